@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing.
+# Sourced by ./run and ./test; safe to run again and again.
+set -euo pipefail
+
+LUMIR_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
+    qtkeychain-qt6-dev libsodium-dev libsqlite3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
+    mariadb-server mariadb-client tdsodbc unixodbc-dev
+    clang libclang-rt-14-dev
+    xvfb xauth fonts-dejavu-core
+)
+
+lumir_missing_packages() {
+    local missing=()
+    for p in "${LUMIR_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    echo "${missing[@]:-}"
+}
+
+lumir_install_deps() {
+    local missing
+    missing=$(lumir_missing_packages)
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "These Debian packages are missing; install them as root and run again:" >&2
+        echo "  apt-get install $missing" >&2
+        exit 1
+    fi
+    echo "Installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing
+}

@@ -1,0 +1,12 @@
+// lumir-cli: the program's headless commands.
+#include "CliCommands.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumir-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMIR_VERSION));
+    return lumir::cli::Run(QCoreApplication::arguments());
+}

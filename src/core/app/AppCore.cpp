@@ -1,0 +1,134 @@
+#include "AppCore.h"
+
+#include "AppTexts.h"
+#include "foundation/NolCore.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace lumir {
+
+namespace {
+QColor SystemHighlight()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    // Without a GUI there is no system colour; this is the usual selection blue.
+    return QColor(0x30, 0x8c, 0xc6);
+}
+} // namespace
+
+TAppCore::TAppCore(std::unique_ptr<PasswordVault> Vault)
+{
+    m_option = std::make_unique<TSarvikOption>();
+    m_option->SetOptionName(QStringLiteral("\\Software\\Vardo-Lumir"));
+    m_server = std::make_unique<TSarvikServer>();
+    m_server->SetServer(NolEnumBaseServer::VelBaseServerMSSQL);
+    m_server->SetBaseLog(false);
+    m_user = std::make_unique<TSarvikDataUser>();
+    m_vault = Vault ? std::move(Vault) : std::make_unique<KeychainVault>();
+    ColorBackground = SystemHighlight();
+}
+
+TAppCore::~TAppCore()
+{
+    m_option.reset();
+    m_server.reset();
+    m_user.reset();
+}
+
+bool TAppCore::UserOnline() const { return m_server->BaseLog() && m_user->UserLog(); }
+
+QString TAppCore::MainTitleText() const
+{
+    if (m_server->BaseLog())
+        return texts::ProgramName() + QStringLiteral(" : ") + m_user->UserJob() + QStringLiteral(" - ") +
+               m_user->UserFullname();
+    return texts::ProgramName() + QStringLiteral(" : ") + texts::Guest();
+}
+
+QString TAppCore::ServerStatusText() const
+{
+    return m_server->BaseLog() ? texts::ServerConnected() : texts::ServerNotConnected();
+}
+
+QString TAppCore::UserStatusText() const
+{
+    return texts::UserPrefix() + (m_user->UserLog() ? m_user->UserName() : texts::Guest());
+}
+
+QString TAppCore::RegionFilter(const QString &Extra) const
+{
+    QString s;
+    if (LoginLevel > 0)
+        s = QStringLiteral("REAGIONSA=") + QString::number(LoginAimag);
+    if (LoginLevel > 1)
+        s += QStringLiteral(" and REAGIONSS=") + QString::number(LoginSoum);
+    if (LoginLevel > 0) {
+        if (!Extra.isEmpty())
+            s += QStringLiteral(" and ") + Extra;
+    } else {
+        s = Extra;
+    }
+    return s;
+}
+
+void TAppCore::UserLogout() { m_user->Clear(); }
+
+void TAppCore::SaveServerSettings()
+{
+    const NolRecsBaseServer p = m_server->ServerInfo();
+    m_option->SetSession(QStringLiteral("Server"));
+    m_option->EventOptionWriteString(QStringLiteral("Server name"), TextLower(p.rcdServerName));
+    m_option->EventOptionWriteString(QStringLiteral("Database"), TextLower(p.rcdDataWare));
+    m_option->EventOptionWriteString(QStringLiteral("User"), TextLower(p.rcdUsername));
+    // The settings file is readable by whoever gets the user's files; the password goes to the keyring.
+    m_option->EventOptionWriteString(QStringLiteral("Password"), QString());
+    m_option->EventOptionWriteBoolean(QStringLiteral("Security"), p.rcdAuth);
+    // The server kind is kept too, so the program can start again with the profile that last connected.
+    m_option->EventOptionWriteInteger(QStringLiteral("Kind"), int(p.rcdServerType));
+    const QString account = VaultAccount(int(p.rcdServerType), TextLower(p.rcdServerName), TextLower(p.rcdDataWare),
+                                         TextLower(p.rcdUsername));
+    const QString password = TextTrim(p.rcdPassword);
+    if (password.isEmpty())
+        m_vault->Remove(account);
+    else
+        m_vault->Store(account, password);
+}
+
+void TAppCore::SaveUserSettings(bool Remember)
+{
+    m_option->SetSession(QStringLiteral("User"));
+    m_option->EventOptionWriteString(QStringLiteral("User name"),
+                                     Remember ? m_user->UserName() : QStringLiteral("Guest"));
+    m_option->EventOptionWriteBoolean(QStringLiteral("Remember"), Remember);
+}
+
+QString ColumnFieldName(int n) { return QStringLiteral("Column") + ZeroFill(n, 4); }
+
+QString ColumnSumField(int n)
+{
+    const QString z = ZeroFill(n, 4);
+    return QStringLiteral("Sum(Column") + z + QStringLiteral(") as Column") + z;
+}
+
+QString ColumnSumList(int n)
+{
+    QString s;
+    for (int c = 1; c <= n - 1; ++c)
+        s += ColumnSumField(c) + QLatin1Char(',');
+    return s + ColumnSumField(n);
+}
+
+QString ColumnFieldFromText(const QString &T, int Max) { return ColumnFieldName(RangeLimit(TextToInt(T), 1, Max)); }
+
+void SplitFormulaText(QString &T, QString &Head)
+{
+    qsizetype p = T.indexOf(QLatin1Char(';')) + 1;
+    if (p == 0)
+        p = T.size() + 1;
+    Head = T.left(p - 1);
+    T = p >= T.size() ? QString() : T.mid(p);
+}
+
+} // namespace lumir

@@ -1,0 +1,45 @@
+#pragma once
+// Text and number functions shared by the whole program. Case folding uses our own table for Latin,
+// Russian and Mongolian Cyrillic (never the locale), and the integer readers are lenient: they answer
+// 0 or -1 instead of failing, because they read what people typed.
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+namespace lumir {
+
+enum class NolEnumWinEncode : std::uint8_t { VelEncodeDef = 0, VelEncodeUTF8 = 1, VelEncodeUnicode = 2, VelEncodeASCII = 3 };
+
+// Raised when a caller breaks a function's contract (Max below Min).
+class AssertionFailure : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+int RangeLimit(int Value, int Min, int Max);
+bool RangeCheck(int Value, int Min, int Max);
+QString ZeroFill(int Value, int Width);
+int MonthOfDate(const QDate &Date);
+int YearOfDate(const QDate &Date);
+
+char16_t LowCaseChar(char16_t C);
+char16_t UpCaseChar(char16_t C);
+QString TextLower(const QString &T);
+QString TextUpper(const QString &T);
+QString RepeatChar(char16_t C, int N);
+char16_t LastChar(const QString &T);
+int CharPos(char16_t C, const QString &T);
+QString TextTrim(const QString &T);
+QString DropSpaces(const QString &T);
+QString TrimLower(const QString &T);
+QString PackUpper(const QString &T);
+QString QuoteText(const QString &T);
+bool IsNumberText(const QString &T);
+int TextToInt(const QString &T);
+int DigitsToInt(const QString &T);
+QString SentenceCase(const QString &T);
+QString TitleCase(const QString &T);
+
+} // namespace lumir

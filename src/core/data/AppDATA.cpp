@@ -403,6 +403,7 @@ QStringList TAppDB::CreateFixedTables()
             continue;
         for (const QString &s : CreateTableStatements(t, m_engine->Dialect()))
             Send(s, {}, false, true);
+        m_knownTables.insert(t.Name);
         created << t.Name;
     }
     return created;

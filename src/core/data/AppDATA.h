@@ -99,6 +99,10 @@ public:
     QString RowName(int Row) const { return Row >= 1 && Row < VolRowName.size() ? VolRowName.at(Row) : QString(); }
     const ReportInfo &CurrentSheet() const { return VolSheet; }
 
+    // How often an append met rows another client had just written and ran again (for the diagnostics of
+    // tests and benchmarks).
+    int AppendRetries() const { return m_appendRetries; }
+
     // Value fields between the current rows of two datasets (an empty field reads as 0).
     bool BaseColumCopy(Dataset &Source, Dataset &Target, int ColumnSize);
     bool BaseColumAdd(Dataset &Source, Dataset &Target, int ColumnSize);
@@ -176,6 +180,7 @@ private:
     QString m_emptyTable;
     // USERKEY -> row number of the client list, so a unit is found without walking the list.
     QHash<QString, int> m_clientIndex;
+    int m_appendRetries = 0;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

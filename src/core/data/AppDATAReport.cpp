@@ -87,6 +87,7 @@ void TAppDB::RetryOnDuplicateKey(const std::function<void()> &Append, const std:
             if (e.ErrorKind() != DataError::Kind::DuplicateKey || attempt >= MaxAppendAttempts)
                 throw;
         }
+        ++m_appendRetries;
         Refresh();
     }
 }
@@ -297,7 +298,14 @@ bool TAppDB::EventReportTableCreate(const QString &Table)
     if (!ServerActive() || Table.isEmpty())
         return false;
     RequireSqlIdentifier(Table);
-    EventSqlRun(ValueTableCreateStatement(Table, VolSheet.Column()), false);
+    try {
+        EventSqlRun(ValueTableCreateStatement(Table, VolSheet.Column()), false);
+    } catch (const DataError &) {
+        // Another client may have created the table a moment before; then it is there and all is well.
+        if (TableFind(Table))
+            return true;
+        throw;
+    }
     // One row per user, year and row number: what the system has always kept by itself, now also kept by
     // the server when two clients append at the same moment.
     EventSqlRun(QStringLiteral("create unique index ") + Table + QStringLiteral("_ROW on ") + Table +

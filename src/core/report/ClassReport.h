@@ -104,7 +104,8 @@ private:
     bool OpenBracket(Scan &Current, std::size_t Open, char Op, int Sign, long double Left);
     void AppendProduct(char Op, long double Left, int Sign, long double Right, bool BracketRight);
     void AppendNumber(long double X);
-    long double ReadNumber(std::size_t &Pos, std::size_t End);
+    template <typename Char>
+    long double ReadNumber(const Char *Text, std::size_t &Pos, std::size_t End);
     long double TakeLeftNumber(std::size_t Start);
     long double SumFormula(std::size_t Start);
     long double TextToNumber(const char *First, const char *Last);
@@ -116,7 +117,6 @@ private:
     std::vector<std::size_t> VolClose; // for every "(" of VolKept, the position of its ")"
     std::vector<Scan> VolScans;
     std::string VolRunning; // the running texts of the open scans, one after the other
-    std::string VolNumber;
 };
 
 } // namespace lumir

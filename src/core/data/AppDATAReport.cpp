@@ -417,46 +417,48 @@ int TAppDB::BaseSheetWrite()
     if (!m_sheet.Active() || !m_sheet.Modified())
         return 0;
     const QString table = m_sheet.Table();
-    QStringList fields;
-    for (int c = 1; c <= VolSheet.Column(); ++c)
-        fields << ColumnFieldName(c);
-    QList<int> columns;
-    for (const QString &f : fields) {
-        const int i = m_sheet.FieldIndex(f);
-        if (i < 0)
-            throw DataError(DataError::Kind::Usage, QStringLiteral("Тайлангийн хүснэгтэд талбар алга: ") + f);
-        columns << i;
+    QStringList fields, values;
+    for (int f = 0; f < m_sheet.FieldCount(); ++f) {
+        fields << m_sheet.FieldName(f);
+        if (TextUpper(fields.last()).startsWith(QStringLiteral("COLUMN")))
+            values << fields.last();
     }
-    const int key = m_sheet.FieldIndex(QStringLiteral("SHEETKEY"));
-    QList<QVariantList> values;
-    for (const QVariantList &row : m_sheet.ModifiedRows()) {
-        QVariantList v{row.at(key)};
-        for (int i : columns) {
-            // Stored values are numbers: a field read back as text from an engine is turned into one.
-            const QVariant &x = row.at(i);
-            v << (x.isNull() ? QVariant() : QVariant(x.toDouble()));
-        }
-        values.push_back(v);
-    }
-    const auto groups = SplitRows(values);
+    QList<QVariantList> rows = m_sheet.ModifiedRows();
+    for (QVariantList &row : rows)
+        for (int f = 0; f < row.size(); ++f)
+            // Values are numbers; an engine that handed a field back as text gets a number again.
+            if (values.contains(fields[f]) && !row[f].isNull())
+                row[f] = QVariant(row[f].toDouble());
+    const auto groups = SplitRows(rows);
     const bool several = groups.size() > 1;
     QSqlDatabase db = m_engine->Database();
+    // The client library sends these itself; they are traced so that every round trip shows.
+    const auto trace = [this](const char *Text) {
+        if (m_trace)
+            m_trace(QString::fromLatin1(Text), QString::fromLatin1(Text));
+    };
+    if (several)
+        trace("begin transaction");
     if (several && !db.transaction())
         throw DataError(DataError::Kind::Statement, QStringLiteral("Гүйлгээ эхлүүлж чадсангүй."));
     try {
         for (const auto &group : groups)
             SendBulk([&](SqlEngine e) {
-                return MultiRowUpdate(e, table, QStringLiteral("SHEETKEY"), fields, group);
+                return MultiRowUpsert(e, table, QStringLiteral("SHEETKEY"), fields, values, group);
             });
+        if (several)
+            trace("commit transaction");
         if (several && !db.commit())
             throw DataError(DataError::Kind::Statement, QStringLiteral("Гүйлгээг дуусгаж чадсангүй."));
     } catch (...) {
-        if (several)
+        if (several) {
+            trace("rollback transaction");
             db.rollback();
+        }
         throw;
     }
     m_sheet.ClearModified();
-    return int(values.size());
+    return int(rows.size());
 }
 
 // ---------------------------------------------------------------------------------------------------------

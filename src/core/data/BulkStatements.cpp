@@ -91,59 +91,43 @@ QString MultiRowInsert(SqlEngine Engine, const QString &Table, const QStringList
     return s;
 }
 
-QString MultiRowUpdate(SqlEngine Engine, const QString &Table, const QString &KeyField, const QStringList &Fields,
-                       const QList<QVariantList> &Rows)
+QString MultiRowUpsert(SqlEngine Engine, const QString &Table, const QString &KeyField, const QStringList &Fields,
+                       const QStringList &UpdateFields, const QList<QVariantList> &Rows)
 {
-    const QString table = RequireName(Table);
     const QString key = RequireName(KeyField);
-    for (const QString &f : Fields)
+    for (const QString &f : UpdateFields)
         RequireName(f);
+    if (!Fields.contains(key))
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Түлхүүр талбар мөрд алга: ") + key);
     QString s;
-    switch (Engine) {
-    case SqlEngine::SqlServer: {
-        s = QStringLiteral("update t set ");
-        for (int i = 0; i < Fields.size(); ++i)
-            s += (i ? QStringLiteral(", t.") : QStringLiteral("t.")) + Fields[i] + QStringLiteral(" = v.") + Fields[i];
-        s += QStringLiteral(" from ") + table + QStringLiteral(" as t join (values ");
-        for (int r = 0; r < Rows.size(); ++r)
-            s += (r ? QStringLiteral(", ") : QString()) + ValuesList(Rows[r], Engine);
-        s += QStringLiteral(") as v(") + key;
+    if (Engine == SqlEngine::SqlServer) {
+        const QString table = RequireName(Table);
+        QStringList names;
         for (const QString &f : Fields)
-            s += QStringLiteral(", ") + f;
-        s += QStringLiteral(") on t.") + key + QStringLiteral(" = v.") + key;
-        break;
-    }
-    case SqlEngine::SQLite: {
-        // SQLite names the columns of a list of values column1, column2 ...
-        s = QStringLiteral("update ") + table + QStringLiteral(" set ");
-        for (int i = 0; i < Fields.size(); ++i)
-            s += (i ? QStringLiteral(", ") : QString()) + Fields[i] + QStringLiteral(" = v.column") +
-                 QString::number(i + 2);
-        s += QStringLiteral(" from (values ");
+            names << RequireName(f);
+        s = QStringLiteral("merge into ") + table + QStringLiteral(" as t using (values ");
         for (int r = 0; r < Rows.size(); ++r)
             s += (r ? QStringLiteral(", ") : QString()) + ValuesList(Rows[r], Engine);
-        s += QStringLiteral(") as v where ") + table + QLatin1Char('.') + key + QStringLiteral(" = v.column1");
-        break;
+        s += QStringLiteral(") as v(") + names.join(QStringLiteral(", ")) + QStringLiteral(") on t.") + key +
+             QStringLiteral(" = v.") + key + QStringLiteral(" when matched then update set ");
+        for (int i = 0; i < UpdateFields.size(); ++i)
+            s += (i ? QStringLiteral(", t.") : QStringLiteral("t.")) + UpdateFields[i] + QStringLiteral(" = v.") +
+                 UpdateFields[i];
+        s += QStringLiteral(" when not matched then insert (") + names.join(QStringLiteral(", ")) +
+             QStringLiteral(") values (v.") + names.join(QStringLiteral(", v.")) + QStringLiteral(");");
+        return s;
     }
-    case SqlEngine::MariaDB: {
-        // A derived table of selects joined on the key: only rows that exist are touched.
-        s = QStringLiteral("update ") + table + QStringLiteral(" as t join (");
-        for (int r = 0; r < Rows.size(); ++r) {
-            const QVariantList &row = Rows[r];
-            s += r ? QStringLiteral(" union all select ") : QStringLiteral("select ");
-            for (int i = 0; i < row.size(); ++i) {
-                if (i)
-                    s += QStringLiteral(", ");
-                s += SqlLiteral(row[i], Engine);
-                if (r == 0)
-                    s += QStringLiteral(" as ") + (i == 0 ? key : Fields[i - 1]);
-            }
-        }
-        s += QStringLiteral(") as v on t.") + key + QStringLiteral(" = v.") + key + QStringLiteral(" set ");
-        for (int i = 0; i < Fields.size(); ++i)
-            s += (i ? QStringLiteral(", t.") : QStringLiteral("t.")) + Fields[i] + QStringLiteral(" = v.") + Fields[i];
-        break;
-    }
+    s = MultiRowInsert(Engine, Table, Fields, Rows);
+    if (Engine == SqlEngine::SQLite) {
+        s += QStringLiteral(" on conflict(") + key + QStringLiteral(") do update set ");
+        for (int i = 0; i < UpdateFields.size(); ++i)
+            s += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = excluded.") +
+                 UpdateFields[i];
+    } else {
+        s += QStringLiteral(" on duplicate key update ");
+        for (int i = 0; i < UpdateFields.size(); ++i)
+            s += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = values(") +
+                 UpdateFields[i] + QLatin1Char(')');
     }
     return s;
 }

@@ -23,13 +23,16 @@ QString SqlLiteral(const QVariant &Value, SqlEngine Engine);
 QString MultiRowInsert(SqlEngine Engine, const QString &Table, const QStringList &Fields,
                        const QList<QVariantList> &Rows);
 
-// Updates the Fields of existing rows found by KeyField. Each row holds the key first, then the values
-// of Fields in order. Rows whose key the table does not have are left alone (nothing is inserted).
-QString MultiRowUpdate(SqlEngine Engine, const QString &Table, const QString &KeyField, const QStringList &Fields,
-                       const QList<QVariantList> &Rows);
+// Stores whole rows by their key: a row whose key the table has gets its UpdateFields replaced, a row it
+// lacks is inserted with all Fields. Each row holds the values of Fields in order; KeyField is one of them.
+// (SQL Server: MERGE; SQLite: INSERT ... ON CONFLICT; MariaDB: INSERT ... ON DUPLICATE KEY UPDATE, all of
+// which find each row through the key's index.)
+QString MultiRowUpsert(SqlEngine Engine, const QString &Table, const QString &KeyField, const QStringList &Fields,
+                       const QStringList &UpdateFields, const QList<QVariantList> &Rows);
 
 // Splits rows into groups that each make a statement of a sensible size: at most 1000 rows (SQL Server's
-// limit for a list of values) and about MaxBytes of text.
-QList<QList<QVariantList>> SplitRows(const QList<QVariantList> &Rows, qsizetype MaxBytes = 4 * 1024 * 1024);
+// limit for a list of values) and at most about MaxBytes of text. The default stays well below MariaDB's
+// usual packet limit of 16 MiB, and keeps a whole sheet of the largest form in one statement.
+QList<QList<QVariantList>> SplitRows(const QList<QVariantList> &Rows, qsizetype MaxBytes = 12 * 1024 * 1024);
 
 } // namespace lumir

@@ -145,7 +145,7 @@ QDateTime TAppDB::ServerDate()
     // The flag alone is not enough: another data module may have connected with the same profile holder.
     if (m_core.AppServer().BaseLog() && m_engine && m_engine->IsOpen() &&
         EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) && !m_queryView.IsEmpty()) {
-        const QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
+        QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
         if (d.isValid())
             return d;
     }

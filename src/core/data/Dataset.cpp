@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <cmath>
-#include <variant>
 
 namespace lumir {
 
@@ -191,10 +190,8 @@ private:
             if (next(0) == QLatin1Char('=')) {
                 op = Op::Eq;
                 i += 1;
-            } else if (next(0) == QLatin1Char('<') && next(1) == QLatin1Char('>')) {
-                op = Op::Ne;
-                i += 2;
-            } else if (next(0) == QLatin1Char('!') && next(1) == QLatin1Char('=')) {
+            } else if ((next(0) == QLatin1Char('<') && next(1) == QLatin1Char('>')) ||
+                       (next(0) == QLatin1Char('!') && next(1) == QLatin1Char('='))) {
                 op = Op::Ne;
                 i += 2;
             } else if (next(0) == QLatin1Char('<')) {

@@ -30,10 +30,8 @@ QString FailureText(DataError::Kind Kind, const QString &Detail)
     switch (Kind) {
     case DataError::Kind::DuplicateKey:
         return QStringLiteral("Ийм түлхүүртэй мөр өгөгдлийн санд аль хэдийн байна. ") + Detail;
-    case DataError::Kind::ConnectionLost:
-        return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
-    default:
-        return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
+    case DataError::Kind::ConnectionLost: return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
+    default: return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
     }
 }
 
@@ -99,7 +97,8 @@ bool TAppDB::EventServerOpen()
     if (m_engine && m_engine->IsOpen()) {
         server.SetBaseLog(true);
         VolYear = YearEntry();
-        m_core.SaveServerSettings(true);
+        if (m_remember)
+            m_core.SaveServerSettings(true);
     }
     if (failure)
         throw *failure;
@@ -147,9 +146,10 @@ bool TAppDB::MainDATAConnectionLost(QString *Failure)
 
 QDateTime TAppDB::ServerDate()
 {
-    if (m_core.AppServer().BaseLog() && EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) &&
-        !m_queryView.IsEmpty()) {
-        const QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
+    // The flag alone is not enough: another data module may have connected with the same profile holder.
+    if (m_core.AppServer().BaseLog() && m_engine && m_engine->IsOpen() &&
+        EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) && !m_queryView.IsEmpty()) {
+        QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
         if (d.isValid())
             return d;
     }
@@ -162,7 +162,10 @@ int TAppDB::YearEntry()
     return m_workYear;
 }
 
-int TAppDB::YearCalc() { return YearCalcFor(ServerDate().date()); }
+int TAppDB::YearCalc()
+{
+    return YearCalcFor(ServerDate().date());
+}
 
 int TAppDB::YearCalcFor(const QDate &Date)
 {
@@ -172,8 +175,7 @@ int TAppDB::YearCalcFor(const QDate &Date)
 // ---------------------------------------------------------------------------------------------------------
 // Statements
 
-std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
-                                        bool EngineText)
+std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows, bool EngineText)
 {
     if (!m_engine || !m_engine->IsOpen())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
@@ -293,8 +295,8 @@ bool TAppDB::EventRecordFind(const QString &Table, const QString &Field, const Q
     RequireSqlIdentifier(Field);
     if (!ServerActive())
         return false;
-    const QString s = QuerySelect(Table, QString(), Field + QStringLiteral("='") + SqlEscape(Value) +
-                                                        QStringLiteral("'"), QString());
+    const QString s =
+        QuerySelect(Table, QString(), Field + QStringLiteral("='") + SqlEscape(Value) + QStringLiteral("'"), QString());
     if (!EventSqlRun(s, true))
         return false;
     m_queryView.SetTable(Table, KeyFieldsOf(Table)); // the found row may be edited and posted
@@ -316,10 +318,10 @@ bool TAppDB::EventLastLogin()
 {
     if (!ServerActive())
         return false;
-    EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
-                            QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
-                                QStringLiteral("'")),
-                false);
+    EventSqlRun(
+        QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
+                    QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) + QStringLiteral("'")),
+        false);
     return ServerActive();
 }
 
@@ -386,6 +388,39 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
 // ---------------------------------------------------------------------------------------------------------
 // Administration
 
+TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
+{
+    if (!m_db.ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    if (m_db.m_trace)
+        m_db.m_trace(QStringLiteral("begin transaction"), QStringLiteral("begin transaction"));
+    QSqlDatabase db = m_db.m_engine->Database();
+    if (!db.transaction())
+        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
+    m_open = true;
+}
+
+TAppDB::Transaction::~Transaction()
+{
+    if (!m_open || !m_db.m_engine)
+        return;
+    if (m_db.m_trace)
+        m_db.m_trace(QStringLiteral("rollback"), QStringLiteral("rollback"));
+    m_db.m_engine->Database().rollback();
+}
+
+void TAppDB::Transaction::Commit()
+{
+    if (!m_open)
+        return;
+    if (m_db.m_trace)
+        m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
+    QSqlDatabase db = m_db.m_engine->Database();
+    if (!db.commit()) // still open: the destructor rolls back
+        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
+    m_open = false;
+}
+
 QStringList TAppDB::CreateFixedTables()
 {
     const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
@@ -395,9 +430,9 @@ QStringList TAppDB::CreateFixedTables()
         m_engine->SetTrace(m_trace);
     }
     m_engine->CreateDatabase(profile, m_options);
-    QStringList created;
     if (!ServerActive())
-        return created;
+        return {};
+    QStringList created = m_engine->TakeCreatedTables();
     for (const TableDef &t : FixedTables()) {
         if (TableFind(t.Name))
             continue;

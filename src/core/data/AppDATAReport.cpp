@@ -12,6 +12,7 @@
 #include "foundation/NolCore.h"
 
 #include <QSqlQuery>
+#include <optional>
 
 namespace lumir {
 
@@ -430,33 +431,14 @@ int TAppDB::BaseSheetWrite()
             if (values.contains(fields[f]) && !row[f].isNull())
                 row[f] = QVariant(row[f].toDouble());
     const auto groups = SplitRows(rows);
-    const bool several = groups.size() > 1;
-    QSqlDatabase db = m_engine->Database();
-    // The client library sends these itself; they are traced so that every round trip shows.
-    const auto trace = [this](const char *Text) {
-        if (m_trace)
-            m_trace(QString::fromLatin1(Text), QString::fromLatin1(Text));
-    };
-    if (several)
-        trace("begin transaction");
-    if (several && !db.transaction())
-        throw DataError(DataError::Kind::Statement, QStringLiteral("Гүйлгээ эхлүүлж чадсангүй."));
-    try {
-        for (const auto &group : groups)
-            SendBulk([&](SqlEngine e) {
-                return MultiRowUpsert(e, table, QStringLiteral("SHEETKEY"), fields, values, group);
-            });
-        if (several)
-            trace("commit transaction");
-        if (several && !db.commit())
-            throw DataError(DataError::Kind::Statement, QStringLiteral("Гүйлгээг дуусгаж чадсангүй."));
-    } catch (...) {
-        if (several) {
-            trace("rollback transaction");
-            db.rollback();
-        }
-        throw;
-    }
+    // A sheet too large for one statement is written in one transaction, so it arrives whole or not at all.
+    std::optional<Transaction> transaction;
+    if (groups.size() > 1)
+        transaction.emplace(*this);
+    for (const auto &group : groups)
+        SendBulk([&](SqlEngine e) { return MultiRowUpsert(e, table, QStringLiteral("SHEETKEY"), fields, values, group); });
+    if (transaction)
+        transaction->Commit();
     m_sheet.ClearModified();
     return int(rows.size());
 }

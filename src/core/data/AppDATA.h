@@ -168,7 +168,6 @@ private:
     // at the same moment) makes it run again, up to a limit, after Refresh has read what is there now.
     void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
 
-    bool EventStatusFind(int Key);
     bool EventStatusFill();
     bool EventReportTableCreate(const QString &Table);
     static QString EventColumnList(int n);

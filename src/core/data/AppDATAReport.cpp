@@ -113,17 +113,6 @@ bool TAppDB::ActionUserStatus()
     return true;
 }
 
-bool TAppDB::EventStatusFind(int Key)
-{
-    if (!m_status.Active())
-        return false;
-    const int f = m_status.FieldIndex(QStringLiteral("REPORTKEY"));
-    for (int r = 0; r < m_status.RecordCount(); ++r)
-        if (m_status.ValueAt(r, f).toInt() == Key)
-            return true;
-    return false;
-}
-
 bool TAppDB::EventStatusFill()
 {
     if (!m_status.Active() || !m_report.Active())

@@ -11,43 +11,29 @@ namespace lumir {
 
 namespace {
 
-QString NumberLiteral(double V)
+// Appends V in scientific notation, which keeps every engine reading the literal as a double, never as an
+// exact decimal; the shortest such text reads back as the same double.
+void AppendNumber(QString &Out, double V)
 {
     if (!std::isfinite(V))
         throw DataError(DataError::Kind::Conversion, QStringLiteral("Тоон утга хязгаараас хэтэрсэн байна."));
-    // Scientific notation keeps every engine reading the literal as a double, never as an exact decimal.
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, V, std::chars_format::scientific);
     if (ec != std::errc())
         throw DataError(DataError::Kind::Conversion, QStringLiteral("Тоон утгыг бичиж чадсангүй."));
-    return QString::fromLatin1(buffer, end - buffer);
+    Out += QLatin1StringView(buffer, end - buffer);
 }
 
-QString RequireName(const QString &Name)
+void AppendLiteral(QString &Out, const QVariant &Value, SqlEngine Engine)
 {
-    RequireSqlIdentifier(Name);
-    return Name;
-}
-
-QString ValuesList(const QVariantList &Row, SqlEngine Engine)
-{
-    QString s = QStringLiteral("(");
-    for (int i = 0; i < Row.size(); ++i) {
-        if (i)
-            s += QStringLiteral(", ");
-        s += SqlLiteral(Row[i], Engine);
+    if (Value.isNull()) {
+        Out += QLatin1StringView("NULL");
+        return;
     }
-    return s + QLatin1Char(')');
-}
-
-} // namespace
-
-QString SqlLiteral(const QVariant &Value, SqlEngine Engine)
-{
-    if (Value.isNull())
-        return QStringLiteral("NULL");
     switch (Value.metaType().id()) {
-    case QMetaType::Bool: return Value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float: AppendNumber(Out, Value.toDouble()); return;
+    case QMetaType::Bool: Out += Value.toBool() ? QLatin1Char('1') : QLatin1Char('0'); return;
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
@@ -58,21 +44,61 @@ QString SqlLiteral(const QVariant &Value, SqlEngine Engine)
     case QMetaType::ULongLong:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar: return QString::number(Value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return NumberLiteral(Value.toDouble());
+    case QMetaType::UChar: Out += QString::number(Value.toLongLong()); return;
     case QMetaType::QDateTime:
-        return QLatin1Char('\'') + Value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+        Out += QLatin1Char('\'') + Value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
                QLatin1Char('\'');
-    case QMetaType::QString: {
-        const QString quoted = QLatin1Char('\'') + SqlEscape(Value.toString()) + QLatin1Char('\'');
-        return Engine == SqlEngine::SqlServer ? QLatin1Char('N') + quoted : quoted;
-    }
+        return;
+    case QMetaType::QString:
+        if (Engine == SqlEngine::SqlServer)
+            Out += QLatin1Char('N');
+        Out += QLatin1Char('\'') + SqlEscape(Value.toString()) + QLatin1Char('\'');
+        return;
     default:
         throw DataError(DataError::Kind::Conversion,
                         QStringLiteral("Энэ төрлийн утгыг хадгалах боломжгүй: ") +
                             QString::fromLatin1(Value.metaType().name()));
     }
+}
+
+QString RequireName(const QString &Name)
+{
+    RequireSqlIdentifier(Name);
+    return Name;
+}
+
+void AppendValuesList(QString &Out, const QVariantList &Row, SqlEngine Engine)
+{
+    Out += QLatin1Char('(');
+    for (int i = 0; i < Row.size(); ++i) {
+        if (i)
+            Out += QLatin1StringView(", ");
+        AppendLiteral(Out, Row[i], Engine);
+    }
+    Out += QLatin1Char(')');
+}
+
+// The lists of values of all rows, joined by commas.
+void AppendRows(QString &Out, const QList<QVariantList> &Rows, SqlEngine Engine)
+{
+    qsizetype values = 0;
+    for (const QVariantList &r : Rows)
+        values += r.size();
+    Out.reserve(Out.size() + values * 16);
+    for (int r = 0; r < Rows.size(); ++r) {
+        if (r)
+            Out += QLatin1StringView(", ");
+        AppendValuesList(Out, Rows[r], Engine);
+    }
+}
+
+} // namespace
+
+QString SqlLiteral(const QVariant &Value, SqlEngine Engine)
+{
+    QString s;
+    AppendLiteral(s, Value, Engine);
+    return s;
 }
 
 QString MultiRowInsert(SqlEngine Engine, const QString &Table, const QStringList &Fields,
@@ -83,11 +109,7 @@ QString MultiRowInsert(SqlEngine Engine, const QString &Table, const QStringList
         names << RequireName(f);
     QString s = QStringLiteral("insert into ") + RequireName(Table) + QStringLiteral(" (") +
                 names.join(QStringLiteral(", ")) + QStringLiteral(") values ");
-    for (int r = 0; r < Rows.size(); ++r) {
-        if (r)
-            s += QStringLiteral(", ");
-        s += ValuesList(Rows[r], Engine);
-    }
+    AppendRows(s, Rows, Engine);
     return s;
 }
 
@@ -106,8 +128,7 @@ QString MultiRowUpsert(SqlEngine Engine, const QString &Table, const QString &Ke
         for (const QString &f : Fields)
             names << RequireName(f);
         s = QStringLiteral("merge into ") + table + QStringLiteral(" as t using (values ");
-        for (int r = 0; r < Rows.size(); ++r)
-            s += (r ? QStringLiteral(", ") : QString()) + ValuesList(Rows[r], Engine);
+        AppendRows(s, Rows, Engine);
         s += QStringLiteral(") as v(") + names.join(QStringLiteral(", ")) + QStringLiteral(") on t.") + key +
              QStringLiteral(" = v.") + key + QStringLiteral(" when matched then update set ");
         for (int i = 0; i < UpdateFields.size(); ++i)

@@ -41,11 +41,6 @@ constexpr auto Pow10Extended = [] {
 
 constexpr bool ExtendedHas64Bits = std::numeric_limits<long double>::digits >= 64;
 
-template <typename Char>
-bool IsRunChar(Char C)
-{
-    return (C >= '0' && C <= '9') || C == '.' || C == 'E';
-}
 
 // Writes the 15 digits of Q (10^14 <= Q < 10^15) as a number with decimal exponent E (the position of the
 // first digit), dropping trailing zeros.
@@ -304,9 +299,9 @@ bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long dou
         exponent += expNegative ? -written : written;
     }
     // Number characters that still follow belong to the same run and spoil it: 1.2.3, 1E5E3, 2E.5.
-    if (i < End && IsRunChar(Text[i])) {
+    if (i < End && IsNumberChar(char16_t(Text[i]))) {
         ok = false;
-        while (i < End && IsRunChar(Text[i])) {
+        while (i < End && IsNumberChar(char16_t(Text[i]))) {
             const bool e = Text[i++] == 'E';
             if (e && i < End && (Text[i] == '+' || Text[i] == '-'))
                 ++i;

@@ -6,8 +6,13 @@
 // the general (slow) conversion gives.
 
 #include <cstddef>
+#include <string_view>
 
 namespace lumir {
+
+// The characters a number is made of in a formula; the entry check finds cell references by the same class.
+inline constexpr std::u16string_view NumberChars = u"0123456789.E";
+constexpr bool IsNumberChar(char16_t C) { return (C >= u'0' && C <= u'9') || C == u'.' || C == u'E'; }
 
 // Room for the longest text WriteNumberText produces ("-1.23456789012345E-4951" and the like).
 inline constexpr std::size_t NumberTextCapacity = 32;

@@ -17,6 +17,7 @@ int Usage(QTextStream &Stream)
                              "  user add НЭР --key ТҮЛХҮҮР [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
                              "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
+                             "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
                              "  --version | --help\n"
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
                              "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
@@ -29,6 +30,9 @@ int Run(const QStringList &Arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // A formula may begin with a minus sign, so calc takes its words before options are read.
+    if (Arguments.size() >= 2 && Arguments.at(1) == QLatin1String("calc"))
+        return CmdCalc(Arguments.mid(2));
     const cli::Arguments args = Arguments::Parse(
         Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help")});
     if (args.Flags.contains(QStringLiteral("--version"))) {

@@ -105,7 +105,7 @@ constexpr auto Pow10U128 = [] {
 int BitWidth(u128 V)
 {
     const auto high = std::uint64_t(V >> 64);
-    return high ? 64 + std::bit_width(high) : std::bit_width(std::uint64_t(V));
+    return int(high ? 64 + std::bit_width(high) : std::bit_width(std::uint64_t(V)));
 }
 
 // Exact 15-digit rounding of M * 2^E2 (M > 0) with 128-bit integers: the value is scaled by 10^(14 - E) and
@@ -114,7 +114,7 @@ bool ScaleTo15Digits(std::uint64_t M, int E2, std::uint64_t &Q, int &E)
 {
     // The value lies in [2^k, 2^(k+1)); 1233 / 4096 is log10(2) closely enough to be off by at most one here,
     // and the loop corrects that.
-    const int k = E2 + std::bit_width(M) - 1;
+    const int k = E2 + int(std::bit_width(M)) - 1;
     int e10 = (k * 1233) >> 12;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int p = 14 - e10;

@@ -10,6 +10,7 @@
 #include "data/Dsn.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QQueue>
 #include <QSemaphore>
@@ -88,6 +89,11 @@ private:
 class DelayProxy : public QThread {
 public:
     explicit DelayProxy(quint16 Upstream) : m_upstream(Upstream) {}
+    ~DelayProxy() override
+    {
+        quit();
+        wait();
+    }
     quint16 Port() const { return m_port; }
     void run() override
     {
@@ -262,7 +268,8 @@ int main(int argc, char *argv[])
 
         for (const bool delayed : {false, true}) {
             NolRecsBaseServer p = server;
-            p.rcdDataWare = delayed ? QStringLiteral("lumirbenchslow") : QStringLiteral("lumirbench");
+            // A database of its own each run, so runs can follow one another on the same server.
+            p.rcdDataWare = QStringLiteral("lumirbench%1_%2").arg(delayed ? 1 : 0).arg(QDateTime::currentMSecsSinceEpoch());
             const quint16 usePort = delayed ? proxy.Port() : quint16(port);
             p.rcdServerName = QStringLiteral("127.0.0.1:%1").arg(usePort);
             const Figures f = Measure(p, true);
@@ -271,8 +278,6 @@ int main(int argc, char *argv[])
             std::printf("%-28s reference array-bound insert: %.1f ms; write back / reference = %.2f\n", "",
                         ref, f.writeMs / ref);
         }
-        proxy.quit();
-        proxy.wait();
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());
         return 1;

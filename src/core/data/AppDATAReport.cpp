@@ -419,6 +419,18 @@ int TAppDB::BaseSheetWrite()
             // Values are numbers; an engine that handed a field back as text gets a number again.
             if (values.contains(fields[f]) && !row[f].isNull())
                 row[f] = QVariant(row[f].toDouble());
+    // Where the engine's client binds arrays, the rows go as binary values in one execution.
+    if (!ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    qint64 found = 0;
+    if (m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, rows, found)) {
+        if (found < rows.size())
+            throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
+                                                                       "олдсонгүй; өөр хэрэглэгч өөрчилсөн байж магадгүй."));
+        m_sheet.ClearModified();
+        return int(rows.size());
+    }
+
     const auto groups = SplitRows(rows);
     // A sheet too large for one statement is written in one transaction, so it arrives whole or not at all.
     std::optional<Transaction> transaction;

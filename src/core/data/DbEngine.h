@@ -52,6 +52,13 @@ public:
 
     void SetTrace(SqlTraceSink Sink) { m_trace = std::move(Sink); }
 
+    // Stores whole rows by KeyField in one statement whose values are bound as arrays, where the engine's
+    // client can do that: a row whose key the table has is replaced, one it lacks is inserted. False when
+    // the client cannot (the caller then writes the rows another way). Each row holds the values of Fields
+    // in order; RowsFound receives the number of rows stored. Throws DataError when the server refuses.
+    virtual bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
+                           const QList<QVariantList> &Rows, qint64 &RowsFound);
+
     // The fixed tables the adapter created itself when it opened an empty embedded database; asking
     // forgets them.
     QStringList TakeCreatedTables() { return std::exchange(m_createdOnOpen, {}); }
@@ -113,6 +120,10 @@ public:
     SqlEngine Engine() const override { return SqlEngine::MariaDB; }
     DataError::Kind Classify(const QSqlError &Error) const override;
     void CreateDatabase(const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
+    // The client library's array binding: the whole sheet in one execution of one prepared statement, its
+    // values sent as binary numbers (the server parses a long text of literals several times slower).
+    bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
+                   const QList<QVariantList> &Rows, qint64 &RowsFound) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;

@@ -3,9 +3,31 @@
 
 #include "SqlText.h"
 
+#include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <cstring>
+#include <mysql.h>
+#include <vector>
 
 namespace lumir {
+
+namespace {
+DataError::Kind KindOfServerError(int code)
+{
+    switch (code) {
+    case 1062: // duplicate entry
+        return DataError::Kind::DuplicateKey;
+    case 1927: // connection was killed
+    case 2006: // server has gone away
+    case 2013: // lost connection during query
+    case 2055: // lost connection at reading ...
+    case 4031: // disconnected by the server for inactivity
+        return DataError::Kind::ConnectionLost;
+    default: return DataError::Kind::Statement;
+    }
+}
+} // namespace
 
 QString MariaDbEngine::FirstCollation(QSqlDatabase &Db, const QStringList &Candidates)
 {
@@ -94,18 +116,148 @@ void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const Conne
 
 DataError::Kind MariaDbEngine::Classify(const QSqlError &Error) const
 {
-    const int code = Error.nativeErrorCode().toInt();
-    switch (code) {
-    case 1062: // duplicate entry
-        return DataError::Kind::DuplicateKey;
-    case 1927: // connection was killed
-    case 2006: // server has gone away
-    case 2013: // lost connection during query
-    case 2055: // lost connection at reading ...
-    case 4031: // disconnected by the server for inactivity
-        return DataError::Kind::ConnectionLost;
-    default: return DataError::Kind::Statement;
+    return KindOfServerError(Error.nativeErrorCode().toInt());
+}
+
+namespace {
+
+// One parameter's column of values, bound column-wise for the client library's array execution.
+struct BoundColumn {
+    enum_field_types type = MYSQL_TYPE_NULL;
+    std::vector<long long> integers;
+    std::vector<double> numbers;
+    std::vector<QByteArray> texts;
+    std::vector<char *> pointers;
+    std::vector<unsigned long> lengths;
+    std::vector<char> indicators;
+};
+
+enum_field_types BindTypeOf(const QVariant &V)
+{
+    switch (V.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return MYSQL_TYPE_DOUBLE;
+    case QMetaType::QString:
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: return MYSQL_TYPE_STRING;
+    default: return MYSQL_TYPE_LONGLONG;
     }
+}
+
+} // namespace
+
+bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
+                              const QList<QVariantList> &Rows, qint64 &RowsFound)
+{
+    QSqlDatabase db = Database();
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    // QMYSQL hands out its MYSQL*; the type is named after the struct behind the typedef in some builds.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+        return false;
+    MYSQL *mysql = *static_cast<MYSQL *const *>(handle.data());
+    const int keyIndex = int(Fields.indexOf(KeyField));
+    if (!mysql || Rows.isEmpty() || keyIndex < 0)
+        return false;
+    RequireSqlIdentifier(Table);
+    for (const QString &f : Fields)
+        RequireSqlIdentifier(f);
+
+    const int n = int(Rows.size());
+    const int columns = int(Fields.size());
+    std::vector<BoundColumn> bound(columns);
+    for (int c = 0; c < columns; ++c) {
+        BoundColumn &b = bound[c];
+        for (int r = 0; r < n && b.type == MYSQL_TYPE_NULL; ++r)
+            if (!Rows[r].at(c).isNull())
+                b.type = BindTypeOf(Rows[r].at(c));
+        if (b.type == MYSQL_TYPE_NULL)
+            b.type = MYSQL_TYPE_DOUBLE; // nothing but nulls
+        b.indicators.assign(n, STMT_INDICATOR_NONE);
+        if (b.type == MYSQL_TYPE_DOUBLE)
+            b.numbers.assign(n, 0.0);
+        else if (b.type == MYSQL_TYPE_LONGLONG)
+            b.integers.assign(n, 0);
+        else {
+            b.texts.resize(n);
+            b.pointers.assign(n, nullptr);
+            b.lengths.assign(n, 0);
+        }
+    }
+    for (int r = 0; r < n; ++r) {
+        const QVariantList &row = Rows[r];
+        if (row.size() != columns)
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн утгуудын тоо талбаруудын тоотой таарахгүй байна."));
+        if (row.at(keyIndex).isNull())
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн түлхүүр хоосон байна."));
+        for (int c = 0; c < columns; ++c) {
+            BoundColumn &b = bound[c];
+            const QVariant &v = row.at(c);
+            if (v.isNull()) {
+                b.indicators[r] = STMT_INDICATOR_NULL;
+            } else if (b.type == MYSQL_TYPE_DOUBLE) {
+                b.numbers[r] = v.toDouble();
+            } else if (b.type == MYSQL_TYPE_LONGLONG) {
+                b.integers[r] = v.toLongLong();
+            } else {
+                b.texts[r] = v.metaType().id() == QMetaType::QDateTime
+                                 ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8()
+                                 : v.toString().toUtf8();
+                b.pointers[r] = b.texts[r].data();
+                b.lengths[r] = static_cast<unsigned long>(b.texts[r].size());
+            }
+        }
+    }
+    std::vector<MYSQL_BIND> bind(columns);
+    std::memset(bind.data(), 0, sizeof(MYSQL_BIND) * bind.size());
+    for (int c = 0; c < columns; ++c) {
+        BoundColumn &b = bound[c];
+        bind[c].buffer_type = b.type;
+        bind[c].u.indicator = b.indicators.data();
+        if (b.type == MYSQL_TYPE_DOUBLE)
+            bind[c].buffer = b.numbers.data();
+        else if (b.type == MYSQL_TYPE_LONGLONG)
+            bind[c].buffer = b.integers.data();
+        else {
+            bind[c].buffer = b.pointers.data();
+            bind[c].length = b.lengths.data();
+        }
+    }
+
+    QString insert = QStringLiteral("insert into ") + Table + QStringLiteral(" (") + Fields.join(QStringLiteral(", ")) +
+                     QStringLiteral(") values (?");
+    for (int c = 1; c < columns; ++c)
+        insert += QStringLiteral(", ?");
+    insert += QStringLiteral(") on duplicate key update ");
+    for (int c = 0, k = 0; c < columns; ++c)
+        if (c != keyIndex)
+            insert += (k++ ? QStringLiteral(", ") : QString()) + Fields[c] + QStringLiteral(" = values(") + Fields[c] + QLatin1Char(')');
+
+    const auto failure = [](unsigned code, const char *message) {
+        return DataError(KindOfServerError(int(code)),
+                         QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(message));
+    };
+    MYSQL_STMT *stmt = mysql_stmt_init(mysql);
+    if (!stmt)
+        throw failure(mysql_errno(mysql), mysql_error(mysql));
+    const QByteArray utf8 = insert.toUtf8();
+    unsigned int size = unsigned(n);
+    const auto check = [&](bool Failed) {
+        if (!Failed)
+            return;
+        const DataError error = failure(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+        mysql_stmt_close(stmt);
+        throw error;
+    };
+    // Two round trips: the statement is prepared once, then executed once for all rows.
+    Trace(insert);
+    check(mysql_stmt_prepare(stmt, utf8.constData(), static_cast<unsigned long>(utf8.size())) ||
+          mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) || mysql_stmt_bind_param(stmt, bind.data()));
+    Trace(insert + QStringLiteral(" -- executed once for %1 rows").arg(n));
+    check(mysql_stmt_execute(stmt));
+    mysql_stmt_close(stmt);
+    RowsFound = n;
+    return true;
 }
 
 } // namespace lumir

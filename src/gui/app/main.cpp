@@ -1,17 +1,21 @@
 // The desktop program.
+#include "AppForms.h"
+#include "AppNORV.h"
+#include "AppPictures.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(lumir::texts::ApplicationTitle());
+    // The shared state first (its colours need the application object), then the title, then the windows.
     lumir::TAppCore core;
-    QLabel placeholder(core.MainTitleText());
-    placeholder.setWindowTitle(core.MainTitleText());
-    placeholder.show();
+    QApplication::setApplicationName(lumir::texts::ApplicationTitle());
+    QApplication::setWindowIcon(QIcon(lumir::EmblemPicture(64)));
+    lumir::TAppLUMIR mainWindow(core);
+    mainWindow.AttachForms(lumir::CreateAppForms(&mainWindow));
+    mainWindow.show();
     return QApplication::exec();
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The program's dialogs: one of each for the whole run, created at start-up in a fixed order, owned by
+// the main window and shown again and again.
+
+class QWidget;
+
+namespace lumir {
+
+class TToolBaseServer;
+class TToolMessage;
+class TToolErrorText;
+class TToolChangePass;
+class TToolLogin;
+class TWindowAbout;
+class TWindowSettings;
+
+struct AppForms {
+    TToolBaseServer *ToolBaseServer = nullptr;
+    TToolMessage *ToolMessage = nullptr;
+    TToolErrorText *ToolErrorText = nullptr;
+    TToolChangePass *ToolChangePass = nullptr;
+    TToolLogin *ToolLogin = nullptr;
+    TWindowAbout *WindowAbout = nullptr;
+    TWindowSettings *WindowSettings = nullptr;
+};
+
+// Creates every dialog once, in start-up order, with Owner as parent.
+AppForms CreateAppForms(QWidget *Owner);
+
+} // namespace lumir

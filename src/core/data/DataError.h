@@ -1,0 +1,34 @@
+#pragma once
+// Errors of the data layer. They travel as exceptions up to the command that ran into them; the text is a
+// Mongolian sentence that says what failed, followed by the database client's own words where it gave any.
+
+#include <QString>
+#include <stdexcept>
+
+namespace lumir {
+
+class DataError : public std::runtime_error {
+public:
+    enum class Kind {
+        Connection,     // the connection could not be opened
+        ConnectionLost, // the connection broke while a statement ran
+        DuplicateKey,   // the server refused a row whose key already exists
+        Statement,      // the server refused a statement for another reason
+        Conversion,     // a value could not be read or stored as the field's type
+        Usage,          // the program used a dataset or a name the wrong way (unknown field, bad filter ...)
+    };
+
+    DataError(Kind K, const QString &Message)
+        : std::runtime_error(Message.toStdString()), m_kind(K), m_message(Message)
+    {
+    }
+
+    Kind ErrorKind() const { return m_kind; }
+    QString Message() const { return m_message; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+} // namespace lumir

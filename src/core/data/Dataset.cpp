@@ -1,0 +1,798 @@
+#include "Dataset.h"
+
+#include "SqlText.h"
+#include "foundation/NolCore.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <variant>
+
+namespace lumir {
+
+namespace {
+
+bool IsNumeric(const QVariant &V)
+{
+    switch (V.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsIntegerType(int Id)
+{
+    switch (Id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number read from a value: numbers as they are, texts when they hold a number written with ".".
+bool ToNumber(const QVariant &V, double &Out)
+{
+    if (V.isNull())
+        return false;
+    if (IsNumeric(V)) {
+        Out = V.toDouble();
+        return true;
+    }
+    if (V.metaType().id() == QMetaType::QString || V.metaType().id() == QMetaType::QByteArray) {
+        bool ok = false;
+        Out = V.toString().trimmed().toDouble(&ok);
+        return ok;
+    }
+    return false;
+}
+
+bool SameValue(const QVariant &A, const QVariant &B)
+{
+    if (A.isNull() || B.isNull())
+        return A.isNull() && B.isNull();
+    if (IsNumeric(A) && IsNumeric(B))
+        return A.toDouble() == B.toDouble();
+    if (A.metaType() != B.metaType())
+        return false;
+    return A == B;
+}
+
+DataError ConversionError(const QVariant &Value, const QString &Field)
+{
+    return DataError(DataError::Kind::Conversion, QStringLiteral("Утгыг хөрвүүлж чадсангүй: '") +
+                                                      Value.toString().left(64) + QStringLiteral("' (") + Field +
+                                                      QStringLiteral(")"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Filter: comparisons of a field with a number or a quoted text, joined with and/or/not and brackets.
+//   REPORTKEY =5 and TITLETYPE=1      REGIONSA=12 and REGIONSS>0      REPORTCOL > 0 and REPORTROW > 0
+// A null field matches no comparison except "is null".
+
+class RowFilter {
+public:
+    static std::unique_ptr<RowFilter> Parse(const QString &Text, const Dataset &Owner);
+    bool Matches(const QVariantList &Row) const { return Eval(m_root, Row); }
+
+private:
+    enum class Op { Eq, Ne, Lt, Le, Gt, Ge, IsNull, NotNull, And, Or, Not };
+    struct Node {
+        Op op;
+        int field = -1;
+        QVariant literal; // double or QString
+        int left = -1;
+        int right = -1;
+    };
+
+    struct Parser {
+        const QString &s;
+        const Dataset &owner;
+        RowFilter &out;
+        qsizetype i = 0;
+
+        [[noreturn]] void Fail() const
+        {
+            throw DataError(DataError::Kind::Usage,
+                            QStringLiteral("Шүүлтүүрийн бичиглэл буруу байна: ") + s.left(200));
+        }
+        void Skip()
+        {
+            while (i < s.size() && s.at(i).isSpace())
+                ++i;
+        }
+        QString Word()
+        {
+            Skip();
+            qsizetype j = i;
+            while (j < s.size() && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_')))
+                ++j;
+            return s.mid(i, j - i);
+        }
+        bool Keyword(const char *K)
+        {
+            const qsizetype save = i;
+            if (TextUpper(Word()) == QLatin1String(K)) {
+                i += qsizetype(qstrlen(K));
+                return true;
+            }
+            i = save;
+            return false;
+        }
+        int Add(Node n)
+        {
+            out.m_nodes.push_back(std::move(n));
+            return int(out.m_nodes.size()) - 1;
+        }
+        int Or()
+        {
+            int l = And();
+            while (Keyword("OR"))
+                l = Add({Op::Or, -1, {}, l, And()});
+            return l;
+        }
+        int And()
+        {
+            int l = Unary();
+            while (Keyword("AND"))
+                l = Add({Op::And, -1, {}, l, Unary()});
+            return l;
+        }
+        int Unary()
+        {
+            if (Keyword("NOT"))
+                return Add({Op::Not, -1, {}, Unary(), -1});
+            Skip();
+            if (i < s.size() && s.at(i) == QLatin1Char('(')) {
+                ++i;
+                const int inner = Or();
+                Skip();
+                if (i >= s.size() || s.at(i) != QLatin1Char(')'))
+                    Fail();
+                ++i;
+                return inner;
+            }
+            return Comparison();
+        }
+        int Comparison()
+        {
+            const QString name = Word();
+            const int field = owner.FieldIndex(name);
+            if (name.isEmpty() || field < 0)
+                Fail();
+            i += name.size();
+            if (Keyword("IS")) {
+                const bool negated = Keyword("NOT");
+                if (!Keyword("NULL"))
+                    Fail();
+                return Add({negated ? Op::NotNull : Op::IsNull, field, {}, -1, -1});
+            }
+            Skip();
+            Op op;
+            const auto next = [&](qsizetype k) { return i + k < s.size() ? s.at(i + k) : QChar(); };
+            if (next(0) == QLatin1Char('=')) {
+                op = Op::Eq;
+                i += 1;
+            } else if (next(0) == QLatin1Char('<') && next(1) == QLatin1Char('>')) {
+                op = Op::Ne;
+                i += 2;
+            } else if (next(0) == QLatin1Char('!') && next(1) == QLatin1Char('=')) {
+                op = Op::Ne;
+                i += 2;
+            } else if (next(0) == QLatin1Char('<')) {
+                op = next(1) == QLatin1Char('=') ? Op::Le : Op::Lt;
+                i += op == Op::Le ? 2 : 1;
+            } else if (next(0) == QLatin1Char('>')) {
+                op = next(1) == QLatin1Char('=') ? Op::Ge : Op::Gt;
+                i += op == Op::Ge ? 2 : 1;
+            } else {
+                Fail();
+            }
+            return Add({op, field, Literal(), -1, -1});
+        }
+        QVariant Literal()
+        {
+            Skip();
+            if (i < s.size() && s.at(i) == QLatin1Char('\'')) {
+                QString text;
+                ++i;
+                while (true) {
+                    if (i >= s.size())
+                        Fail();
+                    if (s.at(i) == QLatin1Char('\'')) {
+                        if (i + 1 < s.size() && s.at(i + 1) == QLatin1Char('\'')) {
+                            text += QLatin1Char('\'');
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        return text;
+                    }
+                    text += s.at(i++);
+                }
+            }
+            qsizetype j = i;
+            while (j < s.size() && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.') || s.at(j) == QLatin1Char('-') ||
+                                    s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('e') ||
+                                    s.at(j) == QLatin1Char('E')))
+                ++j;
+            bool ok = false;
+            const double v = s.mid(i, j - i).toDouble(&ok);
+            if (!ok)
+                Fail();
+            i = j;
+            return v;
+        }
+    };
+
+    bool Eval(int n, const QVariantList &Row) const
+    {
+        const Node &node = m_nodes[size_t(n)];
+        switch (node.op) {
+        case Op::And: return Eval(node.left, Row) && Eval(node.right, Row);
+        case Op::Or: return Eval(node.left, Row) || Eval(node.right, Row);
+        case Op::Not: return !Eval(node.left, Row);
+        case Op::IsNull: return Row.at(node.field).isNull();
+        case Op::NotNull: return !Row.at(node.field).isNull();
+        default: break;
+        }
+        const QVariant &v = Row.at(node.field);
+        if (v.isNull())
+            return false;
+        int c;
+        if (node.literal.metaType().id() == QMetaType::Double) {
+            double x;
+            if (!ToNumber(v, x))
+                return false;
+            const double y = node.literal.toDouble();
+            c = x < y ? -1 : (x > y ? 1 : 0);
+        } else {
+            c = QString::compare(v.toString(), node.literal.toString(), Qt::CaseSensitive);
+        }
+        switch (node.op) {
+        case Op::Eq: return c == 0;
+        case Op::Ne: return c != 0;
+        case Op::Lt: return c < 0;
+        case Op::Le: return c <= 0;
+        case Op::Gt: return c > 0;
+        case Op::Ge: return c >= 0;
+        default: return false;
+        }
+    }
+
+    std::vector<Node> m_nodes;
+    int m_root = -1;
+};
+
+std::unique_ptr<RowFilter> RowFilter::Parse(const QString &Text, const Dataset &Owner)
+{
+    auto filter = std::make_unique<RowFilter>();
+    Parser p{Text, Owner, *filter};
+    filter->m_root = p.Or();
+    p.Skip();
+    if (p.i != Text.size())
+        p.Fail();
+    return filter;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+BoundStatement RowInsertStatement(const QString &Table, const QStringList &Fields, const QVariantList &Values)
+{
+    RequireSqlIdentifier(Table);
+    if (Fields.isEmpty())
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Хадгалах мөрөнд утга алга байна."));
+    QStringList marks;
+    for (const QString &f : Fields) {
+        RequireSqlIdentifier(f);
+        marks << QStringLiteral("?");
+    }
+    return {QStringLiteral("insert into ") + Table + QStringLiteral(" (") + Fields.join(QStringLiteral(", ")) +
+                QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+            Values};
+}
+
+BoundStatement RowUpdateStatement(const QString &Table, const QStringList &Fields, const QVariantList &Values,
+                                  const QStringList &KeyFields, const QVariantList &KeyValues)
+{
+    RequireSqlIdentifier(Table);
+    if (Fields.isEmpty() || KeyFields.isEmpty())
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийг хадгалах түлхүүр талбар алга байна."));
+    QStringList sets;
+    for (const QString &f : Fields) {
+        RequireSqlIdentifier(f);
+        sets << f + QStringLiteral(" = ?");
+    }
+    QStringList keys;
+    for (const QString &k : KeyFields) {
+        RequireSqlIdentifier(k);
+        keys << k + QStringLiteral(" = ?");
+    }
+    return {QStringLiteral("update ") + Table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+                QStringLiteral(" where ") + keys.join(QStringLiteral(" and ")),
+            Values + KeyValues};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+Dataset::Dataset(QString Name, QObject *Parent) : QObject(Parent), m_name(std::move(Name)) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::SetFields(const QList<DatasetField> &Fields)
+{
+    emit AboutToReset();
+    m_fields = Fields;
+    m_fieldIndex.clear();
+    for (int i = int(m_fields.size()) - 1; i >= 0; --i)
+        m_fieldIndex.insert(TextUpper(m_fields[i].Name), i);
+    m_rows.clear();
+    m_buffer.clear();
+    if (m_state == State::Edit || m_state == State::Insert)
+        m_state = State::Browse;
+    // A filter names fields; one that no longer fits the new structure is dropped.
+    if (!m_filterText.isEmpty()) {
+        try {
+            m_filter = RowFilter::Parse(m_filterText, *this);
+        } catch (const DataError &) {
+            m_filter.reset();
+            m_filterText.clear();
+        }
+    }
+    ApplyFilter();
+    emit Reset();
+}
+
+void Dataset::Load(const QList<DatasetField> &Fields, QList<QVariantList> Rows)
+{
+    bool same = Fields.size() == m_fields.size();
+    for (int i = 0; same && i < Fields.size(); ++i)
+        same = Fields[i].Name == m_fields[i].Name && Fields[i].Type == m_fields[i].Type;
+    if (!same)
+        SetFields(Fields);
+    emit AboutToReset();
+    m_rows = std::move(Rows);
+    m_buffer.clear();
+    m_state = State::Browse;
+    ApplyFilter();
+    emit Reset();
+}
+
+int Dataset::FieldIndex(const QString &Name) const { return m_fieldIndex.value(TextUpper(Name), -1); }
+
+void Dataset::Open()
+{
+    if (Active())
+        return;
+    emit AboutToReset();
+    m_state = State::Browse;
+    ApplyFilter();
+    emit Reset();
+}
+
+void Dataset::Close()
+{
+    emit AboutToReset();
+    m_rows.clear();
+    m_buffer.clear();
+    m_state = State::Inactive;
+    ApplyFilter();
+    emit Reset();
+}
+
+void Dataset::SetSource(DatasetLink *Link, const QString &SelectText)
+{
+    m_link = Link;
+    m_selectText = SelectText;
+}
+
+void Dataset::SetTable(const QString &Table, const QStringList &KeyFields)
+{
+    m_table = Table;
+    m_keyFields = KeyFields;
+}
+
+void Dataset::Refresh()
+{
+    PostPending();
+    if (m_link && !m_selectText.isEmpty())
+        m_link->Reload(*this);
+    First();
+}
+
+void Dataset::SetCursor(int Pos)
+{
+    m_pos = Pos;
+    m_eof = false;
+    m_bof = false;
+    emit CursorMoved(m_pos);
+}
+
+void Dataset::SetRecNo(int Value)
+{
+    PostPending();
+    if (m_visible.isEmpty())
+        return;
+    SetCursor(qBound(1, Value, int(m_visible.size())) - 1);
+}
+
+void Dataset::First()
+{
+    PostPending();
+    if (m_visible.isEmpty()) {
+        m_pos = 0;
+        m_eof = m_bof = true;
+        return;
+    }
+    SetCursor(0);
+    m_bof = true;
+}
+
+void Dataset::Last()
+{
+    PostPending();
+    if (m_visible.isEmpty()) {
+        m_pos = 0;
+        m_eof = m_bof = true;
+        return;
+    }
+    SetCursor(int(m_visible.size()) - 1);
+    m_eof = true;
+}
+
+void Dataset::Next()
+{
+    PostPending();
+    if (m_pos + 1 < m_visible.size())
+        SetCursor(m_pos + 1);
+    else
+        m_eof = true;
+}
+
+void Dataset::Prior()
+{
+    PostPending();
+    if (m_pos > 0 && !m_visible.isEmpty())
+        SetCursor(m_pos - 1);
+    else
+        m_bof = true;
+}
+
+bool Dataset::Locate(const QString &Field, const QVariant &Value)
+{
+    const int f = RequireField(Field);
+    PostPending();
+    double wanted = 0;
+    const bool numeric = ToNumber(Value, wanted) && IsNumeric(Value);
+    for (int i = 0; i < m_visible.size(); ++i) {
+        const QVariant &v = m_rows[m_visible[i]][f];
+        if (v.isNull() || Value.isNull()) {
+            if (!(v.isNull() && Value.isNull()))
+                continue;
+        } else if (numeric) {
+            double x;
+            if (!ToNumber(v, x) || x != wanted)
+                continue;
+        } else if (v.toString() != Value.toString()) {
+            continue;
+        }
+        SetCursor(i);
+        return true;
+    }
+    return false;
+}
+
+void Dataset::RequireCurrentRow() const
+{
+    if (!Active())
+        throw DataError(DataError::Kind::Usage,
+                        QStringLiteral("Өгөгдлийн багц нээгдээгүй байна: ") + m_name);
+}
+
+void Dataset::RequireEditing() const
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DataError(DataError::Kind::Usage,
+                        QStringLiteral("Өгөгдлийн багц засварлах горимд биш байна: ") + m_name);
+}
+
+int Dataset::RequireField(const QString &Field) const
+{
+    const int f = FieldIndex(Field);
+    if (f < 0)
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Талбар олдсонгүй: ") + Field.left(64));
+    return f;
+}
+
+QVariant Dataset::Value(const QString &Field) const { return Value(RequireField(Field)); }
+
+QVariant Dataset::Value(int Field) const
+{
+    RequireCurrentRow();
+    if (Field < 0 || Field >= m_fields.size())
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Талбар олдсонгүй: ") + QString::number(Field));
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer.at(Field);
+    if (m_visible.isEmpty())
+        return {};
+    return m_rows[m_visible[m_pos]].at(Field);
+}
+
+QString Dataset::AsString(const QString &Field) const
+{
+    const QVariant v = Value(Field);
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODateWithMs);
+    return v.toString();
+}
+
+int Dataset::AsInteger(const QString &Field) const
+{
+    const QVariant v = Value(Field);
+    if (v.isNull())
+        return 0;
+    double x;
+    if (!ToNumber(v, x) || !std::isfinite(x) || std::abs(x) > 2147483647.0)
+        throw ConversionError(v, Field);
+    return int(std::lround(x));
+}
+
+double Dataset::AsFloat(const QString &Field) const
+{
+    const QVariant v = Value(Field);
+    if (v.isNull())
+        return 0;
+    double x;
+    if (!ToNumber(v, x))
+        throw ConversionError(v, Field);
+    return x;
+}
+
+QVariant Dataset::Converted(int Field, const QVariant &Value) const
+{
+    const DatasetField &f = m_fields[Field];
+    if (Value.isNull() || !f.Type.isValid() || Value.metaType() == f.Type)
+        return Value;
+    const int id = f.Type.id();
+    if (id == QMetaType::Double || id == QMetaType::Float) {
+        if (Value.metaType().id() == QMetaType::QString && Value.toString().trimmed().isEmpty())
+            return QVariant(f.Type);
+        double x;
+        if (!ToNumber(Value, x))
+            throw ConversionError(Value, f.Name);
+        return QVariant(x);
+    }
+    if (IsIntegerType(id)) {
+        if (Value.metaType().id() == QMetaType::QString && Value.toString().trimmed().isEmpty())
+            return QVariant(f.Type);
+        double x;
+        if (!ToNumber(Value, x) || !std::isfinite(x))
+            throw ConversionError(Value, f.Name);
+        QVariant r(static_cast<qlonglong>(std::llround(x)));
+        if (!r.convert(f.Type))
+            throw ConversionError(Value, f.Name);
+        return r;
+    }
+    if (id == QMetaType::QString)
+        return Value.toString();
+    QVariant r = Value;
+    if (!r.convert(f.Type))
+        throw ConversionError(Value, f.Name);
+    return r;
+}
+
+void Dataset::SetValue(const QString &Field, const QVariant &Value) { SetValue(RequireField(Field), Value); }
+
+void Dataset::SetValue(int Field, const QVariant &Value)
+{
+    RequireEditing();
+    if (Field < 0 || Field >= m_fields.size())
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Талбар олдсонгүй: ") + QString::number(Field));
+    m_buffer[Field] = Converted(Field, Value);
+}
+
+QVariant Dataset::ValueAt(int Row, int Field) const
+{
+    if (Row < 0 || Row >= m_visible.size() || Field < 0 || Field >= m_fields.size())
+        return {};
+    if ((m_state == State::Edit) && Row == m_pos)
+        return m_buffer.at(Field);
+    return m_rows[m_visible[Row]].at(Field);
+}
+
+void Dataset::Edit()
+{
+    RequireCurrentRow();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_visible.isEmpty())
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Засварлах мөр алга байна: ") + m_name);
+    m_buffer = m_rows[m_visible[m_pos]];
+    m_state = State::Edit;
+}
+
+void Dataset::Append()
+{
+    RequireCurrentRow();
+    PostPending();
+    m_buffer = QVariantList(m_fields.size());
+    m_state = State::Insert;
+}
+
+void Dataset::Cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    m_buffer.clear();
+    m_state = State::Browse;
+    if (!m_visible.isEmpty())
+        emit RowChanged(m_pos);
+}
+
+void Dataset::PostPending()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+}
+
+void Dataset::Post()
+{
+    RequireEditing();
+    const bool writeBack = !m_table.isEmpty() && m_link;
+    if (m_state == State::Insert) {
+        if (writeBack) {
+            QStringList names;
+            QVariantList values;
+            for (int f = 0; f < m_fields.size(); ++f) {
+                if (!m_buffer[f].isNull()) {
+                    names << m_fields[f].Name;
+                    values << m_buffer[f];
+                }
+            }
+            m_link->Write(RowInsertStatement(m_table, names, values)); // on error the row stays in the buffer
+        }
+        const bool visible = RowVisible(m_buffer);
+        const int row = int(m_visible.size());
+        if (visible)
+            emit RowAboutToBeAppended(row);
+        m_rows.push_back(m_buffer);
+        if (visible)
+            m_visible.push_back(int(m_rows.size()) - 1);
+        m_buffer.clear();
+        m_state = State::Browse;
+        if (visible) {
+            emit RowAppended(row);
+            SetCursor(row);
+        }
+        return;
+    }
+
+    QVariantList &row = m_rows[m_visible[m_pos]];
+    if (writeBack) {
+        QStringList names;
+        QVariantList values;
+        for (int f = 0; f < m_fields.size(); ++f) {
+            if (!SameValue(row[f], m_buffer[f])) {
+                names << m_fields[f].Name;
+                values << m_buffer[f];
+            }
+        }
+        if (!names.isEmpty()) {
+            QVariantList keys;
+            for (const QString &k : m_keyFields) {
+                const int f = RequireField(k);
+                if (row[f].isNull())
+                    throw DataError(DataError::Kind::Usage,
+                                    QStringLiteral("Мөрийг хадгалах түлхүүр талбар хоосон байна: ") + k);
+                keys << row[f];
+            }
+            m_link->Write(RowUpdateStatement(m_table, names, values, m_keyFields, keys));
+        }
+    }
+    row = m_buffer;
+    m_buffer.clear();
+    m_state = State::Browse;
+    if (RowVisible(row)) {
+        emit RowChanged(m_pos);
+    } else {
+        emit AboutToReset();
+        ApplyFilter();
+        emit Reset();
+    }
+}
+
+void Dataset::Delete()
+{
+    RequireCurrentRow();
+    if (!m_table.isEmpty())
+        throw DataError(DataError::Kind::Usage,
+                        QStringLiteral("Энэ өгөгдлийн багцаас мөр устгах боломжгүй: ") + m_name);
+    if (m_state == State::Insert || m_state == State::Edit)
+        Cancel();
+    if (m_visible.isEmpty())
+        return;
+    const int pos = m_pos;
+    const int index = m_visible[pos];
+    emit RowAboutToBeRemoved(pos);
+    m_rows.removeAt(index);
+    m_visible.removeAt(pos);
+    for (int &v : m_visible)
+        if (v > index)
+            --v;
+    emit RowRemoved(pos);
+    if (m_visible.isEmpty()) {
+        m_pos = 0;
+        m_eof = m_bof = true;
+    } else {
+        SetCursor(qMin(pos, int(m_visible.size()) - 1));
+    }
+}
+
+void Dataset::SetFilter(const QString &Text)
+{
+    std::unique_ptr<RowFilter> parsed;
+    if (!Text.trimmed().isEmpty())
+        parsed = RowFilter::Parse(Text, *this);
+    PostPending();
+    m_filterText = Text;
+    m_filter = std::move(parsed);
+    if (m_filtered) {
+        emit AboutToReset();
+        ApplyFilter();
+        emit Reset();
+    }
+}
+
+void Dataset::SetFiltered(bool Value)
+{
+    if (m_filtered == Value)
+        return;
+    PostPending();
+    m_filtered = Value;
+    emit AboutToReset();
+    ApplyFilter();
+    emit Reset();
+}
+
+bool Dataset::RowVisible(const QVariantList &Row) const { return !m_filtered || !m_filter || m_filter->Matches(Row); }
+
+void Dataset::ApplyFilter()
+{
+    m_visible.clear();
+    if (Active()) {
+        m_visible.reserve(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (RowVisible(m_rows[i]))
+                m_visible.push_back(i);
+    }
+    m_pos = 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+}
+
+} // namespace lumir

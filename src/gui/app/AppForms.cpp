@@ -7,10 +7,14 @@
 #include "dialogs/NolMessageText.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/dlgReportSelect.h"
+#include "forms/dlgBaseRegion.h"
+#include "forms/dlgReportView.h"
+#include "forms/winReportAdd.h"
 
 namespace lumir {
 
-AppForms CreateAppForms(QWidget *Owner)
+AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
 {
     AppForms f;
     f.ToolBaseServer = new TToolBaseServer(Owner);
@@ -19,7 +23,11 @@ AppForms CreateAppForms(QWidget *Owner)
     f.ToolChangePass = new TToolChangePass(Owner);
     f.ToolLogin = new TToolLogin(Owner);
     f.WindowAbout = new TWindowAbout(Owner);
+    f.WindowReportSelect = new TWindowReportSelect(Owner, Core);
+    f.WindowReportNameView = new TWindowReportNameView(Owner);
+    f.WindowsReportTitleNew = new TWindowsReportTitleNew(Owner);
     f.WindowSettings = new TWindowSettings(Owner);
+    f.WindowBaseRegionData = new TWindowBaseRegionData(Owner);
     return f;
 }
 

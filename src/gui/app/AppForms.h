@@ -12,7 +12,12 @@ class TToolErrorText;
 class TToolChangePass;
 class TToolLogin;
 class TWindowAbout;
+class TWindowReportSelect;
+class TWindowReportNameView;
+class TWindowsReportTitleNew;
 class TWindowSettings;
+class TWindowBaseRegionData;
+class TAppCore;
 
 struct AppForms {
     TToolBaseServer *ToolBaseServer = nullptr;
@@ -21,10 +26,14 @@ struct AppForms {
     TToolChangePass *ToolChangePass = nullptr;
     TToolLogin *ToolLogin = nullptr;
     TWindowAbout *WindowAbout = nullptr;
+    TWindowReportSelect *WindowReportSelect = nullptr;
+    TWindowReportNameView *WindowReportNameView = nullptr;
+    TWindowsReportTitleNew *WindowsReportTitleNew = nullptr;
     TWindowSettings *WindowSettings = nullptr;
+    TWindowBaseRegionData *WindowBaseRegionData = nullptr;
 };
 
 // Creates every dialog once, in start-up order, with Owner as parent.
-AppForms CreateAppForms(QWidget *Owner);
+AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core);
 
 } // namespace lumir

@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(lumir::texts::ApplicationTitle());
     QApplication::setWindowIcon(QIcon(lumir::EmblemPicture(64)));
     lumir::TAppLUMIR mainWindow(core);
-    mainWindow.AttachForms(lumir::CreateAppForms(&mainWindow));
+    mainWindow.AttachForms(lumir::CreateAppForms(&mainWindow, core));
     mainWindow.show();
     return QApplication::exec();
 }

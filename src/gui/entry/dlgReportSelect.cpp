@@ -1,0 +1,106 @@
+#include "dlgReportSelect.h"
+
+#include "app/AppCore.h"
+#include "app/AppTexts.h"
+#include "data/Dataset.h"
+#include "dialogs/DatasetGrid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumir {
+
+void LocateReportKey(Dataset &Table, int Key)
+{
+    Table.First();
+    if (Key <= 0)
+        return;
+    while (!Table.Eof() && Table.AsInteger(QStringLiteral("REPORTKEY")) != Key)
+        Table.Next();
+}
+
+TWindowReportSelect::TWindowReportSelect(QWidget *Owner, const TAppCore &Core)
+    : ToolDialog(Owner, QSize(812, 437)), m_core(Core)
+{
+    setObjectName(QStringLiteral("TWindowReportSelect"));
+    setWindowTitle(QStringLiteral("Оруулах тайланг сонгох"));
+
+    auto *PanelTop = new QWidget(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    PanelTop->setFixedHeight(41);
+    auto *LabelUnit = new QLabel(QStringLiteral("Оруулах нэгжийн нэр"), PanelTop);
+    LabelUnit->setObjectName(QStringLiteral("LabelUnit"));
+    LabelOrgName = new QLabel(PanelTop);
+    LabelOrgName->setObjectName(QStringLiteral("LabelOrgName"));
+    QFont bold = LabelOrgName->font();
+    bold.setBold(true);
+    LabelOrgName->setFont(bold);
+    auto *top = new QHBoxLayout(PanelTop);
+    top->setContentsMargins(10, 0, 10, 0);
+    top->addWidget(LabelUnit);
+    top->addSpacing(12);
+    top->addWidget(LabelOrgName, 1);
+
+    using S = GridColumn::Show;
+    ViewReport = new DatasetGrid(this, {
+                                           {QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 470},
+                                           {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 0, S::Number},
+                                           {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 0, S::Number},
+                                           {QStringLiteral("REPORTVALID"), QStringLiteral("Зөв эсэх"), 86, S::Check, 1, 2},
+                                           {QStringLiteral("CONFIRM"), QStringLiteral("Баталгаажсан"), 86, S::Check, 1, 0},
+                                       });
+    ViewReport->setObjectName(QStringLiteral("ViewReport"));
+    ViewReport->SetRowLines(2);
+    ViewReport->setMinimumHeight(360);
+
+    BttnChoice = new QPushButton(texts::ButtonSelect(), this);
+    BttnChoice->setObjectName(QStringLiteral("BttnChoice"));
+    BttnCancel = new QPushButton(texts::ButtonCancel(), this);
+    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
+    for (QPushButton *b : {BttnChoice, BttnCancel}) {
+        b->setAutoDefault(false);
+        b->setFixedSize(121, 25);
+    }
+    connect(BttnChoice, &QPushButton::clicked, this, [this] { done(ModalOk); });
+    connect(BttnCancel, &QPushButton::clicked, this, [this] { done(ModalCancel); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BttnChoice);
+    buttons->addSpacing(16);
+    buttons->addWidget(BttnCancel);
+    buttons->setContentsMargins(8, 4, 8, 6);
+
+    auto *all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->setSpacing(0);
+    all->addWidget(PanelTop);
+    all->addWidget(ViewReport, 1);
+    all->addLayout(buttons);
+
+    setTabOrder(ViewReport, BttnChoice);
+    setTabOrder(BttnChoice, BttnCancel);
+
+    // In the grid Enter and Escape only move to the buttons; a double click chooses.
+    OnEnter(ViewReport, [this] { BttnChoice->setFocus(Qt::TabFocusReason); });
+    OnEscape(ViewReport, [this] { BttnCancel->setFocus(Qt::TabFocusReason); });
+    connect(ViewReport, &DatasetGrid::RowDoubleClicked, BttnChoice, &QPushButton::click);
+    ButtonKeys(BttnChoice, BttnCancel);
+    ButtonKeys(BttnCancel, BttnCancel);
+}
+
+bool TWindowReportSelect::Browse(Dataset &ValueTable, int ValueKey, const QColor &ValueColor)
+{
+    SetBackground(ValueColor);
+    LocateReportKey(ValueTable, ValueKey);
+    ViewReport->Bind(&ValueTable);
+    LabelOrgName->setText(m_core.AppUser().UserJob() + QStringLiteral(" - ") + m_core.AppUser().UserFullname());
+    BttnChoice->setFocus();
+    const int result = ShowModal();
+    ViewReport->Unbind();
+    return result == ModalOk;
+}
+
+} // namespace lumir

@@ -1,0 +1,60 @@
+#include "dlgBaseRegion.h"
+
+#include "data/Dataset.h"
+#include "dialogs/DatasetGrid.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumir {
+
+TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner, QSize(494, 397))
+{
+    setObjectName(QStringLiteral("TWindowBaseRegionData"));
+    setWindowTitle(QStringLiteral("Орон нутгийн нэршил"));
+
+    using S = GridColumn::Show;
+    GridColumn aimag{QStringLiteral("REGIONSA"), QStringLiteral("Аймаг/Хот"), 81, S::Number};
+    aimag.RepeatHidden = true;
+    GridViewRegion = new DatasetGrid(this, {
+                                               aimag,
+                                               {QStringLiteral("REGIONSS"), QStringLiteral("Сум/Дүүрэг"), 94, S::Number},
+                                               {QStringLiteral("REGIONNAME"), QStringLiteral("Нэр"), 279},
+                                           });
+    GridViewRegion->setObjectName(QStringLiteral("GridViewRegion"));
+    GridViewRegion->setFrameShape(QFrame::NoFrame);
+    GridViewRegion->setMinimumHeight(361);
+    GridViewRegion->SetNumberEvery(5);
+    GridViewRegion->EnableFind();
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setAutoDefault(false);
+    OKButton->setDefault(true);
+    OKButton->setFixedSize(280, 25);
+    connect(OKButton, &QPushButton::clicked, this, [this] { done(ModalOk); });
+    OnKeys(OKButton, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { OKButton->click(); });
+    OnEscape(GridViewRegion, [this] { done(ModalCancel); });
+
+    auto *all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 6);
+    all->setSpacing(6);
+    all->addWidget(GridViewRegion, 1);
+    all->addWidget(OKButton, 0, Qt::AlignHCenter);
+}
+
+int TWindowBaseRegionData::Browse(Dataset &ValueTable, const QColor &ValueColor)
+{
+    SetBackground(ValueColor);
+    // A consolidated report may have left the list on one aimag's soums.
+    ValueTable.First();
+    ValueTable.SetFiltered(false);
+    GridViewRegion->Bind(&ValueTable);
+    OKButton->setFocus();
+    const int result = ShowModal();
+    GridViewRegion->Unbind();
+    return result;
+}
+
+} // namespace lumir

@@ -10,7 +10,8 @@ namespace lumir::cli {
 namespace {
 int Usage(QTextStream &err)
 {
-    err << "Usage: lumir-cli --version | --help\n";
+    err << "Usage: lumir-cli --version | --help\n"
+           "       lumir-cli calc [FORMULA]   (without FORMULA: one formula per line of standard input)\n";
     return 2;
 }
 } // namespace
@@ -31,6 +32,8 @@ int Run(const QStringList &Arguments)
         Usage(out);
         return 0;
     }
+    if (command == QStringLiteral("calc"))
+        return CmdCalc(args.mid(1));
     err << "lumir-cli: unknown command: " << command << "\n";
     return Usage(err);
 }

@@ -8,4 +8,7 @@ namespace lumir::cli {
 
 int Run(const QStringList &Arguments);
 
+// The commands; Arguments are those after the command's name.
+int CmdCalc(const QStringList &Arguments);
+
 } // namespace lumir::cli

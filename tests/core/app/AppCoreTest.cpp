@@ -1,0 +1,199 @@
+#include "app/AppCore.h"
+#include "app/AppTexts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+
+using namespace lumir;
+
+namespace {
+// Stands in for the operating system's keyring, which the test machines do not run.
+class RecordingVault final : public PasswordVault {
+public:
+    explicit RecordingVault(std::map<QString, QString> &kept) : m_kept(kept) {}
+    bool Store(const QString &Account, const QString &Password) override
+    {
+        m_kept[Account] = Password;
+        return true;
+    }
+    std::optional<QString> Load(const QString &Account) override
+    {
+        auto it = m_kept.find(Account);
+        return it == m_kept.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    void Remove(const QString &Account) override { m_kept.erase(Account); }
+
+private:
+    std::map<QString, QString> &m_kept;
+};
+
+class AppCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    }
+    QString RegistryFile() const
+    {
+        return home.path() + QStringLiteral("/.config/vardo-lumir-registry/HKEY_CURRENT_USER/Software/Vardo-Lumir.ini");
+    }
+    QTemporaryDir home;
+};
+} // namespace
+
+TEST(AppCoreFragments, ColumnFieldsAndSums)
+{
+    EXPECT_EQ(ColumnFieldName(7), QStringLiteral("Column0007"));
+    EXPECT_EQ(ColumnFieldName(12345), QStringLiteral("Column2345"));
+    EXPECT_EQ(ColumnSumField(2), QStringLiteral("Sum(Column0002) as Column0002"));
+    EXPECT_EQ(ColumnSumList(3), QStringLiteral("Sum(Column0001) as Column0001,Sum(Column0002) as Column0002,"
+                                               "Sum(Column0003) as Column0003"));
+    EXPECT_EQ(ColumnSumList(1), QStringLiteral("Sum(Column0001) as Column0001"));
+    EXPECT_EQ(ColumnSumList(0), QStringLiteral("Sum(Column0000) as Column0000"));
+    EXPECT_EQ(ColumnFieldFromText(QStringLiteral(" 1 2 "), 20), QStringLiteral("Column0012"));
+    EXPECT_EQ(ColumnFieldFromText(QStringLiteral("99"), 20), QStringLiteral("Column0020"));
+    EXPECT_EQ(ColumnFieldFromText(QStringLiteral("1a"), 20), QStringLiteral("Column0001"));
+    EXPECT_THROW(ColumnFieldFromText(QStringLiteral("1"), 0), AssertionFailure);
+}
+
+TEST(AppCoreFragments, SplitFormulaText)
+{
+    struct Case {
+        QString text, head, rest;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a;b;c"), QStringLiteral("a"), QStringLiteral("b;c")},
+        {QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+        {QStringLiteral(";rest"), QString(), QStringLiteral("rest")},
+        {QStringLiteral("abc;"), QStringLiteral("abc"), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        QString t = c.text, head;
+        SplitFormulaText(t, head);
+        EXPECT_EQ(head, c.head) << c.text.toStdString();
+        EXPECT_EQ(t, c.rest) << c.text.toStdString();
+    }
+}
+
+TEST_F(AppCoreTest, StartValuesAndRegionFilter)
+{
+    TAppCore core;
+    EXPECT_EQ(core.AppServer().Server(), NolEnumBaseServer::VelBaseServerMSSQL);
+    EXPECT_FALSE(core.AppServer().BaseLog());
+    EXPECT_FALSE(core.AppUser().UserLog());
+    EXPECT_EQ(core.LoginLevel, 4);
+    EXPECT_EQ(core.ColorText, QColor(Qt::black));
+    EXPECT_EQ(core.ColorError, QColor(Qt::red));
+    EXPECT_EQ(core.AppOption().OptionName(), QStringLiteral("\\Software\\Vardo-Lumir"));
+
+    const QString extra = QStringLiteral("ORGKEY>0");
+    // Before any login: level 4, aimag and soum 0.
+    EXPECT_EQ(core.RegionFilter(extra), QStringLiteral("REAGIONSA=0 and REAGIONSS=0 and ORGKEY>0"));
+    struct Case {
+        int level, aimag, soum;
+        QString extra, expected;
+    };
+    const Case cases[] = {
+        {0, 12, 3, extra, extra},
+        {0, 12, 3, QString(), QString()},
+        {-1, 12, 3, extra, extra},
+        {1, 12, 3, extra, QStringLiteral("REAGIONSA=12 and ORGKEY>0")},
+        {1, 12, 3, QString(), QStringLiteral("REAGIONSA=12")},
+        {2, 12, 3, extra, QStringLiteral("REAGIONSA=12 and REAGIONSS=3 and ORGKEY>0")},
+        {5, 12, 3, QString(), QStringLiteral("REAGIONSA=12 and REAGIONSS=3")},
+    };
+    for (const auto &c : cases) {
+        core.LoginLevel = c.level;
+        core.LoginAimag = c.aimag;
+        core.LoginSoum = c.soum;
+        EXPECT_EQ(core.RegionFilter(c.extra), c.expected) << c.level;
+    }
+}
+
+TEST_F(AppCoreTest, CaptionAndStatusTexts)
+{
+    TAppCore core;
+    const QString program = QStringLiteral("Vardo-Lumir Тайлангийн систем v2021");
+    EXPECT_EQ(core.MainTitleText(), program + QStringLiteral(" : Зочин"));
+    EXPECT_EQ(core.ServerStatusText(), QStringLiteral("Сервер: Холбогдоогүй."));
+    EXPECT_EQ(core.UserStatusText(), QStringLiteral("Хэрэглэгч: Зочин"));
+    EXPECT_FALSE(core.UserOnline());
+
+    core.AppServer().SetBaseLog(true);
+    EXPECT_EQ(core.ServerStatusText(), QStringLiteral("Сервер: Холбогдсон."));
+    EXPECT_EQ(core.MainTitleText(), program + QStringLiteral(" :  - GuestUser"));
+
+    auto &u = core.AppUser();
+    u.SetUserKey(QStringLiteral("0000000012"));
+    u.SetUserName(QStringLiteral("Bold"));
+    u.SetUserJob(QStringLiteral("ерөнхий эмч"));
+    u.SetUserFullname(QStringLiteral("болд"));
+    u.SetUserLog(true);
+    EXPECT_TRUE(core.UserOnline());
+    EXPECT_EQ(core.UserStatusText(), QStringLiteral("Хэрэглэгч: bold"));
+    EXPECT_EQ(core.MainTitleText(), program + QStringLiteral(" : Ерөнхий эмч - Болд"));
+
+    core.LoginAimag = 61;
+    core.UserLogout();
+    EXPECT_FALSE(core.AppUser().UserLog());
+    EXPECT_EQ(core.AppUser().UserName(), QStringLiteral("GuestUser"));
+    EXPECT_EQ(core.LoginAimag, 61); // login values stay until the next login
+}
+
+TEST_F(AppCoreTest, RememberedSettingsRoundTripWithoutThePassword)
+{
+    std::map<QString, QString> keyring;
+    {
+        TAppCore core(std::make_unique<RecordingVault>(keyring));
+        auto &s = core.AppServer();
+        NolRecsBaseServer p;
+        p.rcdServerType = NolEnumBaseServer::VelBaseServerMySQL;
+        p.rcdServerName = QStringLiteral("DB.Health.MN");
+        p.rcdDataWare = QStringLiteral("LumirData");
+        p.rcdUsername = QStringLiteral("Statistic");
+        p.rcdPassword = QStringLiteral("  s3cret'pw  ");
+        p.rcdAuth = false;
+        s.SetServerInfo(p);
+        core.SaveServerSettings();
+        core.AppUser().SetUserName(QStringLiteral("Bold"));
+        core.SaveUserSettings(true);
+        core.SaveUserSettings(false); // a second write overwrites the first
+    }
+    QFile f(RegistryFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(text, QStringLiteral("[SERVER]\nServer name=db.health.mn\nDatabase=lumirdata\nUser=statistic\n"
+                                   "Password=\nSecurity=0\nKind=2\n\n[USER]\nUser name=Guest\nRemember=0\n\n"));
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cret")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(RegistryFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The password went to the keyring, trimmed, under the profile's account.
+    ASSERT_EQ(keyring.size(), 1u);
+    EXPECT_EQ(keyring.begin()->first, VaultAccount(2, QStringLiteral("db.health.mn"), QStringLiteral("lumirdata"),
+                                                   QStringLiteral("statistic")));
+    EXPECT_EQ(keyring.begin()->second, QStringLiteral("s3cret'pw"));
+}
+
+TEST_F(AppCoreTest, WithoutAKeyringThePasswordIsNotKeptAnywhere)
+{
+    {
+        TAppCore core; // the real keyring; no application object and no keyring service here
+        core.AppServer().SetServerPass(QStringLiteral("topsecret"));
+        core.SaveServerSettings();
+        EXPECT_FALSE(core.Vault().Load(VaultAccount(3, QStringLiteral("localhost"), QStringLiteral("vevivev"),
+                                                    QStringLiteral("root"))));
+    }
+    QFile f(RegistryFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("Password=\n"));
+    EXPECT_FALSE(bytes.contains("topsecret"));
+}

@@ -1,0 +1,244 @@
+#include "report/EntryCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace lumir;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+using Cells = std::vector<std::optional<double>>;
+constexpr std::nullopt_t Empty = std::nullopt;
+
+QString U(const char16_t *s) { return QString::fromUtf16(s); }
+
+EntryGrid MakeGrid(const std::vector<Cells> &Rows)
+{
+    EntryGrid grid(int(Rows.size()), int(Rows.front().size()));
+    for (int r = 0; r < int(Rows.size()); ++r)
+        for (int c = 0; c < int(Rows[r].size()); ++c)
+            if (Rows[r][c])
+                grid.SetValue(r + 1, c + 1, *Rows[r][c]);
+    return grid;
+}
+
+struct CheckCase {
+    const char *Name;
+    std::vector<Cells> Grid;
+    std::vector<FormulaTitle> Columns;
+    std::vector<FormulaTitle> Rows;
+    std::vector<const char16_t *> Lines;
+};
+} // namespace
+
+TEST(EntryGrid, CellsStartEmptyAndStayInsideTheForm)
+{
+    EntryGrid grid(2, 3);
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.Columns(), 3);
+    EXPECT_EQ(grid.Cell(2, 3), Empty);
+    EXPECT_EQ(grid.Value(2, 3), 0.0);
+    grid.SetValue(2, 3, -1.5);
+    EXPECT_EQ(grid.Cell(2, 3), -1.5);
+    EXPECT_FALSE(grid.IsEmpty(2, 3));
+    grid.SetValue(1, 1, 0.0);
+    EXPECT_EQ(grid.Cell(1, 1), 0.0); // a typed 0 is not an empty cell
+    grid.SetEmpty(2, 3);
+    EXPECT_TRUE(grid.IsEmpty(2, 3));
+    EXPECT_THROW(grid.SetValue(3, 1, 1), std::out_of_range);
+    EXPECT_THROW(grid.Cell(1, 0), std::out_of_range);
+    EXPECT_EQ(EntryGrid(0, -4).Rows(), 1);
+}
+
+TEST(EntryCheck, ReportsEveryMismatchInOrder)
+{
+    const CheckCase cases[] = {
+        {"a form without formulas", {{1, 2}, {3, 4}}, {}, {}, {}},
+        {"two formulas on one column",
+         {{1, 2, 3, 3}, {1, 2, 5, 3}, {1, 1, 5, 3}},
+         {{4, U(u"1+2;3")}},
+         {},
+         {u"4-р багана, 3-р мөр = 2", u"4-р багана, 2-р мөр = 5", u"4-р багана, 3-р мөр = 5"}},
+        {"empty cells count as 0 on both sides",
+         {{Empty, Empty, Empty}, {Empty, 2, 2}, {1, Empty, Empty}},
+         {{3, U(u"1+2")}},
+         {},
+         {u"3-р багана, 3-р мөр = 1"}},
+        {"a negative reference brings its sign along",
+         {{10, -5, 15}, {10, -5, 5}},
+         {{3, U(u"1-2")}},
+         {},
+         {u"3-р багана, 2-р мөр = 15"}},
+        {"a copied 0.1 agrees, 0.1 against 0.2 does not",
+         {{0.1, 0.1}, {0.1, 0.2}},
+         {{2, U(u"1")}},
+         {},
+         {u"2-р багана, 2-р мөр = 0.1"}},
+        {"values that read the same with 15 digits agree",
+         {{0.1, 0.2, 0.3}, {0.1, 0.2, 0.30000000000000004}, {0.1, 0.2, 0.3000001}, {1.0 / 3, 0, 0.333333333333333}},
+         {{3, U(u"1+2")}},
+         {},
+         {u"3-р багана, 3-р мөр = 0.3"}},
+        {"column references 0 and past the last column",
+         {{1, 4, 3}, {1, 5, 3}},
+         {{2, U(u"0+9")}},
+         {},
+         {u"2-р багана, 2-р мөр = 4"}},
+        {"a column reference that is not a whole number means column 1",
+         {{1, 0, 2}, {2, 0, 5}},
+         {{3, U(u"1.5+2E3")}},
+         {},
+         {u"3-р багана, 2-р мөр = 4"}},
+        {"row references past the last row",
+         {{5, 1}, {2, 1}, {3, 1}},
+         {},
+         {{1, U(u"2+99")}},
+         {u"1-р мөр, 2-р багана = 2"}},
+        {"row titles outside the rows govern the first and the last row",
+         {{1, 2}, {1, 2}, {1, 3}},
+         {},
+         {{0, U(u"2*2")}, {7, U(u"1")}},
+         {u"0-р мөр, 2-р багана = 4", u"7-р мөр, 2-р багана = 2"}},
+        {"unequal brackets report every governed cell that is not 0",
+         {{1, 0}, {1, Empty}, {1, 3}},
+         {{2, U(u"(1+1")}},
+         {},
+         {u"2-р багана, 3-р мөр = 0"}},
+        {"column lines first, titles in number order",
+         {{1, 1, 1}, {1, 1, 1}},
+         {{3, U(u"1+1")}, {2, U(u"1+3")}},
+         {{2, U(u"1-1")}, {1, U(u"2+2")}},
+         {u"2-р багана, 1-р мөр = 2", u"2-р багана, 2-р мөр = 2", u"3-р багана, 1-р мөр = 2",
+          u"3-р багана, 2-р мөр = 2", u"1-р мөр, 1-р багана = 2", u"1-р мөр, 2-р багана = 2",
+          u"1-р мөр, 3-р багана = 2", u"2-р мөр, 1-р багана = 0", u"2-р мөр, 2-р багана = 0",
+          u"2-р мөр, 3-р багана = 0"}},
+        {"blanks around the text go, empty pieces are skipped",
+         {{1, 2}},
+         {{2, U(u" \t1;;1 ;\n")}},
+         {},
+         {u"2-р багана, 1-р мөр = 1", u"2-р багана, 1-р мөр = 1"}},
+        {"spaces and products inside a formula",
+         {{2, 3, 6, 7}, {2, 3, 7, 6.666666666666667}},
+         {{4, U(u"1 * 2 + 1 / 2")}},
+         {},
+         {u"4-р багана, 1-р мөр = 6.66666666666667"}},
+        {"fractions and large values keep 15 digits in the line",
+         {{1e20, 2.5e-7, 0}},
+         {{3, U(u"1+2")}},
+         {},
+         {u"3-р багана, 1-р мөр = 1E20"}},
+    };
+    EntryCheck check;
+    for (const CheckCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const EntryGrid grid = MakeGrid(c.Grid);
+        const bool ok = check.CheckEntryValues(grid, c.Columns, c.Rows);
+        QStringList expected;
+        for (const char16_t *line : c.Lines)
+            expected.append(U(line));
+        EXPECT_EQ(check.ErrorTexts(), expected);
+        EXPECT_EQ(ok, c.Lines.empty());
+    }
+}
+
+TEST(EntryCheck, LinesCarryTheCellBothValuesAndTheFormula)
+{
+    const EntryGrid grid = MakeGrid({{10, -5, Empty}, {2, 2, 0}, {1, 1, 0}});
+    std::vector<QString> evaluated;
+    EntryCheck check;
+    check.SetExpressionHook([&evaluated](std::u16string_view e) {
+        evaluated.push_back(QString::fromUtf16(e.data(), qsizetype(e.size())));
+    });
+    EXPECT_FALSE(check.CheckEntryValues(grid, {{3, U(u"1 - 2")}}, {{9, U(u"1+2")}}));
+    EXPECT_EQ(evaluated, (std::vector<QString>{U(u"10 - -5"), U(u"2 - 2"), U(u"1 - 1"), U(u"10+2"), U(u"-5+2"),
+                                               U(u"0+0")}));
+    ASSERT_EQ(check.Errors().size(), 3u);
+
+    const EntryCheckLine &column = check.Errors()[0];
+    EXPECT_EQ(column.Kind, FormulaOf::Column);
+    EXPECT_EQ(column.Title, 3);
+    EXPECT_EQ(column.Row, 1);
+    EXPECT_EQ(column.Column, 3);
+    EXPECT_EQ(column.Entered, Empty);
+    EXPECT_EQ(column.Computed, 15);
+    EXPECT_EQ(column.Formula, U(u"1 - 2"));
+    EXPECT_EQ(column.Expression, U(u"10 - -5"));
+    EXPECT_EQ(column.Text, U(u"3-р багана, 1-р мөр = 15"));
+
+    // Row 9 of a three-row form governs the last row; the line names the title's own number.
+    const EntryCheckLine &row = check.Errors()[1];
+    EXPECT_EQ(row.Kind, FormulaOf::Row);
+    EXPECT_EQ(row.Title, 9);
+    EXPECT_EQ(row.Row, 3);
+    EXPECT_EQ(row.Column, 1);
+    EXPECT_EQ(row.Entered, 1.0);
+    EXPECT_EQ(row.Computed, 12);
+    EXPECT_EQ(row.Expression, U(u"10+2"));
+    EXPECT_EQ(row.Text, U(u"9-р мөр, 1-р багана = 12"));
+    EXPECT_EQ(check.Errors()[2].Text, U(u"9-р мөр, 2-р багана = -3"));
+}
+
+TEST(EntryCheck, FormulasThatCannotBeAppliedEndTheCheck)
+{
+    struct Case {
+        const char *Name;
+        std::vector<FormulaTitle> Columns;
+        std::vector<FormulaTitle> Rows;
+        EntryCheckError::Reason Why;
+        FormulaOf Kind;
+        int Title, Row, Column;
+        const char16_t *Message;
+        int LinesBefore;
+    };
+    // Column 2 disagrees with its formula in row 1 only; that line is found before every error below.
+    const std::vector<FormulaTitle> first = {{2, U(u"1")}};
+    auto with = [&first](std::vector<FormulaTitle> more) {
+        more.insert(more.begin(), first.begin(), first.end());
+        return more;
+    };
+    const Case cases[] = {
+        {"row reference with a point", first, {{1, U(u"2+1.5")}}, EntryCheckError::Reason::RowReference,
+         FormulaOf::Row, 1, 0, 0, u"1-р мөрийн томъёо (2+1.5): «1.5» гэсэн мөрийн дугаар бүхэл тоо биш байна.", 1},
+        {"row reference with an exponent", first, {{2, U(u"2E3")}}, EntryCheckError::Reason::RowReference,
+         FormulaOf::Row, 2, 0, 0, u"2-р мөрийн томъёо (2E3): «2E3» гэсэн мөрийн дугаар бүхэл тоо биш байна.", 1},
+        {"a lone point", first, {{2, U(u"1+.")}}, EntryCheckError::Reason::RowReference, FormulaOf::Row, 2, 0, 0,
+         u"2-р мөрийн томъёо (1+.): «.» гэсэн мөрийн дугаар бүхэл тоо биш байна.", 1},
+        {"column title past the columns", with({{4, U(u"1")}}), {}, EntryCheckError::Reason::MissingColumn,
+         FormulaOf::Column, 4, 1, 0, u"4-р баганын томъёо (1): маягтад 4-р багана байхгүй, маягт 3 баганатай.", 1},
+        {"column title 0", with({{0, U(u"1;2")}}), {}, EntryCheckError::Reason::MissingColumn, FormulaOf::Column, 0,
+         1, 0, u"0-р баганын томъёо (1): маягтад 0-р багана байхгүй, маягт 3 баганатай.", 0},
+        {"division by zero in a column formula", with({{3, U(u"1/3")}}), {}, EntryCheckError::Reason::Arithmetic,
+         FormulaOf::Column, 3, 2, 3, u"3-р баганын томъёо (1/3), 2-р мөр: Томъёонд тэгт хуваах үйлдэл гарлаа.", 2},
+        {"division by zero in a row formula", first, {{1, U(u"1/2")}}, EntryCheckError::Reason::Arithmetic,
+         FormulaOf::Row, 1, 1, 3, u"1-р мөрийн томъёо (1/2), 3-р багана: Томъёонд тэгт хуваах үйлдэл гарлаа.", 1},
+    };
+    // Column 1: 1, 1; column 2: 5, 1; column 3: 2, 0.
+    const EntryGrid grid = MakeGrid({{1, 5, 2}, {1, 1, 0}});
+    EntryCheck check;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool raised = false;
+        try {
+            check.CheckEntryValues(grid, c.Columns, c.Rows);
+        } catch (const EntryCheckError &e) {
+            raised = true;
+            EXPECT_EQ(e.Why(), c.Why);
+            EXPECT_EQ(e.Kind(), c.Kind);
+            EXPECT_EQ(e.Title(), c.Title);
+            EXPECT_EQ(e.Row(), c.Row);
+            EXPECT_EQ(e.Column(), c.Column);
+            EXPECT_EQ(e.Message(), U(c.Message));
+            EXPECT_EQ(QString::fromUtf8(e.what()), e.Message());
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(int(check.Errors().size()), c.LinesBefore);
+    }
+    // A title without a formula is never checked, whatever its number; the next check starts afresh.
+    EXPECT_TRUE(check.CheckEntryValues(grid, {{9, U(u" ; ")}, {0, QString()}}, {{1, QString()}}));
+    EXPECT_TRUE(check.Errors().empty());
+}

@@ -75,7 +75,7 @@ QString TAppCore::RegionFilter(const QString &Extra) const
 
 void TAppCore::UserLogout() { m_user->Clear(); }
 
-void TAppCore::SaveServerSettings()
+void TAppCore::SaveServerSettings(bool Connected)
 {
     const NolRecsBaseServer p = m_server->ServerInfo();
     m_option->SetSession(QStringLiteral("Server"));
@@ -87,6 +87,9 @@ void TAppCore::SaveServerSettings()
     m_option->EventOptionWriteBoolean(QStringLiteral("Security"), p.rcdAuth);
     // The server kind is kept too, so the program can start again with the profile that last connected.
     m_option->EventOptionWriteInteger(QStringLiteral("Kind"), int(p.rcdServerType));
+    // "Server name" is kept lower-cased; a database file's path needs its own spelling back.
+    m_option->EventOptionWriteString(QStringLiteral("Server path"), TextTrim(p.rcdServerName));
+    m_option->EventOptionWriteBoolean(QStringLiteral("Connected"), Connected);
     const QString account = VaultAccount(int(p.rcdServerType), TextLower(p.rcdServerName), TextLower(p.rcdDataWare),
                                          TextLower(p.rcdUsername));
     const QString password = TextTrim(p.rcdPassword);
@@ -94,6 +97,29 @@ void TAppCore::SaveServerSettings()
         m_vault->Remove(account);
     else
         m_vault->Store(account, password);
+}
+
+std::optional<NolRecsBaseServer> TAppCore::LoadServerSettings()
+{
+    m_option->SetSession(QStringLiteral("Server"));
+    if (!m_option->LookItem(QStringLiteral("Connected")) ||
+        !m_option->EventOptionReadBoolean(QStringLiteral("Connected")))
+        return std::nullopt;
+    const int kind = m_option->EventOptionReadInteger(QStringLiteral("Kind"));
+    if (kind < int(NolEnumBaseServer::VelBaseServerMemory) || kind > int(NolEnumBaseServer::VelBaseServerMSSQL))
+        return std::nullopt;
+    NolRecsBaseServer p;
+    p.rcdServerType = NolEnumBaseServer(kind);
+    p.rcdServerName = m_option->EventOptionReadString(QStringLiteral("Server path"));
+    if (p.rcdServerName.isEmpty())
+        p.rcdServerName = m_option->EventOptionReadString(QStringLiteral("Server name"));
+    p.rcdDataWare = m_option->EventOptionReadString(QStringLiteral("Database"));
+    p.rcdUsername = m_option->EventOptionReadString(QStringLiteral("User"));
+    p.rcdAuth = m_option->EventOptionReadBoolean(QStringLiteral("Security"));
+    const std::optional<QString> password = m_vault->Load(
+        VaultAccount(kind, TextLower(p.rcdServerName), TextLower(p.rcdDataWare), TextLower(p.rcdUsername)));
+    p.rcdPassword = password.value_or(QString());
+    return p;
 }
 
 void TAppCore::SaveUserSettings(bool Remember)

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace lumir {
 
@@ -52,9 +53,12 @@ public:
     void UserLogout();
 
     // The remembered sections: the last profile (without its password, which goes to the keyring)
-    // and the last user name.
-    void SaveServerSettings();
+    // and the last user name. Connected marks a profile with which a connection has just opened.
+    void SaveServerSettings(bool Connected = false);
     void SaveUserSettings(bool Remember);
+    // The profile that last connected, with its password from the keyring; nothing when no profile
+    // connected since it was last written.
+    std::optional<NolRecsBaseServer> LoadServerSettings();
 
 private:
     std::unique_ptr<TSarvikOption> m_option;

@@ -211,7 +211,8 @@ TEST(Dataset, FilterStaysAcrossReloads)
 TEST(Dataset, ValuesAreStoredAsTheFieldTypeAndBadTextIsRefused)
 {
     Dataset d;
-    d.SetFields({{QStringLiteral("N"), QMetaType(QMetaType::Double)}, {QStringLiteral("K"), QMetaType(QMetaType::Int)}});
+    d.SetFields(
+        {{QStringLiteral("N"), QMetaType(QMetaType::Double)}, {QStringLiteral("K"), QMetaType(QMetaType::Int)}});
     d.Open();
     d.Append();
     d.SetValue(QStringLiteral("N"), QStringLiteral(" 12.5 "));

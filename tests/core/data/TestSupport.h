@@ -1,32 +1,72 @@
 #pragma once
-// Shared helpers of the data-layer tests.
+// Shared helpers of the data-layer tests: an application object, private settings folders, a keyring kept
+// in memory, and one fresh database per test on SQLite or on the MariaDB server the test script started.
+
+#include "app/PasswordVault.h"
+#include "foundation/NolServer.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace lumir::test {
 
-// Driver plugins and the keyring need an application object.
-inline void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "lumir-tests";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+// Driver plugins and the keyring need an application object; settings go to a folder of this process.
+void EnsureApp();
 
-inline QSqlQuery Exec(QSqlDatabase &Db, const QString &Text)
-{
-    QSqlQuery q(Db);
-    if (!q.exec(Text))
-        ADD_FAILURE() << Text.toStdString() << ": " << q.lastError().text().toStdString();
-    return q;
-}
+QSqlQuery Exec(QSqlDatabase &Db, const QString &Text);
+
+class MemoryVault : public PasswordVault {
+public:
+    bool Store(const QString &Account, const QString &Password) override
+    {
+        (*m_store)[Account] = Password;
+        return true;
+    }
+    std::optional<QString> Load(const QString &Account) override
+    {
+        if (!m_store->contains(Account))
+            return std::nullopt;
+        return m_store->value(Account);
+    }
+    void Remove(const QString &Account) override { m_store->remove(Account); }
+    // Vaults made from one another share their passwords, like one keyring seen by two program runs.
+    std::shared_ptr<QHash<QString, QString>> m_store = std::make_shared<QHash<QString, QString>>();
+};
+
+enum class Engine { SQLite, MariaDB };
+std::string EngineName(const testing::TestParamInfo<Engine> &Info);
+
+// The MariaDB server of the test script, as a profile without database; nullopt when none runs. When the
+// server is required (CI) and missing, the current test fails; otherwise the caller skips.
+std::optional<NolRecsBaseServer> MariaDbServer();
+bool MariaDbRequired();
+
+// A database that lives as long as the object: an SQLite file in a temporary folder, or a database of its
+// own on the MariaDB server, dropped at the end.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(Engine Kind);
+    ~ScratchDatabase();
+    bool Ready() const { return m_ready; }
+    const NolRecsBaseServer &Profile() const { return m_profile; }
+    // A direct connection for the tests' own checks, beside the data module's.
+    QSqlDatabase Direct();
+
+private:
+    bool m_ready = false;
+    Engine m_kind;
+    NolRecsBaseServer m_profile;
+    QTemporaryDir m_dir;
+    QString m_connection;
+};
 
 } // namespace lumir::test
 
@@ -34,3 +74,13 @@ inline QSqlQuery Exec(QSqlDatabase &Db, const QString &Text)
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
 QT_END_NAMESPACE
+
+// Skips (or, where the server is required, fails) a test whose scratch database could not be made.
+#define LUMIR_REQUIRE_DATABASE(Scratch)                                                                      \
+    do {                                                                                                     \
+        if (!(Scratch).Ready()) {                                                                            \
+            if (::lumir::test::MariaDbRequired())                                                            \
+                FAIL() << "MariaDB server required (CI=true) but not reachable";                             \
+            GTEST_SKIP() << "no MariaDB server for the tests (LUMIR_TEST_MYSQL_DSN)";                        \
+        }                                                                                                    \
+    } while (0)

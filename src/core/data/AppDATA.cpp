@@ -1,0 +1,401 @@
+#include "AppDATA.h"
+
+#include "PasswordHash.h"
+#include "Schema.h"
+#include "SqlText.h"
+#include "foundation/NolBaseQuery.h"
+#include "foundation/NolCore.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace lumir {
+
+namespace {
+
+QDateTime ToDateTime(const QVariant &V)
+{
+    if (V.metaType().id() == QMetaType::QDateTime)
+        return V.toDateTime();
+    QString s = V.toString().trimmed();
+    if (s.size() > 10 && s.at(10) == QLatin1Char(' '))
+        s[10] = QLatin1Char('T');
+    QDateTime d = QDateTime::fromString(s, Qt::ISODateWithMs);
+    return d.isValid() ? d : QDateTime::fromString(s, Qt::ISODate);
+}
+
+QString FailureText(DataError::Kind Kind, const QString &Detail)
+{
+    switch (Kind) {
+    case DataError::Kind::DuplicateKey:
+        return QStringLiteral("Ийм түлхүүртэй мөр өгөгдлийн санд аль хэдийн байна. ") + Detail;
+    case DataError::Kind::ConnectionLost:
+        return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
+    default:
+        return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
+    }
+}
+
+} // namespace
+
+TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
+{
+    VolYear = YearEntry();
+    TSarvikServer &server = m_core.AppServer();
+    const NolRecsBaseServer &p = Start.Profile;
+    server.SetServer(p.rcdServerType);
+    server.SetServerBase(p.rcdServerName);
+    server.SetServerHouse(p.rcdDataWare);
+    server.SetServerUser(p.rcdUsername);
+    server.SetServerPass(p.rcdPassword);
+    server.SetServerHandle(p.rcdAuth);
+    m_client.SetFields({{QStringLiteral("USERKEY"), QMetaType(QMetaType::QString)},
+                        {QStringLiteral("USERORG"), QMetaType(QMetaType::QString)},
+                        {QStringLiteral("REGIONSH"), QMetaType(QMetaType::Short)},
+                        {QStringLiteral("VALID"), QMetaType(QMetaType::Short)}});
+    EventServerClose();
+}
+
+TAppDB::~TAppDB()
+{
+    try {
+        EventServerClose();
+    } catch (...) {
+        // Closing at the end of the run: there is nobody left to tell.
+    }
+}
+
+void TAppDB::SetSqlTrace(SqlTraceSink Sink)
+{
+    m_trace = std::move(Sink);
+    if (m_engine)
+        m_engine->SetTrace(m_trace);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Connection
+
+bool TAppDB::EventServerOpen()
+{
+    TSarvikServer &server = m_core.AppServer();
+    const NolRecsBaseServer profile = server.ServerInfo();
+    server.SetBaseLog(false);
+    m_core.AppUser().SetUserLog(false);
+    std::optional<DataError> failure;
+    try {
+        if (!m_engine || m_engineKind != profile.rcdServerType) {
+            m_engine.reset();
+            m_engine = MakeEngine(profile.rcdServerType);
+            m_engineKind = profile.rcdServerType;
+            m_engine->SetTrace(m_trace);
+        }
+        m_engine->Open(profile, m_options);
+    } catch (const DataError &e) {
+        failure = e;
+    }
+    if (m_engine && m_engine->IsOpen()) {
+        server.SetBaseLog(true);
+        VolYear = YearEntry();
+        m_core.SaveServerSettings(true);
+    }
+    if (failure)
+        throw *failure;
+    return server.BaseLog();
+}
+
+void TAppDB::EventServerClose()
+{
+    if (m_engine)
+        m_engine->Close();
+    m_core.AppServer().SetBaseLog(false);
+    m_core.AppUser().SetUserLog(false);
+}
+
+bool TAppDB::ServerActive()
+{
+    if (!m_core.AppServer().BaseLog())
+        EventServerOpen();
+    return m_core.AppServer().BaseLog();
+}
+
+void TAppDB::SetServerActive(bool Value)
+{
+    if (!Value)
+        EventServerClose();
+    else if (!m_core.AppServer().BaseLog())
+        EventServerOpen();
+}
+
+bool TAppDB::MainDATAConnectionLost(QString *Failure)
+{
+    try {
+        if (m_engine)
+            m_engine->Open(m_core.AppServer().ServerInfo(), m_options);
+    } catch (const DataError &e) {
+        if (Failure)
+            *Failure = e.Message();
+    }
+    const bool open = m_engine && m_engine->IsOpen();
+    m_core.AppServer().SetBaseLog(open);
+    return open;
+}
+
+QDateTime TAppDB::ServerDate()
+{
+    if (m_core.AppServer().BaseLog() && EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) &&
+        !m_queryView.IsEmpty()) {
+        const QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
+        if (d.isValid())
+            return d;
+    }
+    return QDateTime::currentDateTime();
+}
+
+int TAppDB::YearEntry()
+{
+    ServerDate();
+    return m_workYear;
+}
+
+int TAppDB::YearCalc() { return YearCalcFor(ServerDate().date()); }
+
+int TAppDB::YearCalcFor(const QDate &Date)
+{
+    return MonthOfDate(Date) > 11 ? YearOfDate(Date) + 1 : YearOfDate(Date);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Statements
+
+std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
+                                        bool EngineText)
+{
+    if (!m_engine || !m_engine->IsOpen())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    const QString text = EngineText ? Canonical : m_engine->Translate(Canonical);
+    for (int attempt = 0;; ++attempt) {
+        if (m_trace)
+            m_trace(Canonical, text);
+        auto q = std::make_unique<QSqlQuery>(m_engine->Database());
+        q->setForwardOnly(true);
+        bool ok;
+        if (Binds.isEmpty()) {
+            ok = q->exec(text);
+        } else {
+            ok = q->prepare(text);
+            for (const QVariant &v : Binds)
+                q->addBindValue(v);
+            ok = ok && q->exec();
+        }
+        if (ok)
+            return q;
+        const QSqlError error = q->lastError();
+        q.reset();
+        const DataError::Kind kind = m_engine->Classify(error);
+        QString detail = error.text();
+        if (kind == DataError::Kind::ConnectionLost) {
+            QString reopen;
+            // A read may simply be sent again on the new connection; a write may have reached the server
+            // before the line broke, so its error goes to the user instead.
+            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0)
+                continue;
+            if (!reopen.isEmpty())
+                detail += QLatin1Char(' ') + reopen;
+        }
+        throw DataError(kind, FailureText(kind, detail));
+    }
+}
+
+void TAppDB::LoadResult(QSqlQuery &Query, Dataset &Target)
+{
+    const QSqlRecord rec = Query.record();
+    QList<DatasetField> fields;
+    fields.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        fields.push_back({rec.fieldName(i), rec.field(i).metaType()});
+    QList<QVariantList> rows;
+    while (Query.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row.push_back(Query.value(i));
+        rows.push_back(std::move(row));
+    }
+    Target.Load(fields, std::move(rows));
+}
+
+void TAppDB::Reload(Dataset &Target)
+{
+    if (!ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    auto q = Send(Target.SelectText(), {}, true);
+    LoadResult(*q, Target);
+}
+
+void TAppDB::Write(const BoundStatement &Statement)
+{
+    if (!ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    auto q = Send(Statement.Text, Statement.Values, false);
+    if (Statement.Text.startsWith(QLatin1String("update "), Qt::CaseInsensitive) && q->numRowsAffected() == 0)
+        throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөр өгөгдлийн санд олдсонгүй; өөр "
+                                                                   "хэрэглэгч өөрчилсөн байж магадгүй."));
+}
+
+bool TAppDB::EventSqlRun(const QString &Text, bool Open)
+{
+    if (!ServerActive())
+        return false;
+    m_queryView.Close();
+    m_queryView.SetSource(this, Text);
+    m_queryView.SetTable(QString(), {});
+    auto q = Send(Text, {}, Open);
+    if (Open)
+        LoadResult(*q, m_queryView);
+    return m_queryView.Active();
+}
+
+bool TAppDB::EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text)
+{
+    if (!ServerActive() || !TableFind(Table))
+        return false;
+    Query.Close();
+    Query.SetSource(this, Text);
+    Query.SetTable(TextTrim(Table), KeyFieldsOf(Table));
+    auto q = Send(Text, {}, true);
+    LoadResult(*q, Query);
+    return Query.Active();
+}
+
+bool TAppDB::EventBaseTableFind(const QString &Value)
+{
+    if (!ServerActive() || Value.isEmpty())
+        return false;
+    const QString s = QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
+                                  QStringLiteral("table_name=") + QuoteText(SqlEscape(Value)), QString());
+    return EventSqlRun(s, true) && !m_queryView.IsEmpty();
+}
+
+bool TAppDB::EventRecordFind(const QString &Table, const QString &Field, const QString &Value)
+{
+    RequireSqlIdentifier(Table);
+    RequireSqlIdentifier(Field);
+    if (!ServerActive())
+        return false;
+    const QString s = QuerySelect(Table, QString(), Field + QStringLiteral("='") + SqlEscape(Value) +
+                                                        QStringLiteral("'"), QString());
+    if (!EventSqlRun(s, true))
+        return false;
+    m_queryView.SetTable(Table, KeyFieldsOf(Table)); // the found row may be edited and posted
+    return !m_queryView.IsEmpty();
+}
+
+int TAppDB::EventNextKey(const QString &Table, const QString &Field)
+{
+    RequireSqlIdentifier(Table);
+    RequireSqlIdentifier(Field);
+    if (!ServerActive())
+        return 1;
+    if (!EventSqlRun(QuerySelectMax(Table, Field), true) || m_queryView.IsEmpty())
+        return 1;
+    return m_queryView.AsInteger(QStringLiteral("FIELDMAX")) + 1;
+}
+
+bool TAppDB::EventLastLogin()
+{
+    if (!ServerActive())
+        return false;
+    EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
+                            QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
+                                QStringLiteral("'")),
+                false);
+    return ServerActive();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Login
+
+bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave)
+{
+    TSarvikDataUser &user = m_core.AppUser();
+    const QString n = TextLower(ValueName);
+    if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), n)) {
+        SpendPasswordCheck(ValuePass);
+        return user.UserLog();
+    }
+    Dataset &row = m_queryView;
+    row.First();
+    const QString stored = row.AsString(QStringLiteral("USERPASS"));
+    if (!PasswordMatches(stored, ValuePass))
+        return user.UserLog();
+    // A password still kept in plain text is replaced by its hash at the first login that proves it.
+    if (!IsPasswordHash(stored)) {
+        row.Edit();
+        row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
+        row.Post();
+    }
+
+    user.SetUserKey(row.AsString(QStringLiteral("USERKEY")));
+    user.SetUserName(ValueName);
+    user.SetUserOrg(ZeroFill(row.AsInteger(QStringLiteral("REGIONSA")), 2) +
+                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSS")), 2) +
+                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSH")), 2) +
+                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSD")), 2));
+    user.SetUserJob(row.AsString(QStringLiteral("USERADDR")));
+    user.SetUserFullname(row.AsString(QStringLiteral("USERFULL")));
+    user.SetPermission(QStringLiteral("00000") + row.AsString(QStringLiteral("PERMISSION")));
+
+    m_core.LoginOrgKey = row.AsInteger(QStringLiteral("ORGKEY"));
+    m_core.LoginAimag = row.AsInteger(QStringLiteral("REGIONSA"));
+    m_core.LoginSoum = row.AsInteger(QStringLiteral("REGIONSS"));
+    m_core.LoginUnitNum = row.AsInteger(QStringLiteral("REGIONSD"));
+    m_core.LoginLevel = row.AsInteger(QStringLiteral("REGIONSL"));
+
+    user.SetUserLog(true);
+    EventLastLogin();
+    m_core.SaveUserSettings(ValueSave);
+    return user.UserLog();
+}
+
+bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
+{
+    if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"),
+                         TextLower(m_core.AppUser().UserName())))
+        return false;
+    Dataset &row = m_queryView;
+    row.First();
+    if (!PasswordMatches(row.AsString(QStringLiteral("USERPASS")), ValueOld))
+        return false;
+    row.Edit();
+    row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValueNew));
+    row.Post();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Administration
+
+QStringList TAppDB::CreateFixedTables()
+{
+    const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
+    if (!m_engine || m_engineKind != profile.rcdServerType) {
+        m_engine = MakeEngine(profile.rcdServerType);
+        m_engineKind = profile.rcdServerType;
+        m_engine->SetTrace(m_trace);
+    }
+    m_engine->CreateDatabase(profile, m_options);
+    QStringList created;
+    if (!ServerActive())
+        return created;
+    for (const TableDef &t : FixedTables()) {
+        if (TableFind(t.Name))
+            continue;
+        for (const QString &s : CreateTableStatements(t, m_engine->Dialect()))
+            Send(s, {}, false, true);
+        created << t.Name;
+    }
+    return created;
+}
+
+} // namespace lumir

@@ -1,0 +1,114 @@
+#pragma once
+// TAppDB, the program's one data module: it owns the connection and every dataset the windows read, and it
+// is the only code that sends SQL. Statements are built as text in the canonical dialect, with every text
+// value passed through SqlEscape; the engine adapter rewrites the few server-only constructs for its engine.
+// Operations report the failures their contract names by returning false; errors of the server, of
+// conversions and of a lost connection are thrown as DataError to the command that ran into them.
+
+#include "Dataset.h"
+#include "DbEngine.h"
+#include "StartProfile.h"
+#include "app/AppCore.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <memory>
+
+class QSqlQuery;
+
+namespace lumir {
+
+class TAppDB final : public DatasetLink {
+public:
+    // DataModuleCreate: the working year, the start profile written into AppServer, the connection closed.
+    TAppDB(TAppCore &Core, const StartProfile &Start);
+    // DataModuleDestroy: closes the connection.
+    ~TAppDB() override;
+    TAppDB(const TAppDB &) = delete;
+    TAppDB &operator=(const TAppDB &) = delete;
+
+    TAppCore &Core() { return m_core; }
+
+    // The named datasets. QueryView holds the result of the shared query (EventSqlRun).
+    Dataset &QueryView() { return m_queryView; }
+    Dataset &TviewSTATUS() { return m_status; }
+    Dataset &TviewReport() { return m_report; }
+    Dataset &TviewTitle() { return m_title; }
+    Dataset &TviewRegion() { return m_region; }
+    Dataset &TViewArea() { return m_area; }
+    Dataset &TviewOrg() { return m_org; }
+    Dataset &TviewSheet() { return m_sheet; }
+    Dataset &TViewClient() { return m_client; }
+
+    // Connected, connecting first when not; writing connects or disconnects.
+    bool ServerActive();
+    void SetServerActive(bool Value);
+    // The server's clock, or the local clock when not connected.
+    QDateTime ServerDate();
+    int Year() const { return VolYear; }
+    // The working year for data entry (the site's working year, else 2021).
+    int YearEntry();
+    // The year of ServerDate, plus one in December.
+    int YearCalc();
+    static int YearCalcFor(const QDate &Date);
+    bool TableFind(const QString &Name) { return EventBaseTableFind(Name); }
+
+    // The connection broke: reopen at once; the connected flag then tells whether that worked, the user
+    // stays logged in. Failure receives the reopen's error text.
+    bool MainDATAConnectionLost(QString *Failure = nullptr);
+    bool ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave);
+    bool ActionUserPass(const QString &ValueOld, const QString &ValueNew);
+    bool EventBaseTableFind(const QString &Value);
+
+    // Inner steps, shared with the report operations.
+    bool EventServerOpen();
+    void EventServerClose();
+    bool EventSqlRun(const QString &Text, bool Open);
+    bool EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text);
+    bool EventRecordFind(const QString &Table, const QString &Field, const QString &Value);
+    int EventNextKey(const QString &Table, const QString &Field);
+    bool EventLastLogin();
+
+    // Creates the fixed tables that are missing (and, on a server, the database itself when it does not
+    // exist yet); returns the names of the tables it created.
+    QStringList CreateFixedTables();
+
+    // DatasetLink: reading a dataset again, writing a posted row back. Also used to insert rows with bound
+    // values (demo data, administration).
+    void Reload(Dataset &Target) override;
+    void Write(const BoundStatement &Statement) override;
+
+    // Seconds a login may take before the server counts as unreachable.
+    int LoginTimeout() const { return m_options.LoginTimeout; }
+    void SetLoginTimeout(int Seconds) { m_options.LoginTimeout = qMax(1, Seconds); }
+    // Every statement sent goes to the sink (canonical text and the engine's text).
+    void SetSqlTrace(SqlTraceSink Sink);
+
+private:
+    // Sends one canonical statement (or, with EngineText, one already in the engine's own words). A lost
+    // connection is reopened at once, and a statement that only reads is then sent once more. Errors are
+    // thrown as DataError.
+    std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
+                                    bool EngineText = false);
+    void LoadResult(QSqlQuery &Query, Dataset &Target);
+
+    TAppCore &m_core;
+    std::unique_ptr<DbEngine> m_engine;
+    NolEnumBaseServer m_engineKind = NolEnumBaseServer::VelBaseServerMemory;
+    ConnectOptions m_options;
+    SqlTraceSink m_trace;
+    int m_workYear = 2021;
+    int VolYear = 2021;
+
+    Dataset m_queryView{QStringLiteral("QueryView")};
+    Dataset m_status{QStringLiteral("TviewSTATUS")};
+    Dataset m_report{QStringLiteral("TviewReport")};
+    Dataset m_title{QStringLiteral("TviewTitle")};
+    Dataset m_region{QStringLiteral("TviewRegion")};
+    Dataset m_area{QStringLiteral("TViewArea")};
+    Dataset m_org{QStringLiteral("TviewOrg")};
+    Dataset m_sheet{QStringLiteral("TviewSheet")};
+    Dataset m_client{QStringLiteral("TViewClient")};
+};
+
+} // namespace lumir

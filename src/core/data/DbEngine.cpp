@@ -1,0 +1,114 @@
+#include "DbEngine.h"
+
+#include <QAtomicInt>
+#include <QSqlQuery>
+
+namespace lumir {
+
+namespace {
+QString NextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("lumir-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+} // namespace
+
+QString ConnectionFailedText(const QString &Detail)
+{
+    return QStringLiteral("Сервертэй холбогдож чадсангүй. ") + Detail;
+}
+
+DbEngine::DbEngine(const QString &Driver) : m_driver(Driver), m_name(NextConnectionName())
+{
+    QSqlDatabase::addDatabase(m_driver, m_name);
+}
+
+DbEngine::~DbEngine()
+{
+    Close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void DbEngine::Open(const NolRecsBaseServer &Profile, const ConnectOptions &Options)
+{
+    QSqlDatabase db = Database();
+    if (db.isOpen())
+        db.close();
+    if (!db.isValid() || !db.driver() || db.driverName().isEmpty() || !QSqlDatabase::isDriverAvailable(m_driver))
+        throw DataError(DataError::Kind::Connection,
+                        ConnectionFailedText(QStringLiteral("Өгөгдлийн сангийн драйвер олдсонгүй: ") + m_driver));
+    Configure(db, Profile, Options);
+    if (!db.open()) {
+        const QString detail = db.lastError().text();
+        db.close();
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(detail));
+    }
+    try {
+        Prepare(db);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
+void DbEngine::Close()
+{
+    QSqlDatabase db = Database();
+    if (db.isValid() && db.isOpen())
+        db.close();
+}
+
+bool DbEngine::IsOpen() const
+{
+    const QSqlDatabase db = Database();
+    return db.isValid() && db.isOpen();
+}
+
+void DbEngine::CreateDatabase(const NolRecsBaseServer &, const ConnectOptions &) {}
+
+void DbEngine::RunSession(QSqlDatabase &Db, const QString &Text)
+{
+    Trace(Text);
+    QSqlQuery q(Db);
+    if (!q.exec(Text))
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(q.lastError().text()));
+}
+
+std::unique_ptr<DbEngine> MakeEngine(NolEnumBaseServer Kind)
+{
+    switch (Kind) {
+    case NolEnumBaseServer::VelBaseServerMemory: return std::make_unique<SqliteEngine>(true);
+    case NolEnumBaseServer::VelBaseServerFile: return std::make_unique<SqliteEngine>(false);
+    case NolEnumBaseServer::VelBaseServerMySQL: return std::make_unique<MariaDbEngine>();
+    case NolEnumBaseServer::VelBaseServerMSSQL: return std::make_unique<SqlServerEngine>();
+    }
+    return std::make_unique<SqliteEngine>(true);
+}
+
+void SplitHostPort(const QString &Server, QString &Host, int &Port)
+{
+    Host = Server.trimmed();
+    qsizetype cut = Host.lastIndexOf(QLatin1Char(','));
+    if (cut < 0 && Host.count(QLatin1Char(':')) == 1) // one colon: host:port (more would be an IPv6 address)
+        cut = Host.indexOf(QLatin1Char(':'));
+    if (Host.startsWith(QLatin1Char('['))) { // [IPv6]:port
+        const qsizetype close = Host.indexOf(QLatin1Char(']'));
+        const bool portFollows = close > 0 && close + 1 < Host.size() &&
+                                 (Host.at(close + 1) == QLatin1Char(':') || Host.at(close + 1) == QLatin1Char(','));
+        cut = portFollows ? close + 1 : -1;
+    }
+    if (cut < 0) {
+        if (Host.startsWith(QLatin1Char('[')) && Host.endsWith(QLatin1Char(']')))
+            Host = Host.mid(1, Host.size() - 2);
+        return;
+    }
+    bool ok = false;
+    const int p = Host.mid(cut + 1).trimmed().toInt(&ok);
+    if (ok && p > 0 && p < 65536)
+        Port = p;
+    Host = Host.left(cut).trimmed();
+    if (Host.startsWith(QLatin1Char('[')) && Host.endsWith(QLatin1Char(']')))
+        Host = Host.mid(1, Host.size() - 2);
+}
+
+} // namespace lumir

@@ -1,0 +1,130 @@
+#pragma once
+// One small adapter per database engine. The profile's server kind picks the adapter; the adapter opens the
+// connection from the profile, prepares the session, rewrites canonical statements for its engine and sorts
+// the server's errors into the kinds the data module acts on. Nothing above the adapters knows which
+// engine runs.
+
+#include "DataError.h"
+#include "SqlDialect.h"
+#include "foundation/NolServer.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace lumir {
+
+// Receives every statement sent: the canonical text and the engine's text (the same when nothing changed).
+using SqlTraceSink = std::function<void(const QString &Canonical, const QString &Engine)>;
+
+struct ConnectOptions {
+    // Seconds to wait for a server to answer a login; without a limit a silent listener would hang the
+    // program for good.
+    int LoginTimeout = 15;
+};
+
+class DbEngine {
+public:
+    virtual ~DbEngine();
+    DbEngine(const DbEngine &) = delete;
+    DbEngine &operator=(const DbEngine &) = delete;
+
+    virtual SqlEngine Engine() const = 0;
+
+    // Opens the connection and prepares the session. Throws DataError (Connection) with a Mongolian
+    // sentence and the client's own words when that fails; the connection is then closed.
+    void Open(const NolRecsBaseServer &Profile, const ConnectOptions &Options);
+    void Close();
+    bool IsOpen() const;
+    QSqlDatabase Database() const { return QSqlDatabase::database(m_name, false); }
+
+    const EngineDialect &Dialect() const { return m_dialect; }
+    QString Translate(const QString &Canonical) const { return TranslateStatement(m_dialect, Canonical); }
+    virtual DataError::Kind Classify(const QSqlError &Error) const = 0;
+
+    // Creates the profile's database when the server does not have it yet (servers only; an SQLite file
+    // comes into being when it is opened).
+    virtual void CreateDatabase(const NolRecsBaseServer &Profile, const ConnectOptions &Options);
+
+    void SetTrace(SqlTraceSink Sink) { m_trace = std::move(Sink); }
+
+protected:
+    explicit DbEngine(const QString &Driver);
+    // Sets the connection parameters before the open; may refuse a profile with a DataError.
+    virtual void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) = 0;
+    // Runs after a successful open (session settings, registered functions).
+    virtual void Prepare(QSqlDatabase &Db) = 0;
+    // Runs one session statement of the adapter's own, traced; throws DataError on failure.
+    void RunSession(QSqlDatabase &Db, const QString &Text);
+    void Trace(const QString &Text) const
+    {
+        if (m_trace)
+            m_trace(Text, Text);
+    }
+
+    EngineDialect m_dialect;
+
+private:
+    QString m_driver;
+    QString m_name;
+    SqlTraceSink m_trace;
+};
+
+// The adapter of a server kind: Memory and File use SQLite, MySQL Server uses MariaDB/MySQL through QMYSQL,
+// Microsoft SQL Server uses QODBC.
+std::unique_ptr<DbEngine> MakeEngine(NolEnumBaseServer Kind);
+
+// "host", "host:port" or "host,port" (SQL Server's spelling); Port stays as given when none is named.
+void SplitHostPort(const QString &Server, QString &Host, int &Port);
+
+// The ODBC connection text of a SQL Server profile. On Linux the FreeTDS driver with TDS 7.4 and UTF-8; on
+// Windows the system's SQL Server driver. Values are braced so that no character in them can add a setting.
+QString SqlServerConnectionText(const NolRecsBaseServer &Profile);
+
+// A Mongolian sentence for a connection that failed, with the client's words.
+QString ConnectionFailedText(const QString &Detail);
+
+class SqliteEngine final : public DbEngine {
+public:
+    explicit SqliteEngine(bool InMemory);
+    SqlEngine Engine() const override { return SqlEngine::SQLite; }
+    DataError::Kind Classify(const QSqlError &Error) const override;
+
+protected:
+    void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
+    void Prepare(QSqlDatabase &Db) override;
+
+private:
+    bool m_memory;
+};
+
+class MariaDbEngine final : public DbEngine {
+public:
+    MariaDbEngine();
+    SqlEngine Engine() const override { return SqlEngine::MariaDB; }
+    DataError::Kind Classify(const QSqlError &Error) const override;
+    void CreateDatabase(const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
+
+protected:
+    void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
+    void Prepare(QSqlDatabase &Db) override;
+
+private:
+    // The first of the candidates that the server knows; empty when it knows none.
+    QString FirstCollation(QSqlDatabase &Db, const QStringList &Candidates);
+};
+
+class SqlServerEngine final : public DbEngine {
+public:
+    SqlServerEngine();
+    SqlEngine Engine() const override { return SqlEngine::SqlServer; }
+    DataError::Kind Classify(const QSqlError &Error) const override;
+
+protected:
+    void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
+    void Prepare(QSqlDatabase &Db) override;
+};
+
+} // namespace lumir

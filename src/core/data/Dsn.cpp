@@ -1,0 +1,110 @@
+#include "Dsn.h"
+
+#include "DbEngine.h"
+
+#include <QDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace lumir {
+
+namespace {
+
+// The embedded kinds have no database or login of their own; the profile still names them, because a
+// profile counts as connected only when server, database and login are all filled.
+constexpr auto EmbeddedName = "lumir";
+
+DsnResult Failed(const QString &Dsn, const QString &Why)
+{
+    DsnResult r;
+    r.Error = QStringLiteral("Өгөгдлийн сангийн хаяг буруу байна: ") + Dsn.left(200) + QStringLiteral(". ") + Why;
+    return r;
+}
+
+} // namespace
+
+DsnResult ParseDsn(const QString &Dsn)
+{
+    const QString text = Dsn.trimmed();
+    DsnResult r;
+    NolRecsBaseServer &p = r.Profile;
+    p.rcdAuth = true;
+    if (text.compare(QLatin1String("memory:"), Qt::CaseInsensitive) == 0) {
+        p.rcdServerType = NolEnumBaseServer::VelBaseServerMemory;
+        p.rcdServerName = QStringLiteral(":memory:");
+        p.rcdDataWare = p.rcdUsername = QString::fromLatin1(EmbeddedName);
+        r.Ok = true;
+        return r;
+    }
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QString path = text.mid(5);
+        if (path.trimmed().isEmpty())
+            return Failed(text, QStringLiteral("Файлын нэр алга байна."));
+        p.rcdServerType = NolEnumBaseServer::VelBaseServerFile;
+        p.rcdServerName = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        p.rcdDataWare = p.rcdUsername = QString::fromLatin1(EmbeddedName);
+        r.Ok = true;
+        return r;
+    }
+
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("mysql") && scheme != QLatin1String("mssql")))
+        return Failed(text, QStringLiteral("file:ЗАМ, memory:, mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН эсвэл "
+                                           "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН хэлбэрээр бичнэ үү."));
+    if (!url.password().isEmpty())
+        return Failed(text, QStringLiteral("Нууц үгийг хаягт бичихгүй; LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү."));
+    const QString host = url.host();
+    QString database = url.path();
+    if (database.startsWith(QLatin1Char('/')))
+        database.remove(0, 1);
+    if (host.isEmpty() || database.isEmpty() || database.contains(QLatin1Char('/')))
+        return Failed(text, QStringLiteral("Хост болон өгөгдлийн сангийн нэр шаардлагатай."));
+    const bool mssql = scheme == QLatin1String("mssql");
+    const int port = url.port(mssql ? 1433 : 3306);
+    const QString hostText = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    p.rcdServerType = mssql ? NolEnumBaseServer::VelBaseServerMSSQL : NolEnumBaseServer::VelBaseServerMySQL;
+    p.rcdServerName = hostText + (mssql ? QLatin1Char(',') : QLatin1Char(':')) + QString::number(port);
+    p.rcdDataWare = database;
+    p.rcdUsername = url.userName();
+
+    const QUrlQuery query(url);
+    const QString auth = query.queryItemValue(QStringLiteral("auth")).toLower();
+    if (!mssql && !query.isEmpty())
+        return Failed(text, QStringLiteral("mysql хаягт нэмэлт тохиргоо байхгүй."));
+    if (mssql && !auth.isEmpty() && auth != QLatin1String("windows") && auth != QLatin1String("server"))
+        return Failed(text, QStringLiteral("auth нь windows эсвэл server байна."));
+    p.rcdAuth = !(mssql && auth == QLatin1String("windows"));
+    if (p.rcdAuth && p.rcdUsername.isEmpty())
+        return Failed(text, QStringLiteral("Нэвтрэх нэр шаардлагатай."));
+    r.NeedsPassword = p.rcdAuth;
+    r.Ok = true;
+    return r;
+}
+
+QString DsnText(const NolRecsBaseServer &Profile)
+{
+    switch (Profile.rcdServerType) {
+    case NolEnumBaseServer::VelBaseServerMemory: return QStringLiteral("memory:");
+    case NolEnumBaseServer::VelBaseServerFile: return QStringLiteral("file:") + Profile.rcdServerName;
+    case NolEnumBaseServer::VelBaseServerMySQL:
+    case NolEnumBaseServer::VelBaseServerMSSQL: {
+        const bool mssql = Profile.rcdServerType == NolEnumBaseServer::VelBaseServerMSSQL;
+        QString host;
+        int port = mssql ? 1433 : 3306;
+        SplitHostPort(Profile.rcdServerName, host, port);
+        QUrl url;
+        url.setScheme(mssql ? QStringLiteral("mssql") : QStringLiteral("mysql"));
+        url.setUserName(Profile.rcdUsername);
+        url.setHost(host);
+        url.setPort(port);
+        url.setPath(QLatin1Char('/') + Profile.rcdDataWare);
+        if (mssql)
+            url.setQuery(Profile.rcdAuth ? QStringLiteral("auth=server") : QStringLiteral("auth=windows"));
+        return url.toString();
+    }
+    }
+    return {};
+}
+
+} // namespace lumir

@@ -1,0 +1,185 @@
+#include "Schema.h"
+
+#include "app/AppCore.h"
+#include "foundation/NolBaseQuery.h"
+#include "foundation/NolCore.h"
+
+namespace lumir {
+
+namespace {
+
+ColumnDef Int(const char *Name, bool NotNull = false)
+{
+    return {QString::fromLatin1(Name), ColumnType::Int, 0, NotNull};
+}
+ColumnDef Text(const char *Name, int Width, bool NotNull = false)
+{
+    return {QString::fromLatin1(Name), ColumnType::Text, Width, NotNull};
+}
+ColumnDef Stamp(const char *Name) { return {QString::fromLatin1(Name), ColumnType::DateTime, 0, false}; }
+
+QStringList Names(std::initializer_list<const char *> List)
+{
+    QStringList r;
+    for (const char *n : List)
+        r << QString::fromLatin1(n);
+    return r;
+}
+
+QList<TableDef> Declare()
+{
+    // User keys are 10 to 11 characters; the guest key has twelve, and a wider column keeps rows written
+    // under it from failing.
+    return {
+        {QStringLiteral("LUMIRUSER"),
+         {Text("USERKEY", 20, true), Text("USERNAME", 100), Text("USERPASS", 255), Text("USERFULL", 150),
+          Text("USERADDR", 150), Int("PERMISSION"), Text("USEROWNER", 20), Int("ORGKEY"), Int("REGIONSA"),
+          Int("REGIONSS"), Int("REGIONSH"), Int("REGIONSD"), Int("REGIONSL"), Stamp("LASTLOGIN")},
+         Names({"USERKEY"}),
+         {},
+         {Names({"USERNAME"}), Names({"USEROWNER"})}},
+        {QStringLiteral("LUMIRSTATUS"),
+         {Int("STATUSKEY", true), Text("USERKEY", 20), Int("ORGKEY"), Int("REPORTKEY"), Int("REPORTYEAR"),
+          Text("REPORTNAME", 250), Int("REPORTCOL"), Int("REPORTROW"), Int("REPORTVALID"), Int("CONFIRM"),
+          Text("ERRORMSG", 250), Stamp("CREATED")},
+         Names({"STATUSKEY"}),
+         {Names({"USERKEY", "REPORTKEY", "REPORTYEAR"})},
+         {Names({"REPORTKEY", "REPORTYEAR"})}},
+        {QStringLiteral("LUMIRREPORT"),
+         {Int("REPORTKEY", true), Int("REPORTYEAR", true), Int("REPORTGROUP"), Text("REPORTNAME", 250),
+          Int("REPORTROW"), Int("REPORTCOL")},
+         Names({"REPORTKEY", "REPORTYEAR"}),
+         {},
+         {}},
+        {QStringLiteral("LUMIRTITLE"),
+         {Int("REPORTKEY", true), Int("TITLETYPE", true), Int("TITLENUM", true), Text("TITLESTR", 150),
+          Text("TITLEFRML", 4000)},
+         Names({"REPORTKEY", "TITLETYPE", "TITLENUM"}),
+         {},
+         {}},
+        {QStringLiteral("LUMIRREGION"),
+         {Int("REGKEY", true), Int("REGIONSA"), Int("REGIONSS"), Int("REGIONNODE"), Text("REGIONNAME", 150)},
+         Names({"REGKEY"}),
+         {},
+         {Names({"REGIONSA", "REGIONSS"})}},
+        {QStringLiteral("LUMIRAREA"),
+         {Int("AREAKEY", true), Int("AREAGROUP"), Text("AREANAME", 150), Int("AREANUM")},
+         Names({"AREAKEY"}),
+         {},
+         {}},
+        {QStringLiteral("LUMIRORG"),
+         {Int("ORGKEY", true), Int("REGIONSA"), Int("REGIONLVL"), Text("ORGNAME", 150)},
+         Names({"ORGKEY"}),
+         {},
+         {}},
+    };
+}
+
+QString TypeText(const ColumnDef &C, SqlEngine Engine)
+{
+    switch (C.Type) {
+    case ColumnType::Int: return QStringLiteral("INT");
+    case ColumnType::SmallInt: return QStringLiteral("SMALLINT");
+    case ColumnType::Text:
+        return (Engine == SqlEngine::MariaDB ? QStringLiteral("VARCHAR(") : QStringLiteral("NVARCHAR(")) +
+               QString::number(C.Width) + QLatin1Char(')');
+    case ColumnType::DateTime:
+        switch (Engine) {
+        case SqlEngine::SqlServer: return QStringLiteral("DATETIME2");
+        case SqlEngine::MariaDB: return QStringLiteral("DATETIME(6)");
+        case SqlEngine::SQLite: return QStringLiteral("DATETIME");
+        }
+        break;
+    case ColumnType::Double:
+        switch (Engine) {
+        case SqlEngine::SqlServer: return QStringLiteral("FLOAT");
+        case SqlEngine::MariaDB: return QStringLiteral("DOUBLE");
+        case SqlEngine::SQLite: return QStringLiteral("REAL");
+        }
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+const QList<TableDef> &FixedTables()
+{
+    static const QList<TableDef> tables = Declare();
+    return tables;
+}
+
+const TableDef *FindFixedTable(const QString &Name)
+{
+    const QString upper = TextUpper(TextTrim(Name));
+    for (const TableDef &t : FixedTables())
+        if (t.Name == upper)
+            return &t;
+    return nullptr;
+}
+
+QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Dialect)
+{
+    QStringList parts;
+    for (const ColumnDef &c : Table.Columns)
+        parts << c.Name + QLatin1Char(' ') + TypeText(c, Dialect.Engine) +
+                     (c.NotNull ? QStringLiteral(" NOT NULL") : QString());
+    const QString comma = QStringLiteral(", ");
+    if (!Table.PrimaryKey.isEmpty())
+        parts << QStringLiteral("constraint PK_") + Table.Name + QStringLiteral(" primary key (") +
+                     Table.PrimaryKey.join(comma) + QLatin1Char(')');
+    for (int u = 0; u < Table.Unique.size(); ++u)
+        parts << QStringLiteral("constraint UQ_%1_%2 unique (").arg(Table.Name).arg(u + 1) +
+                     Table.Unique[u].join(comma) + QLatin1Char(')');
+    QString create = QStringLiteral("create table ") + Table.Name + QStringLiteral(" (") + parts.join(comma) +
+                     QLatin1Char(')');
+    if (Dialect.Engine == SqlEngine::MariaDB) {
+        create += QStringLiteral(" DEFAULT CHARSET=utf8mb4");
+        if (!Dialect.TableCollation.isEmpty())
+            create += QStringLiteral(" COLLATE=") + Dialect.TableCollation;
+    }
+    QStringList out{create};
+    for (int i = 0; i < Table.Indexes.size(); ++i)
+        out << QStringLiteral("create index IX_%1_%2 on %1 (").arg(Table.Name).arg(i + 1) +
+                   Table.Indexes[i].join(comma) + QLatin1Char(')');
+    return out;
+}
+
+QString ValueTableName(int ReportKey) { return QStringLiteral("RF") + ZeroFill(ReportKey, 6); }
+
+QString ValueTableColumns(int Columns)
+{
+    QString s = QStringLiteral(" ");
+    for (int c = 1; c <= Columns - 1; ++c)
+        s += ColumnFieldName(c) + QStringLiteral(" float, ");
+    return s + ColumnFieldName(Columns) + QStringLiteral(" float ");
+}
+
+QString ValueTableCreateStatement(const QString &Table, int Columns)
+{
+    return QueryCreateTable(Table, QStringLiteral("SHEETKEY INT NOT NULL PRIMARY KEY, USERKEY NVARCHAR(11), "
+                                                  "REPORTYEAR SMALLINT, TITLESTR NVARCHAR(150), TITLENUM SMALLINT, "
+                                                  "ORGKEY INT,REAGIONSA SMALLINT, REAGIONSS SMALLINT, "
+                                                  "REAGIONSH SMALLINT, ") +
+                                       ValueTableColumns(Columns));
+}
+
+bool IsValueTableName(const QString &Name)
+{
+    if (Name.size() != 8 || !Name.startsWith(QLatin1String("RF"), Qt::CaseInsensitive))
+        return false;
+    for (qsizetype i = 2; i < Name.size(); ++i)
+        if (Name.at(i).unicode() < u'0' || Name.at(i).unicode() > u'9')
+            return false;
+    return true;
+}
+
+QStringList KeyFieldsOf(const QString &Table)
+{
+    if (IsValueTableName(TextTrim(Table)))
+        return {QStringLiteral("SHEETKEY")};
+    const TableDef *t = FindFixedTable(Table);
+    return t ? t->PrimaryKey : QStringList();
+}
+
+} // namespace lumir

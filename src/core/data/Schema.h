@@ -1,0 +1,54 @@
+#pragma once
+// The database's tables, declared once. The seven fixed tables are created outside the program in
+// production; lumir-cli creates them from these declarations (per engine) for the embedded database, for
+// tests and for administrators. The value tables, one per form, are created by the data module itself with
+// its own CREATE TABLE text.
+
+#include "SqlDialect.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace lumir {
+
+enum class ColumnType { Int, SmallInt, Text, DateTime, Double };
+
+struct ColumnDef {
+    QString Name;
+    ColumnType Type = ColumnType::Int;
+    int Width = 0; // Text only
+    bool NotNull = false;
+};
+
+struct TableDef {
+    QString Name;
+    QList<ColumnDef> Columns;
+    QStringList PrimaryKey;
+    QList<QStringList> Unique;
+    QList<QStringList> Indexes;
+};
+
+const QList<TableDef> &FixedTables();
+const TableDef *FindFixedTable(const QString &Name);
+
+// The engine's own statements that create the table and its indexes.
+QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Dialect);
+
+// The value table of a form: "RF" and the key in six digits (the last six digits of a longer key).
+QString ValueTableName(int ReportKey);
+
+// The value fields of a value table with n columns: one space, then "Column0001 float, " ... and
+// "ColumnNNNN float ". Values are kept as double-precision numbers on every engine (SQL Server's float;
+// the other engines are given their own double type by the adapter), so a count of 16 777 217 or an amount
+// of 1 234 567 891.25 comes back exactly as typed.
+QString ValueTableColumns(int Columns);
+// The canonical statement that creates a value table.
+QString ValueTableCreateStatement(const QString &Table, int Columns);
+bool IsValueTableName(const QString &Name);
+
+// The fields a posted row of the table is written back by: the primary key of a fixed table, SHEETKEY of
+// a value table, nothing for any other name.
+QStringList KeyFieldsOf(const QString &Table);
+
+} // namespace lumir

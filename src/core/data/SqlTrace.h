@@ -1,0 +1,32 @@
+#pragma once
+// --trace-sql FILE: every statement sent, one a line. Where the engine got other words than the canonical
+// text, the line goes on with a tab, "=> " and the engine's text. Bound values are not written (they may be
+// password hashes).
+
+#include "DbEngine.h"
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+namespace lumir {
+
+class SqlTraceFile {
+public:
+    // Opens (and empties) the file; IsOpen tells whether that worked, ErrorText why not.
+    explicit SqlTraceFile(const QString &Path);
+    bool IsOpen() const { return m_file->isOpen(); }
+    QString ErrorText() const { return m_file->errorString(); }
+
+    void Write(const QString &Canonical, const QString &Engine);
+    // A sink for TAppDB::SetSqlTrace that writes here; the file must outlive its use.
+    SqlTraceSink Sink();
+
+private:
+    std::unique_ptr<QFile> m_file;
+};
+
+// One trace line: the canonical text, and the engine's where it differs; line breaks become spaces.
+QString SqlTraceLine(const QString &Canonical, const QString &Engine);
+
+} // namespace lumir

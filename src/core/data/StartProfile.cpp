@@ -1,0 +1,152 @@
+#include "StartProfile.h"
+
+#include "Dsn.h"
+#include "app/AppCore.h"
+#include "foundation/NolCore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace lumir {
+
+namespace {
+
+const QString SiteFileName = QStringLiteral("vardo-lumir.ini");
+
+struct SiteFile {
+    std::optional<NolRecsBaseServer> Profile;
+    std::optional<int> Year;
+};
+
+std::optional<NolEnumBaseServer> KindFromText(const QString &Text)
+{
+    const QString t = TextLower(TextTrim(Text));
+    if (t == QLatin1String("memory"))
+        return NolEnumBaseServer::VelBaseServerMemory;
+    if (t == QLatin1String("file") || t == QLatin1String("sqlite"))
+        return NolEnumBaseServer::VelBaseServerFile;
+    if (t == QLatin1String("mysql") || t == QLatin1String("mariadb") || t == QLatin1String("mysql server"))
+        return NolEnumBaseServer::VelBaseServerMySQL;
+    if (t == QLatin1String("mssql") || t == QLatin1String("microsoft sql server"))
+        return NolEnumBaseServer::VelBaseServerMSSQL;
+    return std::nullopt;
+}
+
+SiteFile ReadSiteFile(const QStringList &Candidates)
+{
+    SiteFile site;
+    for (const QString &path : Candidates) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        QSettings ini(path, QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Database"));
+        bool ok = false;
+        const int year = ini.value(QStringLiteral("Year")).toString().trimmed().toInt(&ok);
+        if (ok && year >= 1900 && year <= 9999)
+            site.Year = year;
+        const std::optional<NolEnumBaseServer> kind = KindFromText(ini.value(QStringLiteral("Kind")).toString());
+        if (kind) {
+            NolRecsBaseServer p;
+            p.rcdServerType = *kind;
+            p.rcdServerName = ini.value(QStringLiteral("Server")).toString();
+            p.rcdDataWare = ini.value(QStringLiteral("Database")).toString();
+            p.rcdUsername = ini.value(QStringLiteral("User")).toString();
+            p.rcdPassword = ini.value(QStringLiteral("Password")).toString();
+            p.rcdAuth = !ini.value(QStringLiteral("Integrated"), false).toBool();
+            if (*kind == NolEnumBaseServer::VelBaseServerMemory || *kind == NolEnumBaseServer::VelBaseServerFile) {
+                const DsnResult d = ParseDsn(*kind == NolEnumBaseServer::VelBaseServerMemory
+                                                 ? QStringLiteral("memory:")
+                                                 : QStringLiteral("file:") + p.rcdServerName);
+                if (d.Ok)
+                    site.Profile = d.Profile;
+            } else {
+                site.Profile = p;
+            }
+        }
+        break; // the first site file found is the site's
+    }
+    return site;
+}
+
+NolRecsBaseServer EmbeddedProfile(const QString &File)
+{
+    return ParseDsn(QStringLiteral("file:") + File).Profile;
+}
+
+} // namespace
+
+QString EmbeddedDatabaseFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("vardo-lumir/lumir.db"));
+}
+
+std::optional<QString> OptionValue(const QStringList &Arguments, const QString &Name)
+{
+    const QString prefix = Name + QLatin1Char('=');
+    for (int i = 0; i < Arguments.size(); ++i) {
+        if (Arguments[i] == Name && i + 1 < Arguments.size())
+            return Arguments[i + 1];
+        if (Arguments[i].startsWith(prefix))
+            return Arguments[i].mid(prefix.size());
+    }
+    return std::nullopt;
+}
+
+StartSources DefaultStartSources(const QStringList &Arguments)
+{
+    StartSources s;
+    s.DatabaseArgument = OptionValue(Arguments, QStringLiteral("--database"));
+    if (qEnvironmentVariableIsSet("LUMIR_DB_PASSWORD"))
+        s.EnvPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+    if (QCoreApplication::instance())
+        s.SiteFiles << QDir(QCoreApplication::applicationDirPath()).filePath(SiteFileName);
+    s.SiteFiles << QStringLiteral("/etc/vardo-lumir/") + SiteFileName;
+    s.EmbeddedFile = EmbeddedDatabaseFile();
+    return s;
+}
+
+StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources)
+{
+    StartChoice choice;
+    const SiteFile site = ReadSiteFile(Sources.SiteFiles);
+    choice.Start.WorkYear = site.Year.value_or(2021);
+
+    if (Sources.DatabaseArgument) {
+        const DsnResult d = ParseDsn(*Sources.DatabaseArgument);
+        if (d.Ok) {
+            choice.From = StartChoice::Origin::CommandLine;
+            choice.Start.Profile = d.Profile;
+            if (Sources.EnvPassword) {
+                choice.Start.Profile.rcdPassword = *Sources.EnvPassword;
+            } else if (d.NeedsPassword) {
+                const NolRecsBaseServer &p = d.Profile;
+                choice.Start.Profile.rcdPassword =
+                    Core.Vault()
+                        .Load(VaultAccount(int(p.rcdServerType), TextLower(p.rcdServerName), TextLower(p.rcdDataWare),
+                                           TextLower(p.rcdUsername)))
+                        .value_or(QString());
+            }
+            return choice;
+        }
+        choice.Error = d.Error; // told to the user; the program starts as it would without the option
+    }
+    if (const std::optional<NolRecsBaseServer> last = Core.LoadServerSettings()) {
+        choice.From = StartChoice::Origin::LastConnected;
+        choice.Start.Profile = *last;
+        return choice;
+    }
+    if (site.Profile) {
+        choice.From = StartChoice::Origin::SiteFile;
+        choice.Start.Profile = *site.Profile;
+        return choice;
+    }
+    choice.From = StartChoice::Origin::Embedded;
+    choice.Start.Profile = EmbeddedProfile(Sources.EmbeddedFile);
+    return choice;
+}
+
+} // namespace lumir

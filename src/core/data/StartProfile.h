@@ -1,0 +1,58 @@
+#pragma once
+// Which database the program starts with, and the working year. In order:
+//   1. --database DSN on the command line (password from LUMIR_DB_PASSWORD, else the keyring);
+//   2. the profile that last connected (from the settings store; its password from the keyring);
+//   3. a site file written by an administrator, beside the program or in /etc/vardo-lumir;
+//   4. the embedded default: an SQLite file in the user's data folder.
+// The working year is the site file's when it names one, else 2021.
+//
+// Site file (vardo-lumir.ini):
+//   [Database]
+//   Kind=mysql                  ; file, memory, mysql or mssql
+//   Server=db.health.mn:3306    ; host[:port]; for file the database file's path
+//   Database=lumir
+//   User=lumir_app
+//   Password=...
+//   Integrated=false            ; mssql: true for the Windows login instead of user and password
+//   Year=2021
+
+#include "foundation/NolServer.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace lumir {
+
+class TAppCore;
+
+struct StartProfile {
+    NolRecsBaseServer Profile;
+    int WorkYear = 2021;
+};
+
+struct StartSources {
+    std::optional<QString> DatabaseArgument; // the value of --database, when given
+    std::optional<QString> EnvPassword;      // LUMIR_DB_PASSWORD, when set
+    QStringList SiteFiles;                   // looked at in this order; the first that exists counts
+    QString EmbeddedFile;                    // the default database file
+};
+
+struct StartChoice {
+    enum class Origin { CommandLine, LastConnected, SiteFile, Embedded };
+    StartProfile Start;
+    Origin From = Origin::Embedded;
+    QString Error; // Mongolian; set when --database could not be read (the choice then goes on as without it)
+};
+
+// The sources of the running program: its arguments, the environment and the usual places.
+StartSources DefaultStartSources(const QStringList &Arguments);
+StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources);
+
+// The embedded default database: lumir.db in the user's data folder (vardo-lumir).
+QString EmbeddedDatabaseFile();
+
+// The value of "--Name value" or "--Name=value" among the arguments; nothing when absent.
+std::optional<QString> OptionValue(const QStringList &Arguments, const QString &Name);
+
+} // namespace lumir

@@ -1,0 +1,491 @@
+// The data module's connection, statements and login, on an SQLite file and on the MariaDB server.
+#include "data/AppDATA.h"
+#include "data/PasswordHash.h"
+#include "data/Schema.h"
+#include "data/SqlText.h"
+#include "foundation/NolBaseQuery.h"
+#include "foundation/NolCore.h"
+
+#include "TestSupport.h"
+
+#include <QSqlQuery>
+
+using namespace lumir;
+using test::Engine;
+
+namespace {
+
+struct UserRow {
+    QString key, name, pass;
+    int permission = 0, orgkey = 1, sa = 0, ss = 0, sh = 0, sd = 0, sl = 0;
+    QString addr = QStringLiteral("Нэгдсэн эмнэлэг"), full = QStringLiteral("бат болд");
+};
+
+class DataModuleBase : public testing::Test {
+protected:
+    void Start(Engine Kind)
+    {
+        scratch = std::make_unique<test::ScratchDatabase>(Kind);
+        LUMIR_REQUIRE_DATABASE(*scratch);
+        core = NewCore();
+        db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
+        db->SetLoginTimeout(5);
+        db->SetSqlTrace([this](const QString &Canonical, const QString &) { sent << Canonical; });
+        db->CreateFixedTables();
+        sent.clear();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        core.reset();
+        scratch.reset();
+    }
+
+    std::unique_ptr<TAppCore> NewCore()
+    {
+        return std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>(vault));
+    }
+
+    void AddUser(const UserRow &u)
+    {
+        db->Write(RowInsertStatement(
+            QStringLiteral("LUMIRUSER"),
+            {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"),
+             QStringLiteral("USERFULL"), QStringLiteral("USERADDR"), QStringLiteral("PERMISSION"), QStringLiteral("ORGKEY"),
+             QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONSH"),
+             QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL")},
+            {u.key, u.name, u.pass, u.full, u.addr, u.permission, u.orgkey, u.sa, u.ss, u.sh, u.sd, u.sl}));
+    }
+
+    // One value of the user table, read past the data module.
+    QVariant UserField(const QString &Key, const QString &Field)
+    {
+        QSqlDatabase direct = scratch->Direct();
+        EXPECT_TRUE(direct.open());
+        QSqlQuery q(direct);
+        q.prepare(QStringLiteral("select ") + Field + QStringLiteral(" from LUMIRUSER where USERKEY = ?"));
+        q.addBindValue(Key);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    int UserCount()
+    {
+        EXPECT_TRUE(db->EventSqlRun(QStringLiteral("select count(*) as N from LUMIRUSER"), true));
+        return db->QueryView().AsInteger(QStringLiteral("N"));
+    }
+
+    test::MemoryVault vault;
+    std::unique_ptr<test::ScratchDatabase> scratch;
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TAppDB> db;
+    QStringList sent;
+};
+
+class DataModule : public DataModuleBase, public testing::WithParamInterface<Engine> {
+protected:
+    void SetUp() override { Start(GetParam()); }
+};
+
+class DataModuleOnSQLite : public DataModuleBase {
+protected:
+    void SetUp() override { Start(Engine::SQLite); }
+};
+
+class DataModuleOnMariaDB : public DataModuleBase {
+protected:
+    void SetUp() override { Start(Engine::MariaDB); }
+};
+
+UserRow Bat()
+{
+    UserRow u;
+    u.key = QStringLiteral("03129705001");
+    u.name = QStringLiteral("bat");
+    u.pass = QStringLiteral("Нууц'үг 1");
+    u.permission = 9;
+    u.sa = 3;
+    u.ss = 12;
+    u.sh = 97;
+    u.sd = 5;
+    u.sl = 2;
+    u.addr = QStringLiteral("сүхбаатар дүүргийн НЭГДСЭН эмнэлэг");
+    u.full = QStringLiteral("бат-эрдэнэ болд");
+    return u;
+}
+
+} // namespace
+
+TEST_P(DataModule, StartsClosedWithTheStartProfileAndConnectsOnFirstUse)
+{
+    auto fresh = NewCore();
+    NolRecsBaseServer profile = scratch->Profile();
+    profile.rcdDataWare = profile.rcdDataWare.toUpper(); // the profile's property lower-cases it
+    TAppDB module(*fresh, StartProfile{profile, 2024});
+    QStringList mine;
+    module.SetSqlTrace([&](const QString &Canonical, const QString &) { mine << Canonical; });
+    EXPECT_EQ(fresh->AppServer().ServerInfo().rcdDataWare, scratch->Profile().rcdDataWare);
+    EXPECT_EQ(fresh->AppServer().Server(), scratch->Profile().rcdServerType);
+    EXPECT_FALSE(fresh->AppServer().BaseLog());
+    EXPECT_FALSE(fresh->AppUser().UserLog());
+    EXPECT_EQ(module.Year(), 2024);
+    const QDateTime before = QDateTime::currentDateTime();
+    EXPECT_LE(qAbs(module.ServerDate().secsTo(before)), 2); // the local clock, nothing sent
+    EXPECT_TRUE(mine.isEmpty());
+
+    EXPECT_TRUE(module.ServerActive());
+    EXPECT_TRUE(fresh->AppServer().BaseLog());
+    EXPECT_FALSE(fresh->AppUser().UserLog());
+    EXPECT_EQ(module.YearEntry(), 2024);
+    EXPECT_EQ(mine.last(), QStringLiteral("select getdate() as sysdt"));
+    EXPECT_LE(qAbs(module.ServerDate().secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_EQ(module.YearCalc(), TAppDB::YearCalcFor(QDate::currentDate()));
+
+    // The profile that connected is read back at the next start, its password from the keyring.
+    auto next = NewCore();
+    const std::optional<NolRecsBaseServer> remembered = next->LoadServerSettings();
+    ASSERT_TRUE(remembered.has_value());
+    EXPECT_EQ(*remembered, fresh->AppServer().ServerInfo());
+
+    module.SetServerActive(false);
+    EXPECT_FALSE(fresh->AppServer().BaseLog());
+    mine.clear();
+    EXPECT_TRUE(module.EventBaseTableFind(QStringLiteral("LUMIRUSER"))); // reconnects on its own
+    EXPECT_TRUE(fresh->AppServer().BaseLog());
+}
+
+TEST_P(DataModule, StatementTextsAreTheCanonicalOnes)
+{
+    EXPECT_TRUE(db->EventBaseTableFind(QStringLiteral("  LUMIRUSER ")));
+    EXPECT_EQ(sent.last(),
+              QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name='LUMIRUSER'"));
+    EXPECT_FALSE(db->EventBaseTableFind(QStringLiteral("RF000012")));
+    const qsizetype count = sent.size();
+    EXPECT_FALSE(db->EventBaseTableFind(QString()));
+    EXPECT_EQ(sent.size(), count); // nothing asked
+
+    EXPECT_FALSE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral(" bat")));
+    EXPECT_EQ(sent.last(), QStringLiteral("select *  from LUMIRUSER where USERNAME=' bat'"));
+
+    EXPECT_EQ(db->EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY")), 1);
+    EXPECT_EQ(sent.last(), QStringLiteral("select max( STATUSKEY) as FIELDMAX from LUMIRSTATUS"));
+    db->Write(RowInsertStatement(QStringLiteral("LUMIRSTATUS"), {QStringLiteral("STATUSKEY")}, {41}));
+    EXPECT_EQ(db->EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY")), 42);
+
+    EXPECT_THROW(db->EventRecordFind(QStringLiteral("LUMIRUSER; drop"), QStringLiteral("USERNAME"), QString()),
+                 DataError);
+    EXPECT_THROW(db->EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("1=1")), DataError);
+}
+
+TEST_P(DataModule, StatementsTheServerRefusesThrowAndLeaveTheSharedQueryClosed)
+{
+    EXPECT_TRUE(db->EventSqlRun(QStringLiteral("select * from LUMIRUSER"), true));
+    EXPECT_TRUE(db->QueryView().Active());
+    try {
+        db->EventSqlRun(QStringLiteral("select * from NOSUCHTABLE"), true);
+        FAIL() << "no error";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.ErrorKind(), DataError::Kind::Statement);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй.")));
+    }
+    EXPECT_FALSE(db->QueryView().Active());
+    EXPECT_FALSE(db->EventSqlRun(QStringLiteral("update LUMIRUSER set ORGKEY = 1 where 1 = 0"), false));
+
+    AddUser(Bat());
+    try {
+        AddUser(Bat());
+        FAIL() << "no error";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.ErrorKind(), DataError::Kind::DuplicateKey);
+    }
+}
+
+TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    sent.clear();
+    ASSERT_TRUE(db->ActionUserLog(QStringLiteral("BAT"), bat.pass, true));
+    const TSarvikDataUser &u = core->AppUser();
+    EXPECT_TRUE(u.UserLog());
+    EXPECT_EQ(u.UserKey(), bat.key);
+    EXPECT_EQ(u.UserName(), QStringLiteral("bat"));
+    EXPECT_EQ(u.UserOrg(), QStringLiteral("03129705"));
+    EXPECT_EQ(u.UserJob(), QStringLiteral("Сүхбаатар дүүргийн нэгдсэн эмнэлэг"));
+    EXPECT_EQ(u.UserFullname(), QStringLiteral("Бат-Эрдэнэ Болд"));
+    EXPECT_EQ(u.Permission(), QStringLiteral("000009"));
+    EXPECT_EQ(core->LoginOrgKey, 1);
+    EXPECT_EQ(core->LoginAimag, 3);
+    EXPECT_EQ(core->LoginSoum, 12);
+    EXPECT_EQ(core->LoginUnitNum, 5); // REGIONSD, not REGIONSH
+    EXPECT_EQ(core->LoginLevel, 2);
+    EXPECT_EQ(sent, QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
+                                 QStringLiteral("update LUMIRUSER set USERPASS = ? where USERKEY = ?"),
+                                 QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = "
+                                                "'03129705001'")}));
+    EXPECT_FALSE(UserField(bat.key, QStringLiteral("LASTLOGIN")).isNull());
+    const QString stored = UserField(bat.key, QStringLiteral("USERPASS")).toString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$"))) << stored.toStdString();
+
+    TSarvikOption &option = core->AppOption();
+    option.SetSession(QStringLiteral("User"));
+    EXPECT_EQ(option.EventOptionReadString(QStringLiteral("User name")), QStringLiteral("bat"));
+
+    core->UserLogout();
+    sent.clear();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false)); // now against the hash
+    EXPECT_EQ(sent.size(), 2);                                              // nothing to rehash
+    EXPECT_EQ(UserField(bat.key, QStringLiteral("USERPASS")).toString(), stored);
+    option.SetSession(QStringLiteral("User"));
+    EXPECT_EQ(option.EventOptionReadString(QStringLiteral("User name")), QStringLiteral("Guest"));
+}
+
+TEST_P(DataModule, LoginRefusesWrongPasswordsAndUnknownNamesAndChangesNothing)
+{
+    UserRow plain = Bat();
+    AddUser(plain);
+    UserRow hashed = Bat();
+    hashed.key = QStringLiteral("0101010001");
+    hashed.name = QStringLiteral("дулмаа");
+    hashed.pass = HashPassword(QStringLiteral("Secret"));
+    AddUser(hashed);
+    const struct {
+        const char *name, *pass;
+    } wrong[] = {{"bat", "нууц'үг 1"}, {"bat", "Нууц'үг 1 "}, {"bat", ""},        {"bata", "Нууц'үг 1"},
+                 {"дулмаа", "secret"},  {"Дулмаа", "Secret "},  {"дулмаа", "$argon2id$"}};
+    for (const auto &w : wrong) {
+        core->UserLogout();
+        sent.clear();
+        EXPECT_FALSE(db->ActionUserLog(QString::fromUtf8(w.name), QString::fromUtf8(w.pass), true)) << w.name;
+        EXPECT_FALSE(core->AppUser().UserLog());
+        EXPECT_EQ(sent.size(), 1) << w.name; // the lookup only: no stamp, no rehash
+    }
+    EXPECT_EQ(UserField(plain.key, QStringLiteral("USERPASS")).toString(), plain.pass);
+    EXPECT_TRUE(UserField(plain.key, QStringLiteral("LASTLOGIN")).isNull());
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("ДУЛМАА"), QStringLiteral("Secret"), false));
+}
+
+TEST_P(DataModule, TheFirstRowDecidesWhenTwoUsersShareAName)
+{
+    UserRow first = Bat();
+    first.key = QStringLiteral("0000000001");
+    first.pass = QStringLiteral("first");
+    UserRow second = first;
+    second.key = QStringLiteral("0000000002");
+    second.pass = QStringLiteral("second");
+    AddUser(first);
+    AddUser(second);
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("second"), false));
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("first"), false));
+    EXPECT_EQ(core->AppUser().UserKey(), first.key);
+}
+
+TEST_P(DataModule, AUserKeyShorterThanTenCharactersLogsInUnderTheGuestKey)
+{
+    UserRow u = Bat();
+    u.key = QStringLiteral("12345");
+    AddUser(u);
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), u.pass, false));
+    EXPECT_EQ(core->AppUser().UserKey(), QStringLiteral("000000000000"));
+    EXPECT_EQ(sent.last(),
+              QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = '000000000000'"));
+}
+
+TEST_P(DataModule, HostileInputNeverChangesAStatement)
+{
+    UserRow oneil = Bat();
+    oneil.name = QStringLiteral("o'neil");
+    oneil.pass = QStringLiteral("a'b;c");
+    AddUser(oneil);
+    const QString inputs[] = {QStringLiteral("x' or '1'='1"),
+                              QStringLiteral("a'; drop table LUMIRUSER; --"),
+                              QStringLiteral("\\' or 1=1 -- "),
+                              QStringLiteral("\\'; delete from LUMIRUSER; #"),
+                              QString(4000, QChar(0x044F)),
+                              QStringLiteral("ab") + QChar(0) + QStringLiteral("' or ''='"),
+                              QStringLiteral("getdate()'")};
+    for (const QString &input : inputs) {
+        sent.clear();
+        EXPECT_FALSE(db->ActionUserLog(input, input, false));
+        EXPECT_FALSE(db->ActionUserLog(QStringLiteral("o'neil"), input, false));
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_EQ(sent[0], QStringLiteral("select *  from LUMIRUSER where USERNAME='") + SqlEscape(TextLower(input)) +
+                               QStringLiteral("'"));
+        EXPECT_FALSE(db->EventBaseTableFind(input));
+        EXPECT_EQ(sent.last(), QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name=") +
+                                   QuoteText(SqlEscape(input)));
+    }
+    EXPECT_EQ(UserCount(), 1);
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("O'Neil"), QStringLiteral("a'b;c"), false));
+}
+
+TEST_P(DataModule, PasswordChangeNeedsTheOldPasswordAndStoresAHash)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    ASSERT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    EXPECT_FALSE(db->ActionUserPass(QStringLiteral("нууц'үг 1"), QStringLiteral("шинэ")));
+    const QString newPass = QStringLiteral("Шинэ 'нууц' үг;");
+    EXPECT_TRUE(db->ActionUserPass(bat.pass, newPass));
+    EXPECT_TRUE(IsPasswordHash(UserField(bat.key, QStringLiteral("USERPASS")).toString()));
+    core->UserLogout();
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), newPass, false));
+    EXPECT_TRUE(db->ActionUserPass(newPass, QString()));
+    core->UserLogout();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), QString(), false));
+}
+
+TEST_P(DataModule, ValueTablesKeepExactDoubles)
+{
+    const QString t = ValueTableName(12);
+    EXPECT_FALSE(db->EventSqlRun(ValueTableCreateStatement(t, 3), false));
+    EXPECT_TRUE(db->TableFind(t));
+    Dataset &sheet = db->TviewSheet();
+    ASSERT_TRUE(db->EventQueryOpen(sheet, t,
+                                   QuerySelect(t, QString(), QStringLiteral("REPORTYEAR=2021 and USERKEY='0101010001'"),
+                                               QStringLiteral("TITLENUM"))));
+    EXPECT_TRUE(sheet.IsEmpty());
+    const double values[] = {16777217.0, 1234567891.25, -0.1};
+    for (int r = 1; r <= 2; ++r) {
+        sheet.Append();
+        sheet.SetValue(QStringLiteral("SHEETKEY"), db->EventNextKey(t, QStringLiteral("SHEETKEY")));
+        sheet.SetValue(QStringLiteral("USERKEY"), QStringLiteral("0101010001"));
+        sheet.SetValue(QStringLiteral("REPORTYEAR"), 2021);
+        sheet.SetValue(QStringLiteral("TITLESTR"), QStringLiteral("Мөр - 00") + QString::number(r));
+        sheet.SetValue(QStringLiteral("TITLENUM"), r);
+        sheet.Post();
+    }
+    sheet.First();
+    sheet.Edit();
+    for (int c = 0; c < 3; ++c)
+        sheet.SetValue(ColumnFieldName(c + 1), values[c]);
+    sheet.Post();
+    sheet.Refresh();
+    ASSERT_EQ(sheet.RecordCount(), 2);
+    EXPECT_EQ(sheet.AsInteger(QStringLiteral("SHEETKEY")), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(sheet.AsFloat(ColumnFieldName(c + 1)), values[c]);
+    sheet.Next();
+    EXPECT_EQ(sheet.AsInteger(QStringLiteral("SHEETKEY")), 2);
+    EXPECT_TRUE(sheet.IsNull(QStringLiteral("Column0001")));
+}
+
+TEST_P(DataModule, NamesSortTheMongolianWay)
+{
+    const QStringList names = {QStringLiteral("Хэнтий"),     QStringLiteral("Өмнөговь"), QStringLiteral("Улаанбаатар"),
+                               QStringLiteral("Сүхбаатар"),  QStringLiteral("Орхон"),    QStringLiteral("Хөвсгөл"),
+                               QStringLiteral("Өвөрхангай"), QStringLiteral("Увс"),      QStringLiteral("Сэлэнгэ"),
+                               QStringLiteral("Дорноговь"),  QStringLiteral("Завхан"),   QStringLiteral("Дорнод")};
+    for (int i = 0; i < names.size(); ++i)
+        db->Write(RowInsertStatement(QStringLiteral("LUMIRREGION"),
+                                     {QStringLiteral("REGKEY"), QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"),
+                                      QStringLiteral("REGIONNODE"), QStringLiteral("REGIONNAME")},
+                                     {i + 1, 1, 0, 0, names[i]}));
+    ASSERT_TRUE(db->EventQueryOpen(db->TviewRegion(), QStringLiteral("LUMIRREGION"),
+                                   QStringLiteral("select * from LUMIRREGION order by REGIONSA, REGIONNODE, "
+                                                  "REGIONNAME  collate Tatar_100_CS_AS_KS")));
+    QStringList order;
+    for (db->TviewRegion().First(); !db->TviewRegion().Eof(); db->TviewRegion().Next())
+        order << db->TviewRegion().AsString(QStringLiteral("REGIONNAME"));
+    EXPECT_EQ(order, QStringList({QStringLiteral("Дорноговь"), QStringLiteral("Дорнод"), QStringLiteral("Завхан"),
+                                  QStringLiteral("Орхон"), QStringLiteral("Өвөрхангай"), QStringLiteral("Өмнөговь"),
+                                  QStringLiteral("Сүхбаатар"), QStringLiteral("Сэлэнгэ"), QStringLiteral("Увс"),
+                                  QStringLiteral("Улаанбаатар"), QStringLiteral("Хөвсгөл"), QStringLiteral("Хэнтий")}));
+}
+
+TEST_P(DataModule, AWriteBackWhoseRowIsGoneFails)
+{
+    AddUser(Bat());
+    ASSERT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+    QSqlDatabase direct = scratch->Direct();
+    ASSERT_TRUE(direct.open());
+    // Another client writes the same value first: the row still matches, so the post succeeds.
+    test::Exec(direct, QStringLiteral("update LUMIRUSER set USERFULL = 'Дорж' where USERKEY = '03129705001'"));
+    Dataset &row = db->QueryView();
+    row.Edit();
+    row.SetValue(QStringLiteral("USERFULL"), QStringLiteral("Дорж"));
+    EXPECT_NO_THROW(row.Post());
+    test::Exec(direct, QStringLiteral("delete from LUMIRUSER"));
+    direct.close();
+    row.Edit();
+    row.SetValue(QStringLiteral("USERFULL"), QStringLiteral("Болд"));
+    EXPECT_THROW(row.Post(), DataError);
+}
+
+TEST_P(DataModule, AnUnreachableDatabaseGivesAClearMessageAndLeavesTheFlagsFalse)
+{
+    NolRecsBaseServer p = scratch->Profile();
+    QTemporaryDir dir;
+    if (GetParam() == Engine::SQLite)
+        p.rcdServerName = dir.path(); // a folder, not a database file
+    else
+        p.rcdPassword += QStringLiteral("-wrong");
+    auto fresh = NewCore();
+    TAppDB module(*fresh, StartProfile{p, 2021});
+    try {
+        module.ServerActive();
+        FAIL() << "connected";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.ErrorKind(), DataError::Kind::Connection);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Сервертэй холбогдож чадсангүй."))) << e.what();
+    }
+    EXPECT_FALSE(fresh->AppServer().BaseLog());
+    EXPECT_FALSE(fresh->AppUser().UserLog());
+}
+
+// A server refuses an empty login before the flag matters; the embedded engine lets the open succeed.
+TEST_F(DataModuleOnSQLite, WithAnEmptyLoginTheConnectedFlagNeverComesOn)
+{
+    NolRecsBaseServer p = scratch->Profile();
+    p.rcdUsername.clear();
+    p.rcdAuth = false;
+    auto fresh = NewCore();
+    TAppDB module(*fresh, StartProfile{p, 2021});
+    EXPECT_FALSE(module.ServerActive());
+    EXPECT_FALSE(module.EventSqlRun(QStringLiteral("select * from LUMIRUSER"), true));
+    EXPECT_EQ(module.EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY")), 1);
+    EXPECT_FALSE(module.ActionUserLog(QStringLiteral("bat"), QString(), false));
+}
+
+TEST_F(DataModuleOnMariaDB, ALostConnectionIsReopenedAndTheUserStaysLoggedIn)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    ASSERT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    QSqlDatabase direct = scratch->Direct();
+    ASSERT_TRUE(direct.open());
+    const auto killModule = [&] {
+        ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select connection_id() as ID"), true));
+        test::Exec(direct, QStringLiteral("kill ") + db->QueryView().AsString(QStringLiteral("ID")));
+    };
+
+    killModule();
+    sent.clear();
+    EXPECT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+    // Sent, lost, reopened (with the new session's own settings), sent again.
+    EXPECT_EQ(sent.count(QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'")), 2);
+    EXPECT_TRUE(sent.contains(QStringLiteral("SET NAMES utf8mb4")));
+    EXPECT_TRUE(core->AppServer().BaseLog());
+    EXPECT_TRUE(core->AppUser().UserLog());
+
+    killModule();
+    try {
+        db->EventLastLogin(); // a write is not sent twice: its error reaches the caller
+        FAIL() << "no error";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.ErrorKind(), DataError::Kind::ConnectionLost);
+    }
+    EXPECT_TRUE(core->AppServer().BaseLog());
+    EXPECT_TRUE(core->AppUser().UserLog());
+    EXPECT_TRUE(db->EventLastLogin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
+
+TEST(DataModuleYear, YearCalcTurnsInDecember)
+{
+    EXPECT_EQ(TAppDB::YearCalcFor(QDate(2021, 12, 15)), 2022);
+    EXPECT_EQ(TAppDB::YearCalcFor(QDate(2021, 11, 30)), 2021);
+    EXPECT_EQ(TAppDB::YearCalcFor(QDate(2021, 1, 1)), 2021);
+}

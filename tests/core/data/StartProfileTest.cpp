@@ -1,0 +1,137 @@
+// Which database the program starts with.
+#include "data/StartProfile.h"
+#include "app/AppCore.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+
+using namespace lumir;
+using Origin = StartChoice::Origin;
+
+namespace {
+
+class StartChoiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApp();
+        core = std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>(vault));
+        core->AppOption().SectionErase(QStringLiteral("Server")); // nothing remembered from earlier tests
+        sources.SiteFiles = {dir.filePath(QStringLiteral("beside/vardo-lumir.ini")),
+                             dir.filePath(QStringLiteral("etc/vardo-lumir.ini"))};
+        sources.EmbeddedFile = dir.filePath(QStringLiteral("data/lumir.db"));
+    }
+
+    void WriteSite(int Which, const QByteArray &Text)
+    {
+        const QString path = sources.SiteFiles[Which];
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    }
+
+    // A profile that connected in an earlier run: what the data module stores after opening it.
+    void RememberConnected(const NolRecsBaseServer &P, bool Connected = true)
+    {
+        core->AppServer().SetServerInfo(P);
+        core->SaveServerSettings(Connected);
+    }
+
+    test::MemoryVault vault;
+    QTemporaryDir dir;
+    std::unique_ptr<TAppCore> core;
+    StartSources sources;
+};
+
+NolRecsBaseServer Server(NolEnumBaseServer Kind, const QString &Name, const QString &Db, const QString &User,
+                         const QString &Pass)
+{
+    NolRecsBaseServer p;
+    p.rcdServerType = Kind;
+    p.rcdServerName = Name;
+    p.rcdDataWare = Db;
+    p.rcdUsername = User;
+    p.rcdPassword = Pass;
+    return p;
+}
+
+} // namespace
+
+TEST_F(StartChoiceTest, WithNothingElseTheEmbeddedFileIsUsed)
+{
+    const StartChoice c = ChooseStartProfile(*core, sources);
+    EXPECT_EQ(c.From, Origin::Embedded);
+    EXPECT_EQ(c.Start.Profile.rcdServerType, NolEnumBaseServer::VelBaseServerFile);
+    EXPECT_EQ(c.Start.Profile.rcdServerName, sources.EmbeddedFile);
+    EXPECT_EQ(c.Start.WorkYear, 2021);
+    EXPECT_TRUE(c.Error.isEmpty());
+}
+
+TEST_F(StartChoiceTest, TheSiteFileBesideTheProgramComesFirstAndNamesTheYear)
+{
+    WriteSite(1, "[Database]\nKind=file\nServer=/srv/other.db\nYear=2019\n");
+    WriteSite(0, "[Database]\nKind=mysql\nServer=db.health.mn:3307\nDatabase=Lumir\nUser=app\n"
+                 "Password=\"p;w 'x\"\nYear=2023\n");
+    const StartChoice c = ChooseStartProfile(*core, sources);
+    EXPECT_EQ(c.From, Origin::SiteFile);
+    EXPECT_EQ(c.Start.Profile, Server(NolEnumBaseServer::VelBaseServerMySQL, QStringLiteral("db.health.mn:3307"),
+                                      QStringLiteral("Lumir"), QStringLiteral("app"), QStringLiteral("p;w 'x")));
+    EXPECT_EQ(c.Start.WorkYear, 2023);
+
+    WriteSite(0, "[Database]\nYear=2022\n"); // a year alone: the embedded database in that year
+    const StartChoice y = ChooseStartProfile(*core, sources);
+    EXPECT_EQ(y.From, Origin::Embedded);
+    EXPECT_EQ(y.Start.WorkYear, 2022);
+
+    WriteSite(0, "[Database]\nKind=mssql\nServer=sql\\LUMIR\nDatabase=mabhihfy\nIntegrated=true\nYear=abc\n");
+    const StartChoice w = ChooseStartProfile(*core, sources);
+    EXPECT_EQ(w.From, Origin::SiteFile);
+    EXPECT_FALSE(w.Start.Profile.rcdAuth);
+    EXPECT_EQ(w.Start.WorkYear, 2021);
+}
+
+TEST_F(StartChoiceTest, TheProfileThatLastConnectedBeatsTheSiteFile)
+{
+    WriteSite(0, "[Database]\nKind=mysql\nServer=db\nDatabase=lumir\nUser=app\nYear=2023\n");
+    const NolRecsBaseServer last = Server(NolEnumBaseServer::VelBaseServerFile, QStringLiteral("/home/Бат/Lumir.db"),
+                                          QStringLiteral("lumir"), QStringLiteral("lumir"), QStringLiteral("pw"));
+    RememberConnected(last, false); // stored by the server dialog, never connected: not used
+    EXPECT_EQ(ChooseStartProfile(*core, sources).From, Origin::SiteFile);
+    RememberConnected(last);
+    TAppCore next(std::make_unique<test::MemoryVault>(vault)); // the next run, same keyring
+    const StartChoice c = ChooseStartProfile(next, sources);
+    EXPECT_EQ(c.From, Origin::LastConnected);
+    EXPECT_EQ(c.Start.Profile, last); // path spelt as it was, password from the keyring
+    EXPECT_EQ(c.Start.WorkYear, 2023);
+}
+
+TEST_F(StartChoiceTest, TheCommandLineBeatsEverythingAndTakesThePasswordFromTheEnvironmentOrTheKeyring)
+{
+    RememberConnected(Server(NolEnumBaseServer::VelBaseServerMemory, QStringLiteral(":memory:"),
+                             QStringLiteral("lumir"), QStringLiteral("lumir"), QString()));
+    sources.DatabaseArgument = QStringLiteral("mysql://app@db.health.mn/lumir");
+    vault.Store(QStringLiteral("2|db.health.mn:3306|lumir|app"), QStringLiteral("from-keyring"));
+    StartChoice c = ChooseStartProfile(*core, sources);
+    EXPECT_EQ(c.From, Origin::CommandLine);
+    EXPECT_EQ(c.Start.Profile.rcdServerName, QStringLiteral("db.health.mn:3306"));
+    EXPECT_EQ(c.Start.Profile.rcdPassword, QStringLiteral("from-keyring"));
+    sources.EnvPassword = QStringLiteral("from-env");
+    EXPECT_EQ(ChooseStartProfile(*core, sources).Start.Profile.rcdPassword, QStringLiteral("from-env"));
+
+    sources.DatabaseArgument = QStringLiteral("mysql://app:secret@db/lumir");
+    c = ChooseStartProfile(*core, sources);
+    EXPECT_FALSE(c.Error.isEmpty());
+    EXPECT_EQ(c.From, Origin::LastConnected); // the bad option is told, the start goes on without it
+}
+
+TEST(StartOptions, OptionValuesAreReadInBothSpellings)
+{
+    const QStringList args = {QStringLiteral("lumir"), QStringLiteral("--trace-sql=/tmp/t.sql"),
+                              QStringLiteral("--database"), QStringLiteral("memory:")};
+    EXPECT_EQ(OptionValue(args, QStringLiteral("--database")), QStringLiteral("memory:"));
+    EXPECT_EQ(OptionValue(args, QStringLiteral("--trace-sql")), QStringLiteral("/tmp/t.sql"));
+    EXPECT_FALSE(OptionValue(args, QStringLiteral("--year")).has_value());
+    EXPECT_FALSE(OptionValue({QStringLiteral("--database")}, QStringLiteral("--database")).has_value());
+}

@@ -1,0 +1,114 @@
+#include "TestSupport.h"
+
+#include "data/Dsn.h"
+
+#include <QAtomicInt>
+#include <QProcessEnvironment>
+
+namespace lumir::test {
+
+void EnsureApp()
+{
+    static QTemporaryDir home;
+    static bool once = [] {
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        return true;
+    }();
+    (void)once;
+    static int argc = 1;
+    static char name[] = "lumir-tests";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+QSqlQuery Exec(QSqlDatabase &Db, const QString &Text)
+{
+    QSqlQuery q(Db);
+    if (!q.exec(Text))
+        ADD_FAILURE() << Text.toStdString() << ": " << q.lastError().text().toStdString();
+    return q;
+}
+
+std::string EngineName(const testing::TestParamInfo<Engine> &Info)
+{
+    return Info.param == Engine::SQLite ? "SQLite" : "MariaDB";
+}
+
+bool MariaDbRequired() { return qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1"); }
+
+std::optional<NolRecsBaseServer> MariaDbServer()
+{
+    const QString dsn = qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN");
+    if (dsn.isEmpty())
+        return std::nullopt;
+    const DsnResult r = ParseDsn(dsn);
+    if (!r.Ok)
+        return std::nullopt;
+    NolRecsBaseServer p = r.Profile;
+    p.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+    return p;
+}
+
+ScratchDatabase::ScratchDatabase(Engine Kind) : m_kind(Kind)
+{
+    EnsureApp();
+    static QAtomicInt counter;
+    m_connection = QStringLiteral("scratch-%1").arg(counter.fetchAndAddRelaxed(1));
+    if (Kind == Engine::SQLite) {
+        m_profile = ParseDsn(QStringLiteral("file:") + m_dir.filePath(QStringLiteral("lumir.db"))).Profile;
+        m_ready = m_dir.isValid();
+        return;
+    }
+    const std::optional<NolRecsBaseServer> server = MariaDbServer();
+    if (!server)
+        return;
+    m_profile = *server;
+    m_profile.rcdDataWare = QStringLiteral("lumir_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(
+        counter.fetchAndAddRelaxed(1));
+    QSqlDatabase db = Direct();
+    db.setDatabaseName(QString());
+    if (!db.open())
+        return;
+    QSqlQuery q(db);
+    m_ready = q.exec(QStringLiteral("create database ") + m_profile.rcdDataWare +
+                     QStringLiteral(" character set utf8mb4"));
+    q.finish();
+    db.close();
+    db.setDatabaseName(m_profile.rcdDataWare);
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    if (m_kind == Engine::MariaDB && m_ready) {
+        QSqlDatabase db = Direct();
+        db.setDatabaseName(QString());
+        if (db.open())
+            QSqlQuery(db).exec(QStringLiteral("drop database if exists ") + m_profile.rcdDataWare);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase ScratchDatabase::Direct()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (db.isValid())
+        return db;
+    if (m_kind == Engine::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_profile.rcdServerName);
+        return db;
+    }
+    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connection);
+    const qsizetype colon = m_profile.rcdServerName.lastIndexOf(QLatin1Char(':'));
+    db.setHostName(m_profile.rcdServerName.left(colon));
+    db.setPort(m_profile.rcdServerName.mid(colon + 1).toInt());
+    db.setUserName(m_profile.rcdUsername);
+    db.setPassword(m_profile.rcdPassword);
+    db.setDatabaseName(m_profile.rcdDataWare);
+    return db;
+}
+
+} // namespace lumir::test

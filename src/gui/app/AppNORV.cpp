@@ -1,9 +1,11 @@
 #include "AppNORV.h"
 
 #include "AppPictures.h"
+#include "ReportDataOps.h"
 #include "ReportWindows.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
+#include "data/AppDATA.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -11,6 +13,10 @@
 #include "dialogs/NolMessage.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/dlgReportSelect.h"
+#include "forms/dlgBaseRegion.h"
+#include "forms/dlgReportView.h"
+#include "forms/winReportAdd.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -32,6 +38,17 @@ namespace lumir {
 namespace {
 
 const QString CloseWindowsFirst = QStringLiteral("Нээлттэй цонхныг хаана уу!");
+
+// The numeric value of a permission text; a text that is not a number ends the command.
+int PermissionLevel(const QString &Text)
+{
+    bool ok = false;
+    const int p = Text.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument(
+            (QStringLiteral("Хэрэглэгчийн эрхийн түвшин тоо биш байна: \"") + Text + QStringLiteral("\"")).toStdString());
+    return p;
+}
 
 // The client area: the background picture centred on the window colour until report windows cover it.
 class FaceArea : public QMdiArea {
@@ -136,9 +153,17 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     EventStatusRefresh();
 }
 
-TAppLUMIR::~TAppLUMIR() = default;
+TAppLUMIR::~TAppLUMIR()
+{
+    // Report windows closing with the frame must not reach the half-destroyed window.
+    disconnect(m_mdi, nullptr, this, nullptr);
+}
 
-void TAppLUMIR::AttachForms(const AppForms &Forms) { m_forms = Forms; }
+void TAppLUMIR::AttachModules(TAppDB &Data, const AppForms &Forms)
+{
+    m_data = &Data;
+    m_forms = Forms;
+}
 
 QPoint TAppLUMIR::FacePosition(QSize AreaSize, QSize PictureSize)
 {
@@ -314,8 +339,10 @@ void TAppLUMIR::RunCommand(void (TAppLUMIR::*Handler)())
 {
     try {
         (this->*Handler)();
+    } catch (const DataError &e) {
+        ShowCommandError(QStringLiteral("Мэдээллийн сантай ажиллах үед алдаа гарлаа."), e.Message());
     } catch (const std::exception &e) {
-        ShowCommandError(QStringLiteral("Үйлдлийг гүйцэтгэх үед алдаа гарлаа."), QString::fromStdString(e.what()));
+        ShowCommandError(QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй."), QString::fromUtf8(e.what()));
     }
     EventStatusRefresh();
 }
@@ -345,9 +372,85 @@ QWidget *TAppLUMIR::ActiveChild() const
     return w ? w->widget() : nullptr;
 }
 
-void TAppLUMIR::ActionFileUserExecute() {}
-void TAppLUMIR::ActionFileUserPassExecute() {}
-void TAppLUMIR::ActionFileServerExecute() {}
+bool TAppLUMIR::EventAccessCheck(bool NeedUser)
+{
+    bool ok = m_data->ServerActive();
+    if (!ok)
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Сервертэй холбогдсонгүй."));
+    if (NeedUser && ok && !m_core.AppUser().UserLog()) {
+        ActionFileUserExecute();
+        ok = m_core.AppUser().UserLog();
+    }
+    EventStatusRefresh();
+    return ok;
+}
+
+bool TAppLUMIR::EventEntryReportKey(int Key) const
+{
+    for (QMdiSubWindow *w : m_mdi->subWindowList())
+        if (auto *entry = dynamic_cast<EntryWindowCommands *>(w->widget()); entry && entry->Report() == Key)
+            return true;
+    return false;
+}
+
+void TAppLUMIR::EventEntryWindowOpen() { NotInThisBuild(QStringLiteral("Тайлан оруулах цонх")); }
+
+void TAppLUMIR::NotInThisBuild(const QString &Window)
+{
+    m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, Window + QStringLiteral(" энэ хувилбарт алга байна."));
+}
+
+void TAppLUMIR::ShowAppMessage(int Code) { lumir::ShowAppMessage(*m_forms.ToolMessage, m_core, Code); }
+
+void TAppLUMIR::ActionFileUserExecute()
+{
+    if (EventAccessCheck(false)) {
+        if (AnyChildOpen()) {
+            m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, CloseWindowsFirst);
+        } else {
+            m_core.UserLogout();
+            TToolLogin &login = *m_forms.ToolLogin;
+            // A refused login says nothing.
+            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty())
+                m_data->ActionUserLog(login.Username(), login.Password(), login.Save());
+        }
+    }
+    EventStatusRefresh();
+}
+
+void TAppLUMIR::ActionFileUserPassExecute()
+{
+    if (!EventAccessCheck(true))
+        return;
+    TToolChangePass &change = *m_forms.ToolChangePass;
+    if (!change.Browse(m_core.ColorBackground))
+        return;
+    if (change.NewPass().size() < 2) {
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Солих нууц үгийг зөв бичнэ үү!"));
+        return;
+    }
+    // A wrong old password says nothing.
+    if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Нууц үг амжилттай солигдов."));
+}
+
+void TAppLUMIR::ActionFileServerExecute()
+{
+    if (AnyChildOpen()) {
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, CloseWindowsFirst);
+        return;
+    }
+    TToolBaseServer &server = *m_forms.ToolBaseServer;
+    server.SetServer(DefaultBaseServer());
+    if (server.Browse(m_core.ColorBackground, false)) {
+        // An open connection stays open with its old settings; the new profile counts from the next open.
+        m_core.AppServer().SetServerInfo(server.Server());
+        m_core.SaveServerSettings();
+        m_data->SetServerActive(true);
+        m_core.AppUser().SetUserLog(false);
+    }
+    EventStatusRefresh();
+}
 
 void TAppLUMIR::ActionFileConfigExecute()
 {
@@ -371,7 +474,37 @@ void TAppLUMIR::ActionFileExitExecute()
         close();
 }
 
-void TAppLUMIR::ActionReportEntryExecute() {}
+void TAppLUMIR::ActionReportEntryExecute()
+{
+    VolSheetInfo.Clean();
+    bool ok = EventAccessCheck(true);
+    if (ok)
+        ok = reportops::ActionUserStatus(*m_data);
+    if (!ok || !m_core.AppUser().UserLog())
+        return;
+    if (m_core.LoginOrgKey < 1) {
+        ShowAppMessage(130);
+        return;
+    }
+    Dataset &status = m_data->TviewSTATUS();
+    if (!m_forms.WindowReportSelect->Browse(status, reportops::LastReport(*m_data), m_core.ColorBackground))
+        return;
+    // Choosing from an empty list names no form.
+    if (status.IsEmpty())
+        return;
+    VolSheetInfo.SetKey(status.AsInteger(QStringLiteral("REPORTKEY")));
+    VolSheetInfo.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
+    VolSheetInfo.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
+    VolSheetInfo.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
+    if (EventEntryReportKey(VolSheetInfo.Key())) {
+        m_forms.ToolMessage->ShowTEXT(m_core.ColorBackground, m_core.ColorText, QStringLiteral("Цонх"),
+                                      QStringLiteral("Цонхыг нээсэн байна."));
+        return;
+    }
+    reportops::BaseReportTitle(*m_data, VolSheetInfo.Key(), 1);
+    if (reportops::BaseReportOpen(*m_data, VolSheetInfo, QString()))
+        EventEntryWindowOpen();
+}
 
 void TAppLUMIR::ActionReportSaveExecute()
 {
@@ -383,7 +516,7 @@ void TAppLUMIR::ActionReportSaveExecute()
     else if (auto *suma = dynamic_cast<SumaReportCommands *>(w))
         suma->ActionSaveToFile();
     else
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 0);
+        ShowAppMessage(0);
 }
 
 void TAppLUMIR::ActionReportCheckExecute()
@@ -392,11 +525,11 @@ void TAppLUMIR::ActionReportCheckExecute()
     if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
         entry->ActionCheckEntryData();
     else if (dynamic_cast<TotalReportCommands *>(w))
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 230);
+        ShowAppMessage(230);
     else if (dynamic_cast<SumaReportCommands *>(w))
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 100);
+        ShowAppMessage(100);
     else
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 0);
+        ShowAppMessage(0);
 }
 
 void TAppLUMIR::ActionReportImportExecute()
@@ -405,11 +538,11 @@ void TAppLUMIR::ActionReportImportExecute()
     if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
         entry->ActionImportFromExcel();
     else if (dynamic_cast<TotalReportCommands *>(w))
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 330);
+        ShowAppMessage(330);
     else if (dynamic_cast<SumaReportCommands *>(w))
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 100);
+        ShowAppMessage(100);
     else
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 0);
+        ShowAppMessage(0);
 }
 
 void TAppLUMIR::ActionReportExportExecute()
@@ -420,16 +553,71 @@ void TAppLUMIR::ActionReportExportExecute()
     else if (auto *total = dynamic_cast<TotalReportCommands *>(w))
         total->ActionSaveToFile();
     else if (dynamic_cast<SumaReportCommands *>(w))
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 100);
+        ShowAppMessage(100);
     else
-        ShowAppMessage(*m_forms.ToolMessage, m_core, 0);
+        ShowAppMessage(0);
 }
 
-void TAppLUMIR::ActionReportViewExecute() {}
-void TAppLUMIR::ActionReportCalcExecute() {}
-void TAppLUMIR::ActionReportSumaExecute() {}
-void TAppLUMIR::ActionBaseRegionExecute() {}
-void TAppLUMIR::ActionBaseReportExecute() {}
+bool TAppLUMIR::PickReportForTotals(int RefusalCode)
+{
+    VolSheetInfo.Clean();
+    bool ok = EventAccessCheck(true);
+    if (ok)
+        ok = reportops::ActionUserStatus(*m_data);
+    if (!ok || !m_core.AppUser().UserLog())
+        return false;
+    if (!reportops::ActionBaseReport(*m_data) || m_core.LoginOrgKey != 0) {
+        ShowAppMessage(RefusalCode);
+        return false;
+    }
+    if (m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, false,
+                                             reportops::LastReport(*m_data)) == 1) {
+        const ReportInfo picked = reportops::Sheet(*m_data);
+        VolSheetInfo.Assign(&picked);
+    }
+    return VolSheetInfo.Key() > 0;
+}
+
+void TAppLUMIR::ActionReportViewExecute()
+{
+    if (PickReportForTotals(130))
+        NotInThisBuild(QStringLiteral("Байгууллагаар тайлан харах цонх"));
+}
+
+void TAppLUMIR::ActionReportCalcExecute()
+{
+    if (PickReportForTotals(0))
+        NotInThisBuild(QStringLiteral("Тайлан бодох сонголтын цонх"));
+}
+
+void TAppLUMIR::ActionReportSumaExecute()
+{
+    if (PickReportForTotals(0))
+        NotInThisBuild(QStringLiteral("Тайлан бодох сонголтын цонх"));
+}
+
+void TAppLUMIR::ActionBaseRegionExecute()
+{
+    if (!EventAccessCheck(false))
+        return;
+    if (reportops::ActionBaseRegion(*m_data))
+        m_forms.WindowBaseRegionData->Browse(m_data->TviewRegion(), m_core.ColorBackground);
+    else
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Файл алга байна."));
+}
+
+void TAppLUMIR::ActionBaseReportExecute()
+{
+    if (!reportops::ActionBaseReport(*m_data)) {
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайлангийн файл шалгана уу."));
+        return;
+    }
+    const int p = PermissionLevel(m_core.AppUser().Permission());
+    const int r = m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, p == 9, 0);
+    // A new form is asked for; storing it is not part of this system yet.
+    if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false))
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайланг нэмсэн."));
+}
 
 void TAppLUMIR::ActionHelpAboutExecute()
 {

@@ -4,6 +4,7 @@
 // the active report window by its kind. Status bar and caption follow the connection and the user.
 
 #include "AppForms.h"
+#include "report/ClassReport.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -18,6 +19,7 @@ class QToolBar;
 namespace lumir {
 
 class TAppCore;
+class TAppDB;
 
 class TAppLUMIR : public QMainWindow {
     Q_OBJECT
@@ -25,8 +27,8 @@ public:
     explicit TAppLUMIR(TAppCore &Core);
     ~TAppLUMIR() override;
 
-    // The dialogs, created after the window (start-up order); the window uses them from then on.
-    void AttachForms(const AppForms &Forms);
+    // The data module and the dialogs, created after the window (start-up order).
+    void AttachModules(TAppDB &Data, const AppForms &Forms);
 
     QMdiArea *MdiArea() const { return m_mdi; }
     // Where the background picture goes in an area of AreaSize: centred, 10 pixels above the middle,
@@ -53,8 +55,17 @@ private:
     void ShowCommandError(const QString &Sentence, const QString &Detail);
 
     void EventStatusRefresh();
+    bool EventAccessCheck(bool NeedUser);
+    bool EventEntryReportKey(int Key) const;
+    void EventEntryWindowOpen();
     bool AnyChildOpen() const;
     QWidget *ActiveChild() const;
+    // The shared first steps of viewing, calculation and summary: gate, status rows, rights, the form
+    // picker. True when VolSheetInfo then names a form.
+    bool PickReportForTotals(int RefusalCode);
+    void ShowAppMessage(int Code);
+    // A command that reached a window this build does not have yet says so.
+    void NotInThisBuild(const QString &Window);
 
     void ActionFileUserExecute();
     void ActionFileUserPassExecute();
@@ -74,7 +85,10 @@ private:
     void ActionHelpAboutExecute();
 
     TAppCore &m_core;
+    TAppDB *m_data = nullptr;
     AppForms m_forms;
+    // The form chosen by the last report command.
+    ReportInfo VolSheetInfo;
     QMdiArea *m_mdi = nullptr;
     QToolBar *MasterToolBar = nullptr;
     QLabel *m_panels[3] = {};

@@ -1,9 +1,11 @@
 // The desktop program.
-#include "AppForms.h"
 #include "AppNORV.h"
 #include "AppPictures.h"
+#include "AppStartup.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
+#include "data/StartProfile.h"
+#include "dialogs/NolMessage.h"
 
 #include <QApplication>
 
@@ -14,8 +16,11 @@ int main(int argc, char *argv[])
     lumir::TAppCore core;
     QApplication::setApplicationName(lumir::texts::ApplicationTitle());
     QApplication::setWindowIcon(QIcon(lumir::EmblemPicture(64)));
-    lumir::TAppLUMIR mainWindow(core);
-    mainWindow.AttachForms(lumir::CreateAppForms(&mainWindow, core));
-    mainWindow.show();
+    const lumir::StartChoice start =
+        lumir::ChooseStartProfile(core, lumir::DefaultStartSources(QApplication::arguments()));
+    lumir::LumirProgram program(core, start.Start);
+    program.MainWindow().show();
+    if (!start.Error.isEmpty())
+        program.Forms().ToolMessage->BrowseERR(core.ColorBackground, start.Error);
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppPictures.h"
 #include "app/AppTexts.h"
+#include "data/Dsn.h"
 #include "foundation/NolCore.h"
 
 #include <QComboBox>
@@ -201,13 +202,6 @@ NolRecsBaseServer TToolBaseServer::Server()
     return r;
 }
 
-void TToolBaseServer::KindLeft()
-{
-    const int item = EntryServer->findText(EntryServer->currentText(), Qt::MatchExactly);
-    RadioAuthent->setVisible(item == KindMSSQL);
-    FitFieldsToKind(item);
-}
-
 // Only the fields a kind uses can be edited: the in-memory database needs none, the embedded one only
 // its file, a server everything; the authentication choice belongs to SQL Server alone.
 void TToolBaseServer::FitFieldsToKind(int Item)
@@ -220,6 +214,24 @@ void TToolBaseServer::FitFieldsToKind(int Item)
     EntryBaseServer->setPlaceholderText(file ? QStringLiteral("Database File") : QStringLiteral("Server Name"));
     for (QLineEdit *e : {EntryBaseName, EntryUserName, EntryPassword})
         e->setEnabled(server);
+}
+
+void TToolBaseServer::KindLeft()
+{
+    const int item = EntryServer->findText(EntryServer->currentText(), Qt::MatchExactly);
+    RadioAuthent->setVisible(item == KindMSSQL);
+    FitFieldsToKind(item);
+    // An embedded database has no login of its own; it still needs a name and a user to count as
+    // identified, so a switch to it fills empty fields with the embedded ones.
+    if (item == KindMemory || item == KindFile) {
+        const NolRecsBaseServer embedded = ParseDsn(QStringLiteral("memory:")).Profile;
+        if (EntryBaseName->text().trimmed().isEmpty())
+            EntryBaseName->setText(embedded.rcdDataWare);
+        if (EntryUserName->text().trimmed().isEmpty())
+            EntryUserName->setText(embedded.rcdUsername);
+        if (item == KindMemory)
+            EntryBaseServer->setText(embedded.rcdServerName);
+    }
 }
 
 void TToolBaseServer::AskDatabaseFile()

@@ -4,9 +4,12 @@
 #include "data/DatasetModel.h"
 #include "foundation/NolCore.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace lumir {
 
@@ -18,6 +21,37 @@ bool SameValue(const QVariant &a, const QVariant &b)
         return a.isNull() && b.isNull();
     return a.toString() == b.toString();
 }
+
+// Check-box columns show the box alone, in the middle of the cell.
+class CheckColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const QVariant state = Index.data(Qt::CheckStateRole);
+        if (!state.isValid()) {
+            QStyledItemDelegate::paint(Painter, Option, Index);
+            return;
+        }
+        QStyleOptionViewItem item = Option;
+        initStyleOption(&item, Index);
+        QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+        item.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, item.widget);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, Painter, item.widget);
+        QStyleOptionViewItem box = item;
+        box.rect = QRect(QPoint(0, 0), indicator.size());
+        box.rect.moveCenter(Option.rect.center());
+        box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        switch (state.value<Qt::CheckState>()) {
+        case Qt::Checked: box.state |= QStyle::State_On; break;
+        case Qt::PartiallyChecked: box.state |= QStyle::State_NoChange; break;
+        case Qt::Unchecked: box.state |= QStyle::State_Off; break;
+        }
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, Painter, item.widget);
+    }
+};
 
 } // namespace
 
@@ -95,6 +129,10 @@ DatasetGrid::DatasetGrid(QWidget *Parent, const QList<GridColumn> &Columns)
                        " border-right: 1px solid rgb(150, 170, 200); border-bottom: 1px solid rgb(150, 170, 200);"
                        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(235, 241, 250),"
                        " stop:1 rgb(153, 180, 209)); }"));
+    for (int i = 0; i < Columns.size(); ++i)
+        if (Columns[i].As == GridColumn::Show::Check)
+            setItemDelegateForColumn(i, new CheckColumnDelegate(this));
+    SetRowLines(1);
     ApplyWidths();
 
     connect(this, &QTableView::doubleClicked, this, &DatasetGrid::RowDoubleClicked);
@@ -106,9 +144,12 @@ DatasetGrid::DatasetGrid(QWidget *Parent, const QList<GridColumn> &Columns)
 
 void DatasetGrid::ApplyWidths()
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].Width > 0)
+    for (int i = 0; i < m_columns.size() && i < horizontalHeader()->count(); ++i) {
+        if (m_columns[i].Stretch)
+            horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
+        else if (m_columns[i].Width > 0)
             setColumnWidth(i, m_columns[i].Width);
+    }
 }
 
 void DatasetGrid::Bind(Dataset *Source)

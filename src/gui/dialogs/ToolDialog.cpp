@@ -156,7 +156,9 @@ void EntryKeys(QWidget *Control, QAbstractButton *Cancel)
 void BottomLineFrame(QLineEdit *Entry)
 {
     Entry->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: none;"
-                                        " border-bottom: 1px solid black; }"));
+                                        " border-bottom: 1px solid black; }"
+                                        " QLineEdit:disabled { background: rgb(225, 225, 225); color: gray;"
+                                        " border-bottom: 1px solid gray; }"));
 }
 
 } // namespace lumir

@@ -3,6 +3,7 @@
 #include "app/AppTexts.h"
 
 #include <QColorDialog>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,8 +40,11 @@ ColourPicker::ColourPicker(QWidget *Parent) : QComboBox(Parent)
         {0x0000ff, QStringLiteral("Цэнхэр")},       {0xff00ff, QStringLiteral("Ягаан")},
         {0x00ffff, QStringLiteral("Цайвар цэнхэр")}, {0xffffff, QStringLiteral("Цагаан")},
     };
+    // The starting background is the system's selection colour; it has a name of its own.
+    AddColour(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight), QStringLiteral("Системийн өнгө"));
     for (const auto &[rgb, name] : colours)
-        AddColour(QColor(rgb), name);
+        if (findData(QColor(rgb)) < 0)
+            AddColour(QColor(rgb), name);
     addItem(QStringLiteral("Бусад өнгө…"));
     setItemData(count() - 1, true, OwnColourRole);
     connect(this, &QComboBox::activated, this, &ColourPicker::Picked);

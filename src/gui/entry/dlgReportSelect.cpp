@@ -44,12 +44,15 @@ TWindowReportSelect::TWindowReportSelect(QWidget *Owner, const TAppCore &Core)
     top->addWidget(LabelOrgName, 1);
 
     using S = GridColumn::Show;
+    // The name takes what the other columns leave, so the title of the last one is never cut.
+    GridColumn name{QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 470};
+    name.Stretch = true;
     ViewReport = new DatasetGrid(this, {
-                                           {QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 470},
-                                           {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 0, S::Number},
-                                           {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 0, S::Number},
+                                           name,
+                                           {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
+                                           {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
                                            {QStringLiteral("REPORTVALID"), QStringLiteral("Зөв эсэх"), 86, S::Check, 1, 2},
-                                           {QStringLiteral("CONFIRM"), QStringLiteral("Баталгаажсан"), 86, S::Check, 1, 0},
+                                           {QStringLiteral("CONFIRM"), QStringLiteral("Баталгаажсан"), 104, S::Check, 1, 0},
                                        });
     ViewReport->setObjectName(QStringLiteral("ViewReport"));
     ViewReport->SetRowLines(2);

@@ -17,10 +17,12 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
     using S = GridColumn::Show;
     GridColumn aimag{QStringLiteral("REGIONSA"), QStringLiteral("Аймаг/Хот"), 81, S::Number};
     aimag.RepeatHidden = true;
+    GridColumn name{QStringLiteral("REGIONNAME"), QStringLiteral("Нэр"), 279};
+    name.Stretch = true;
     GridViewRegion = new DatasetGrid(this, {
                                                aimag,
                                                {QStringLiteral("REGIONSS"), QStringLiteral("Сум/Дүүрэг"), 94, S::Number},
-                                               {QStringLiteral("REGIONNAME"), QStringLiteral("Нэр"), 279},
+                                               name,
                                            });
     GridViewRegion->setObjectName(QStringLiteral("GridViewRegion"));
     GridViewRegion->setFrameShape(QFrame::NoFrame);

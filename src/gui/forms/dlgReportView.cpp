@@ -17,10 +17,12 @@ TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner,
     setWindowTitle(QStringLiteral("Тайлангийн маягт"));
 
     using S = GridColumn::Show;
+    GridColumn name{QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 481};
+    name.Stretch = true;
     DBGridReportName = new DatasetGrid(this, {
-                                                 {QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 481},
-                                                 {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 48, S::Number},
-                                                 {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 48, S::Number},
+                                                 name,
+                                                 {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
+                                                 {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
                                              });
     DBGridReportName->setObjectName(QStringLiteral("DBGridReportName"));
     DBGridReportName->setMinimumHeight(417);

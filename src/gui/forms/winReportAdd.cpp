@@ -80,7 +80,8 @@ TWindowsReportTitleNew::TWindowsReportTitleNew(QWidget *Owner) : ToolDialog(Owne
         w->setMinimumWidth(200);
     for (WholeNumberEdit *e : {EntryRow, EntryCol})
         e->setStyleSheet(QStringLiteral("QSpinBox { background: white; color: black; border: none;"
-                                        " border-bottom: 1px solid black; }"));
+                                        " border-bottom: 1px solid black; }"
+                                        " QSpinBox:disabled { background: rgb(225, 225, 225); color: gray; }"));
 
     BttnSave = new QPushButton(texts::ButtonSave(), this);
     BttnSave->setObjectName(QStringLiteral("BttnSave"));

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CliDatabase.h"
 #include "app/AppTexts.h"
 
 #include <QTextStream>
@@ -8,10 +9,20 @@
 namespace lumir::cli {
 
 namespace {
-int Usage(QTextStream &err)
+int Usage(QTextStream &Stream)
 {
-    err << "Usage: lumir-cli --version | --help\n"
-           "       lumir-cli calc [FORMULA]   (without FORMULA: one formula per line of standard input)\n";
+    Stream << QStringLiteral(
+        "Хэрэглэх нь: lumir-cli [--database DSN] [--trace-sql ФАЙЛ] КОМАНД\n"
+        "  db init                   тогтмол хүснэгтүүдийг үүсгэнэ\n"
+        "  db demo [--if-empty]      туршилтын өгөгдөл ачаална\n"
+        "  user add НЭР --key ТҮЛХҮҮР [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
+        "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
+        "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
+        "  calc [ТОМЬЁО]             томьёог бодно (ТОМЬЁОгүй бол стандарт оролтын мөр бүрийг)\n"
+        "  --version | --help\n"
+        "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
+        "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
+        "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
     return 2;
 }
 } // namespace
@@ -20,21 +31,33 @@ int Run(const QStringList &Arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = Arguments.mid(1);
-    if (args.isEmpty())
-        return Usage(err);
-    const QString command = args.first();
-    if (command == QStringLiteral("--version")) {
+    // A formula may look like an option ("-5+2"), so calc takes its arguments as they are.
+    if (Arguments.value(1) == QLatin1String("calc"))
+        return CmdCalc(Arguments.mid(2));
+    const cli::Arguments args = Arguments::Parse(Arguments.mid(1), {QStringLiteral("--if-empty"),
+                                                                    QStringLiteral("--version"),
+                                                                    QStringLiteral("--help")});
+    if (args.Flags.contains(QStringLiteral("--version"))) {
         out << texts::ApplicationTitle() << " " << QStringLiteral(LUMIR_VERSION) << "\n";
         return 0;
     }
-    if (command == QStringLiteral("--help")) {
+    if (args.Flags.contains(QStringLiteral("--help"))) {
         Usage(out);
         return 0;
     }
-    if (command == QStringLiteral("calc"))
-        return CmdCalc(args.mid(1));
-    err << "lumir-cli: unknown command: " << command << "\n";
+    const QString command = args.Words.mid(0, 2).join(QLatin1Char(' '));
+    if (command == QLatin1String("db init"))
+        return CmdDbInit(args, out, err);
+    if (command == QLatin1String("db demo"))
+        return CmdDbDemo(args, out, err);
+    if (command == QLatin1String("user add"))
+        return CmdUserAdd(args, out, err);
+    if (command == QLatin1String("user passwd"))
+        return CmdUserPasswd(args, out, err);
+    if (command == QLatin1String("users hash-passwords"))
+        return CmdUsersHashPasswords(args, out, err);
+    if (!args.Words.isEmpty())
+        err << QStringLiteral("lumir-cli: тодорхойгүй команд: ") << command << "\n";
     return Usage(err);
 }
 

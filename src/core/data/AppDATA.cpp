@@ -97,7 +97,8 @@ bool TAppDB::EventServerOpen()
     if (m_engine && m_engine->IsOpen()) {
         server.SetBaseLog(true);
         VolYear = YearEntry();
-        m_core.SaveServerSettings(true);
+        if (m_remember)
+            m_core.SaveServerSettings(true);
     }
     if (failure)
         throw *failure;
@@ -376,6 +377,39 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
 // ---------------------------------------------------------------------------------------------------------
 // Administration
 
+TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
+{
+    if (!m_db.ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    if (m_db.m_trace)
+        m_db.m_trace(QStringLiteral("begin transaction"), QStringLiteral("begin transaction"));
+    QSqlDatabase db = m_db.m_engine->Database();
+    if (!db.transaction())
+        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
+    m_open = true;
+}
+
+TAppDB::Transaction::~Transaction()
+{
+    if (!m_open || !m_db.m_engine)
+        return;
+    if (m_db.m_trace)
+        m_db.m_trace(QStringLiteral("rollback"), QStringLiteral("rollback"));
+    m_db.m_engine->Database().rollback();
+}
+
+void TAppDB::Transaction::Commit()
+{
+    if (!m_open)
+        return;
+    if (m_db.m_trace)
+        m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
+    QSqlDatabase db = m_db.m_engine->Database();
+    if (!db.commit()) // still open: the destructor rolls back
+        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
+    m_open = false;
+}
+
 QStringList TAppDB::CreateFixedTables()
 {
     const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
@@ -385,9 +419,9 @@ QStringList TAppDB::CreateFixedTables()
         m_engine->SetTrace(m_trace);
     }
     m_engine->CreateDatabase(profile, m_options);
-    QStringList created;
     if (!ServerActive())
-        return created;
+        return {};
+    QStringList created = m_engine->TakeCreatedTables();
     for (const TableDef &t : FixedTables()) {
         if (TableFind(t.Name))
             continue;

@@ -69,6 +69,24 @@ public:
     int EventNextKey(const QString &Table, const QString &Field);
     bool EventLastLogin();
 
+    // A unit of work that is undone unless committed: rows written inside it all arrive or none does.
+    class Transaction {
+    public:
+        explicit Transaction(TAppDB &Db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void Commit();
+
+    private:
+        TAppDB &m_db;
+        bool m_open = false;
+    };
+
+    // Connections to servers are remembered in the settings after they open (the program's next start
+    // uses them); tools that only visit a database switch that off.
+    void SetRememberConnection(bool Value) { m_remember = Value; }
+
     // Creates the fixed tables that are missing (and, on a server, the database itself when it does not
     // exist yet); returns the names of the tables it created.
     QStringList CreateFixedTables();
@@ -98,6 +116,7 @@ private:
     ConnectOptions m_options;
     SqlTraceSink m_trace;
     int m_workYear = 2021;
+    bool m_remember = true;
     int VolYear = 2021;
 
     Dataset m_queryView{QStringLiteral("QueryView")};

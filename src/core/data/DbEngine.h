@@ -11,8 +11,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace lumir {
 
@@ -50,6 +52,10 @@ public:
 
     void SetTrace(SqlTraceSink Sink) { m_trace = std::move(Sink); }
 
+    // The fixed tables the adapter created itself when it opened an empty embedded database; asking
+    // forgets them.
+    QStringList TakeCreatedTables() { return std::exchange(m_createdOnOpen, {}); }
+
 protected:
     explicit DbEngine(const QString &Driver);
     // Sets the connection parameters before the open; may refuse a profile with a DataError.
@@ -65,6 +71,7 @@ protected:
     }
 
     EngineDialect m_dialect;
+    QStringList m_createdOnOpen;
 
 private:
     QString m_driver;

@@ -67,11 +67,18 @@ void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const Conne
         Configure(db, server, Options);
         if (!db.open())
             throw DataError(DataError::Kind::Connection, ConnectionFailedText(db.lastError().text()));
-        const QString text = QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + name +
-                             QStringLiteral(" CHARACTER SET utf8mb4");
-        Trace(text);
+        // Asked first: a login may use a database that it has no right to create.
+        const QString look = QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA where SCHEMA_NAME = ?");
+        Trace(look);
         QSqlQuery q(db);
-        const bool ok = q.exec(text);
+        q.prepare(look);
+        q.addBindValue(name);
+        bool ok = q.exec();
+        if (ok && !q.next()) {
+            const QString text = QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4");
+            Trace(text);
+            ok = q.exec(text);
+        }
         const QString error = q.lastError().text();
         q.finish();
         db.close();

@@ -94,9 +94,11 @@ void SqliteEngine::Prepare(QSqlDatabase &Db)
     if (q.value(0).toInt() > 0)
         return;
     q.finish();
-    for (const TableDef &t : FixedTables())
+    for (const TableDef &t : FixedTables()) {
         for (const QString &s : CreateTableStatements(t, m_dialect))
             RunSession(Db, s);
+        m_createdOnOpen << t.Name;
+    }
 }
 
 DataError::Kind SqliteEngine::Classify(const QSqlError &Error) const

@@ -1,0 +1,90 @@
+#include "CliDatabase.h"
+
+#include "Terminal.h"
+#include "data/Dsn.h"
+#include "data/StartProfile.h"
+
+namespace lumir::cli {
+
+Arguments Arguments::Parse(const QStringList &Args, const QStringList &FlagNames)
+{
+    Arguments a;
+    for (int i = 0; i < Args.size(); ++i) {
+        const QString &s = Args[i];
+        if (!s.startsWith(QLatin1String("--")) || s.size() == 2) {
+            a.Words << s;
+            continue;
+        }
+        const qsizetype eq = s.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            a.Options.insert(s.left(eq), s.mid(eq + 1));
+        } else if (FlagNames.contains(s)) {
+            a.Flags << s;
+        } else if (i + 1 < Args.size()) {
+            a.Options.insert(s, Args[++i]);
+        } else {
+            a.Options.insert(s, QString());
+        }
+    }
+    return a;
+}
+
+std::optional<QString> Arguments::Option(const QString &Name) const
+{
+    const auto it = Options.find(Name);
+    if (it == Options.end())
+        return std::nullopt;
+    return *it;
+}
+
+CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
+{
+    m_core = std::make_unique<TAppCore>();
+    StartProfile start;
+    if (const std::optional<QString> dsn = Args.Option(QStringLiteral("--database"))) {
+        const DsnResult d = ParseDsn(*dsn);
+        if (!d.Ok) {
+            Err << d.Error << "\n";
+            return;
+        }
+        start.Profile = d.Profile;
+        if (qEnvironmentVariableIsSet("LUMIR_DB_PASSWORD")) {
+            start.Profile.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+        } else if (d.NeedsPassword) {
+            if (!InputIsTerminal()) {
+                Err << QStringLiteral("Өгөгдлийн сангийн нууц үгийг LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү.\n");
+                return;
+            }
+            start.Profile.rcdPassword = ReadSecret(QStringLiteral("Өгөгдлийн сангийн нууц үг: ")).value_or(QString());
+        }
+        start.WorkYear = ChooseStartProfile(*m_core, DefaultStartSources({})).Start.WorkYear;
+    } else {
+        start = ChooseStartProfile(*m_core, DefaultStartSources({})).Start;
+    }
+    m_where = DsnText(start.Profile);
+
+    m_db = std::make_unique<TAppDB>(*m_core, start);
+    m_db->SetRememberConnection(false); // a tool's visit does not change where the program starts
+    if (const std::optional<QString> trace = Args.Option(QStringLiteral("--trace-sql"))) {
+        m_trace = std::make_unique<SqlTraceFile>(*trace);
+        if (!m_trace->IsOpen()) {
+            Err << QStringLiteral("SQL бичлэгийн файлыг нээж чадсангүй: ") << *trace << " (" << m_trace->ErrorText()
+                << ")\n";
+            return;
+        }
+        m_db->SetSqlTrace(m_trace->Sink());
+    }
+    m_ok = true;
+}
+
+int Guarded(QTextStream &Err, const std::function<int()> &Body)
+{
+    try {
+        return Body();
+    } catch (const DataError &e) {
+        Err << e.Message() << "\n";
+        return 1;
+    }
+}
+
+} // namespace lumir::cli

@@ -1,0 +1,50 @@
+#pragma once
+// What the database commands share: the command line's own options, and a data module opened on the
+// database they name (--database DSN, else the database the program would start with).
+
+#include "data/AppDATA.h"
+#include "data/SqlTrace.h"
+
+#include <QStringList>
+#include <QTextStream>
+#include <memory>
+#include <optional>
+
+namespace lumir::cli {
+
+// The command line split into options (--name value or --name=value) and the other words, in order.
+struct Arguments {
+    QStringList Words;
+    QHash<QString, QString> Options;
+    QStringList Flags; // options without a value (--if-empty)
+
+    static Arguments Parse(const QStringList &Args, const QStringList &FlagNames);
+    std::optional<QString> Option(const QString &Name) const;
+};
+
+class CliDatabase {
+public:
+    // Opens the database; on failure prints a Mongolian message and Ok() is false.
+    CliDatabase(const Arguments &Args, QTextStream &Err);
+    bool Ok() const { return m_ok; }
+    TAppDB &Db() { return *m_db; }
+    QString Where() const { return m_where; }
+
+private:
+    bool m_ok = false;
+    std::unique_ptr<SqlTraceFile> m_trace;
+    std::unique_ptr<TAppCore> m_core;
+    std::unique_ptr<TAppDB> m_db;
+    QString m_where;
+};
+
+// Runs Body and turns a data-layer error into its message and the exit status 1.
+int Guarded(QTextStream &Err, const std::function<int()> &Body);
+
+int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+
+} // namespace lumir::cli

@@ -1,0 +1,48 @@
+// lumir-cli db init | db demo
+#include "CliDatabase.h"
+
+#include "data/DemoData.h"
+
+namespace lumir::cli {
+
+int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return 1;
+    return Guarded(Err, [&] {
+        const QStringList created = cli.Db().CreateFixedTables();
+        Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
+        if (created.isEmpty())
+            Out << QStringLiteral("Бүх хүснэгт аль хэдийн байна.\n");
+        else
+            Out << QStringLiteral("Хүснэгт үүсгэв: ") << created.join(QStringLiteral(", ")) << "\n";
+        return 0;
+    });
+}
+
+int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return 1;
+    return Guarded(Err, [&] {
+        Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
+        if (Args.Flags.contains(QStringLiteral("--if-empty")) && DatabaseHasUsers(cli.Db())) {
+            Out << QStringLiteral("Өгөгдлийн санд хэрэглэгч байгаа тул туршилтын өгөгдөл ачаалсангүй.\n");
+            return 0;
+        }
+        const DemoSummary s = LoadDemoData(cli.Db());
+        Out << QStringLiteral("Туршилтын өгөгдөл ачааллаа: %1 хэрэглэгч, %2 маягт, %3 тайлан, %4 мөр утга.\n")
+                   .arg(s.Users)
+                   .arg(s.Forms)
+                   .arg(s.Reports)
+                   .arg(s.ValueRows);
+        Out << QStringLiteral("Нэвтрэх нэр, нууц үг:\n");
+        for (const DemoLogin &l : DemoLogins())
+            Out << "  " << l.Name << " / " << l.Password << "  — " << l.Role << "\n";
+        return 0;
+    });
+}
+
+} // namespace lumir::cli

@@ -1,0 +1,255 @@
+// lumir-cli's database commands, run as a user runs them.
+#include "app/AppCore.h"
+#include "data/AppDATA.h"
+#include "data/Dsn.h"
+#include "data/PasswordHash.h"
+#include "foundation/NolCore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumir;
+
+namespace {
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "test_cli";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+class NoVault : public PasswordVault {
+public:
+    bool Store(const QString &, const QString &) override { return false; }
+    std::optional<QString> Load(const QString &) override { return std::nullopt; }
+    void Remove(const QString &) override {}
+};
+
+struct Result {
+    int code = -1;
+    QString out, err;
+};
+
+class Cli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        file = home.filePath(QStringLiteral("lumir.db"));
+    }
+
+    Result Run(const QStringList &Args, const QByteArray &Input = {}, bool WithPassword = true)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        if (!WithPassword)
+            env.remove(QStringLiteral("LUMIR_DB_PASSWORD"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LUMIR_CLI_PATH), Args);
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(Input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString Dsn() const { return QStringLiteral("--database=file:") + file; }
+
+    // A data module of this test process on the same database.
+    std::unique_ptr<TAppDB> Open(TAppCore &Core, const QString &DsnText)
+    {
+        NolRecsBaseServer p = ParseDsn(DsnText).Profile;
+        p.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+        auto db = std::make_unique<TAppDB>(Core, StartProfile{p, 2021});
+        db->SetRememberConnection(false);
+        return db;
+    }
+
+    QTemporaryDir home;
+    QString file;
+};
+
+} // namespace
+
+TEST_F(Cli, DbInitCreatesTheFixedTablesOnce)
+{
+    Result r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Хүснэгт үүсгэв: LUMIRUSER, LUMIRSTATUS, LUMIRREPORT, LUMIRTITLE, "
+                                              "LUMIRREGION, LUMIRAREA, LUMIRORG")))
+        << r.out.toStdString();
+    r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Бүх хүснэгт аль хэдийн байна."))) << r.out.toStdString();
+}
+
+TEST_F(Cli, TraceSqlWritesEveryStatementWithTheEnginesText)
+{
+    const QString trace = home.filePath(QStringLiteral("trace.sql"));
+    const Result r = Run({QStringLiteral("--trace-sql"), trace, QStringLiteral("db"), QStringLiteral("init"), Dsn()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where "
+                                              "table_name='LUMIRUSER'\t=> select table_name from (select name as "
+                                              "table_name from sqlite_master where type = 'table') where "
+                                              "table_name='LUMIRUSER'")));
+    EXPECT_GE(lines.filter(QStringLiteral("create table ")).size(), 7);
+
+    const Result bad = Run({QStringLiteral("--trace-sql"), home.filePath(QStringLiteral("no/such/dir/t.sql")),
+                            QStringLiteral("db"), QStringLiteral("init"), Dsn()});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("SQL бичлэгийн файлыг нээж чадсангүй"))) << bad.err.toStdString();
+}
+
+TEST_F(Cli, DemoGivesADatabaseOnWhichTheDemoLoginsWork)
+{
+    Result r = Run({QStringLiteral("db"), QStringLiteral("demo"), Dsn()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("admin / Admin-2021"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("erdmin / Demo-2021")));
+
+    TAppCore core(std::make_unique<NoVault>());
+    auto db = Open(core, QStringLiteral("file:") + file);
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("admin"), QStringLiteral("Admin-2021"), false));
+    core.UserLogout();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("erdmin"), QStringLiteral("Demo-2021"), false));
+    db.reset();
+
+    r = Run({QStringLiteral("db"), QStringLiteral("demo"), Dsn()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("хэрэглэгч аль хэдийн байна"))) << r.err.toStdString();
+    r = Run({QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--if-empty"), Dsn()});
+    EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
+{
+    ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()}).code, 0);
+    Result r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("Дулмаа"), QStringLiteral("--key"),
+                    QStringLiteral("4501980100 1"), QStringLiteral("--unit"), QStringLiteral("Нарлаг өрхийн эмнэлэг"),
+                    QStringLiteral("--org"), QStringLiteral("3"), QStringLiteral("--aimag"), QStringLiteral("45"), Dsn()},
+                   "pa'ss; word\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Хэрэглэгч нэмэв: дулмаа")));
+
+    r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("дулмаа"), QStringLiteral("--key"),
+             QStringLiteral("45019801002"), Dsn()},
+            "x\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("аль хэдийн байна"))) << r.err.toStdString();
+    r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("bold"), QStringLiteral("--key"),
+             QStringLiteral("12345"), Dsn()},
+            "x\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("10-11 тэмдэгт"))) << r.err.toStdString();
+    r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("bold"), QStringLiteral("--key"),
+             QStringLiteral("45019801003"), QStringLiteral("--org"), QStringLiteral("x"), Dsn()},
+            "x\n");
+    EXPECT_EQ(r.code, 2);
+
+    TAppCore core(std::make_unique<NoVault>());
+    auto db = Open(core, QStringLiteral("file:") + file);
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("ДУЛМАА"), QStringLiteral("pa'ss; word"), false));
+    EXPECT_EQ(core.AppUser().UserKey(), QStringLiteral("45019801001"));
+    EXPECT_EQ(core.LoginOrgKey, 3);
+    db.reset();
+
+    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("дулмаа"), Dsn()}, "шинэ\n");
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("nobody"), Dsn()}, "шинэ\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Хэрэглэгч олдсонгүй")));
+    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("дулмаа"), Dsn()}, "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Нууц үг хоосон байна")));
+
+    // A row written by hand with a plain password, as older databases have them.
+    db = Open(core, QStringLiteral("file:") + file);
+    db->Write(RowInsertStatement(QStringLiteral("LUMIRUSER"),
+                                 {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS")},
+                                 {QStringLiteral("0000000009"), QStringLiteral("old"), QStringLiteral("plain")}));
+    db.reset();
+    r = Run({QStringLiteral("users"), QStringLiteral("hash-passwords"), Dsn()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(": 1 хэрэглэгч"))) << r.out.toStdString();
+
+    db = Open(core, QStringLiteral("file:") + file);
+    core.UserLogout();
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("дулмаа"), QStringLiteral("pa'ss; word"), false));
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("дулмаа"), QStringLiteral("шинэ"), false));
+    ASSERT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("old")));
+    EXPECT_TRUE(IsPasswordHash(db->QueryView().AsString(QStringLiteral("USERPASS"))));
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("old"), QStringLiteral("plain"), false));
+}
+
+TEST_F(Cli, BadInputGetsAClearMessage)
+{
+    Result r = Run({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+                    QStringLiteral("mysql://root:secret@localhost/lumir")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Өгөгдлийн сангийн хаяг буруу байна"))) << r.err.toStdString();
+
+    r = Run({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+             QStringLiteral("mysql://root@127.0.0.1:1/lumir")},
+            {}, false);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("LUMIR_DB_PASSWORD"))) << r.err.toStdString();
+
+    r = Run({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--database"),
+             QStringLiteral("mysql://root@127.0.0.1:1/lumir")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Сервертэй холбогдож чадсангүй."))) << r.err.toStdString();
+
+    r = Run({QStringLiteral("db"), QStringLiteral("drop"), Dsn()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("тодорхойгүй команд")));
+    EXPECT_FALSE(QFile::exists(file)); // nothing was opened for it
+}
+
+TEST_F(Cli, InitAndDemoOnTheMariaDbServer)
+{
+    const QString dsn = qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN");
+    if (dsn.isEmpty()) {
+        if (qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1"))
+            FAIL() << "MariaDB server required (CI=true) but LUMIR_TEST_MYSQL_DSN is not set";
+        GTEST_SKIP() << "no MariaDB server for the tests";
+    }
+    // A database of this test's own, which the command creates.
+    const QString name = QStringLiteral("lumir_cli_%1").arg(QCoreApplication::applicationPid());
+    const QString target = dsn.left(dsn.lastIndexOf(QLatin1Char('/')) + 1) + name;
+    const QString option = QStringLiteral("--database=") + target;
+    const Result init = Run({QStringLiteral("db"), QStringLiteral("init"), option});
+    const Result demo = Run({QStringLiteral("db"), QStringLiteral("demo"), option});
+
+    TAppCore core(std::make_unique<NoVault>());
+    auto db = Open(core, target);
+    bool adminLogin = false, unitLogin = false;
+    try {
+        adminLogin = db->ActionUserLog(QStringLiteral("admin"), QStringLiteral("Admin-2021"), false);
+        core.UserLogout();
+        unitLogin = db->ActionUserLog(QStringLiteral("narlag"), QStringLiteral("Demo-2021"), false);
+        db->EventSqlRun(QStringLiteral("drop database ") + name, false);
+    } catch (const DataError &e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(init.code, 0) << init.err.toStdString();
+    EXPECT_TRUE(init.out.contains(QStringLiteral("Хүснэгт үүсгэв: LUMIRUSER"))) << init.out.toStdString();
+    EXPECT_EQ(demo.code, 0) << demo.err.toStdString();
+    EXPECT_TRUE(adminLogin);
+    EXPECT_TRUE(unitLogin);
+}

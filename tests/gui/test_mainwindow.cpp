@@ -29,6 +29,9 @@ using namespace lumir::test;
 namespace {
 
 const QString Title = QStringLiteral("Vardo-Lumir Тайлангийн систем v2021");
+// Demo logins: a unit with organisation 3, one with organisation 1, an aimag statistician (organisation 0)
+// and the administrator (permission 9).
+const QString Unit3 = QStringLiteral("uurkhaichin");
 constexpr bool ReportOps = reportops::Complete<TAppDB>();
 
 // Report windows of each kind; they write down which command reached them.
@@ -129,6 +132,7 @@ private:
         script.On(QStringLiteral("TToolLogin"), LoginAs(Name, Password));
         Action("ActionFileUser")->trigger();
     }
+    void LogIn(const QString &Name) { LogIn(Name, DemoPassword(Name)); }
 
     QTemporaryDir m_dir;
     QString m_file;
@@ -326,21 +330,21 @@ void MainWindowTests::statusFollowsConnectionAndLogin()
     QCOMPARE(m_program->MainWindow().windowTitle(), Title + QStringLiteral(" :  - GuestUser"));
     QVERIFY(!Action("ActionFileUserPass")->isVisible());
 
-    LogIn(QStringLiteral("  NYAM "), QStringLiteral("nuuts1"));
-    QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: nyam"));
-    QCOMPARE(m_program->MainWindow().windowTitle(), Title + QStringLiteral(" : Төв аймгийн нэгдсэн эмнэлэг - Нямаа Дорж"));
+    LogIn(QStringLiteral("  UURKHAICHIN "), DemoPassword(Unit3));
+    QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: uurkhaichin"));
+    QCOMPARE(m_program->MainWindow().windowTitle(), Title + QStringLiteral(" : Уурхайчин өрхийн эмнэлэг - Мөнхбаяр Цэрэн"));
     QVERIFY(Action("ActionFileUserPass")->isVisible());
     QCOMPARE(m_core->LoginOrgKey, 3);
-    QCOMPARE(m_core->LoginAimag, 11);
+    QCOMPARE(m_core->LoginAimag, 61);
 }
 
 void MainWindowTests::loginRefusedOrCancelled()
 {
-    LogIn(QStringLiteral("nyam"), QStringLiteral("nuuts1"));
+    LogIn(Unit3);
     QVERIFY(m_core->AppUser().UserLog());
     // A new attempt logs the user out first; a wrong password then says nothing.
     ModalScript script;
-    script.On(QStringLiteral("TToolLogin"), LoginAs(QStringLiteral("nyam"), QStringLiteral("NUUTS1")));
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3).toUpper()));
     Action("ActionFileUser")->trigger();
     QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
     QVERIFY(!m_core->AppUser().UserLog());
@@ -353,7 +357,7 @@ void MainWindowTests::loginRefusedOrCancelled()
 
 void MainWindowTests::loginRefusedWithChildOpen()
 {
-    LogIn(QStringLiteral("nyam"), QStringLiteral("nuuts1"));
+    LogIn(Unit3);
     OpenChild(new EntryDouble(101));
     QVERIFY(Action("ActionHelpCascade")->isEnabled());
     ModalScript script;
@@ -366,12 +370,12 @@ void MainWindowTests::commandsNeedingLoginAskFirst()
 {
     // The password command asks for a login; a refused one ends the command without a word.
     ModalScript script;
-    script.On(QStringLiteral("TToolLogin"), LoginAs(QStringLiteral("nyam"), QStringLiteral("wrong")));
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("wrong")));
     Action("ActionFileUserPass")->trigger();
     QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
     // A successful one goes on to the command's own dialog.
     script.Shown.clear();
-    script.On(QStringLiteral("TToolLogin"), LoginAs(QStringLiteral("nyam"), QStringLiteral("nuuts1")));
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
     script.On(QStringLiteral("TToolChangePass"), ModalCancel);
     Action("ActionFileUserPass")->trigger();
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), QStringLiteral("TToolChangePass")}));
@@ -379,7 +383,7 @@ void MainWindowTests::commandsNeedingLoginAskFirst()
 
 void MainWindowTests::passwordChange()
 {
-    LogIn(QStringLiteral("nyam"), QStringLiteral("nuuts1"));
+    LogIn(Unit3);
     const auto change = [](const QString &Old, const QString &New, const QString &Repeat) {
         return [=](QDialog &D) {
             D.findChild<QLineEdit *>(QStringLiteral("EntryPassOld"))->setText(Old);
@@ -389,31 +393,31 @@ void MainWindowTests::passwordChange()
         };
     };
     ModalScript script;
-    script.On(QStringLiteral("TToolChangePass"), change(QStringLiteral("nuuts1"), QStringLiteral("x"), QStringLiteral("x")));
+    script.On(QStringLiteral("TToolChangePass"), change(DemoPassword(Unit3), QStringLiteral("x"), QStringLiteral("x")));
     Action("ActionFileUserPass")->trigger();
     script.On(QStringLiteral("TToolChangePass"),
-              change(QStringLiteral("nuuts1"), QStringLiteral("shine"), QStringLiteral("Shine")));
+              change(DemoPassword(Unit3), QStringLiteral("shine"), QStringLiteral("Shine")));
     Action("ActionFileUserPass")->trigger();
     script.On(QStringLiteral("TToolChangePass"),
               change(QStringLiteral("buruu"), QStringLiteral("shine22"), QStringLiteral("shine22")));
     Action("ActionFileUserPass")->trigger();
     script.On(QStringLiteral("TToolChangePass"),
-              change(QStringLiteral("nuuts1"), QStringLiteral("shine22"), QStringLiteral("shine22")));
+              change(DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")));
     Action("ActionFileUserPass")->trigger();
     const QString tooShort = Message(Notice, QStringLiteral("Солих нууц үгийг зөв бичнэ үү!"));
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolChangePass"), tooShort, QStringLiteral("TToolChangePass"),
                                         tooShort, QStringLiteral("TToolChangePass"), QStringLiteral("TToolChangePass"),
                                         Message(Notice, QStringLiteral("Нууц үг амжилттай солигдов."))}));
     // The new password logs in, the old one no longer does.
-    LogIn(QStringLiteral("nyam"), QStringLiteral("nuuts1"));
+    LogIn(Unit3);
     QVERIFY(!m_core->AppUser().UserLog());
-    LogIn(QStringLiteral("nyam"), QStringLiteral("shine22"));
+    LogIn(Unit3, QStringLiteral("shine22"));
     QVERIFY(m_core->AppUser().UserLog());
 }
 
 void MainWindowTests::serverSettingsStartFromDefaultProfile()
 {
-    LogIn(QStringLiteral("nyam"), QStringLiteral("nuuts1"));
+    LogIn(Unit3);
     const QString other = m_dir.filePath(QStringLiteral("other.db"));
     QStringList shown;
     ModalScript script;
@@ -434,7 +438,7 @@ void MainWindowTests::serverSettingsStartFromDefaultProfile()
     QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдсон."));
     QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: Зочин"));
     script.Shown.clear();
-    script.On(QStringLiteral("TToolLogin"), LoginAs(QStringLiteral("nyam"), QStringLiteral("nuuts1")));
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
     script.On(QStringLiteral("TToolChangePass"), ModalCancel);
     Action("ActionFileUserPass")->trigger();
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), QStringLiteral("TToolChangePass")}));
@@ -591,15 +595,15 @@ void MainWindowTests::rights_data()
     const QString catalogue = QStringLiteral("TWindowReportNameView");
     QTest::newRow("entry, login refused") << "ActionReportEntry" << "-" << QStringList{login};
     QTest::newRow("view, login refused") << "ActionReportView" << "-" << QStringList{login};
-    QTest::newRow("entry, unit 3") << "ActionReportEntry" << "nyam" << QStringList{login, select};
-    QTest::newRow("entry, unit 1") << "ActionReportEntry" << "unit1" << QStringList{login, select};
-    QTest::newRow("entry, statistics 0") << "ActionReportEntry" << "stat" << QStringList{login, refused130};
-    QTest::newRow("view, unit 3") << "ActionReportView" << "nyam" << QStringList{login, refused130};
-    QTest::newRow("calc, unit 3") << "ActionReportCalc" << "nyam" << QStringList{login, refused0};
-    QTest::newRow("suma, unit 3") << "ActionReportSuma" << "nyam" << QStringList{login, refused0};
-    QTest::newRow("view, statistics 0") << "ActionReportView" << "stat" << QStringList{login, catalogue};
-    QTest::newRow("calc, statistics 0") << "ActionReportCalc" << "stat" << QStringList{login, catalogue};
-    QTest::newRow("suma, statistics 0") << "ActionReportSuma" << "stat" << QStringList{login, catalogue};
+    QTest::newRow("entry, unit 3") << "ActionReportEntry" << "uurkhaichin" << QStringList{login, select};
+    QTest::newRow("entry, unit 1") << "ActionReportEntry" << "orkhon.ne" << QStringList{login, select};
+    QTest::newRow("entry, statistics 0") << "ActionReportEntry" << "orkhon" << QStringList{login, refused130};
+    QTest::newRow("view, unit 3") << "ActionReportView" << "uurkhaichin" << QStringList{login, refused130};
+    QTest::newRow("calc, unit 3") << "ActionReportCalc" << "uurkhaichin" << QStringList{login, refused0};
+    QTest::newRow("suma, unit 3") << "ActionReportSuma" << "uurkhaichin" << QStringList{login, refused0};
+    QTest::newRow("view, statistics 0") << "ActionReportView" << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("calc, statistics 0") << "ActionReportCalc" << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("suma, statistics 0") << "ActionReportSuma" << "orkhon" << QStringList{login, catalogue};
     QTest::newRow("catalogue, permission 9") << "ActionBaseReport" << "admin" << QStringList{catalogue};
     QTest::newRow("regions, no login needed") << "ActionBaseRegion" << "-" << QStringList{QStringLiteral("TWindowBaseRegionData")};
 }
@@ -614,13 +618,12 @@ void MainWindowTests::rights()
         QSKIP("the data module of this build has no report operations yet (ActionUserStatus ...)");
     QString editCaption;
     ModalScript script;
-    for (const DemoUser &u : DemoUsers())
-        if (user == QLatin1String(u.Name))
-            script.On(QStringLiteral("TToolLogin"), LoginAs(user, QString::fromUtf8(u.Password)));
     if (user == QStringLiteral("-"))
-        script.On(QStringLiteral("TToolLogin"), LoginAs(QStringLiteral("nyam"), QStringLiteral("wrong")));
-    if (action == QStringLiteral("ActionBaseReport"))
-        LogIn(QStringLiteral("admin"), QStringLiteral("admin9"));
+        script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("wrong")));
+    else if (action == QStringLiteral("ActionBaseReport"))
+        LogIn(user);
+    else
+        script.On(QStringLiteral("TToolLogin"), LoginAs(user, DemoPassword(user)));
     script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
         editCaption = D.findChild<QPushButton *>(QStringLiteral("BttnEdit"))->text();
         return int(ModalClose);
@@ -637,7 +640,7 @@ void MainWindowTests::missingDataOperationIsAnError()
 {
     if (ReportOps)
         QSKIP("the data module of this build has every report operation");
-    LogIn(QStringLiteral("nyam"), QStringLiteral("nuuts1"));
+    LogIn(Unit3);
     ModalScript script;
     Action("ActionReportEntry")->trigger();
     QCOMPARE(script.Shown, QStringList{QStringLiteral("CommandError | Тушаалыг гүйцэтгэж чадсангүй.")});

@@ -152,8 +152,8 @@ void ScreenTests::mainWindow()
         ModalScript script;
         script.On(QStringLiteral("TToolLogin"), [this](QDialog &D) {
             Look(QStringLiteral("login"), ModalOk)(D);
-            D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(QStringLiteral("nyam"));
-            D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(QStringLiteral("nuuts1"));
+            D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(QStringLiteral("erdmin"));
+            D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(QStringLiteral("erdmin")));
             return int(ModalOk);
         });
         w.findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
@@ -226,16 +226,11 @@ void ScreenTests::dialogs()
                                                    "REPORTGROUP, REPORTNAME")));
         script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
         f.WindowReportNameView->Browse(data.TviewReport(), bg, true, 0);
-        Dataset status;
-        status.Load({{QStringLiteral("REPORTKEY"), {}}, {QStringLiteral("REPORTNAME"), {}},
-                     {QStringLiteral("REPORTROW"), {}}, {QStringLiteral("REPORTCOL"), {}},
-                     {QStringLiteral("REPORTVALID"), {}}, {QStringLiteral("CONFIRM"), {}}},
-                    {{101, QStringLiteral("Эмнэлгийн ор хөнжил, ор хоногийн ашиглалт, эмчлүүлэгчдийн хөдөлгөөний "
-                                          "жилийн тайлан"),
-                      6, 4, 1, 1},
-                     {102, QStringLiteral("Ажиллагсдын тоо"), 5, 3, 2, 0}});
+        QVERIFY(data.EventQueryOpen(data.TviewSTATUS(), QStringLiteral("LUMIRSTATUS"),
+                                    QStringLiteral("select * from LUMIRSTATUS where REPORTYEAR=2021 and USERKEY='") +
+                                        m_core->AppUser().UserKey() + QStringLiteral("' order by REPORTNAME")));
         script.On(QStringLiteral("TWindowReportSelect"), Look(QStringLiteral("report-select"), ModalCancel));
-        f.WindowReportSelect->Browse(status, 0, bg);
+        f.WindowReportSelect->Browse(data.TviewSTATUS(), 0, bg);
     }
     QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
 }

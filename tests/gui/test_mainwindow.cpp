@@ -4,7 +4,7 @@
 
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
-#include "app/ReportDataOps.h"
+#include "data/ReportDataOps.h"
 #include "app/ReportWindows.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"

@@ -6,7 +6,7 @@
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
-#include "app/ReportDataOps.h"
+#include "data/ReportDataOps.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"

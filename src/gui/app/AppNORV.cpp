@@ -1,7 +1,7 @@
 #include "AppNORV.h"
 
 #include "AppPictures.h"
-#include "ReportDataOps.h"
+#include "data/ReportDataOps.h"
 #include "ReportWindows.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"

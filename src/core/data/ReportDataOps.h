@@ -4,9 +4,10 @@
 // a command that reaches one ends with an error that names the operation, instead of pretending a result.
 // Once TAppDB offers an operation with this signature, the call goes straight to it.
 
-#include "data/AppDATA.h"
+#include "AppDATA.h"
 #include "report/ClassReport.h"
 
+#include <concepts>
 #include <stdexcept>
 
 namespace lumir::reportops {
@@ -75,7 +76,25 @@ template <typename Db> ReportInfo Sheet(Db &D)
         throw MissingOperation("Sheet");
 }
 
-// Whether this build's data module has every operation above.
+// The client list of the statistics user's scope for one form: the units the
+// aimag user owns, or the units of the user's region.
+template <typename Db> bool MemReadClientOwner(Db &D, int ValueID)
+{
+    if constexpr (requires { { D.MemReadClientOwner(ValueID) } -> std::convertible_to<bool>; })
+        return D.MemReadClientOwner(ValueID);
+    else
+        throw MissingOperation("MemReadClientOwner");
+}
+
+template <typename Db> bool MemReadClientNames(Db &D, int ValueID)
+{
+    if constexpr (requires { { D.MemReadClientNames(ValueID) } -> std::convertible_to<bool>; })
+        return D.MemReadClientNames(ValueID);
+    else
+        throw MissingOperation("MemReadClientNames");
+}
+
+// Whether this build's data module has every report operation above (the client list aside).
 template <typename Db> constexpr bool Complete()
 {
     return requires(Db &D, const ReportInfo &R, const QString &U) {

@@ -105,6 +105,7 @@ private slots:
     void connectionErrorShownAndWindowUsable();
     void colours();
     void exitRefusedWithChildOpen();
+    void windowListAndCascade();
 
     void routing_data();
     void routing();
@@ -524,6 +525,36 @@ void MainWindowTests::exitRefusedWithChildOpen()
     w.MdiArea()->closeAllSubWindows();
     Action("ActionFileExit")->trigger();
     QVERIFY(!w.isVisible());
+}
+
+void MainWindowTests::windowListAndCascade()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    OpenChild(new EntryDouble(101));
+    OpenChild(new EntryDouble(102));
+    QMenu *help = w.menuBar()->actions().last()->menu();
+    const auto items = [help] {
+        QStringList out;
+        for (QAction *a : help->actions())
+            if (a->isVisible() && !a->isSeparator() && a->objectName().isEmpty())
+                out << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        return out;
+    };
+    emit help->aboutToShow();
+    QCOMPARE(items(), (QStringList{QStringLiteral("&1 Оруулах 101"), QStringLiteral("&2 Оруулах 102 *")}));
+    // Choosing a window from the list makes it the active one; the list follows.
+    help->actions().at(help->actions().size() - 2)->trigger();
+    QCOMPARE(w.MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Оруулах 101"));
+    emit help->aboutToShow();
+    QCOMPARE(items(), (QStringList{QStringLiteral("&1 Оруулах 101 *"), QStringLiteral("&2 Оруулах 102")}));
+    QVERIFY(Action("ActionHelpCascade")->isEnabled());
+    Action("ActionHelpCascade")->trigger();
+    const QList<QMdiSubWindow *> windows = w.MdiArea()->subWindowList();
+    QVERIFY(windows[0]->pos() != windows[1]->pos()); // cascaded, not on top of each other
+    w.MdiArea()->closeAllSubWindows();
+    QVERIFY(!Action("ActionHelpCascade")->isEnabled());
+    emit help->aboutToShow();
+    QCOMPARE(items(), QStringList());
 }
 
 void MainWindowTests::routing_data()

@@ -169,7 +169,8 @@ TEST_F(AppCoreTest, RememberedSettingsRoundTripWithoutThePassword)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_EQ(text, QStringLiteral("[SERVER]\nServer name=db.health.mn\nDatabase=lumirdata\nUser=statistic\n"
-                                   "Password=\nSecurity=0\nKind=2\n\n[USER]\nUser name=Guest\nRemember=0\n\n"));
+                                   "Password=\nSecurity=0\nKind=2\nServer path=DB.Health.MN\nConnected=0\n\n"
+                                   "[USER]\nUser name=Guest\nRemember=0\n\n"));
     EXPECT_FALSE(text.contains(QStringLiteral("s3cret")));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(RegistryFile()).constData(), &st), 0);

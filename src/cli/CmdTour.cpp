@@ -125,8 +125,7 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 Out << "    " << status.AsString(QStringLiteral("REPORTNAME")) << " ("
                     << status.AsInteger(QStringLiteral("REPORTROW")) << " x "
                     << status.AsInteger(QStringLiteral("REPORTCOL")) << "): " << ValidText(valid)
-                    << (status.AsInteger(QStringLiteral("CONFIRM")) == 1 ? QStringLiteral(", баталгаажсан")
-                                                                          : QString())
+                    << (status.AsInteger(QStringLiteral("CONFIRM")) == 1 ? QStringLiteral(", баталгаажсан") : QString())
                     << "\n";
                 // The report to check: a stored one, one with errors when there is such.
                 if (valid != 0 && (stored.Key() == 0 || valid == 2)) {
@@ -153,7 +152,8 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 return;
             Dataset &forms = db.TviewReport();
             for (forms.First(); !forms.Eof(); forms.Next()) {
-                if (forms.AsInteger(QStringLiteral("REPORTCOL")) <= 0 || forms.AsInteger(QStringLiteral("REPORTROW")) <= 0)
+                if (forms.AsInteger(QStringLiteral("REPORTCOL")) <= 0 ||
+                    forms.AsInteger(QStringLiteral("REPORTROW")) <= 0)
                     continue;
                 const int key = forms.AsInteger(QStringLiteral("REPORTKEY"));
                 const QString name = forms.AsString(QStringLiteral("REPORTNAME"));

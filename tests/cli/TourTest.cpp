@@ -50,8 +50,9 @@ TEST_F(Tour, LogsInAsUnitThenStatisticianWithStatusTexts)
     EXPECT_GE(before, 0) << out.toStdString();
     EXPECT_GT(unit, before) << out.toStdString();
     EXPECT_GT(statistician, unit) << out.toStdString();
-    EXPECT_EQ(lines.value(unit + 1),
-              QStringLiteral("  Vardo-Lumir Тайлангийн систем v2021 : Орхон аймгийн нэгдсэн эмнэлэг - Бат-Эрдэнэ Болд"));
+    EXPECT_EQ(
+        lines.value(unit + 1),
+        QStringLiteral("  Vardo-Lumir Тайлангийн систем v2021 : Орхон аймгийн нэгдсэн эмнэлэг - Бат-Эрдэнэ Болд"));
 }
 
 TEST_F(Tour, WithoutDemoDataSaysSoAndFails)

@@ -11,7 +11,10 @@
 
 namespace lumir::test {
 
-inline NolRecsBaseServer FileProfile(const QString &Path) { return ParseDsn(QStringLiteral("file:") + Path).Profile; }
+inline NolRecsBaseServer FileProfile(const QString &Path)
+{
+    return ParseDsn(QStringLiteral("file:") + Path).Profile;
+}
 
 inline void BuildDemoFile(const QString &Path)
 {

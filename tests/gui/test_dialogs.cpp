@@ -35,7 +35,10 @@ template <typename T> T *Child(QObject &Parent, const char *Name)
     return c;
 }
 
-QColor TextColour(QDialog &D) { return Child<QLabel>(D, "TitleMessage")->palette().color(QPalette::WindowText); }
+QColor TextColour(QDialog &D)
+{
+    return Child<QLabel>(D, "TitleMessage")->palette().color(QPalette::WindowText);
+}
 
 } // namespace
 

@@ -217,8 +217,8 @@ void GridTests::selectKeys()
         return result;
     });
     QVERIFY(dialog.Browse(status, 0, Qt::blue));
-    QCOMPARE(focus, (QStringList{QStringLiteral("BttnChoice"), QStringLiteral("BttnChoice"),
-                                 QStringLiteral("BttnCancel")}));
+    QCOMPARE(focus,
+             (QStringList{QStringLiteral("BttnChoice"), QStringLiteral("BttnChoice"), QStringLiteral("BttnCancel")}));
     QVERIFY(openAfterGridKeys);
     QCOMPARE(result, int(ModalOk));
     QCOMPARE(status.AsInteger(QStringLiteral("REPORTKEY")), 12); // the double-clicked row
@@ -240,9 +240,9 @@ void GridTests::catalogueButtonsFollowRights()
     });
     dialog.Browse(catalogue, Qt::blue, false, 0);
     dialog.Browse(catalogue, Qt::blue, true, 0);
-    QCOMPARE(seen, (QStringList{QStringLiteral("&Сонгох"), QStringLiteral("-"), QStringLiteral("DBGridReportName"),
-                                QStringLiteral("&Засварлах"), QStringLiteral("new"),
-                                QStringLiteral("DBGridReportName")}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("&Сонгох"), QStringLiteral("-"), QStringLiteral("DBGridReportName"),
+                          QStringLiteral("&Засварлах"), QStringLiteral("new"), QStringLiteral("DBGridReportName")}));
 }
 
 void GridTests::catalogueHidesGroupsAndKeepsFilter()
@@ -335,9 +335,9 @@ void GridTests::newFormResetAndGroups()
         });
     });
     QVERIFY(dialog.Browse(Qt::blue, false));
-    QCOMPARE(seen, (QStringList{QStringLiteral("Тайлан"), QString(), QStringLiteral("0"),
-                                QStringLiteral("EntryReportType"), QStringLiteral("0"), QStringLiteral("0"),
-                                QStringLiteral("off"), QStringLiteral("0")}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("Тайлан"), QString(), QStringLiteral("0"), QStringLiteral("EntryReportType"),
+                          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("off"), QStringLiteral("0")}));
     QCOMPARE(dialog.SheetTitle(), QStringLiteral("Шинэ маягт"));
     // Editing keeps the entries.
     script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);
@@ -376,9 +376,9 @@ void GridTests::newFormEnterFollowsType()
         return result;
     });
     QVERIFY(!dialog.Browse(Qt::blue, false));
-    QCOMPARE(focus, (QStringList{QStringLiteral("EntryReportName"), QStringLiteral("EntryRow"), QStringLiteral("EntryCol"),
-                                 QStringLiteral("BttnSave"), QStringLiteral("BttnSave"),
-                                 QStringLiteral("BttnCancel")}));
+    QCOMPARE(focus,
+             (QStringList{QStringLiteral("EntryReportName"), QStringLiteral("EntryRow"), QStringLiteral("EntryCol"),
+                          QStringLiteral("BttnSave"), QStringLiteral("BttnSave"), QStringLiteral("BttnCancel")}));
     QCOMPARE(result, int(ModalCancel));
 }
 

@@ -4,8 +4,8 @@
 
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
-#include "data/ReportDataOps.h"
 #include "app/ReportWindows.h"
+#include "data/ReportDataOps.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"
@@ -18,8 +18,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusTipEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QtTest>
 
@@ -239,7 +239,8 @@ void MainWindowTests::actionTable_data()
         QStringLiteral("Тайлан оруулсан нэгжээр харах"));
     row("ActionReportCalc", "Report", QStringLiteral("Тайлан &бодох"), QKeySequence(Qt::Key_F5), report,
         QStringLiteral("Тайлан нэгдэж дүгнэх, тайлагнах"));
-    row("ActionReportSuma", "Report", QStringLiteral("Тайлан &нэгтгэл"), QKeySequence(Qt::Key_F7), QString(), QString());
+    row("ActionReportSuma", "Report", QStringLiteral("Тайлан &нэгтгэл"), QKeySequence(Qt::Key_F7), QString(),
+        QString());
     row("ActionBaseRegion", "Database", QStringLiteral("&Орон нутгийн код"), QKeySequence(), base,
         QStringLiteral("Аймаг, сумын код харах"));
     row("ActionBaseReport", "Database", QStringLiteral("&Тайлангийн маягт"), QKeySequence(), base,
@@ -278,14 +279,14 @@ void MainWindowTests::menuAndToolBar()
             items << (i->isSeparator() ? QStringLiteral("-") : i->objectName());
         menus << m->text() + QStringLiteral(": ") + items.join(QLatin1Char(' '));
     }
-    QCOMPARE(menus,
-             (QStringList{
-                 QStringLiteral("&Файл: ActionFileUser ActionFileUserPass - ActionFileServer - ActionFileConfig "
-                                "ActionFileExit"),
-                 QStringLiteral("&Тайлан: ActionReportEntry ActionReportSave ActionReportCheck ActionReportImport "
-                                "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma"),
-                 QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport"),
-                 QStringLiteral("Т&усламж: ActionHelpAbout - ActionHelpCascade -")}));
+    QCOMPARE(
+        menus,
+        (QStringList{QStringLiteral("&Файл: ActionFileUser ActionFileUserPass - ActionFileServer - ActionFileConfig "
+                                    "ActionFileExit"),
+                     QStringLiteral("&Тайлан: ActionReportEntry ActionReportSave ActionReportCheck ActionReportImport "
+                                    "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma"),
+                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport"),
+                     QStringLiteral("Т&усламж: ActionHelpAbout - ActionHelpCascade -")}));
     QStringList tools;
     for (QAction *a : w.findChild<QToolBar *>(QStringLiteral("MasterToolBar"))->actions())
         tools << (a->isSeparator() ? QStringLiteral("-") : a->iconText());
@@ -333,7 +334,8 @@ void MainWindowTests::statusFollowsConnectionAndLogin()
 
     LogIn(QStringLiteral("  UURKHAICHIN "), DemoPassword(Unit3));
     QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: uurkhaichin"));
-    QCOMPARE(m_program->MainWindow().windowTitle(), Title + QStringLiteral(" : Уурхайчин өрхийн эмнэлэг - Мөнхбаяр Цэрэн"));
+    QCOMPARE(m_program->MainWindow().windowTitle(),
+             Title + QStringLiteral(" : Уурхайчин өрхийн эмнэлэг - Мөнхбаяр Цэрэн"));
     QVERIFY(Action("ActionFileUserPass")->isVisible());
     QCOMPARE(m_core->LoginOrgKey, 3);
     QCOMPARE(m_core->LoginAimag, 61);
@@ -568,8 +570,8 @@ void MainWindowTests::routing_data()
     const QString noCheck = Message(QStringLiteral("Шалгах"), QStringLiteral("Хүснэгтийн алдааг шалгах боломжгүй."));
     const QString noImport = Message(QStringLiteral("Импортлох"), QStringLiteral("Импорт хийхгүй!"));
     const auto row = [](const char *Action, const char *Child, const QString &Routed, const QString &Msg) {
-        QTest::addRow("%s %s", Action + 12, Child) << QString::fromLatin1(Action) << QString::fromLatin1(Child) << Routed
-                                                   << Msg;
+        QTest::addRow("%s %s", Action + 12, Child)
+            << QString::fromLatin1(Action) << QString::fromLatin1(Child) << Routed << Msg;
     };
     row("ActionReportSave", "none", {}, notLogged);
     row("ActionReportSave", "entry", QStringLiteral("entry save"), {});
@@ -624,19 +626,32 @@ void MainWindowTests::rights_data()
     const QString refused0 = Message(QStringLiteral("Анхаар"), QStringLiteral("Хэрэглэгч нэвтрээгүй байна!"));
     const QString select = QStringLiteral("TWindowReportSelect");
     const QString catalogue = QStringLiteral("TWindowReportNameView");
-    QTest::newRow("entry, login refused") << "ActionReportEntry" << "-" << QStringList{login};
-    QTest::newRow("view, login refused") << "ActionReportView" << "-" << QStringList{login};
-    QTest::newRow("entry, unit 3") << "ActionReportEntry" << "uurkhaichin" << QStringList{login, select};
-    QTest::newRow("entry, unit 1") << "ActionReportEntry" << "orkhon.ne" << QStringList{login, select};
-    QTest::newRow("entry, statistics 0") << "ActionReportEntry" << "orkhon" << QStringList{login, refused130};
-    QTest::newRow("view, unit 3") << "ActionReportView" << "uurkhaichin" << QStringList{login, refused130};
-    QTest::newRow("calc, unit 3") << "ActionReportCalc" << "uurkhaichin" << QStringList{login, refused0};
-    QTest::newRow("suma, unit 3") << "ActionReportSuma" << "uurkhaichin" << QStringList{login, refused0};
-    QTest::newRow("view, statistics 0") << "ActionReportView" << "orkhon" << QStringList{login, catalogue};
-    QTest::newRow("calc, statistics 0") << "ActionReportCalc" << "orkhon" << QStringList{login, catalogue};
-    QTest::newRow("suma, statistics 0") << "ActionReportSuma" << "orkhon" << QStringList{login, catalogue};
-    QTest::newRow("catalogue, permission 9") << "ActionBaseReport" << "admin" << QStringList{catalogue};
-    QTest::newRow("regions, no login needed") << "ActionBaseRegion" << "-" << QStringList{QStringLiteral("TWindowBaseRegionData")};
+    QTest::newRow("entry, login refused") << "ActionReportEntry"
+                                          << "-" << QStringList{login};
+    QTest::newRow("view, login refused") << "ActionReportView"
+                                         << "-" << QStringList{login};
+    QTest::newRow("entry, unit 3") << "ActionReportEntry"
+                                   << "uurkhaichin" << QStringList{login, select};
+    QTest::newRow("entry, unit 1") << "ActionReportEntry"
+                                   << "orkhon.ne" << QStringList{login, select};
+    QTest::newRow("entry, statistics 0") << "ActionReportEntry"
+                                         << "orkhon" << QStringList{login, refused130};
+    QTest::newRow("view, unit 3") << "ActionReportView"
+                                  << "uurkhaichin" << QStringList{login, refused130};
+    QTest::newRow("calc, unit 3") << "ActionReportCalc"
+                                  << "uurkhaichin" << QStringList{login, refused0};
+    QTest::newRow("suma, unit 3") << "ActionReportSuma"
+                                  << "uurkhaichin" << QStringList{login, refused0};
+    QTest::newRow("view, statistics 0") << "ActionReportView"
+                                        << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("calc, statistics 0") << "ActionReportCalc"
+                                        << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("suma, statistics 0") << "ActionReportSuma"
+                                        << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("catalogue, permission 9") << "ActionBaseReport"
+                                             << "admin" << QStringList{catalogue};
+    QTest::newRow("regions, no login needed") << "ActionBaseRegion"
+                                              << "-" << QStringList{QStringLiteral("TWindowBaseRegionData")};
 }
 
 void MainWindowTests::rights()

@@ -37,7 +37,10 @@ using namespace lumir::test;
 
 namespace {
 
-QString Plain(QString Text) { return Text.remove(QLatin1Char('&')); }
+QString Plain(QString Text)
+{
+    return Text.remove(QLatin1Char('&'));
+}
 
 // Texts that do not fit their control, as "control: text".
 QStringList ClippedTexts(QWidget &Top)
@@ -48,8 +51,8 @@ QStringList ClippedTexts(QWidget &Top)
             continue;
         const QFontMetrics fm(l->font());
         const QRect room = l->contentsRect();
-        const QRect need = fm.boundingRect(room, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0),
-                                           l->text());
+        const QRect need =
+            fm.boundingRect(room, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
         if (need.width() > room.width() || need.height() > room.height())
             out << l->objectName() + QStringLiteral(": ") + l->text();
     }

@@ -22,7 +22,11 @@ public:
 
 template <typename Db> bool ActionUserStatus(Db &D)
 {
-    if constexpr (requires { { D.ActionUserStatus() } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          D.ActionUserStatus()
+                          } -> std::convertible_to<bool>;
+                  })
         return D.ActionUserStatus();
     else
         throw MissingOperation("ActionUserStatus");
@@ -30,7 +34,11 @@ template <typename Db> bool ActionUserStatus(Db &D)
 
 template <typename Db> bool ActionBaseReport(Db &D)
 {
-    if constexpr (requires { { D.ActionBaseReport() } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          D.ActionBaseReport()
+                          } -> std::convertible_to<bool>;
+                  })
         return D.ActionBaseReport();
     else
         throw MissingOperation("ActionBaseReport");
@@ -38,7 +46,11 @@ template <typename Db> bool ActionBaseReport(Db &D)
 
 template <typename Db> bool ActionBaseRegion(Db &D)
 {
-    if constexpr (requires { { D.ActionBaseRegion() } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          D.ActionBaseRegion()
+                          } -> std::convertible_to<bool>;
+                  })
         return D.ActionBaseRegion();
     else
         throw MissingOperation("ActionBaseRegion");
@@ -46,7 +58,11 @@ template <typename Db> bool ActionBaseRegion(Db &D)
 
 template <typename Db> bool BaseReportTitle(Db &D, int ValueReport, int ValueType)
 {
-    if constexpr (requires { { D.BaseReportTitle(ValueReport, ValueType) } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          D.BaseReportTitle(ValueReport, ValueType)
+                          } -> std::convertible_to<bool>;
+                  })
         return D.BaseReportTitle(ValueReport, ValueType);
     else
         throw MissingOperation("BaseReportTitle");
@@ -54,7 +70,11 @@ template <typename Db> bool BaseReportTitle(Db &D, int ValueReport, int ValueTyp
 
 template <typename Db> bool BaseReportOpen(Db &D, const ReportInfo &ValueReport, const QString &ValueUser)
 {
-    if constexpr (requires { { D.BaseReportOpen(ValueReport, ValueUser) } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          D.BaseReportOpen(ValueReport, ValueUser)
+                          } -> std::convertible_to<bool>;
+                  })
         return D.BaseReportOpen(ValueReport, ValueUser);
     else
         throw MissingOperation("BaseReportOpen");
@@ -62,7 +82,11 @@ template <typename Db> bool BaseReportOpen(Db &D, const ReportInfo &ValueReport,
 
 template <typename Db> int LastReport(Db &D)
 {
-    if constexpr (requires { { D.LastReport() } -> std::convertible_to<int>; })
+    if constexpr (requires {
+                      {
+                          D.LastReport()
+                          } -> std::convertible_to<int>;
+                  })
         return D.LastReport();
     else
         throw MissingOperation("LastReport");
@@ -70,7 +94,11 @@ template <typename Db> int LastReport(Db &D)
 
 template <typename Db> ReportInfo Sheet(Db &D)
 {
-    if constexpr (requires { { D.Sheet() } -> std::convertible_to<ReportInfo>; })
+    if constexpr (requires {
+                      {
+                          D.Sheet()
+                          } -> std::convertible_to<ReportInfo>;
+                  })
         return D.Sheet();
     else
         throw MissingOperation("Sheet");
@@ -80,7 +108,11 @@ template <typename Db> ReportInfo Sheet(Db &D)
 // aimag user owns, or the units of the user's region.
 template <typename Db> bool MemReadClientOwner(Db &D, int ValueID)
 {
-    if constexpr (requires { { D.MemReadClientOwner(ValueID) } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          D.MemReadClientOwner(ValueID)
+                          } -> std::convertible_to<bool>;
+                  })
         return D.MemReadClientOwner(ValueID);
     else
         throw MissingOperation("MemReadClientOwner");
@@ -88,7 +120,11 @@ template <typename Db> bool MemReadClientOwner(Db &D, int ValueID)
 
 template <typename Db> bool MemReadClientNames(Db &D, int ValueID)
 {
-    if constexpr (requires { { D.MemReadClientNames(ValueID) } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          D.MemReadClientNames(ValueID)
+                          } -> std::convertible_to<bool>;
+                  })
         return D.MemReadClientNames(ValueID);
     else
         throw MissingOperation("MemReadClientNames");
@@ -97,7 +133,8 @@ template <typename Db> bool MemReadClientNames(Db &D, int ValueID)
 // Whether this build's data module has every report operation above (the client list aside).
 template <typename Db> constexpr bool Complete()
 {
-    return requires(Db &D, const ReportInfo &R, const QString &U) {
+    return requires(Db & D, const ReportInfo &R, const QString &U)
+    {
         D.ActionUserStatus();
         D.ActionBaseReport();
         D.ActionBaseRegion();

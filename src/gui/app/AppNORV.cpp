@@ -1,11 +1,11 @@
 #include "AppNORV.h"
 
 #include "AppPictures.h"
-#include "data/ReportDataOps.h"
 #include "ReportWindows.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "data/AppDATA.h"
+#include "data/ReportDataOps.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -46,7 +46,8 @@ int PermissionLevel(const QString &Text)
     const int p = Text.trimmed().toInt(&ok);
     if (!ok)
         throw std::invalid_argument(
-            (QStringLiteral("Хэрэглэгчийн эрхийн түвшин тоо биш байна: \"") + Text + QStringLiteral("\"")).toStdString());
+            (QStringLiteral("Хэрэглэгчийн эрхийн түвшин тоо биш байна: \"") + Text + QStringLiteral("\""))
+                .toStdString());
     return p;
 }
 
@@ -67,7 +68,10 @@ private:
     QPixmap m_face;
 };
 
-int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
+int RoundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
 
 } // namespace
 
@@ -81,9 +85,8 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     m_mdi = new FaceArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
-        ActionHelpCascade->setEnabled(!m_mdi->subWindowList().isEmpty());
-    });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this,
+            [this] { ActionHelpCascade->setEnabled(!m_mdi->subWindowList().isEmpty()); });
 
     const QString file = QStringLiteral("File");
     const QString report = QStringLiteral("Report");
@@ -91,9 +94,9 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     const QString help = QStringLiteral("Help");
     ActionFileUser = MakeAction("ActionFileUser", file, QStringLiteral("&Хэрэглэгч"), Qt::Key_F2,
                                 QStringLiteral("Хэрэглэгч|Хэрэглэгч нэвтрэх"), &TAppLUMIR::ActionFileUserExecute);
-    ActionFileUserPass = MakeAction("ActionFileUserPass", file, QStringLiteral("&Нууц үг солих"),
-                                    Qt::CTRL | Qt::Key_F2, QStringLiteral("Солих|Хэрэглэгчийн нууц үг"),
-                                    &TAppLUMIR::ActionFileUserPassExecute);
+    ActionFileUserPass =
+        MakeAction("ActionFileUserPass", file, QStringLiteral("&Нууц үг солих"), Qt::CTRL | Qt::Key_F2,
+                   QStringLiteral("Солих|Хэрэглэгчийн нууц үг"), &TAppLUMIR::ActionFileUserPassExecute);
     ActionFileServer = MakeAction("ActionFileServer", file, QStringLiteral("&Баазын тохиргоо"), Qt::CTRL | Qt::Key_Q,
                                   QStringLiteral("Сервер|Мэдээллийн баазын сервэрт хандах тохиргоо"),
                                   &TAppLUMIR::ActionFileServerExecute);
@@ -101,34 +104,34 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
                                   QStringLiteral("Тохиргоо|Програмын тохиргоо"), &TAppLUMIR::ActionFileConfigExecute);
     ActionFileExit = MakeAction("ActionFileExit", file, QStringLiteral("&Гарах"), Qt::ALT | Qt::Key_F4,
                                 QStringLiteral("Гарах| Програмаас гарах"), &TAppLUMIR::ActionFileExitExecute);
-    ActionReportEntry = MakeAction("ActionReportEntry", report, QStringLiteral("Тайлан &оруулах"), Qt::CTRL | Qt::Key_N,
-                                   QStringLiteral("Тайлан|Тайланг шинээр шивж оруулах"),
-                                   &TAppLUMIR::ActionReportEntryExecute);
+    ActionReportEntry =
+        MakeAction("ActionReportEntry", report, QStringLiteral("Тайлан &оруулах"), Qt::CTRL | Qt::Key_N,
+                   QStringLiteral("Тайлан|Тайланг шинээр шивж оруулах"), &TAppLUMIR::ActionReportEntryExecute);
     ActionReportSave = MakeAction("ActionReportSave", report, QStringLiteral("Тайлан &хадгалах"), Qt::CTRL | Qt::Key_S,
                                   QStringLiteral("Тайлан|Тайлан хадгалах"), &TAppLUMIR::ActionReportSaveExecute);
-    ActionReportCheck = MakeAction("ActionReportCheck", report, QStringLiteral("Тайлан &шалгах"), Qt::CTRL | Qt::Key_W,
-                                   QStringLiteral("Тайлан|Тайланг шалгах алдааг илэрүүлэх"),
-                                   &TAppLUMIR::ActionReportCheckExecute);
-    ActionReportImport = MakeAction("ActionReportImport", report, QStringLiteral("Тайлан &импорт"), Qt::Key_F6,
-                                    QStringLiteral("Тайлан|Тайланг Excel ээс нэгдэж бодох"),
-                                    &TAppLUMIR::ActionReportImportExecute);
-    ActionReportExport = MakeAction("ActionReportExport", report, QStringLiteral("Тайлан &экспорт"), {},
-                                    QStringLiteral("Тайлан|Тайланг файл руу хадгалах"),
-                                    &TAppLUMIR::ActionReportExportExecute);
-    ActionReportView = MakeAction("ActionReportView", report, QStringLiteral("Тайлан ха&рах"), Qt::Key_F3,
-                                  QStringLiteral("Тайлан|Тайлан оруулсан нэгжээр харах"),
-                                  &TAppLUMIR::ActionReportViewExecute);
-    ActionReportCalc = MakeAction("ActionReportCalc", report, QStringLiteral("Тайлан &бодох"), Qt::Key_F5,
-                                  QStringLiteral("Тайлан|Тайлан нэгдэж дүгнэх, тайлагнах"),
-                                  &TAppLUMIR::ActionReportCalcExecute);
+    ActionReportCheck =
+        MakeAction("ActionReportCheck", report, QStringLiteral("Тайлан &шалгах"), Qt::CTRL | Qt::Key_W,
+                   QStringLiteral("Тайлан|Тайланг шалгах алдааг илэрүүлэх"), &TAppLUMIR::ActionReportCheckExecute);
+    ActionReportImport =
+        MakeAction("ActionReportImport", report, QStringLiteral("Тайлан &импорт"), Qt::Key_F6,
+                   QStringLiteral("Тайлан|Тайланг Excel ээс нэгдэж бодох"), &TAppLUMIR::ActionReportImportExecute);
+    ActionReportExport =
+        MakeAction("ActionReportExport", report, QStringLiteral("Тайлан &экспорт"), {},
+                   QStringLiteral("Тайлан|Тайланг файл руу хадгалах"), &TAppLUMIR::ActionReportExportExecute);
+    ActionReportView =
+        MakeAction("ActionReportView", report, QStringLiteral("Тайлан ха&рах"), Qt::Key_F3,
+                   QStringLiteral("Тайлан|Тайлан оруулсан нэгжээр харах"), &TAppLUMIR::ActionReportViewExecute);
+    ActionReportCalc =
+        MakeAction("ActionReportCalc", report, QStringLiteral("Тайлан &бодох"), Qt::Key_F5,
+                   QStringLiteral("Тайлан|Тайлан нэгдэж дүгнэх, тайлагнах"), &TAppLUMIR::ActionReportCalcExecute);
     ActionReportSuma = MakeAction("ActionReportSuma", report, QStringLiteral("Тайлан &нэгтгэл"), Qt::Key_F7, {},
                                   &TAppLUMIR::ActionReportSumaExecute);
-    ActionBaseRegion = MakeAction("ActionBaseRegion", base, QStringLiteral("&Орон нутгийн код"), {},
-                                  QStringLiteral("Мэдээллийн сан|Аймаг, сумын код харах"),
-                                  &TAppLUMIR::ActionBaseRegionExecute);
-    ActionBaseReport = MakeAction("ActionBaseReport", base, QStringLiteral("&Тайлангийн маягт"), {},
-                                  QStringLiteral("Мэдээллийн сан|Тайлангийн маягт"),
-                                  &TAppLUMIR::ActionBaseReportExecute);
+    ActionBaseRegion =
+        MakeAction("ActionBaseRegion", base, QStringLiteral("&Орон нутгийн код"), {},
+                   QStringLiteral("Мэдээллийн сан|Аймаг, сумын код харах"), &TAppLUMIR::ActionBaseRegionExecute);
+    ActionBaseReport =
+        MakeAction("ActionBaseReport", base, QStringLiteral("&Тайлангийн маягт"), {},
+                   QStringLiteral("Мэдээллийн сан|Тайлангийн маягт"), &TAppLUMIR::ActionBaseReportExecute);
     ActionHelpAbout = MakeAction("ActionHelpAbout", help, QStringLiteral("&Бидний тухай"), Qt::Key_F1,
                                  QStringLiteral("Тусламж|Бидний тухай"), &TAppLUMIR::ActionHelpAboutExecute);
     ActionHelpCascade = MakeAction("ActionHelpCascade", help, QStringLiteral("&Цонх эрэмбэлэх"), {},
@@ -364,7 +367,10 @@ void TAppLUMIR::EventStatusRefresh()
     ActionFileUserPass->setVisible(m_core.UserOnline());
 }
 
-bool TAppLUMIR::AnyChildOpen() const { return !m_mdi->subWindowList().isEmpty(); }
+bool TAppLUMIR::AnyChildOpen() const
+{
+    return !m_mdi->subWindowList().isEmpty();
+}
 
 QWidget *TAppLUMIR::ActiveChild() const
 {
@@ -393,14 +399,20 @@ bool TAppLUMIR::EventEntryReportKey(int Key) const
     return false;
 }
 
-void TAppLUMIR::EventEntryWindowOpen() { NotInThisBuild(QStringLiteral("Тайлан оруулах цонх")); }
+void TAppLUMIR::EventEntryWindowOpen()
+{
+    NotInThisBuild(QStringLiteral("Тайлан оруулах цонх"));
+}
 
 void TAppLUMIR::NotInThisBuild(const QString &Window)
 {
     m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, Window + QStringLiteral(" энэ хувилбарт алга байна."));
 }
 
-void TAppLUMIR::ShowAppMessage(int Code) { lumir::ShowAppMessage(*m_forms.ToolMessage, m_core, Code); }
+void TAppLUMIR::ShowAppMessage(int Code)
+{
+    lumir::ShowAppMessage(*m_forms.ToolMessage, m_core, Code);
+}
 
 void TAppLUMIR::ActionFileUserExecute()
 {

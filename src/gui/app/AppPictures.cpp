@@ -259,6 +259,9 @@ QPixmap FacePicture()
     return p;
 }
 
-QIcon ToolIcon(ToolPicture Picture) { return QIcon(DrawTool(Picture)); }
+QIcon ToolIcon(ToolPicture Picture)
+{
+    return QIcon(DrawTool(Picture));
+}
 
 } // namespace lumir

@@ -163,9 +163,15 @@ void DatasetGrid::Bind(Dataset *Source)
     }
 }
 
-void DatasetGrid::Unbind() { m_model->SetSource(nullptr); }
+void DatasetGrid::Unbind()
+{
+    m_model->SetSource(nullptr);
+}
 
-Dataset *DatasetGrid::Bound() const { return m_model->Source(); }
+Dataset *DatasetGrid::Bound() const
+{
+    return m_model->Source();
+}
 
 void DatasetGrid::SetRowLines(int Lines)
 {
@@ -181,7 +187,10 @@ void DatasetGrid::SetNumberEvery(int N)
     verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8);
 }
 
-void DatasetGrid::EnableFind() { m_find = true; }
+void DatasetGrid::EnableFind()
+{
+    m_find = true;
+}
 
 void DatasetGrid::keyPressEvent(QKeyEvent *Event)
 {

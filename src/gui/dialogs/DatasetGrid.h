@@ -18,10 +18,10 @@ struct GridColumn {
     QString Title;
     int Width = 0; // 0: the grid's default width
     Show As = Show::Text;
-    QVariant Ticked = 1;        // Check: the value shown ticked
-    QVariant Clear = 0;         // Check: the value shown clear; any other value shows half ticked
-    bool RepeatHidden = false;  // a value equal to the one in the row above is left empty
-    bool Stretch = false;       // takes the width the other columns leave
+    QVariant Ticked = 1;       // Check: the value shown ticked
+    QVariant Clear = 0;        // Check: the value shown clear; any other value shows half ticked
+    bool RepeatHidden = false; // a value equal to the one in the row above is left empty
+    bool Stretch = false;      // takes the width the other columns leave
 };
 
 // What the grid shows for the dataset's values.

@@ -1,6 +1,5 @@
 #include "NolFrmChange.h"
 
-#include "NolFrmServer.h"
 #include "app/AppTexts.h"
 #include "foundation/NolCore.h"
 
@@ -17,63 +16,33 @@ TToolChangePass::TToolChangePass(QWidget *Owner) : ToolDialog(Owner, QSize(404, 
     setObjectName(QStringLiteral("TToolChangePass"));
     setWindowTitle(QStringLiteral("Нууц үг өөрчлөх"));
 
-    auto *form = new QGridLayout;
-    form->setHorizontalSpacing(10);
-    const std::pair<const char *, QString> titles[] = {
-        {"TitlePassOld", QStringLiteral("Хуучин нууц үг:")},
-        {"TitlePassNew", QStringLiteral("Шинэ нууц үг:")},
-        {"TitlePassRepeat", QStringLiteral("Давтсан нууц үг:")},
-    };
-    const char *names[] = {"EntryPassOld", "EntryPassNew", "EntryPassRepeat"};
-    QLineEdit *entries[3];
-    for (int row = 0; row < 3; ++row) {
-        auto *title = new QLabel(titles[row].second, this);
-        title->setObjectName(QLatin1String(titles[row].first));
+    const auto entry = [this](const char *Name) {
         auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(names[row]));
+        e->setObjectName(QLatin1String(Name));
         e->setMaxLength(35);
         e->setPlaceholderText(QStringLiteral("Password"));
         e->setEchoMode(QLineEdit::Password);
         e->setFixedWidth(228);
         BottomLineFrame(e);
-        form->addWidget(title, row, 0);
-        form->addWidget(e, row, 1);
-        entries[row] = e;
-    }
-    EntryPassOld = entries[0];
-    EntryPassNew = entries[1];
-    EntryPassRepeat = entries[2];
+        return e;
+    };
+    EntryPassOld = entry("EntryPassOld");
+    EntryPassNew = entry("EntryPassNew");
+    EntryPassRepeat = entry("EntryPassRepeat");
+    auto *form = new QGridLayout;
+    form->setHorizontalSpacing(10);
+    TitledRow(form, 0, "TitlePassOld", QStringLiteral("Хуучин нууц үг:"), EntryPassOld);
+    TitledRow(form, 1, "TitlePassNew", QStringLiteral("Шинэ нууц үг:"), EntryPassNew);
+    TitledRow(form, 2, "TitlePassRepeat", QStringLiteral("Давтсан нууц үг:"), EntryPassRepeat);
 
-    BttnLogin = new QPushButton(texts::ButtonChange(), this);
-    BttnLogin->setObjectName(QStringLiteral("BttnLogin"));
-    BttnCancel = new QPushButton(texts::ButtonCancel(), this);
-    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
-    for (QPushButton *b : {BttnLogin, BttnCancel}) {
-        b->setAutoDefault(false);
-        b->setFixedSize(121, 25);
-    }
-    connect(BttnLogin, &QPushButton::clicked, this, [this] { done(ModalOk); });
-    connect(BttnCancel, &QPushButton::clicked, this, [this] { done(ModalCancel); });
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BttnLogin);
-    buttons->addSpacing(28);
-    buttons->addWidget(BttnCancel);
-    buttons->addStretch();
+    BttnLogin = DialogButton("BttnLogin", texts::ButtonChange(), ModalOk);
+    BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
 
     auto *right = new QVBoxLayout;
     right->addLayout(form);
     right->addSpacing(6);
-    right->addLayout(buttons);
-
-    auto *all = new QHBoxLayout(this);
-    all->setContentsMargins(6, 8, 8, 8);
-    auto *icon = new QVBoxLayout;
-    icon->addWidget(DialogEmblem(this));
-    icon->addStretch();
-    all->addLayout(icon);
-    all->addLayout(right);
+    right->addLayout(ButtonRow({BttnLogin, BttnCancel}, 28));
+    SetEmblemLayout(right, QMargins(6, 8, 8, 8));
 
     setTabOrder(EntryPassOld, EntryPassNew);
     setTabOrder(EntryPassNew, EntryPassRepeat);
@@ -103,7 +72,10 @@ bool TToolChangePass::Browse(const QColor &SColor)
     return ShowModal() == ModalOk;
 }
 
-QString TToolChangePass::OldPass() const { return EntryPassOld->text(); }
+QString TToolChangePass::OldPass() const
+{
+    return EntryPassOld->text();
+}
 
 QString TToolChangePass::NewPass() const
 {

@@ -1,6 +1,5 @@
 #include "NolFrmLogin.h"
 
-#include "NolFrmServer.h"
 #include "app/AppTexts.h"
 #include "foundation/NolCore.h"
 
@@ -37,48 +36,20 @@ TToolLogin::TToolLogin(QWidget *Owner) : ToolDialog(Owner, QSize(428, 128), Qt::
     CheckRemember = new QCheckBox(QStringLiteral("Санах"), this);
     CheckRemember->setObjectName(QStringLiteral("CheckRemember"));
 
-    BttnLogin = new QPushButton(texts::ButtonLogin(), this);
-    BttnLogin->setObjectName(QStringLiteral("BttnLogin"));
-    BttnCancel = new QPushButton(texts::ButtonCancel(), this);
-    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
-    for (QPushButton *b : {BttnLogin, BttnCancel}) {
-        b->setAutoDefault(false);
-        b->setFixedSize(121, 25);
-    }
-    connect(BttnLogin, &QPushButton::clicked, this, [this] { done(ModalOk); });
-    connect(BttnCancel, &QPushButton::clicked, this, [this] { done(ModalCancel); });
+    BttnLogin = DialogButton("BttnLogin", texts::ButtonLogin(), ModalOk);
+    BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
 
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(10);
-    auto *titleUser = new QLabel(QStringLiteral("Хэрэглэгч:"), this);
-    titleUser->setObjectName(QStringLiteral("TitleUsername"));
-    auto *titlePass = new QLabel(QStringLiteral("Нууц үг:"), this);
-    titlePass->setObjectName(QStringLiteral("TitlePassword"));
-    form->addWidget(titleUser, 0, 0);
-    form->addWidget(EntryUsername, 0, 1);
-    form->addWidget(titlePass, 1, 0);
-    form->addWidget(EntryPassword, 1, 1);
+    TitledRow(form, 0, "TitleUsername", QStringLiteral("Хэрэглэгч:"), EntryUsername);
+    TitledRow(form, 1, "TitlePassword", QStringLiteral("Нууц үг:"), EntryPassword);
     form->addWidget(CheckRemember, 2, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BttnLogin);
-    buttons->addSpacing(31);
-    buttons->addWidget(BttnCancel);
-    buttons->addStretch();
 
     auto *right = new QVBoxLayout;
     right->addLayout(form);
     right->addSpacing(4);
-    right->addLayout(buttons);
-
-    auto *all = new QHBoxLayout(this);
-    all->setContentsMargins(8, 10, 12, 12);
-    auto *icon = new QVBoxLayout;
-    icon->addWidget(DialogEmblem(this));
-    icon->addStretch();
-    all->addLayout(icon);
-    all->addLayout(right);
+    right->addLayout(ButtonRow({BttnLogin, BttnCancel}, 31));
+    SetEmblemLayout(right, QMargins(8, 10, 12, 12));
 
     setTabOrder(EntryUsername, EntryPassword);
     setTabOrder(EntryPassword, CheckRemember);
@@ -124,14 +95,29 @@ bool TToolLogin::Browse(const QColor &SenderColor, const QString &Sender)
     return ShowModal() == ModalOk;
 }
 
-QString TToolLogin::Username() const { return TrimLower(EntryUsername->text()); }
+QString TToolLogin::Username() const
+{
+    return TrimLower(EntryUsername->text());
+}
 
-void TToolLogin::SetUsername(const QString &Value) { EntryUsername->setText(Value.isEmpty() ? QString() : TextTrim(Value)); }
+void TToolLogin::SetUsername(const QString &Value)
+{
+    EntryUsername->setText(Value.isEmpty() ? QString() : TextTrim(Value));
+}
 
-QString TToolLogin::Password() const { return EntryPassword->text(); }
+QString TToolLogin::Password() const
+{
+    return EntryPassword->text();
+}
 
-bool TToolLogin::Save() const { return CheckRemember->isChecked(); }
+bool TToolLogin::Save() const
+{
+    return CheckRemember->isChecked();
+}
 
-void TToolLogin::SetSave(bool Value) { CheckRemember->setChecked(Value); }
+void TToolLogin::SetSave(bool Value)
+{
+    CheckRemember->setChecked(Value);
+}
 
 } // namespace lumir

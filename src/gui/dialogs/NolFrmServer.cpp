@@ -1,6 +1,5 @@
 #include "NolFrmServer.h"
 
-#include "app/AppPictures.h"
 #include "app/AppTexts.h"
 #include "data/Dsn.h"
 #include "foundation/NolCore.h"
@@ -39,15 +38,6 @@ QLineEdit *MakeEntry(QWidget *Parent, const char *Name, int MaxLength, const QSt
 
 } // namespace
 
-QLabel *DialogEmblem(QWidget *Parent)
-{
-    auto *l = new QLabel(Parent);
-    l->setPixmap(EmblemPicture(53).scaled(60, 53));
-    l->setFixedSize(60, 53);
-    l->setAlignment(Qt::AlignTop);
-    return l;
-}
-
 TToolBaseServer::TToolBaseServer(QWidget *Owner)
     : ToolDialog(Owner, QSize(399, 241), Qt::WindowStaysOnTopHint), ValueServer(DefaultBaseServer())
 {
@@ -85,57 +75,26 @@ TToolBaseServer::TToolBaseServer(QWidget *Owner)
     radios->addWidget(RadioAuthentBase);
     radios->addWidget(RadioAuthentUser);
 
-    BttnLogin = new QPushButton(texts::ButtonLogin(), this);
-    BttnLogin->setObjectName(QStringLiteral("BttnLogin"));
-    BttnCancel = new QPushButton(texts::ButtonCancel(), this);
-    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
-    for (QPushButton *b : {BttnLogin, BttnCancel}) {
-        b->setAutoDefault(false);
-        b->setFixedSize(121, 25);
-    }
-    connect(BttnLogin, &QPushButton::clicked, this, [this] { done(ModalOk); });
-    connect(BttnCancel, &QPushButton::clicked, this, [this] { done(ModalCancel); });
+    BttnLogin = DialogButton("BttnLogin", texts::ButtonLogin(), ModalOk);
+    BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
 
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(9);
-    const std::pair<const char *, QString> titles[] = {
-        {"TitleServer", QStringLiteral("Сервэр:")},          {"TitleBaseServer", QStringLiteral("Сервэрийн нэр:")},
-        {"TitleBaseName", QStringLiteral("Мэдээллийн бааз:")}, {"TitleUsername", QStringLiteral("Хэрэглэгч:")},
-        {"TitlePassword", QStringLiteral("Нууц үг:")},
-    };
-    QWidget *fields[] = {EntryServer, EntryBaseServer, EntryBaseName, EntryUserName, EntryPassword};
-    for (int row = 0; row < 5; ++row) {
-        auto *title = new QLabel(titles[row].second, this);
-        title->setObjectName(QLatin1String(titles[row].first));
-        form->addWidget(title, row, 0);
-        form->addWidget(fields[row], row, 1);
-        if (row == 1)
-            TitleBaseServer = title;
-    }
+    TitledRow(form, 0, "TitleServer", QStringLiteral("Сервэр:"), EntryServer);
+    TitleBaseServer = TitledRow(form, 1, "TitleBaseServer", QStringLiteral("Сервэрийн нэр:"), EntryBaseServer);
+    TitledRow(form, 2, "TitleBaseName", QStringLiteral("Мэдээллийн бааз:"), EntryBaseName);
+    TitledRow(form, 3, "TitleUsername", QStringLiteral("Хэрэглэгч:"), EntryUserName);
+    TitledRow(form, 4, "TitlePassword", QStringLiteral("Нууц үг:"), EntryPassword);
     form->addWidget(BttnBaseFile, 1, 2);
     form->setColumnMinimumWidth(2, BttnBaseFile->sizeHint().width());
     form->addWidget(RadioAuthent, 5, 0, 1, 3);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BttnLogin);
-    buttons->addSpacing(28);
-    buttons->addWidget(BttnCancel);
-    buttons->addStretch();
-
     auto *right = new QVBoxLayout;
     right->addLayout(form);
     right->addStretch();
-    right->addLayout(buttons);
-
-    auto *all = new QHBoxLayout(this);
-    all->setContentsMargins(6, 10, 8, 12);
-    auto *icon = new QVBoxLayout;
-    icon->addWidget(DialogEmblem(this));
-    icon->addStretch();
-    all->addLayout(icon);
-    all->addLayout(right);
+    right->addLayout(ButtonRow({BttnLogin, BttnCancel}, 28));
+    SetEmblemLayout(right, QMargins(6, 10, 8, 12));
 
     setTabOrder(EntryServer, EntryBaseServer);
     setTabOrder(EntryBaseServer, EntryBaseName);
@@ -191,8 +150,8 @@ NolRecsBaseServer TToolBaseServer::Server()
     // A typed text that names no kind counts as the in-memory kind.
     const int item = EntryServer->findText(EntryServer->currentText(), Qt::MatchExactly);
     NolRecsBaseServer r;
-    r.rcdServerType = (item >= KindFile && item <= KindMSSQL) ? NolEnumBaseServer(item)
-                                                              : NolEnumBaseServer::VelBaseServerMemory;
+    r.rcdServerType =
+        (item >= KindFile && item <= KindMSSQL) ? NolEnumBaseServer(item) : NolEnumBaseServer::VelBaseServerMemory;
     r.rcdServerName = TextTrim(EntryBaseServer->text());
     r.rcdDataWare = TextUpper(TextTrim(EntryBaseName->text()));
     r.rcdUsername = TextLower(TextTrim(EntryUserName->text()));

@@ -47,7 +47,4 @@ private:
     QPushButton *BttnCancel;
 };
 
-// The emblem at the dialogs' left side.
-QLabel *DialogEmblem(QWidget *Parent);
-
 } // namespace lumir

@@ -27,11 +27,7 @@ TToolMessage::TToolMessage(QWidget *Owner) : ToolDialog(Owner, QSize(412, 67))
     f.setPointSizeF(f.pointSizeF() + 1);
     TitleMessage->setFont(f);
 
-    BttnClose = new QPushButton(texts::ButtonYes(), this);
-    BttnClose->setObjectName(QStringLiteral("BttnClose"));
-    BttnClose->setAutoDefault(false);
-    BttnClose->resize(120, 25);
-    connect(BttnClose, &QPushButton::clicked, this, [this] { done(ModalOk); });
+    BttnClose = DialogButton("BttnClose", texts::ButtonYes(), ModalOk, QSize(120, 25));
     OnKeys(BttnClose, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { BttnClose->click(); });
 }
 

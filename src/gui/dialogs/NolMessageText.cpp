@@ -25,11 +25,8 @@ TToolErrorText::TToolErrorText(QWidget *Owner) : ToolDialog(Owner, QSize(409, 30
     ListBoxError->viewport()->installEventFilter(this);
     ListBoxError->installEventFilter(this);
 
-    BttnClose = new QPushButton(texts::ButtonYes(), this);
-    BttnClose->setObjectName(QStringLiteral("BttnClose"));
-    BttnClose->setAutoDefault(false);
-    BttnClose->setGeometry(133, 276, 120, 25);
-    connect(BttnClose, &QPushButton::clicked, this, [this] { done(ModalOk); });
+    BttnClose = DialogButton("BttnClose", texts::ButtonYes(), ModalOk, QSize(120, 25));
+    BttnClose->move(133, 276);
     OnKeys(BttnClose, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { BttnClose->click(); });
     resize(409, 309);
 }

@@ -1,8 +1,14 @@
 #include "ToolDialog.h"
 
+#include "app/AppPictures.h"
+
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace lumir {
@@ -22,7 +28,34 @@ void ToolDialog::SetBackground(const QColor &Colour)
     setPalette(p);
 }
 
-QColor ToolDialog::Background() const { return palette().color(QPalette::Window); }
+QColor ToolDialog::Background() const
+{
+    return palette().color(QPalette::Window);
+}
+
+QPushButton *ToolDialog::DialogButton(const char *Name, const QString &Caption, int Result, QSize Size)
+{
+    auto *b = new QPushButton(Caption, this);
+    b->setObjectName(QLatin1String(Name));
+    b->setAutoDefault(false);
+    b->setFixedSize(Size);
+    connect(b, &QPushButton::clicked, this, [this, Result] { done(Result); });
+    return b;
+}
+
+void ToolDialog::SetEmblemLayout(QBoxLayout *Content, const QMargins &Margins)
+{
+    auto *emblem = new QLabel(this);
+    emblem->setPixmap(EmblemPicture(53).scaled(60, 53));
+    emblem->setFixedSize(60, 53);
+    auto *left = new QVBoxLayout;
+    left->addWidget(emblem);
+    left->addStretch();
+    auto *all = new QHBoxLayout(this);
+    all->setContentsMargins(Margins);
+    all->addLayout(left);
+    all->addLayout(Content);
+}
 
 int ToolDialog::ShowModal()
 {
@@ -121,7 +154,10 @@ void OnEnter(QWidget *Control, std::function<void()> Action)
     OnKeys(Control, {Qt::Key_Return, Qt::Key_Enter}, std::move(Action));
 }
 
-void OnEscape(QWidget *Control, std::function<void()> Action) { OnKeys(Control, {Qt::Key_Escape}, std::move(Action)); }
+void OnEscape(QWidget *Control, std::function<void()> Action)
+{
+    OnKeys(Control, {Qt::Key_Escape}, std::move(Action));
+}
 
 void ButtonKeys(QAbstractButton *Button, QAbstractButton *EscapeTo)
 {
@@ -151,6 +187,30 @@ void EntryKeys(QWidget *Control, QAbstractButton *Cancel)
     OnEnter(Control, [Control] { FocusNext(Control); });
     if (Cancel)
         OnEscape(Control, [Cancel] { Cancel->click(); });
+}
+
+QLabel *TitledRow(QGridLayout *Form, int Row, const char *Name, const QString &Title, QWidget *Field)
+{
+    auto *title = new QLabel(Title, Field->parentWidget());
+    title->setObjectName(QLatin1String(Name));
+    Form->addWidget(title, Row, 0);
+    Form->addWidget(Field, Row, 1);
+    return title;
+}
+
+QHBoxLayout *ButtonRow(std::initializer_list<QWidget *> Buttons, int Gap)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    bool first = true;
+    for (QWidget *b : Buttons) {
+        if (!first)
+            row->addSpacing(Gap);
+        row->addWidget(b);
+        first = false;
+    }
+    row->addStretch();
+    return row;
 }
 
 void BottomLineFrame(QLineEdit *Entry)

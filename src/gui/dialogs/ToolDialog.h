@@ -10,7 +10,12 @@
 #include <initializer_list>
 
 class QAbstractButton;
+class QBoxLayout;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace lumir {
 
@@ -24,6 +29,11 @@ public:
     QColor Background() const;
 
 protected:
+    // A button that closes the dialog with Result when pressed; Enter elsewhere in the dialog never presses it.
+    QPushButton *DialogButton(const char *Name, const QString &Caption, int Result, QSize Size = QSize(121, 25));
+    // The dialog's layout: the emblem on the left, Content beside it.
+    void SetEmblemLayout(QBoxLayout *Content, const QMargins &Margins);
+
     // Fixes the size (the designed one, or more when the texts need it), centres the dialog over the
     // main window and shows it modally through the seam.
     int ShowModal();
@@ -47,6 +57,11 @@ void OnFocusOut(QWidget *Control, std::function<void(Qt::FocusReason)> Action);
 void FocusNext(QWidget *From);
 // Enter moves to the next control; Escape presses Cancel.
 void EntryKeys(QWidget *Control, QAbstractButton *Cancel);
+
+// Puts the title Title (object name Name) and Field side by side in row Row of Form.
+QLabel *TitledRow(QGridLayout *Form, int Row, const char *Name, const QString &Title, QWidget *Field);
+// Buttons side by side, Gap apart, centred in their row.
+QHBoxLayout *ButtonRow(std::initializer_list<QWidget *> Buttons, int Gap);
 
 // Our text fields: white, framed only by a black bottom line.
 void BottomLineFrame(QLineEdit *Entry);

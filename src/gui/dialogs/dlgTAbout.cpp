@@ -54,12 +54,8 @@ TWindowAbout::TWindowAbout(QWidget *Owner) : ToolDialog(Owner, QSize(363, 213))
     board->addWidget(Version, 1, 1, Qt::AlignBottom | Qt::AlignRight);
     board->setColumnStretch(1, 1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setAutoDefault(false);
+    OKButton = DialogButton("OKButton", QStringLiteral("OK"), ModalOk, QSize(282, 25));
     OKButton->setDefault(true);
-    OKButton->setFixedSize(282, 25);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(ModalOk); });
     OnKeys(OKButton, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { OKButton->click(); });
 
     auto *all = new QVBoxLayout(this);

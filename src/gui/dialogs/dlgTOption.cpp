@@ -3,8 +3,8 @@
 #include "app/AppTexts.h"
 
 #include <QColorDialog>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,17 +31,18 @@ const int OwnColourRole = Qt::UserRole + 1;
 ColourPicker::ColourPicker(QWidget *Parent) : QComboBox(Parent)
 {
     const std::pair<QRgb, QString> colours[] = {
-        {0x000000, QStringLiteral("Хар")},          {0x800000, QStringLiteral("Хүрэн улаан")},
-        {0x008000, QStringLiteral("Ногоон")},       {0x808000, QStringLiteral("Чидун ногоон")},
-        {0x000080, QStringLiteral("Хар хөх")},      {0x800080, QStringLiteral("Нил ягаан")},
-        {0x008080, QStringLiteral("Усан цэнхэр")},  {0x808080, QStringLiteral("Саарал")},
-        {0xc0c0c0, QStringLiteral("Мөнгөлөг")},     {0xff0000, QStringLiteral("Улаан")},
-        {0x00ff00, QStringLiteral("Тод ногоон")},   {0xffff00, QStringLiteral("Шар")},
-        {0x0000ff, QStringLiteral("Цэнхэр")},       {0xff00ff, QStringLiteral("Ягаан")},
+        {0x000000, QStringLiteral("Хар")},           {0x800000, QStringLiteral("Хүрэн улаан")},
+        {0x008000, QStringLiteral("Ногоон")},        {0x808000, QStringLiteral("Чидун ногоон")},
+        {0x000080, QStringLiteral("Хар хөх")},       {0x800080, QStringLiteral("Нил ягаан")},
+        {0x008080, QStringLiteral("Усан цэнхэр")},   {0x808080, QStringLiteral("Саарал")},
+        {0xc0c0c0, QStringLiteral("Мөнгөлөг")},      {0xff0000, QStringLiteral("Улаан")},
+        {0x00ff00, QStringLiteral("Тод ногоон")},    {0xffff00, QStringLiteral("Шар")},
+        {0x0000ff, QStringLiteral("Цэнхэр")},        {0xff00ff, QStringLiteral("Ягаан")},
         {0x00ffff, QStringLiteral("Цайвар цэнхэр")}, {0xffffff, QStringLiteral("Цагаан")},
     };
     // The starting background is the system's selection colour; it has a name of its own.
-    AddColour(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight), QStringLiteral("Системийн өнгө"));
+    AddColour(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight),
+              QStringLiteral("Системийн өнгө"));
     for (const auto &[rgb, name] : colours)
         if (findData(QColor(rgb)) < 0)
             AddColour(QColor(rgb), name);
@@ -59,7 +60,10 @@ int ColourPicker::AddColour(const QColor &Value, const QString &Name)
     return at;
 }
 
-QColor ColourPicker::Colour() const { return currentData().value<QColor>(); }
+QColor ColourPicker::Colour() const
+{
+    return currentData().value<QColor>();
+}
 
 void ColourPicker::SetColour(const QColor &Value)
 {
@@ -113,33 +117,18 @@ TWindowSettings::TWindowSettings(QWidget *Owner) : ToolDialog(Owner, QSize(337, 
     ColorText = pickers[1];
     ColorError = pickers[2];
 
-    BttnSave = new QPushButton(texts::ButtonSave(), this);
-    BttnSave->setObjectName(QStringLiteral("BttnSave"));
-    BttnCancel = new QPushButton(texts::ButtonCancel(), this);
-    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
-    for (QPushButton *b : {BttnSave, BttnCancel}) {
-        b->setAutoDefault(false);
-        b->setFixedSize(121, 25);
-    }
-    connect(BttnSave, &QPushButton::clicked, this, [this] { done(ModalOk); });
-    connect(BttnCancel, &QPushButton::clicked, this, [this] { done(ModalCancel); });
+    BttnSave = DialogButton("BttnSave", texts::ButtonSave(), ModalOk);
+    BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
     // On the save button only Enter saves; Space, like Escape, cancels.
     OnEnter(BttnSave, [this] { BttnSave->click(); });
     OnKeys(BttnSave, {Qt::Key_Space, Qt::Key_Escape}, [this] { BttnCancel->click(); });
     ButtonKeys(BttnCancel, BttnCancel);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BttnSave);
-    buttons->addSpacing(16);
-    buttons->addWidget(BttnCancel);
-    buttons->addStretch();
-
     auto *all = new QVBoxLayout(this);
     all->setContentsMargins(24, 18, 24, 14);
     all->addLayout(form);
     all->addStretch();
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow({BttnSave, BttnCancel}, 16));
 
     setTabOrder(ColorBackGround, ColorText);
     setTabOrder(ColorText, ColorError);
@@ -154,11 +143,29 @@ bool TWindowSettings::Browse(const QColor &ValueColor)
     return ShowModal() == ModalOk;
 }
 
-QColor TWindowSettings::BackGround() const { return ColorBackGround->Colour(); }
-void TWindowSettings::SetBackGround(const QColor &Value) { ColorBackGround->SetColour(Value); }
-QColor TWindowSettings::TextColor() const { return ColorText->Colour(); }
-void TWindowSettings::SetTextColor(const QColor &Value) { ColorText->SetColour(Value); }
-QColor TWindowSettings::ErrorColor() const { return ColorError->Colour(); }
-void TWindowSettings::SetErrorColor(const QColor &Value) { ColorError->SetColour(Value); }
+QColor TWindowSettings::BackGround() const
+{
+    return ColorBackGround->Colour();
+}
+void TWindowSettings::SetBackGround(const QColor &Value)
+{
+    ColorBackGround->SetColour(Value);
+}
+QColor TWindowSettings::TextColor() const
+{
+    return ColorText->Colour();
+}
+void TWindowSettings::SetTextColor(const QColor &Value)
+{
+    ColorText->SetColour(Value);
+}
+QColor TWindowSettings::ErrorColor() const
+{
+    return ColorError->Colour();
+}
+void TWindowSettings::SetErrorColor(const QColor &Value)
+{
+    ColorError->SetColour(Value);
+}
 
 } // namespace lumir

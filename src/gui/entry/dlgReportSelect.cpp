@@ -47,33 +47,21 @@ TWindowReportSelect::TWindowReportSelect(QWidget *Owner, const TAppCore &Core)
     // The name takes what the other columns leave, so the title of the last one is never cut.
     GridColumn name{QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 470};
     name.Stretch = true;
-    ViewReport = new DatasetGrid(this, {
-                                           name,
-                                           {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
-                                           {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
-                                           {QStringLiteral("REPORTVALID"), QStringLiteral("Зөв эсэх"), 86, S::Check, 1, 2},
-                                           {QStringLiteral("CONFIRM"), QStringLiteral("Баталгаажсан"), 104, S::Check, 1, 0},
-                                       });
+    ViewReport =
+        new DatasetGrid(this, {
+                                  name,
+                                  {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
+                                  {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
+                                  {QStringLiteral("REPORTVALID"), QStringLiteral("Зөв эсэх"), 86, S::Check, 1, 2},
+                                  {QStringLiteral("CONFIRM"), QStringLiteral("Баталгаажсан"), 104, S::Check, 1, 0},
+                              });
     ViewReport->setObjectName(QStringLiteral("ViewReport"));
     ViewReport->SetRowLines(2);
     ViewReport->setMinimumHeight(360);
 
-    BttnChoice = new QPushButton(texts::ButtonSelect(), this);
-    BttnChoice->setObjectName(QStringLiteral("BttnChoice"));
-    BttnCancel = new QPushButton(texts::ButtonCancel(), this);
-    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
-    for (QPushButton *b : {BttnChoice, BttnCancel}) {
-        b->setAutoDefault(false);
-        b->setFixedSize(121, 25);
-    }
-    connect(BttnChoice, &QPushButton::clicked, this, [this] { done(ModalOk); });
-    connect(BttnCancel, &QPushButton::clicked, this, [this] { done(ModalCancel); });
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BttnChoice);
-    buttons->addSpacing(16);
-    buttons->addWidget(BttnCancel);
+    BttnChoice = DialogButton("BttnChoice", texts::ButtonSelect(), ModalOk);
+    BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
+    QHBoxLayout *buttons = ButtonRow({BttnChoice, BttnCancel}, 16);
     buttons->setContentsMargins(8, 4, 8, 6);
 
     auto *all = new QVBoxLayout(this);

@@ -19,23 +19,20 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
     aimag.RepeatHidden = true;
     GridColumn name{QStringLiteral("REGIONNAME"), QStringLiteral("Нэр"), 279};
     name.Stretch = true;
-    GridViewRegion = new DatasetGrid(this, {
-                                               aimag,
-                                               {QStringLiteral("REGIONSS"), QStringLiteral("Сум/Дүүрэг"), 94, S::Number},
-                                               name,
-                                           });
+    GridViewRegion =
+        new DatasetGrid(this, {
+                                  aimag,
+                                  {QStringLiteral("REGIONSS"), QStringLiteral("Сум/Дүүрэг"), 94, S::Number},
+                                  name,
+                              });
     GridViewRegion->setObjectName(QStringLiteral("GridViewRegion"));
     GridViewRegion->setFrameShape(QFrame::NoFrame);
     GridViewRegion->setMinimumHeight(361);
     GridViewRegion->SetNumberEvery(5);
     GridViewRegion->EnableFind();
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setAutoDefault(false);
+    OKButton = DialogButton("OKButton", QStringLiteral("OK"), ModalOk, QSize(280, 25));
     OKButton->setDefault(true);
-    OKButton->setFixedSize(280, 25);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(ModalOk); });
     OnKeys(OKButton, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { OKButton->click(); });
     OnEscape(GridViewRegion, [this] { done(ModalCancel); });
 

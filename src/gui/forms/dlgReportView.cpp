@@ -27,19 +27,9 @@ TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner,
     DBGridReportName->setObjectName(QStringLiteral("DBGridReportName"));
     DBGridReportName->setMinimumHeight(417);
 
-    BttnAdd = new QPushButton(texts::ButtonNew(), this);
-    BttnAdd->setObjectName(QStringLiteral("BttnAdd"));
-    BttnEdit = new QPushButton(texts::ButtonSelect(), this);
-    BttnEdit->setObjectName(QStringLiteral("BttnEdit"));
-    BttnClose = new QPushButton(texts::ButtonClose(), this);
-    BttnClose->setObjectName(QStringLiteral("BttnClose"));
-    for (QPushButton *b : {BttnAdd, BttnEdit, BttnClose}) {
-        b->setAutoDefault(false);
-        b->setFixedSize(121, 25);
-    }
-    connect(BttnAdd, &QPushButton::clicked, this, [this] { done(ModalYes); });
-    connect(BttnEdit, &QPushButton::clicked, this, [this] { done(ModalOk); });
-    connect(BttnClose, &QPushButton::clicked, this, [this] { done(ModalClose); });
+    BttnAdd = DialogButton("BttnAdd", texts::ButtonNew(), ModalYes);
+    BttnEdit = DialogButton("BttnEdit", texts::ButtonSelect(), ModalOk);
+    BttnClose = DialogButton("BttnClose", texts::ButtonClose(), ModalClose);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 6, 8, 6);

@@ -83,35 +83,19 @@ TWindowsReportTitleNew::TWindowsReportTitleNew(QWidget *Owner) : ToolDialog(Owne
                                         " border-bottom: 1px solid black; }"
                                         " QSpinBox:disabled { background: rgb(225, 225, 225); color: gray; }"));
 
-    BttnSave = new QPushButton(texts::ButtonSave(), this);
-    BttnSave->setObjectName(QStringLiteral("BttnSave"));
-    BttnCancel = new QPushButton(texts::ButtonCancel(), this);
-    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
-    for (QPushButton *b : {BttnSave, BttnCancel}) {
-        b->setAutoDefault(false);
-        b->setFixedSize(121, 25);
-    }
-    connect(BttnSave, &QPushButton::clicked, this, [this] { done(ModalOk); });
-    connect(BttnCancel, &QPushButton::clicked, this, [this] { done(ModalCancel); });
+    BttnSave = DialogButton("BttnSave", texts::ButtonSave(), ModalOk);
+    BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
 
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(10);
     const QString titles[] = {QStringLiteral("Төрөл :"), QStringLiteral("Тайлангий нэр :"), QStringLiteral("Мөр :"),
                               QStringLiteral("Багана :")};
+    const char *names[] = {"TitleReportType", "TitleReportName", "TitleRow", "TitleCol"};
     QWidget *fields[] = {EntryReportType, EntryReportName, EntryRow, EntryCol};
-    for (int r = 0; r < 4; ++r) {
-        auto *title = new QLabel(titles[r], this);
-        title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        form->addWidget(title, r, 0);
-        form->addWidget(fields[r], r, 1);
-    }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BttnSave);
-    buttons->addSpacing(16);
-    buttons->addWidget(BttnCancel);
-    buttons->addStretch();
+    for (int r = 0; r < 4; ++r)
+        TitledRow(form, r, names[r], titles[r], fields[r])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QHBoxLayout *buttons = ButtonRow({BttnSave, BttnCancel}, 16);
     auto *all = new QVBoxLayout(this);
     all->setContentsMargins(16, 16, 16, 12);
     all->addLayout(form);
@@ -128,9 +112,8 @@ TWindowsReportTitleNew::TWindowsReportTitleNew(QWidget *Owner) : ToolDialog(Owne
     // In the type list Escape goes to Cancel and any other character key, Enter included, to the name;
     // arrow keys still change the type.
     EntryReportType->installEventFilter(this);
-    OnEnter(EntryReportName, [this] {
-        (IsReport() ? static_cast<QWidget *>(EntryRow) : BttnSave)->setFocus(Qt::TabFocusReason);
-    });
+    OnEnter(EntryReportName,
+            [this] { (IsReport() ? static_cast<QWidget *>(EntryRow) : BttnSave)->setFocus(Qt::TabFocusReason); });
     OnEscape(EntryReportName, toCancel);
     OnEnter(EntryRow, [this] { EntryCol->setFocus(Qt::TabFocusReason); });
     OnEscape(EntryRow, toCancel);
@@ -172,7 +155,10 @@ bool TWindowsReportTitleNew::Browse(const QColor &ValueColor, bool ValueEdit)
     return ShowModal() == ModalOk;
 }
 
-bool TWindowsReportTitleNew::IsReport() const { return EntryReportType->currentIndex() == TypeReport; }
+bool TWindowsReportTitleNew::IsReport() const
+{
+    return EntryReportType->currentIndex() == TypeReport;
+}
 
 void TWindowsReportTitleNew::TypeLeft()
 {
@@ -185,11 +171,29 @@ void TWindowsReportTitleNew::TypeLeft()
     }
 }
 
-QString TWindowsReportTitleNew::SheetTitle() const { return TextTrim(EntryReportName->text()); }
-void TWindowsReportTitleNew::SetSheetTitle(const QString &Value) { EntryReportName->setText(Value); }
-int TWindowsReportTitleNew::SheetRow() const { return IsReport() ? EntryRow->value() : 0; }
-void TWindowsReportTitleNew::SetSheetRow(int Value) { EntryRow->setValue(RangeLimit(Value, 0, 1000)); }
-int TWindowsReportTitleNew::SheetCol() const { return IsReport() ? EntryCol->value() : 0; }
-void TWindowsReportTitleNew::SetSheetCol(int Value) { EntryCol->setValue(RangeLimit(Value, 0, 200)); }
+QString TWindowsReportTitleNew::SheetTitle() const
+{
+    return TextTrim(EntryReportName->text());
+}
+void TWindowsReportTitleNew::SetSheetTitle(const QString &Value)
+{
+    EntryReportName->setText(Value);
+}
+int TWindowsReportTitleNew::SheetRow() const
+{
+    return IsReport() ? EntryRow->value() : 0;
+}
+void TWindowsReportTitleNew::SetSheetRow(int Value)
+{
+    EntryRow->setValue(RangeLimit(Value, 0, 1000));
+}
+int TWindowsReportTitleNew::SheetCol() const
+{
+    return IsReport() ? EntryCol->value() : 0;
+}
+void TWindowsReportTitleNew::SetSheetCol(int Value)
+{
+    EntryCol->setValue(RangeLimit(Value, 0, 200));
+}
 
 } // namespace lumir

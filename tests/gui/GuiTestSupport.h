@@ -101,6 +101,15 @@ inline int Interact(QDialog &Dialog, const std::function<void(QDialog &)> &Body)
     return result;
 }
 
+// The child control Name of Parent; a missing one ends the test program.
+template <typename T> T *Child(QObject &Parent, const char *Name)
+{
+    T *c = Parent.findChild<T *>(QLatin1String(Name));
+    if (!c)
+        qFatal("no child %s", Name);
+    return c;
+}
+
 inline QString FocusName()
 {
     QWidget *w = QApplication::focusWidget();

@@ -27,14 +27,6 @@ using namespace lumir::test;
 
 namespace {
 
-template <typename T> T *Child(QObject &Parent, const char *Name)
-{
-    T *c = Parent.findChild<T *>(QLatin1String(Name));
-    if (!c)
-        qFatal("no child %s", Name);
-    return c;
-}
-
 QColor TextColour(QDialog &D)
 {
     return Child<QLabel>(D, "TitleMessage")->palette().color(QPalette::WindowText);

@@ -21,14 +21,6 @@ using namespace lumir::test;
 
 namespace {
 
-template <typename T> T *Child(QObject &Parent, const char *Name)
-{
-    T *c = Parent.findChild<T *>(QLatin1String(Name));
-    if (!c)
-        qFatal("no child %s", Name);
-    return c;
-}
-
 QList<DatasetField> Fields(const QStringList &Names)
 {
     QList<DatasetField> f;

@@ -41,7 +41,7 @@ inline QString DescribeDialog(const QDialog &Dialog)
 {
     QString line = Dialog.objectName();
     if (auto *box = qobject_cast<const QMessageBox *>(&Dialog))
-        return line + QStringLiteral(" | ") + box->text();
+        return line + QStringLiteral(" | ") + box->text() + QStringLiteral(" | ") + box->informativeText();
     if (auto *message = Dialog.findChild<QLabel *>(QStringLiteral("TitleMessage")))
         return line + QStringLiteral(" | ") + Dialog.windowTitle() + QStringLiteral(" | ") + message->text();
     return line;

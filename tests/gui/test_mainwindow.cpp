@@ -478,7 +478,10 @@ void MainWindowTests::connectionErrorShownAndWindowUsable()
     ModalScript script;
     Action("ActionFileUser")->trigger();
     QCOMPARE(script.Shown.size(), 1);
-    QVERIFY(script.Shown[0].startsWith(QStringLiteral("CommandError | Мэдээллийн сантай ажиллах үед алдаа гарлаа.")));
+    // A Mongolian sentence, then the data module's own words.
+    QVERIFY2(script.Shown[0].startsWith(QStringLiteral("CommandError | Мэдээллийн сантай ажиллах үед алдаа гарлаа. | "
+                                                       "Сервертэй холбогдож чадсангүй.")),
+             qPrintable(script.Shown[0]));
     QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдоогүй."));
     // The window goes on: the next command runs.
     script.Shown.clear();
@@ -689,7 +692,8 @@ void MainWindowTests::missingDataOperationIsAnError()
     LogIn(Unit3);
     ModalScript script;
     Action("ActionReportEntry")->trigger();
-    QCOMPARE(script.Shown, QStringList{QStringLiteral("CommandError | Тушаалыг гүйцэтгэж чадсангүй.")});
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("CommandError | Тушаалыг гүйцэтгэж чадсангүй. | Энэ хувилбарт "
+                                                      "мэдээллийн сангийн үйлдэл алга: ActionUserStatus")});
     QVERIFY(m_core->AppUser().UserLog()); // nothing else changed
 }
 

@@ -235,6 +235,18 @@ void ScreenTests::dialogs()
         script.On(QStringLiteral("TWindowReportSelect"), Look(QStringLiteral("report-select"), ModalCancel));
         f.WindowReportSelect->Browse(data.TviewSTATUS(), 0, bg);
     }
+
+    // A command that runs into an error of the database: a second program on a file that cannot be opened.
+    {
+        QFile plain(m_dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        TAppCore core(std::make_unique<MemoryVault>());
+        LumirProgram broken(core, StartProfile{FileProfile(plain.fileName() + QStringLiteral("/x.db")), 2021});
+        script.On(QStringLiteral("CommandError"), Look(QStringLiteral("command-error"), QMessageBox::Ok));
+        broken.MainWindow().findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
+        QVERIFY(script.Shown.last().startsWith(QStringLiteral("CommandError")));
+    }
     QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
 }
 

@@ -18,7 +18,6 @@
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -31,7 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
-#include <exception>
+#include <stdexcept>
 
 namespace lumir {
 
@@ -232,16 +231,13 @@ void TAppLUMIR::RefreshWindowMenu()
     }
     const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
     m_windowListStart->setVisible(!windows.isEmpty());
-    auto *group = new QActionGroup(m_helpMenu);
     for (qsizetype i = 0; i < windows.size(); ++i) {
         QMdiSubWindow *w = windows[i];
         QAction *a = m_helpMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == m_mdi->activeSubWindow());
-        group->addAction(a);
         connect(a, &QAction::triggered, this, [this, w] { m_mdi->setActiveSubWindow(w); });
     }
-    connect(m_helpMenu, &QMenu::aboutToHide, group, &QObject::deleteLater, Qt::SingleShotConnection);
 }
 
 void TAppLUMIR::BuildToolBar()
@@ -294,15 +290,13 @@ void TAppLUMIR::BuildStatus()
         m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         m_panels[i]->setMinimumWidth(widths[i]);
         m_panels[i]->setContentsMargins(4, 0, 4, 0);
-        bar->addWidget(m_panels[i], i == 0 ? 0 : 0);
+        bar->addWidget(m_panels[i]);
     }
     bar->setMinimumHeight(23);
 }
 
 void TAppLUMIR::ApplyBackground()
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, m_core.ColorBackground);
     m_mdi->setBackground(m_core.ColorBackground);
     // The tool bar fades from light grey into the window colour.
     MasterToolBar->setStyleSheet(

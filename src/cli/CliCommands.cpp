@@ -11,19 +11,18 @@ namespace lumir::cli {
 namespace {
 int Usage(QTextStream &Stream)
 {
-    Stream << QStringLiteral(
-        "Хэрэглэх нь: lumir-cli [--database DSN] [--trace-sql ФАЙЛ] КОМАНД\n"
-        "  db init                   тогтмол хүснэгтүүдийг үүсгэнэ\n"
-        "  db demo [--if-empty]      туршилтын өгөгдөл ачаална\n"
-        "  user add НЭР --key ТҮЛХҮҮР [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
-        "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
-        "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
-        "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
-        "  calc [ТОМЬЁО]             томьёог бодно (ТОМЬЁОгүй бол стандарт оролтын мөр бүрийг)\n"
-        "  --version | --help\n"
-        "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
-        "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
-        "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
+    Stream << QStringLiteral("Хэрэглэх нь: lumir-cli [--database DSN] [--trace-sql ФАЙЛ] КОМАНД\n"
+                             "  db init                   тогтмол хүснэгтүүдийг үүсгэнэ\n"
+                             "  db demo [--if-empty]      туршилтын өгөгдөл ачаална\n"
+                             "  user add НЭР --key ТҮЛХҮҮР [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
+                             "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
+                             "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
+                             "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
+                             "  calc [ТОМЬЁО]             томьёог бодно (ТОМЬЁОгүй бол стандарт оролтын мөр бүрийг)\n"
+                             "  --version | --help\n"
+                             "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
+                             "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
+                             "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
     return 2;
 }
 } // namespace
@@ -35,9 +34,8 @@ int Run(const QStringList &Arguments)
     // A formula may look like an option ("-5+2"), so calc takes its arguments as they are.
     if (Arguments.value(1) == QLatin1String("calc"))
         return CmdCalc(Arguments.mid(2));
-    const cli::Arguments args = Arguments::Parse(Arguments.mid(1), {QStringLiteral("--if-empty"),
-                                                                    QStringLiteral("--version"),
-                                                                    QStringLiteral("--help")});
+    const cli::Arguments args = Arguments::Parse(
+        Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help")});
     if (args.Flags.contains(QStringLiteral("--version"))) {
         out << texts::ApplicationTitle() << " " << QStringLiteral(LUMIR_VERSION) << "\n";
         return 0;

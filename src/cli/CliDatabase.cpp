@@ -57,7 +57,7 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
             }
             start.Profile.rcdPassword = ReadSecret(QStringLiteral("Өгөгдлийн сангийн нууц үг: ")).value_or(QString());
         }
-        start.WorkYear = ChooseStartProfile(*m_core, DefaultStartSources({})).Start.WorkYear;
+        start.WorkYear = SiteWorkYear(DefaultStartSources({}));
     } else {
         start = ChooseStartProfile(*m_core, DefaultStartSources({})).Start;
     }

@@ -3,6 +3,7 @@
 
 #include "Terminal.h"
 #include "data/UserAdmin.h"
+#include "foundation/NolCore.h"
 
 namespace lumir::cli {
 
@@ -27,6 +28,18 @@ std::optional<QString> NewPassword(QTextStream &Err)
         return std::nullopt;
     }
     return first;
+}
+
+// Opens the database, asks for the new password and runs Body with both.
+int WithNewPassword(const Arguments &Args, QTextStream &Err, const std::function<int(TAppDB &, const QString &)> &Body)
+{
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return 1;
+    const std::optional<QString> password = NewPassword(Err);
+    if (!password)
+        return 1;
+    return Guarded(Err, [&] { return Body(cli.Db(), *password); });
 }
 
 bool IntOption(const Arguments &Args, const char *Name, int &Value, QTextStream &Err)
@@ -62,16 +75,10 @@ int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         !IntOption(Args, "--type", u.OrgType, Err) || !IntOption(Args, "--number", u.UnitNumber, Err) ||
         !IntOption(Args, "--level", u.Level, Err))
         return 2;
-    CliDatabase cli(Args, Err);
-    if (!cli.Ok())
-        return 1;
-    const std::optional<QString> password = NewPassword(Err);
-    if (!password)
-        return 1;
-    u.Password = *password;
-    return Guarded(Err, [&] {
-        AddUser(cli.Db(), u);
-        Out << QStringLiteral("Хэрэглэгч нэмэв: ") << u.Name.trimmed().toLower() << "\n";
+    return WithNewPassword(Args, Err, [&](TAppDB &Db, const QString &Password) {
+        u.Password = Password;
+        AddUser(Db, u);
+        Out << QStringLiteral("Хэрэглэгч нэмэв: ") << TrimLower(u.Name) << "\n";
         return 0;
     });
 }
@@ -82,14 +89,8 @@ int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli user passwd НЭР\n");
         return 2;
     }
-    CliDatabase cli(Args, Err);
-    if (!cli.Ok())
-        return 1;
-    const std::optional<QString> password = NewPassword(Err);
-    if (!password)
-        return 1;
-    return Guarded(Err, [&] {
-        if (!SetUserPassword(cli.Db(), Args.Words[2], *password)) {
+    return WithNewPassword(Args, Err, [&](TAppDB &Db, const QString &Password) {
+        if (!SetUserPassword(Db, Args.Words[2], Password)) {
             Err << QStringLiteral("Хэрэглэгч олдсонгүй: ") << Args.Words[2] << "\n";
             return 1;
         }

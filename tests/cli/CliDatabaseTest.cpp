@@ -63,7 +63,8 @@ protected:
         p.write(Input);
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QString Dsn() const { return QStringLiteral("--database=file:") + file; }
@@ -140,10 +141,11 @@ TEST_F(Cli, DemoGivesADatabaseOnWhichTheDemoLoginsWork)
 TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
 {
     ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()}).code, 0);
-    Result r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("Дулмаа"), QStringLiteral("--key"),
-                    QStringLiteral("4501980100 1"), QStringLiteral("--unit"), QStringLiteral("Нарлаг өрхийн эмнэлэг"),
-                    QStringLiteral("--org"), QStringLiteral("3"), QStringLiteral("--aimag"), QStringLiteral("45"), Dsn()},
-                   "pa'ss; word\n");
+    Result r =
+        Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("Дулмаа"), QStringLiteral("--key"),
+             QStringLiteral("4501980100 1"), QStringLiteral("--unit"), QStringLiteral("Нарлаг өрхийн эмнэлэг"),
+             QStringLiteral("--org"), QStringLiteral("3"), QStringLiteral("--aimag"), QStringLiteral("45"), Dsn()},
+            "pa'ss; word\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Хэрэглэгч нэмэв: дулмаа")));
 

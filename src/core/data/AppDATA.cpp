@@ -30,10 +30,8 @@ QString FailureText(DataError::Kind Kind, const QString &Detail)
     switch (Kind) {
     case DataError::Kind::DuplicateKey:
         return QStringLiteral("Ийм түлхүүртэй мөр өгөгдлийн санд аль хэдийн байна. ") + Detail;
-    case DataError::Kind::ConnectionLost:
-        return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
-    default:
-        return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
+    case DataError::Kind::ConnectionLost: return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
+    default: return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
     }
 }
 
@@ -144,9 +142,10 @@ bool TAppDB::MainDATAConnectionLost(QString *Failure)
 
 QDateTime TAppDB::ServerDate()
 {
-    if (m_core.AppServer().BaseLog() && EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) &&
-        !m_queryView.IsEmpty()) {
-        const QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
+    // The flag alone is not enough: another data module may have connected with the same profile holder.
+    if (m_core.AppServer().BaseLog() && m_engine && m_engine->IsOpen() &&
+        EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) && !m_queryView.IsEmpty()) {
+        QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
         if (d.isValid())
             return d;
     }
@@ -159,7 +158,10 @@ int TAppDB::YearEntry()
     return m_workYear;
 }
 
-int TAppDB::YearCalc() { return YearCalcFor(ServerDate().date()); }
+int TAppDB::YearCalc()
+{
+    return YearCalcFor(ServerDate().date());
+}
 
 int TAppDB::YearCalcFor(const QDate &Date)
 {
@@ -169,8 +171,7 @@ int TAppDB::YearCalcFor(const QDate &Date)
 // ---------------------------------------------------------------------------------------------------------
 // Statements
 
-std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
-                                        bool EngineText)
+std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows, bool EngineText)
 {
     if (!m_engine || !m_engine->IsOpen())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
@@ -284,8 +285,8 @@ bool TAppDB::EventRecordFind(const QString &Table, const QString &Field, const Q
     RequireSqlIdentifier(Field);
     if (!ServerActive())
         return false;
-    const QString s = QuerySelect(Table, QString(), Field + QStringLiteral("='") + SqlEscape(Value) +
-                                                        QStringLiteral("'"), QString());
+    const QString s =
+        QuerySelect(Table, QString(), Field + QStringLiteral("='") + SqlEscape(Value) + QStringLiteral("'"), QString());
     if (!EventSqlRun(s, true))
         return false;
     m_queryView.SetTable(Table, KeyFieldsOf(Table)); // the found row may be edited and posted
@@ -307,10 +308,10 @@ bool TAppDB::EventLastLogin()
 {
     if (!ServerActive())
         return false;
-    EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
-                            QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
-                                QStringLiteral("'")),
-                false);
+    EventSqlRun(
+        QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
+                    QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) + QStringLiteral("'")),
+        false);
     return ServerActive();
 }
 

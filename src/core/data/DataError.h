@@ -18,8 +18,7 @@ public:
         Usage,          // the program used a dataset or a name the wrong way (unknown field, bad filter ...)
     };
 
-    DataError(Kind K, const QString &Message)
-        : std::runtime_error(Message.toStdString()), m_kind(K), m_message(Message)
+    DataError(Kind K, const QString &Message) : std::runtime_error(Message.toStdString()), m_kind(K), m_message(Message)
     {
     }
 

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <cmath>
-#include <variant>
 
 namespace lumir {
 
@@ -27,10 +26,8 @@ bool IsNumeric(const QVariant &V)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+    case QMetaType::Bool: return true;
+    default: return false;
     }
 }
 
@@ -44,10 +41,8 @@ bool IsIntegerType(int Id)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULong: return true;
+    default: return false;
     }
 }
 
@@ -116,8 +111,7 @@ private:
 
         [[noreturn]] void Fail() const
         {
-            throw DataError(DataError::Kind::Usage,
-                            QStringLiteral("Шүүлтүүрийн бичиглэл буруу байна: ") + s.left(200));
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Шүүлтүүрийн бичиглэл буруу байна: ") + s.left(200));
         }
         void Skip()
         {
@@ -196,10 +190,8 @@ private:
             if (next(0) == QLatin1Char('=')) {
                 op = Op::Eq;
                 i += 1;
-            } else if (next(0) == QLatin1Char('<') && next(1) == QLatin1Char('>')) {
-                op = Op::Ne;
-                i += 2;
-            } else if (next(0) == QLatin1Char('!') && next(1) == QLatin1Char('=')) {
+            } else if ((next(0) == QLatin1Char('<') && next(1) == QLatin1Char('>')) ||
+                       (next(0) == QLatin1Char('!') && next(1) == QLatin1Char('='))) {
                 op = Op::Ne;
                 i += 2;
             } else if (next(0) == QLatin1Char('<')) {
@@ -235,9 +227,9 @@ private:
                 }
             }
             qsizetype j = i;
-            while (j < s.size() && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.') || s.at(j) == QLatin1Char('-') ||
-                                    s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('e') ||
-                                    s.at(j) == QLatin1Char('E')))
+            while (j < s.size() &&
+                   (s.at(j).isDigit() || s.at(j) == QLatin1Char('.') || s.at(j) == QLatin1Char('-') ||
+                    s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('e') || s.at(j) == QLatin1Char('E')))
                 ++j;
             bool ok = false;
             const double v = s.mid(i, j - i).toDouble(&ok);
@@ -381,7 +373,10 @@ void Dataset::Load(const QList<DatasetField> &Fields, QList<QVariantList> Rows)
     emit Reset();
 }
 
-int Dataset::FieldIndex(const QString &Name) const { return m_fieldIndex.value(TextUpper(Name), -1); }
+int Dataset::FieldIndex(const QString &Name) const
+{
+    return m_fieldIndex.value(TextUpper(Name), -1);
+}
 
 void Dataset::Open()
 {
@@ -439,26 +434,28 @@ void Dataset::SetRecNo(int Value)
     SetCursor(qBound(1, Value, int(m_visible.size())) - 1);
 }
 
-void Dataset::First()
+bool Dataset::StopOnEmpty()
 {
     PostPending();
-    if (m_visible.isEmpty()) {
-        m_pos = 0;
-        m_eof = m_bof = true;
+    if (!m_visible.isEmpty())
+        return false;
+    m_pos = 0;
+    m_eof = m_bof = true;
+    return true;
+}
+
+void Dataset::First()
+{
+    if (StopOnEmpty())
         return;
-    }
     SetCursor(0);
     m_bof = true;
 }
 
 void Dataset::Last()
 {
-    PostPending();
-    if (m_visible.isEmpty()) {
-        m_pos = 0;
-        m_eof = m_bof = true;
+    if (StopOnEmpty())
         return;
-    }
     SetCursor(int(m_visible.size()) - 1);
     m_eof = true;
 }
@@ -508,15 +505,13 @@ bool Dataset::Locate(const QString &Field, const QVariant &Value)
 void Dataset::RequireCurrentRow() const
 {
     if (!Active())
-        throw DataError(DataError::Kind::Usage,
-                        QStringLiteral("Өгөгдлийн багц нээгдээгүй байна: ") + m_name);
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Өгөгдлийн багц нээгдээгүй байна: ") + m_name);
 }
 
 void Dataset::RequireEditing() const
 {
     if (m_state != State::Edit && m_state != State::Insert)
-        throw DataError(DataError::Kind::Usage,
-                        QStringLiteral("Өгөгдлийн багц засварлах горимд биш байна: ") + m_name);
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Өгөгдлийн багц засварлах горимд биш байна: ") + m_name);
 }
 
 int Dataset::RequireField(const QString &Field) const
@@ -527,7 +522,10 @@ int Dataset::RequireField(const QString &Field) const
     return f;
 }
 
-QVariant Dataset::Value(const QString &Field) const { return Value(RequireField(Field)); }
+QVariant Dataset::Value(const QString &Field) const
+{
+    return Value(RequireField(Field));
+}
 
 QVariant Dataset::Value(int Field) const
 {
@@ -606,7 +604,10 @@ QVariant Dataset::Converted(int Field, const QVariant &Value) const
     return r;
 }
 
-void Dataset::SetValue(const QString &Field, const QVariant &Value) { SetValue(RequireField(Field), Value); }
+void Dataset::SetValue(const QString &Field, const QVariant &Value)
+{
+    SetValue(RequireField(Field), Value);
+}
 
 void Dataset::SetValue(int Field, const QVariant &Value)
 {
@@ -779,7 +780,10 @@ void Dataset::SetFiltered(bool Value)
     emit Reset();
 }
 
-bool Dataset::RowVisible(const QVariantList &Row) const { return !m_filtered || !m_filter || m_filter->Matches(Row); }
+bool Dataset::RowVisible(const QVariantList &Row) const
+{
+    return !m_filtered || !m_filter || m_filter->Matches(Row);
+}
 
 void Dataset::ApplyFilter()
 {

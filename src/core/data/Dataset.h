@@ -107,7 +107,7 @@ public:
     QVariant Value(int Field) const;
     bool IsNull(const QString &Field) const { return Value(Field).isNull(); }
     QString AsString(const QString &Field) const;
-    int AsInteger(const QString &Field) const; // null reads 0; text that is no number throws
+    int AsInteger(const QString &Field) const;  // null reads 0; text that is no number throws
     double AsFloat(const QString &Field) const; // null reads 0; text that is no number throws
     // Writes into the edit buffer (Edit or Insert state), converted to the field's type.
     void SetValue(const QString &Field, const QVariant &Value);
@@ -147,6 +147,7 @@ private:
     void ApplyFilter(); // rebuilds the visible rows, cursor on the first
     bool RowVisible(const QVariantList &Row) const;
     void PostPending(); // moving the cursor posts an open edit first
+    bool StopOnEmpty(); // posts, and on an empty dataset puts the cursor at both ends
     void SetCursor(int Pos);
 
     QString m_name;

@@ -4,7 +4,10 @@
 
 namespace lumir {
 
-DatasetModel::DatasetModel(Dataset *Source, QObject *Parent) : QAbstractTableModel(Parent) { SetSource(Source); }
+DatasetModel::DatasetModel(Dataset *Source, QObject *Parent) : QAbstractTableModel(Parent)
+{
+    SetSource(Source);
+}
 
 void DatasetModel::SetSource(Dataset *Source)
 {
@@ -18,11 +21,9 @@ void DatasetModel::SetSource(Dataset *Source)
             Rebuild();
             endResetModel();
         });
-        connect(m_source, &Dataset::RowAboutToBeAppended, this,
-                [this](int Row) { beginInsertRows({}, Row, Row); });
+        connect(m_source, &Dataset::RowAboutToBeAppended, this, [this](int Row) { beginInsertRows({}, Row, Row); });
         connect(m_source, &Dataset::RowAppended, this, [this](int) { endInsertRows(); });
-        connect(m_source, &Dataset::RowAboutToBeRemoved, this,
-                [this](int Row) { beginRemoveRows({}, Row, Row); });
+        connect(m_source, &Dataset::RowAboutToBeRemoved, this, [this](int Row) { beginRemoveRows({}, Row, Row); });
         connect(m_source, &Dataset::RowRemoved, this, [this](int) { endRemoveRows(); });
         connect(m_source, &Dataset::RowChanged, this, [this](int Row) {
             if (columnCount() > 0)
@@ -89,7 +90,10 @@ int DatasetModel::rowCount(const QModelIndex &Parent) const
     return Parent.isValid() || !m_source ? 0 : m_source->RecordCount();
 }
 
-int DatasetModel::columnCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : int(m_map.size()); }
+int DatasetModel::columnCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : int(m_map.size());
+}
 
 QVariant DatasetModel::data(const QModelIndex &Index, int Role) const
 {

@@ -15,7 +15,8 @@ QString NextConnectionName()
 
 QString ConnectionFailedText(const QString &Detail)
 {
-    return QStringLiteral("Сервертэй холбогдож чадсангүй. ") + Detail;
+    const QString sentence = QStringLiteral("Сервертэй холбогдож чадсангүй.");
+    return Detail.trimmed().isEmpty() ? sentence : sentence + QLatin1Char(' ') + Detail.trimmed();
 }
 
 DbEngine::DbEngine(const QString &Driver) : m_driver(Driver), m_name(NextConnectionName())

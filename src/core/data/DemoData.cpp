@@ -13,7 +13,10 @@ namespace lumir {
 
 namespace {
 
-QString U(const char *Utf8) { return QString::fromUtf8(Utf8); }
+QString U(const char *Utf8)
+{
+    return QString::fromUtf8(Utf8);
+}
 
 // The aimags and the capital with the national statistics office's codes, and the development zone each
 // belongs to (1 West, 2 Khangai, 3 Central, 4 East, 5 the capital).
@@ -23,11 +26,10 @@ struct Aimag {
     int zone;
 };
 const Aimag Aimags[] = {
-    {11, "Улаанбаатар", 5}, {21, "Дорнод", 4},     {22, "Сүхбаатар", 4},   {23, "Хэнтий", 4},
-    {41, "Төв", 3},         {42, "Говьсүмбэр", 3}, {43, "Сэлэнгэ", 3},     {44, "Дорноговь", 3},
-    {45, "Дархан-Уул", 3},  {46, "Өмнөговь", 3},   {48, "Дундговь", 3},    {61, "Орхон", 2},
-    {62, "Өвөрхангай", 2},  {63, "Булган", 2},     {64, "Баянхонгор", 2},  {65, "Архангай", 2},
-    {67, "Хөвсгөл", 2},     {81, "Завхан", 1},     {82, "Говь-Алтай", 1},  {83, "Баян-Өлгий", 1},
+    {11, "Улаанбаатар", 5}, {21, "Дорнод", 4},  {22, "Сүхбаатар", 4},  {23, "Хэнтий", 4},     {41, "Төв", 3},
+    {42, "Говьсүмбэр", 3},  {43, "Сэлэнгэ", 3}, {44, "Дорноговь", 3},  {45, "Дархан-Уул", 3}, {46, "Өмнөговь", 3},
+    {48, "Дундговь", 3},    {61, "Орхон", 2},   {62, "Өвөрхангай", 2}, {63, "Булган", 2},     {64, "Баянхонгор", 2},
+    {65, "Архангай", 2},    {67, "Хөвсгөл", 2}, {81, "Завхан", 1},     {82, "Говь-Алтай", 1}, {83, "Баян-Өлгий", 1},
     {84, "Ховд", 1},        {85, "Увс", 1},
 };
 
@@ -37,7 +39,7 @@ struct Soum {
     const char *name;
 };
 const Soum Soums[] = {
-    {11, 1, "Багануур"},   {11, 4, "Багахангай"},     {11, 7, "Баянгол"},    {11, 10, "Баянзүрх"},
+    {11, 1, "Багануур"},   {11, 4, "Багахангай"},      {11, 7, "Баянгол"},    {11, 10, "Баянзүрх"},
     {11, 13, "Налайх"},    {11, 16, "Сонгинохайрхан"}, {11, 19, "Сүхбаатар"}, {11, 22, "Хан-Уул"},
     {11, 25, "Чингэлтэй"}, {45, 1, "Дархан"},          {45, 4, "Орхон"},      {45, 7, "Хонгор"},
     {45, 10, "Шарын гол"}, {61, 1, "Баян-Өндөр"},      {61, 4, "Жаргалант"},
@@ -90,7 +92,10 @@ QString UnitKey(const Unit &U, int Number)
     return ZeroFill(U.aimag, 2) + ZeroFill(U.soum, 2) + ZeroFill(U.type, 2) + ZeroFill(Number, 2) +
            QStringLiteral("001");
 }
-QString OwnerKey(int Aimag) { return ZeroFill(Aimag, 2) + QStringLiteral("000000001"); }
+QString OwnerKey(int Aimag)
+{
+    return ZeroFill(Aimag, 2) + QStringLiteral("000000001");
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Forms. Formulas use the entry check's syntax: in a column's formula every number is a column of the same
@@ -119,8 +124,12 @@ Form SmallForm()
     f.colTitles = {U("Орны тоо"), U("Хэвтэн эмчлүүлэгч|Эрэгтэй"), U("Хэвтэн эмчлүүлэгч|Эмэгтэй"),
                    U("Хэвтэн эмчлүүлэгч|Бүгд"), U("Ор хоног")};
     f.colFormulas = {QString(), QString(), QString(), QStringLiteral("2+3"), QString()};
-    f.rowTitles = {U("Бүгд"), U("Дотрын тасаг"), U("Мэс заслын тасаг"), U("Хүүхдийн тасаг"),
-                   U("Эх барих, эмэгтэйчүүдийн тасаг"), U("Халдварт өвчний тасаг")};
+    f.rowTitles = {U("Бүгд"),
+                   U("Дотрын тасаг"),
+                   U("Мэс заслын тасаг"),
+                   U("Хүүхдийн тасаг"),
+                   U("Эх барих, эмэгтэйчүүдийн тасаг"),
+                   U("Халдварт өвчний тасаг")};
     f.rowFormulas = {SumFormula(2, 6), {}, {}, {}, {}, {}};
     return f;
 }
@@ -128,9 +137,18 @@ Form SmallForm()
 Form MediumForm()
 {
     Form f{2, 2, U("Өвчлөлийн тайлан (ӨҮ-2)"), 22, 12, {}, {}, {}, {}};
-    f.colTitles = {U("Бүгд"),          U("Хүйс|Эрэгтэй"),   U("Хүйс|Эмэгтэй"),          U("Насны бүлэг|0-4"),
-                   U("Насны бүлэг|5-14"), U("Насны бүлэг|15-24"), U("Насны бүлэг|25-44"),  U("Насны бүлэг|45-64"),
-                   U("Насны бүлэг|65+"),  U("Хэвтэн эмчлүүлсэн"), U("Нас барсан"),          U("Ор хоног")};
+    f.colTitles = {U("Бүгд"),
+                   U("Хүйс|Эрэгтэй"),
+                   U("Хүйс|Эмэгтэй"),
+                   U("Насны бүлэг|0-4"),
+                   U("Насны бүлэг|5-14"),
+                   U("Насны бүлэг|15-24"),
+                   U("Насны бүлэг|25-44"),
+                   U("Насны бүлэг|45-64"),
+                   U("Насны бүлэг|65+"),
+                   U("Хэвтэн эмчлүүлсэн"),
+                   U("Нас барсан"),
+                   U("Ор хоног")};
     f.colFormulas = QStringList(12);
     f.colFormulas[0] = QStringLiteral("2+3;") + SumFormula(4, 9);
     f.rowTitles = {U("Бүгд"),
@@ -245,7 +263,7 @@ Grid LargeValues(QRandomGenerator &Rng)
 // A stored report: which unit, which form, and how it was saved.
 struct Report {
     int unit;
-    int form; // 1, 2, 3
+    int form;  // 1, 2, 3
     int valid; // 0 opened and never saved, 1 correct, 2 with errors
     int confirm;
 };
@@ -366,15 +384,15 @@ DemoSummary LoadDemoData(TAppDB &Db)
         ++summary.Forms;
     }
 
-    const QStringList userFields = Fields({"USERKEY", "USERNAME", "USERPASS", "USERFULL", "USERADDR", "PERMISSION",
-                                           "USEROWNER", "ORGKEY", "REGIONSA", "REGIONSS", "REGIONSH", "REGIONSD",
-                                           "REGIONSL"});
+    const QStringList userFields =
+        Fields({"USERKEY", "USERNAME", "USERPASS", "USERFULL", "USERADDR", "PERMISSION", "USEROWNER", "ORGKEY",
+                "REGIONSA", "REGIONSS", "REGIONSH", "REGIONSD", "REGIONSL"});
     // Staff get hashed passwords; the units keep plain ones, as rows written before hashing do, so the first
     // login of each shows the change to a hash.
     for (const Staff &s : StaffUsers) {
         w.Insert(QStringLiteral("LUMIRUSER"), userFields,
-                 {U(s.key), U(s.login), HashPassword(U(s.password)), U(s.person), U(s.unit), s.permission, QString(),
-                  0, s.aimag, 0, 0, 0, s.level});
+                 {U(s.key), U(s.login), HashPassword(U(s.password)), U(s.person), U(s.unit), s.permission, QString(), 0,
+                  s.aimag, 0, 0, 0, s.level});
         ++summary.Users;
     }
     QList<int> numberInAimag(100, 0);
@@ -397,18 +415,17 @@ DemoSummary LoadDemoData(TAppDB &Db)
     for (int i = 0; i < forms.size(); ++i)
         sheetKey[i] = Db.EventNextKey(ValueTableName(forms[i].key), QStringLiteral("SHEETKEY")) - 1;
     int statusKey = Db.EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY")) - 1;
-    QStringList valueFields =
-        Fields({"SHEETKEY", "USERKEY", "REPORTYEAR", "TITLESTR", "TITLENUM", "ORGKEY", "REAGIONSA", "REAGIONSS",
-                "REAGIONSH"});
+    QStringList valueFields = Fields(
+        {"SHEETKEY", "USERKEY", "REPORTYEAR", "TITLESTR", "TITLENUM", "ORGKEY", "REAGIONSA", "REAGIONSS", "REAGIONSH"});
     for (const Report &rep : Reports) {
         const Form &f = forms[rep.form - 1];
         const Unit &u = Units[rep.unit];
         const QString key = unitKeys[rep.unit];
-        w.Insert(QStringLiteral("LUMIRSTATUS"),
-                 Fields({"STATUSKEY", "USERKEY", "ORGKEY", "REPORTKEY", "REPORTYEAR", "REPORTNAME", "REPORTCOL",
-                         "REPORTROW", "REPORTVALID", "CONFIRM", "ERRORMSG", "CREATED"}),
-                 {++statusKey, key, 1, f.key, year, f.name, f.cols, f.rows, rep.valid, rep.confirm, QString(),
-                  created});
+        w.Insert(
+            QStringLiteral("LUMIRSTATUS"),
+            Fields({"STATUSKEY", "USERKEY", "ORGKEY", "REPORTKEY", "REPORTYEAR", "REPORTNAME", "REPORTCOL", "REPORTROW",
+                    "REPORTVALID", "CONFIRM", "ERRORMSG", "CREATED"}),
+            {++statusKey, key, 1, f.key, year, f.name, f.cols, f.rows, rep.valid, rep.confirm, QString(), created});
         ++summary.Reports;
         if (rep.valid == 0)
             continue; // opened but never saved: the entry window makes its rows

@@ -22,7 +22,10 @@ QString MariaDbEngine::FirstCollation(QSqlDatabase &Db, const QStringList &Candi
     return {};
 }
 
-MariaDbEngine::MariaDbEngine() : DbEngine(QStringLiteral("QMYSQL")) { m_dialect.Engine = SqlEngine::MariaDB; }
+MariaDbEngine::MariaDbEngine() : DbEngine(QStringLiteral("QMYSQL"))
+{
+    m_dialect.Engine = SqlEngine::MariaDB;
+}
 
 void MariaDbEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options)
 {
@@ -35,8 +38,8 @@ void MariaDbEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile
     Db.setUserName(Profile.rcdUsername);
     Db.setPassword(Profile.rcdPassword);
     // Found rows rather than changed rows: a write-back that matches its row but changes nothing still counts.
-    Db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;CLIENT_FOUND_ROWS")
-                             .arg(qMax(1, Options.LoginTimeout)));
+    Db.setConnectOptions(
+        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;CLIENT_FOUND_ROWS").arg(qMax(1, Options.LoginTimeout)));
 }
 
 void MariaDbEngine::Prepare(QSqlDatabase &Db)
@@ -68,7 +71,8 @@ void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const Conne
         if (!db.open())
             throw DataError(DataError::Kind::Connection, ConnectionFailedText(db.lastError().text()));
         // Asked first: a login may use a database that it has no right to create.
-        const QString look = QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA where SCHEMA_NAME = ?");
+        const QString look =
+            QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA where SCHEMA_NAME = ?");
         Trace(look);
         QSqlQuery q(db);
         q.prepare(look);
@@ -83,8 +87,7 @@ void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const Conne
         q.finish();
         db.close();
         if (!ok)
-            throw DataError(DataError::Kind::Statement,
-                            QStringLiteral("Өгөгдлийн сан үүсгэж чадсангүй. ") + error);
+            throw DataError(DataError::Kind::Statement, QStringLiteral("Өгөгдлийн сан үүсгэж чадсангүй. ") + error);
     }
     QSqlDatabase::removeDatabase(connection);
 }
@@ -101,8 +104,7 @@ DataError::Kind MariaDbEngine::Classify(const QSqlError &Error) const
     case 2055: // lost connection at reading ...
     case 4031: // disconnected by the server for inactivity
         return DataError::Kind::ConnectionLost;
-    default:
-        return DataError::Kind::Statement;
+    default: return DataError::Kind::Statement;
     }
 }
 

@@ -29,10 +29,10 @@ bool SameText(const QByteArray &A, const QByteArray &B)
 {
     unsigned char da[crypto_generichash_BYTES];
     unsigned char db[crypto_generichash_BYTES];
-    crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char *>(A.constData()), size_t(A.size()),
-                       nullptr, 0);
-    crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char *>(B.constData()), size_t(B.size()),
-                       nullptr, 0);
+    crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char *>(A.constData()), size_t(A.size()), nullptr,
+                       0);
+    crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char *>(B.constData()), size_t(B.size()), nullptr,
+                       0);
     return sodium_memcmp(da, db, sizeof da) == 0;
 }
 
@@ -55,7 +55,10 @@ QString HashPassword(const QString &Password)
     return QString::fromLatin1(out);
 }
 
-bool IsPasswordHash(const QString &Stored) { return Stored.startsWith(QLatin1String("$argon2id$")); }
+bool IsPasswordHash(const QString &Stored)
+{
+    return Stored.startsWith(QLatin1String("$argon2id$"));
+}
 
 bool PasswordMatches(const QString &Stored, const QString &Typed)
 {

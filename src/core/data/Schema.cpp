@@ -16,7 +16,10 @@ ColumnDef Text(const char *Name, int Width, bool NotNull = false)
 {
     return {QString::fromLatin1(Name), ColumnType::Text, Width, NotNull};
 }
-ColumnDef Stamp(const char *Name) { return {QString::fromLatin1(Name), ColumnType::DateTime, 0, false}; }
+ColumnDef Stamp(const char *Name)
+{
+    return {QString::fromLatin1(Name), ColumnType::DateTime, 0, false};
+}
 
 QStringList Names(std::initializer_list<const char *> List)
 {
@@ -131,8 +134,8 @@ QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Di
     for (int u = 0; u < Table.Unique.size(); ++u)
         parts << QStringLiteral("constraint UQ_%1_%2 unique (").arg(Table.Name).arg(u + 1) +
                      Table.Unique[u].join(comma) + QLatin1Char(')');
-    QString create = QStringLiteral("create table ") + Table.Name + QStringLiteral(" (") + parts.join(comma) +
-                     QLatin1Char(')');
+    QString create =
+        QStringLiteral("create table ") + Table.Name + QStringLiteral(" (") + parts.join(comma) + QLatin1Char(')');
     if (Dialect.Engine == SqlEngine::MariaDB) {
         create += QStringLiteral(" DEFAULT CHARSET=utf8mb4");
         if (!Dialect.TableCollation.isEmpty())
@@ -145,7 +148,10 @@ QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Di
     return out;
 }
 
-QString ValueTableName(int ReportKey) { return QStringLiteral("RF") + ZeroFill(ReportKey, 6); }
+QString ValueTableName(int ReportKey)
+{
+    return QStringLiteral("RF") + ZeroFill(ReportKey, 6);
+}
 
 QString ValueTableColumns(int Columns)
 {

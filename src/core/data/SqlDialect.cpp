@@ -14,8 +14,8 @@ struct Token {
 bool IsWordChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' ||
-           u == u'$' || u == u'#' || u == u'@';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'$' ||
+           u == u'#' || u == u'@';
 }
 
 // Splits a statement into words, blanks, quoted parts (literals, quoted names, comments) and single marks.
@@ -70,7 +70,10 @@ bool Is(const Token &t, const char *Word)
     return t.kind == Token::Word && t.text.compare(QLatin1String(Word), Qt::CaseInsensitive) == 0;
 }
 
-bool IsMark(const Token &t, char Mark) { return t.kind == Token::Other && t.text == QLatin1Char(Mark); }
+bool IsMark(const Token &t, char Mark)
+{
+    return t.kind == Token::Other && t.text == QLatin1Char(Mark);
+}
 
 // The index of the next token after i that is not blank; the token count when there is none.
 qsizetype NextSolid(const QList<Token> &t, qsizetype i)

@@ -18,7 +18,10 @@ struct EngineDialect {
 };
 
 // The collation name the canonical statements sort names with.
-inline QString CanonicalNameCollation() { return QStringLiteral("Tatar_100_CS_AS_KS"); }
+inline QString CanonicalNameCollation()
+{
+    return QStringLiteral("Tatar_100_CS_AS_KS");
+}
 
 // SQLite: the table catalogue is read from sqlite_master; the collation and the date functions are
 //   registered with the connection, so they stay as written.

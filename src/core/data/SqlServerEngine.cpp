@@ -55,7 +55,10 @@ QString SqlServerConnectionText(const NolRecsBaseServer &Profile)
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
-SqlServerEngine::SqlServerEngine() : DbEngine(QStringLiteral("QODBC")) { m_dialect.Engine = SqlEngine::SqlServer; }
+SqlServerEngine::SqlServerEngine() : DbEngine(QStringLiteral("QODBC"))
+{
+    m_dialect.Engine = SqlEngine::SqlServer;
+}
 
 void SqlServerEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options)
 {
@@ -67,7 +70,10 @@ void SqlServerEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profi
     Db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(qMax(1, Options.LoginTimeout)));
 }
 
-void SqlServerEngine::Prepare(QSqlDatabase &Db) { RunSession(Db, QStringLiteral("SET XACT_ABORT ON")); }
+void SqlServerEngine::Prepare(QSqlDatabase &Db)
+{
+    RunSession(Db, QStringLiteral("SET XACT_ABORT ON"));
+}
 
 DataError::Kind SqlServerEngine::Classify(const QSqlError &Error) const
 {

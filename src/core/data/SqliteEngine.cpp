@@ -32,8 +32,7 @@ int CompareNames(void *, int LengthA, const void *A, int LengthB, const void *B)
 // SYSDATETIME() and getdate(): the local clock, in the text form SQLite keeps dates in.
 void LocalNow(sqlite3_context *Context, int, sqlite3_value **)
 {
-    const QByteArray now =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
     sqlite3_result_text(Context, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 

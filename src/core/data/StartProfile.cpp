@@ -109,6 +109,11 @@ StartSources DefaultStartSources(const QStringList &Arguments)
     return s;
 }
 
+int SiteWorkYear(const StartSources &Sources)
+{
+    return ReadSiteFile(Sources.SiteFiles).Year.value_or(2021);
+}
+
 StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources)
 {
     StartChoice choice;

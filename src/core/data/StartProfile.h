@@ -48,6 +48,8 @@ struct StartChoice {
 // The sources of the running program: its arguments, the environment and the usual places.
 StartSources DefaultStartSources(const QStringList &Arguments);
 StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources);
+// The working year alone: the site file's, else 2021.
+int SiteWorkYear(const StartSources &Sources);
 
 // The embedded default database: lumir.db in the user's data folder (vardo-lumir).
 QString EmbeddedDatabaseFile();

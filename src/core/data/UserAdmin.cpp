@@ -7,7 +7,10 @@
 namespace lumir {
 
 namespace {
-DataError Refused(const QString &Why) { return DataError(DataError::Kind::Usage, Why); }
+DataError Refused(const QString &Why)
+{
+    return DataError(DataError::Kind::Usage, Why);
+}
 } // namespace
 
 void AddUser(TAppDB &Db, const NewUser &User)

@@ -51,9 +51,9 @@ protected:
         db->Write(RowInsertStatement(
             QStringLiteral("LUMIRUSER"),
             {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"),
-             QStringLiteral("USERFULL"), QStringLiteral("USERADDR"), QStringLiteral("PERMISSION"), QStringLiteral("ORGKEY"),
-             QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONSH"),
-             QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL")},
+             QStringLiteral("USERFULL"), QStringLiteral("USERADDR"), QStringLiteral("PERMISSION"),
+             QStringLiteral("ORGKEY"), QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"),
+             QStringLiteral("REGIONSH"), QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL")},
             {u.key, u.name, u.pass, u.full, u.addr, u.permission, u.orgkey, u.sa, u.ss, u.sh, u.sd, u.sl}));
     }
 
@@ -251,8 +251,9 @@ TEST_P(DataModule, LoginRefusesWrongPasswordsAndUnknownNamesAndChangesNothing)
     AddUser(hashed);
     const struct {
         const char *name, *pass;
-    } wrong[] = {{"bat", "нууц'үг 1"}, {"bat", "Нууц'үг 1 "}, {"bat", ""},        {"bata", "Нууц'үг 1"},
-                 {"дулмаа", "secret"},  {"Дулмаа", "Secret "},  {"дулмаа", "$argon2id$"}};
+    } wrong[] = {{"bat", "нууц'үг 1"},    {"bat", "Нууц'үг 1 "}, {"bat", ""},
+                 {"bata", "Нууц'үг 1"},   {"дулмаа", "secret"},  {"Дулмаа", "Secret "},
+                 {"дулмаа", "$argon2id$"}};
     for (const auto &w : wrong) {
         core->UserLogout();
         sent.clear();
@@ -297,13 +298,11 @@ TEST_P(DataModule, HostileInputNeverChangesAStatement)
     oneil.name = QStringLiteral("o'neil");
     oneil.pass = QStringLiteral("a'b;c");
     AddUser(oneil);
-    const QString inputs[] = {QStringLiteral("x' or '1'='1"),
-                              QStringLiteral("a'; drop table LUMIRUSER; --"),
-                              QStringLiteral("\\' or 1=1 -- "),
-                              QStringLiteral("\\'; delete from LUMIRUSER; #"),
-                              QString(4000, QChar(0x044F)),
-                              QStringLiteral("ab") + QChar(0) + QStringLiteral("' or ''='"),
-                              QStringLiteral("getdate()'")};
+    const QString inputs[] = {
+        QStringLiteral("x' or '1'='1"),   QStringLiteral("a'; drop table LUMIRUSER; --"),
+        QStringLiteral("\\' or 1=1 -- "), QStringLiteral("\\'; delete from LUMIRUSER; #"),
+        QString(4000, QChar(0x044F)),     QStringLiteral("ab") + QChar(0) + QStringLiteral("' or ''='"),
+        QStringLiteral("getdate()'")};
     for (const QString &input : inputs) {
         sent.clear();
         EXPECT_FALSE(db->ActionUserLog(input, input, false));

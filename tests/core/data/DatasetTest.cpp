@@ -361,9 +361,9 @@ TEST(Dataset, WriteBackStatementsRefuseNamesThatAreNoIdentifiers)
     EXPECT_THROW(RowInsertStatement(QStringLiteral("T; drop"), {QStringLiteral("A")}, {1}), DataError);
     EXPECT_THROW(RowUpdateStatement(QStringLiteral("T"), {QStringLiteral("A=1--")}, {1}, {QStringLiteral("K")}, {1}),
                  DataError);
-    const BoundStatement s = RowUpdateStatement(QStringLiteral("LUMIRSTATUS"),
-                                                {QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM")}, {1, 0},
-                                                {QStringLiteral("STATUSKEY")}, {41});
+    const BoundStatement s =
+        RowUpdateStatement(QStringLiteral("LUMIRSTATUS"), {QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM")},
+                           {1, 0}, {QStringLiteral("STATUSKEY")}, {41});
     EXPECT_EQ(s.Text, QStringLiteral("update LUMIRSTATUS set REPORTVALID = ?, CONFIRM = ? where STATUSKEY = ?"));
     EXPECT_EQ(s.Values, QVariantList({1, 0, 41}));
 }

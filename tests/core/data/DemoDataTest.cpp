@@ -1,6 +1,6 @@
 // The demo data set: complete, loadable on every engine, and its stored validity agrees with the formulas.
-#include "data/AppDATA.h"
 #include "data/DemoData.h"
+#include "data/AppDATA.h"
 #include "data/Schema.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
@@ -120,11 +120,10 @@ TEST_P(DemoData, StoredValidityAgreesWithTheFormulas)
     for (const QStringList &st : status) {
         const int form = st[1].toInt(), rows = st[3].toInt(), cols = st[4].toInt();
         const QString t = ValueTableName(form);
-        ASSERT_TRUE(db->EventQueryOpen(db->TviewSheet(), t,
-                                       QuerySelect(t, QString(),
-                                                   QStringLiteral("REPORTYEAR=2021 and USERKEY='") + st[0] +
-                                                       QStringLiteral("'"),
-                                                   QStringLiteral("TITLENUM"))));
+        ASSERT_TRUE(db->EventQueryOpen(
+            db->TviewSheet(), t,
+            QuerySelect(t, QString(), QStringLiteral("REPORTYEAR=2021 and USERKEY='") + st[0] + QStringLiteral("'"),
+                        QStringLiteral("TITLENUM"))));
         Dataset &sheet = db->TviewSheet();
         ASSERT_EQ(sheet.RecordCount(), rows);
         QList<QList<double>> v(rows, QList<double>(cols));
@@ -147,8 +146,7 @@ TEST_P(DemoData, StoredValidityAgreesWithTheFormulas)
                 }
             }
         }
-        EXPECT_EQ(mismatches == 0, st[2] == QStringLiteral("1")) << "user " << st[0].toStdString() << " form "
-                                                                  << form;
+        EXPECT_EQ(mismatches == 0, st[2] == QStringLiteral("1")) << "user " << st[0].toStdString() << " form " << form;
         (mismatches == 0 ? correct : wrong)++;
     }
     EXPECT_GE(correct, 5);

@@ -36,7 +36,10 @@ std::string EngineName(const testing::TestParamInfo<Engine> &Info)
     return Info.param == Engine::SQLite ? "SQLite" : "MariaDB";
 }
 
-bool MariaDbRequired() { return qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1"); }
+bool MariaDbRequired()
+{
+    return qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1");
+}
 
 std::optional<NolRecsBaseServer> MariaDbServer()
 {
@@ -65,15 +68,15 @@ ScratchDatabase::ScratchDatabase(Engine Kind) : m_kind(Kind)
     if (!server)
         return;
     m_profile = *server;
-    m_profile.rcdDataWare = QStringLiteral("lumir_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(
-        counter.fetchAndAddRelaxed(1));
+    m_profile.rcdDataWare =
+        QStringLiteral("lumir_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
     QSqlDatabase db = Direct();
     db.setDatabaseName(QString());
     if (!db.open())
         return;
     QSqlQuery q(db);
-    m_ready = q.exec(QStringLiteral("create database ") + m_profile.rcdDataWare +
-                     QStringLiteral(" character set utf8mb4"));
+    m_ready =
+        q.exec(QStringLiteral("create database ") + m_profile.rcdDataWare + QStringLiteral(" character set utf8mb4"));
     q.finish();
     db.close();
     db.setDatabaseName(m_profile.rcdDataWare);

@@ -72,15 +72,18 @@ private:
 
 // gtest prints QStrings readably.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+inline void PrintTo(const QString &S, std::ostream *Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 // Skips (or, where the server is required, fails) a test whose scratch database could not be made.
-#define LUMIR_REQUIRE_DATABASE(Scratch)                                                                      \
-    do {                                                                                                     \
-        if (!(Scratch).Ready()) {                                                                            \
-            if (::lumir::test::MariaDbRequired())                                                            \
-                FAIL() << "MariaDB server required (CI=true) but not reachable";                             \
-            GTEST_SKIP() << "no MariaDB server for the tests (LUMIR_TEST_MYSQL_DSN)";                        \
-        }                                                                                                    \
+#define LUMIR_REQUIRE_DATABASE(Scratch)                                                                                \
+    do {                                                                                                               \
+        if (!(Scratch).Ready()) {                                                                                      \
+            if (::lumir::test::MariaDbRequired())                                                                      \
+                FAIL() << "MariaDB server required (CI=true) but not reachable";                                       \
+            GTEST_SKIP() << "no MariaDB server for the tests (LUMIR_TEST_MYSQL_DSN)";                                  \
+        }                                                                                                              \
     } while (0)

@@ -8,7 +8,7 @@ LUMIR_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
     qtkeychain-qt6-dev libsodium-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
-    mariadb-server mariadb-client tdsodbc unixodbc-dev
+    mariadb-server mariadb-client libmariadb-dev tdsodbc unixodbc-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
 )

@@ -18,7 +18,7 @@ int Usage(QTextStream &Stream)
                              "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
                              "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
-                             "  calc [ТОМЬЁО]             томьёог бодно (ТОМЬЁОгүй бол стандарт оролтын мөр бүрийг)\n"
+                             "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
                              "  --version | --help\n"
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
                              "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
@@ -31,8 +31,8 @@ int Run(const QStringList &Arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // A formula may look like an option ("-5+2"), so calc takes its arguments as they are.
-    if (Arguments.value(1) == QLatin1String("calc"))
+    // A formula may begin with a minus sign, so calc takes its words before options are read.
+    if (Arguments.size() >= 2 && Arguments.at(1) == QLatin1String("calc"))
         return CmdCalc(Arguments.mid(2));
     const cli::Arguments args = Arguments::Parse(
         Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help")});

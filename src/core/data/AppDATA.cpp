@@ -80,6 +80,8 @@ bool TAppDB::EventServerOpen()
     const NolRecsBaseServer profile = server.ServerInfo();
     server.SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
+    m_knownTables.clear();
+    m_emptyTable.clear();
     std::optional<DataError> failure;
     try {
         if (!m_engine || m_engineKind != profile.rcdServerType) {
@@ -107,6 +109,8 @@ void TAppDB::EventServerClose()
 {
     if (m_engine)
         m_engine->Close();
+    m_knownTables.clear();
+    m_emptyTable.clear();
     m_core.AppServer().SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
 }
@@ -274,9 +278,15 @@ bool TAppDB::EventBaseTableFind(const QString &Value)
 {
     if (!ServerActive() || Value.isEmpty())
         return false;
+    const QString name = TextUpper(TextTrim(Value));
+    if (m_knownTables.contains(name))
+        return true;
     const QString s = QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
                                   QStringLiteral("table_name=") + QuoteText(SqlEscape(Value)), QString());
-    return EventSqlRun(s, true) && !m_queryView.IsEmpty();
+    const bool found = EventSqlRun(s, true) && !m_queryView.IsEmpty();
+    if (found)
+        m_knownTables.insert(name);
+    return found;
 }
 
 bool TAppDB::EventRecordFind(const QString &Table, const QString &Field, const QString &Value)
@@ -428,6 +438,7 @@ QStringList TAppDB::CreateFixedTables()
             continue;
         for (const QString &s : CreateTableStatements(t, m_engine->Dialect()))
             Send(s, {}, false, true);
+        m_knownTables.insert(t.Name);
         created << t.Name;
     }
     return created;

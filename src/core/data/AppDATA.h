@@ -9,9 +9,13 @@
 #include "DbEngine.h"
 #include "StartProfile.h"
 #include "app/AppCore.h"
+#include "report/ClassReport.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -69,6 +73,54 @@ public:
     int EventNextKey(const QString &Table, const QString &Field);
     bool EventLastLogin();
 
+    // ----- Report data: status, reference lists, one user's sheet -----
+
+    // The logged-in user's status rows of the working year, with one created for every fillable form that
+    // has none; TviewSTATUS on its first row.
+    bool ActionUserStatus();
+    // Stores the check result (1 correct, 2 with errors) in the user's status row of the form.
+    bool BaseReportStatus(int ValueReport, int ValueOk);
+    bool ActionBaseReport();
+    // VolSheet filled from the current catalogue row.
+    const ReportInfo &Sheet();
+    int LastReport() const { return VolSheet.Key(); }
+    bool BaseReportTitle(int ValueReport, int ValueType);
+    bool ActionBaseRegion();
+    bool BaseReportRegion();
+    bool ActionBaseArea(int Value);
+    bool ActionBaseOrganization();
+    // Opens (and for the logged-in user's own sheet, completes) one user's sheet of a form in TviewSheet;
+    // an empty ValueUser means the logged-in user. Creates the form's value table when it has none.
+    bool BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueUser);
+    // Writes every modified row of TviewSheet back in one statement (the sheet keeps its edits cached);
+    // returns the number of rows written.
+    int BaseSheetWrite();
+    // The row titles of the current form, slot r for row r (1 ... 1000).
+    QString RowName(int Row) const { return Row >= 1 && Row < VolRowName.size() ? VolRowName.at(Row) : QString(); }
+    const ReportInfo &CurrentSheet() const { return VolSheet; }
+
+    // How often an append met rows another client had just written and ran again (for the diagnostics of
+    // tests and benchmarks).
+    int AppendRetries() const { return m_appendRetries; }
+
+    // Value fields between the current rows of two datasets (an empty field reads as 0).
+    bool BaseColumCopy(Dataset &Source, Dataset &Target, int ColumnSize);
+    bool BaseColumAdd(Dataset &Source, Dataset &Target, int ColumnSize);
+    bool BaseColumAddTo(Dataset &Source, Dataset &Target, int ColumnSize);
+
+    // ----- Scope list and consolidation reads -----
+
+    // The reporting units of the user's region (MemReadClientNames) or owned by the user
+    // (MemReadClientOwner), each with the validity of its report of the form in the working year.
+    bool MemReadClientNames(int ValueID);
+    bool MemReadClientOwner(int ValueID);
+    // Moves TViewClient to the unit; true when its report is correct (VALID 1).
+    bool ActionReadUser(const QString &ValueKey);
+    bool ActionReadReport(int ValueReport);
+    bool ActionReadSum(int ValueRep, int ValueCol);
+    bool ActionReadColumn(int ValueRep, int ValueCol);
+    bool ActionReadArea(int ValueRep, int ValueCol, int ValueRow);
+
     // A unit of work that is undone unless committed: rows written inside it all arrive or none does.
     class Transaction {
     public:
@@ -109,6 +161,25 @@ private:
     std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
                                     bool EngineText = false);
     void LoadResult(QSqlQuery &Query, Dataset &Target);
+    // Sends a statement written for each engine (MultiRow...); the SQL Server spelling is traced as the
+    // canonical text.
+    void SendBulk(const std::function<QString(SqlEngine)> &Build);
+    // Runs Append, which writes new rows in one statement; a duplicate-key answer (another client appended
+    // at the same moment) makes it run again, up to a limit, after Refresh has read what is there now.
+    void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
+
+    bool EventStatusFill();
+    bool EventReportTableCreate(const QString &Table);
+    static QString EventColumnList(int n);
+    bool EventSheetOpen(const QString &Table, const QString &User);
+    void EventRowNamesClear();
+    bool EventRowNamesRead();
+    bool EventSheetFill(const QString &Table, bool Own);
+    bool EventClientClear();
+    bool EventClientStatus(int ValueID);
+    bool EventClientValid(const QString &Key, int Valid);
+    bool MemReadClients(const QString &Statement, int ValueID, bool First);
+    void IndexClients();
 
     TAppCore &m_core;
     std::unique_ptr<DbEngine> m_engine;
@@ -118,6 +189,16 @@ private:
     int m_workYear = 2021;
     bool m_remember = true;
     int VolYear = 2021;
+
+    ReportInfo VolSheet;
+    QStringList VolRowName;
+    // Tables known to exist on this connection: the system never drops a table, so a table once found stays.
+    QSet<QString> m_knownTables;
+    // A value table created by this data module and known to hold no rows yet.
+    QString m_emptyTable;
+    // USERKEY -> row number of the client list, so a unit is found without walking the list.
+    QHash<QString, int> m_clientIndex;
+    int m_appendRetries = 0;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

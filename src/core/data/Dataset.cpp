@@ -1,5 +1,7 @@
 #include "Dataset.h"
 
+#include <algorithm>
+
 #include "SqlText.h"
 #include "foundation/NolCore.h"
 
@@ -342,6 +344,7 @@ void Dataset::SetFields(const QList<DatasetField> &Fields)
     for (int i = int(m_fields.size()) - 1; i >= 0; --i)
         m_fieldIndex.insert(TextUpper(m_fields[i].Name), i);
     m_rows.clear();
+    m_modified.clear();
     m_buffer.clear();
     if (m_state == State::Edit || m_state == State::Insert)
         m_state = State::Browse;
@@ -367,6 +370,7 @@ void Dataset::Load(const QList<DatasetField> &Fields, QList<QVariantList> Rows)
         SetFields(Fields);
     emit AboutToReset();
     m_rows = std::move(Rows);
+    m_modified.clear();
     m_buffer.clear();
     m_state = State::Browse;
     ApplyFilter();
@@ -392,6 +396,7 @@ void Dataset::Close()
 {
     emit AboutToReset();
     m_rows.clear();
+    m_modified.clear();
     m_buffer.clear();
     m_state = State::Inactive;
     ApplyFilter();
@@ -694,7 +699,13 @@ void Dataset::Post()
     }
 
     QVariantList &row = m_rows[m_visible[m_pos]];
-    if (writeBack) {
+    if (m_cachedUpdates) {
+        for (int f = 0; f < m_fields.size(); ++f)
+            if (!SameValue(row[f], m_buffer[f])) {
+                m_modified.insert(m_visible[m_pos]);
+                break;
+            }
+    } else if (writeBack) {
         QStringList names;
         QVariantList values;
         for (int f = 0; f < m_fields.size(); ++f) {
@@ -745,6 +756,11 @@ void Dataset::Delete()
     for (int &v : m_visible)
         if (v > index)
             --v;
+    QSet<int> modified;
+    for (int m : std::as_const(m_modified))
+        if (m != index)
+            modified.insert(m > index ? m - 1 : m);
+    m_modified = modified;
     emit RowRemoved(pos);
     if (m_visible.isEmpty()) {
         m_pos = 0;
@@ -797,6 +813,40 @@ void Dataset::ApplyFilter()
     m_pos = 0;
     m_bof = true;
     m_eof = m_visible.isEmpty();
+}
+
+} // namespace lumir
+
+namespace lumir {
+
+void Dataset::AppendStored(const QList<QVariantList> &Rows)
+{
+    if (Rows.isEmpty())
+        return;
+    if (!Active())
+        Open();
+    for (const QVariantList &r : Rows)
+        if (r.size() != m_fields.size())
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн талбаруудын тоо өгөгдлийн багцынхтай таарахгүй байна."));
+    const int keep = m_visible.isEmpty() ? -1 : m_pos;
+    emit AboutToReset();
+    for (const QVariantList &r : Rows)
+        m_rows.push_back(r);
+    ApplyFilter();
+    if (keep >= 0)
+        SetCursor(keep);
+    emit Reset();
+}
+
+QList<QVariantList> Dataset::ModifiedRows() const
+{
+    QList<int> indexes(m_modified.begin(), m_modified.end());
+    std::sort(indexes.begin(), indexes.end());
+    QList<QVariantList> rows;
+    rows.reserve(indexes.size());
+    for (int i : indexes)
+        rows.push_back(m_rows.at(i));
+    return rows;
 }
 
 } // namespace lumir

@@ -9,6 +9,7 @@
 #include "DataError.h"
 
 #include <QList>
+#include <QSet>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -123,6 +124,21 @@ public:
     // Removes the current row; only for datasets without a table (the system never deletes table rows).
     void Delete();
 
+    // Adds rows that are already stored (the data module wrote them in one statement) at the end, without
+    // writing anything; the cursor stays where it was.
+    void AppendStored(const QList<QVariantList> &Rows);
+
+    // Cached updates: an edited row that is posted keeps its change here, marked as modified, until the data
+    // module writes all modified rows back at once (one statement instead of one per row). Appends still
+    // write at once.
+    void SetCachedUpdates(bool Value) { m_cachedUpdates = Value; }
+    bool CachedUpdates() const { return m_cachedUpdates; }
+    // The modified rows, each with all its fields, in row order.
+    QList<QVariantList> ModifiedRows() const;
+    bool Modified() const { return !m_modified.isEmpty(); }
+    // Called once the modified rows are stored.
+    void ClearModified() { m_modified.clear(); }
+
     QString Filter() const { return m_filterText; }
     void SetFilter(const QString &Text);
     bool Filtered() const { return m_filtered; }
@@ -164,6 +180,9 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     std::unique_ptr<RowFilter> m_filter;
+
+    bool m_cachedUpdates = false;
+    QSet<int> m_modified; // indexes into m_rows
 
     DatasetLink *m_link = nullptr;
     QString m_selectText;

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringConverter>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -155,21 +157,28 @@ public:
 
         const QFileInfo info(m_path);
         QDir().mkpath(info.absolutePath());
-        // Written beside the target and renamed over it, so a failed write never leaves half a file;
-        // created readable by the owner only, since the file says where the database is.
-        const QString temp = m_path + QStringLiteral(".tmp");
-        QFile out(temp);
-        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) || out.write(bytes) != bytes.size() ||
-            !out.flush())
+        // Written to a file of its own beside the target and renamed over it: a failed write never leaves
+        // half a file, and two copies of the program saving at the same moment never meet in one temporary
+        // file. Temporary files are created readable by the owner only, since the file says where the
+        // database is.
+        QTemporaryFile out(m_path + QStringLiteral(".XXXXXX"));
+        out.setAutoRemove(true);
+        if (!out.open() || out.write(bytes) != bytes.size() || !out.flush())
             throw std::runtime_error(QStringLiteral("Cannot write the settings file %1: %2")
-                                         .arg(temp, out.errorString())
+                                         .arg(m_path, out.errorString())
                                          .toStdString());
-        out.setPermissions(ownerOnly);
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         out.close();
-        QFile::remove(m_path);
-        if (!QFile::rename(temp, m_path))
-            throw std::runtime_error(QStringLiteral("Cannot replace the settings file %1").arg(m_path).toStdString());
+        const QByteArray from = QFile::encodeName(out.fileName());
+        const QByteArray to = QFile::encodeName(m_path);
+        // std::rename replaces the target in one step on POSIX; elsewhere the target is removed first.
+        if (std::rename(from.constData(), to.constData()) != 0) {
+            QFile::remove(m_path);
+            if (std::rename(from.constData(), to.constData()) != 0)
+                throw std::runtime_error(
+                    QStringLiteral("Cannot replace the settings file %1").arg(m_path).toStdString());
+        }
+        out.setAutoRemove(false);
     }
     QString FileName() const override { return m_path; }
     bool RegistryLayout() const override { return m_registryLayout; }

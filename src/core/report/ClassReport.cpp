@@ -55,15 +55,15 @@ int ReadSignIn(const Char *Text, std::size_t &Pos, std::size_t End)
     return negative ? -1 : 1;
 }
 
-// The number scan: a run of NumberChars, with one sign allowed right after each "E".
-template <typename Char, typename Take>
-void ScanNumber(const Char *Text, std::size_t &Pos, std::size_t End, Take &&TakeChar)
+// The number scan, copying the number into the running text: a run of NumberChars, with one sign allowed right
+// after each "E".
+void CopyNumber(const char16_t *Text, std::size_t &Pos, std::size_t End, std::string &Out)
 {
-    while (Pos < End && IsNumberChar(char16_t(Text[Pos]))) {
-        const Char c = Text[Pos++];
-        TakeChar(c);
-        if (c == 'E' && Pos < End && IsSign(char16_t(Text[Pos])))
-            TakeChar(Text[Pos++]);
+    while (Pos < End && IsNumberChar(Text[Pos])) {
+        const char16_t c = Text[Pos++];
+        Out.push_back(char(c));
+        if (c == u'E' && Pos < End && IsSign(Text[Pos]))
+            Out.push_back(char(Text[Pos++]));
     }
 }
 } // namespace
@@ -101,24 +101,27 @@ QString NuFormulaCalc::ValueText() const
 
 bool NuFormulaCalc::CheckFormula(std::u16string_view Value)
 {
-    VolKept.clear();
+    VolKept.resize(Value.size());
+    char16_t *kept = VolKept.data();
+    std::size_t size = 0;
     std::size_t opens = 0;
     std::size_t closes = 0;
     for (char16_t c : Value) {
         if (c == u' ')
             continue;
-        if (c >= u'a' && c <= u'z')
+        if (unsigned(c - u'a') < 26)
             c = char16_t(c - 0x20);
         opens += c == u'(';
         closes += c == u')';
-        VolKept.push_back(c);
+        kept[size++] = c;
     }
+    VolKept.resize(size);
     if (opens != closes) {
-        VolKept = u"0";
+        VolKept.assign(1, u'0');
         return false;
     }
     if (VolKept.empty())
-        VolKept = u"0";
+        VolKept.assign(1, u'0');
     if (opens == 0)
         return true;
     // Pair the brackets once, so that reading a bracket does not search for its end again at every level of
@@ -162,7 +165,7 @@ long double NuFormulaCalc::CalcFormula()
                 VolRunning.push_back(char(c));
                 ++s.Pos;
             } else if ((c >= u'0' && c <= u'9') || c == u'.') {
-                ScanNumber(VolKept.data(), s.Pos, s.End, [this](char16_t d) { VolRunning.push_back(char(d)); });
+                CopyNumber(VolKept.data(), s.Pos, s.End, VolRunning);
             } else if (c == u'*' || c == u'/') {
                 const char op = char(c);
                 ++s.Pos;
@@ -170,7 +173,7 @@ long double NuFormulaCalc::CalcFormula()
                 const char16_t next = s.Pos < s.End ? VolKept[s.Pos] : u'\0';
                 if (IsNumberChar(next)) {
                     const long double left = TakeLeftNumber(s.Start);
-                    const long double right = ReadNumber(s.Pos, s.End);
+                    const long double right = ReadNumber(VolKept.data(), s.Pos, s.End);
                     AppendProduct(op, left, sign, right, false);
                 } else if (next == u'(') {
                     const long double left = TakeLeftNumber(s.Start);
@@ -247,12 +250,15 @@ void NuFormulaCalc::AppendNumber(long double X)
     VolRunning.resize(std::size_t(end - VolRunning.data()));
 }
 
-long double NuFormulaCalc::ReadNumber(std::size_t &Pos, std::size_t End)
+// ReadNumber: signs, then the number scan and its conversion in one pass.
+template <typename Char>
+long double NuFormulaCalc::ReadNumber(const Char *Text, std::size_t &Pos, std::size_t End)
 {
-    const int sign = ReadSignIn(VolKept.data(), Pos, End);
-    VolNumber.clear();
-    ScanNumber(VolKept.data(), Pos, End, [this](char16_t d) { VolNumber.push_back(char(d)); });
-    return TextToNumber(VolNumber.data(), VolNumber.data() + VolNumber.size()) * sign;
+    const int sign = ReadSignIn(Text, Pos, End);
+    long double value = 0;
+    if (!ReadNumberRun(Text, Pos, End, value))
+        ValueOk = false;
+    return value * sign;
 }
 
 long double NuFormulaCalc::TakeLeftNumber(std::size_t Start)
@@ -279,19 +285,13 @@ long double NuFormulaCalc::SumFormula(std::size_t Start)
     const char *t = VolRunning.data();
     const std::size_t end = VolRunning.size();
     std::size_t pos = Start;
-    auto readNumber = [&] {
-        const int sign = ReadSignIn(t, pos, end);
-        const std::size_t from = pos;
-        ScanNumber(t, pos, end, [](char) {});
-        return TextToNumber(t + from, t + pos) * sign;
-    };
-    long double sum = readNumber();
+    long double sum = ReadNumber(t, pos, end);
     while (pos < end) {
         const char passed = t[pos++];
         if (passed == '+')
-            sum += readNumber();
+            sum += ReadNumber(t, pos, end);
         else if (passed == '-')
-            sum -= readNumber();
+            sum -= ReadNumber(t, pos, end);
         if (!std::isfinite(sum))
             throw FormulaArithmeticError(FormulaArithmeticError::Kind::Overflow);
     }

@@ -7,6 +7,8 @@
 // after a number joins its digits (2(3) is 23), and only the sums are exact. Text that cannot be read counts
 // as 0 and marks the result invalid; division by zero and overflow raise FormulaArithmeticError.
 
+#include "NumberText.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -45,10 +47,6 @@ private:
     int ValueRow = 1;
     int ValueColumn = 1;
 };
-
-// The characters a number is made of in a formula; the entry check finds cell references by the same class.
-inline constexpr std::u16string_view NumberChars = u"0123456789.E";
-constexpr bool IsNumberChar(char16_t C) { return (C >= u'0' && C <= u'9') || C == u'.' || C == u'E'; }
 
 // X with at most 15 significant digits, "." as decimal separator, no trailing zeros (see WriteNumberText).
 QString NumberToText(long double X);
@@ -104,7 +102,8 @@ private:
     bool OpenBracket(Scan &Current, std::size_t Open, char Op, int Sign, long double Left);
     void AppendProduct(char Op, long double Left, int Sign, long double Right, bool BracketRight);
     void AppendNumber(long double X);
-    long double ReadNumber(std::size_t &Pos, std::size_t End);
+    template <typename Char>
+    long double ReadNumber(const Char *Text, std::size_t &Pos, std::size_t End);
     long double TakeLeftNumber(std::size_t Start);
     long double SumFormula(std::size_t Start);
     long double TextToNumber(const char *First, const char *Last);
@@ -116,7 +115,6 @@ private:
     std::vector<std::size_t> VolClose; // for every "(" of VolKept, the position of its ")"
     std::vector<Scan> VolScans;
     std::string VolRunning; // the running texts of the open scans, one after the other
-    std::string VolNumber;
 };
 
 } // namespace lumir

@@ -79,7 +79,12 @@ bool EntryCheck::CheckEntryValues(const EntryGrid &Grid, const std::vector<Formu
 {
     lstError.clear();
     VolGrid = &Grid;
-    VolCellTexts.assign(std::size_t(Grid.Rows()) * std::size_t(Grid.Columns()), CellText{});
+    const std::size_t cells = std::size_t(Grid.Rows()) * std::size_t(Grid.Columns());
+    if (VolCellCapacity < cells) {
+        VolCellTexts = std::make_unique_for_overwrite<CellText[]>(cells);
+        VolCellCapacity = cells;
+    }
+    VolCellSizes.assign(cells, 0);
     CheckTitles(FormulaOf::Column, ColumnTitles);
     CheckTitles(FormulaOf::Row, RowTitles);
     return lstError.empty();
@@ -160,6 +165,11 @@ void EntryCheck::SplitReferences(const QString &Formula, FormulaOf Kind, int Tit
 {
     const std::u16string_view text(QStringView(Formula).utf16(), std::size_t(Formula.size()));
     VolParts.clear();
+    VolLiterals.clear();
+    auto addPart = [this, text](std::size_t From, std::size_t To, int Reference) {
+        VolParts.push_back({VolLiterals.size(), To - From, Reference});
+        VolLiterals.append(text.substr(From, To - From));
+    };
     std::size_t literal = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -183,30 +193,41 @@ void EntryCheck::SplitReferences(const QString &Formula, FormulaOf Kind, int Tit
                                           QStringLiteral("» гэсэн мөрийн дугаар бүхэл тоо биш байна."));
             target = RangeLimit(*number, 1, VolGrid->Rows());
         }
-        VolParts.push_back({text.substr(literal, run - literal), target});
+        addPart(literal, run, target);
         literal = i;
     }
-    VolParts.push_back({text.substr(literal), 0});
+    addPart(literal, text.size(), 0);
+    VolLiterals.append(LiteralBlock, u' ');
+    VolExpression.resize(text.size() + VolParts.size() * (LiteralBlock + std::size(CellText{}.Text)));
 }
 
+// Written straight into a buffer that SplitReferences made large enough. The pieces are a few characters long:
+// copying them in whole blocks beats a library call per piece.
 void EntryCheck::BuildExpression(int Row, int Column, FormulaOf Kind)
 {
-    VolExpression.clear();
+    char16_t *out = VolExpression.data();
+    const char16_t *literals = VolLiterals.data();
     for (const Part &part : VolParts) {
-        VolExpression.append(part.Literal);
+        for (std::size_t i = 0; i < part.Size; i += LiteralBlock)
+            std::memcpy(out + i, literals + part.Offset + i, LiteralBlock * sizeof(char16_t));
+        out += part.Size;
         if (part.Reference == 0)
             continue;
-        const CellText &value = Kind == FormulaOf::Column ? TextOf(Row, part.Reference) : TextOf(part.Reference, Column);
-        VolExpression.append(value.Text, value.Text + value.Size);
+        const std::u16string_view value = Kind == FormulaOf::Column ? TextOf(Row, part.Reference)
+                                                                    : TextOf(part.Reference, Column);
+        std::memcpy(out, value.data(), sizeof(CellText));
+        out += value.size();
     }
+    VolExpressionSize = std::size_t(out - VolExpression.data());
 }
 
 long double EntryCheck::Evaluate(FormulaOf Kind, int Title, int Row, int Column, const QString &Formula)
 {
+    const std::u16string_view expression(VolExpression.data(), VolExpressionSize);
     if (VolHook)
-        VolHook(VolExpression);
+        VolHook(expression);
     try {
-        return VolFormula.Calculate(VolExpression);
+        return VolFormula.Calculate(expression);
     } catch (const FormulaArithmeticError &e) {
         const QString cell = Kind == FormulaOf::Column ? QString::number(Row) + QStringLiteral("-р мөр")
                                                        : QString::number(Column) + QStringLiteral("-р багана");
@@ -225,22 +246,22 @@ bool EntryCheck::Differs(long double Computed, int Row, int Column)
         return false;
     char buf[NumberTextCapacity];
     const char *end = WriteNumberText(Computed, buf);
-    const CellText &text = TextOf(Row, Column);
-    return std::string_view(buf, std::size_t(end - buf)) != std::string_view(text.Text, text.Size);
+    const std::u16string_view text = TextOf(Row, Column);
+    return !std::equal(static_cast<const char *>(buf), end, text.begin(), text.end());
 }
 
 // The 15-digit text of a cell, written once per check however many formulas refer to it.
-const EntryCheck::CellText &EntryCheck::TextOf(int Row, int Column)
+std::u16string_view EntryCheck::TextOf(int Row, int Column)
 {
-    CellText &cell =
-        VolCellTexts[std::size_t(Row - 1) * std::size_t(VolGrid->Columns()) + std::size_t(Column - 1)];
-    if (cell.Size == 0) {
+    const std::size_t i = std::size_t(Row - 1) * std::size_t(VolGrid->Columns()) + std::size_t(Column - 1);
+    CellText &cell = VolCellTexts[i];
+    if (VolCellSizes[i] == 0) {
         char buf[NumberTextCapacity];
         const char *end = WriteNumberText(VolGrid->Value(Row, Column), buf);
-        cell.Size = std::uint8_t(end - buf);
-        std::memcpy(cell.Text, buf, cell.Size);
+        std::copy(static_cast<const char *>(buf), end, cell.Text);
+        VolCellSizes[i] = std::uint8_t(end - buf);
     }
-    return cell;
+    return {cell.Text, VolCellSizes[i]};
 }
 
 void EntryCheck::AddLine(FormulaOf Kind, int Title, int Row, int Column, long double Computed, const QString &Formula)
@@ -253,7 +274,7 @@ void EntryCheck::AddLine(FormulaOf Kind, int Title, int Row, int Column, long do
     line.Entered = VolGrid->Cell(Row, Column);
     line.Computed = Computed;
     line.Formula = Formula;
-    line.Expression = QString::fromUtf16(VolExpression.data(), qsizetype(VolExpression.size()));
+    line.Expression = QString::fromUtf16(VolExpression.data(), qsizetype(VolExpressionSize));
     if (Kind == FormulaOf::Column)
         line.Text = QString::number(Title) + QStringLiteral("-р багана, ") + QString::number(Row) +
                     QStringLiteral("-р мөр = ") + NumberToText(Computed);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -112,15 +113,18 @@ public:
     void SetExpressionHook(std::function<void(std::u16string_view)> Hook) { VolHook = std::move(Hook); }
 
 private:
-    // A formula cut at its references: Literal is copied as it stands, then the value Reference stands for
-    // (none after the last literal).
+    // A formula cut at its references: Size characters of VolLiterals from Offset are copied as they stand,
+    // then the text of the cell that Reference stands for (none after the last literal).
     struct Part {
-        std::u16string_view Literal;
+        std::size_t Offset = 0;
+        std::size_t Size = 0;
         int Reference = 0;
     };
+    // Building an expression copies whole blocks of these and then counts only the characters used, so the
+    // literals keep a block of slack behind them and every cell text has a slot of fixed size.
+    static constexpr std::size_t LiteralBlock = 8;
     struct CellText {
-        std::uint8_t Size = 0; // 0: not written yet
-        char Text[23]; // a double takes at most 22 characters
+        char16_t Text[24]; // a double takes at most 22 characters
     };
 
     void CheckTitles(FormulaOf Kind, const std::vector<FormulaTitle> &Titles);
@@ -130,16 +134,20 @@ private:
     void BuildExpression(int Row, int Column, FormulaOf Kind);
     long double Evaluate(FormulaOf Kind, int Title, int Row, int Column, const QString &Formula);
     bool Differs(long double Computed, int Row, int Column);
-    const CellText &TextOf(int Row, int Column);
+    std::u16string_view TextOf(int Row, int Column);
     void AddLine(FormulaOf Kind, int Title, int Row, int Column, long double Computed, const QString &Formula);
 
     NuFormulaCalc VolFormula;
     std::vector<EntryCheckLine> lstError;
     std::function<void(std::u16string_view)> VolHook;
     const EntryGrid *VolGrid = nullptr;
-    std::vector<CellText> VolCellTexts;
+    std::unique_ptr<CellText[]> VolCellTexts; // the texts of the cells, written when first needed
+    std::size_t VolCellCapacity = 0;
+    std::vector<std::uint8_t> VolCellSizes; // 0: not written yet
     std::vector<Part> VolParts;
-    std::u16string VolExpression;
+    std::u16string VolLiterals;
+    std::u16string VolExpression; // room for the longest expression of the formula being checked
+    std::size_t VolExpressionSize = 0;
 };
 
 } // namespace lumir

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace lumir {
 
@@ -39,11 +41,12 @@ constexpr auto Pow10Extended = [] {
 
 constexpr bool ExtendedHas64Bits = std::numeric_limits<long double>::digits >= 64;
 
+
 // Writes the 15 digits of Q (10^14 <= Q < 10^15) as a number with decimal exponent E (the position of the
 // first digit), dropping trailing zeros.
 char *ComposeNumber(bool Negative, std::uint64_t Q, int E, char *Out)
 {
-    char digits[16];
+    char digits[16] = {};
     std::to_chars(digits, digits + sizeof digits, Q);
     int count = 15;
     while (count > 1 && digits[count - 1] == '0')
@@ -102,52 +105,56 @@ constexpr auto Pow10U128 = [] {
 int BitWidth(u128 V)
 {
     const auto high = std::uint64_t(V >> 64);
-    return high ? 64 + std::bit_width(high) : std::bit_width(std::uint64_t(V));
+    return int(high ? 64 + std::bit_width(high) : std::bit_width(std::uint64_t(V)));
 }
 
-// Exact 15-digit rounding of A > 0 with 128-bit integers: A = M * 2^E2 is scaled by 10^(14 - E) and rounded
-// half to even, where E is the decimal exponent of A. Covers about 1E-5 <= A < 3.4E38; false outside.
-bool ScaleTo15Digits(long double A, std::uint64_t &Q, int &E)
+// Exact 15-digit rounding of M * 2^E2 (M > 0) with 128-bit integers: the value is scaled by 10^(14 - E) and
+// rounded half to even, where E is its decimal exponent. Covers about 1E-5 <= value < 3.4E38; false outside.
+bool ScaleTo15Digits(std::uint64_t M, int E2, std::uint64_t &Q, int &E)
 {
-    int e = 0;
-    const long double f = std::frexp(A, &e); // A = f * 2^e, 0.5 <= f < 1
-    const auto m = std::uint64_t(std::ldexp(f, 64));
-    const int e2 = e - 64;
-    // 2^(e-1) <= A < 2^e, so the decimal exponent is this estimate or one more.
-    int e10 = int(std::floor((e - 1) * 0.30102999566398120));
-    for (int attempt = 0; attempt < 2; ++attempt, ++e10) {
+    // The value lies in [2^k, 2^(k+1)); 1233 / 4096 is log10(2) closely enough to be off by at most one here,
+    // and the loop corrects that.
+    const int k = E2 + int(std::bit_width(M)) - 1;
+    int e10 = (k * 1233) >> 12;
+    for (int attempt = 0; attempt < 3; ++attempt) {
         const int p = 14 - e10;
         u128 quotient = 0;
         u128 remainder = 0;
         u128 divisor = 0;
         if (p >= 0) {
-            if (p > 19 || e2 >= 0 || -e2 > 127)
+            if (p > 19 || E2 >= 0 || -E2 > 127)
                 return false;
-            const u128 scaled = u128(m) * Pow10U64[std::size_t(p)];
-            const int shift = -e2;
+            const u128 scaled = u128(M) * Pow10U64[std::size_t(p)];
+            const int shift = -E2;
             divisor = u128(1) << shift;
             quotient = scaled >> shift;
             remainder = scaled & (divisor - 1);
         } else {
-            const int k = -p;
-            if (k > 38)
+            const int n = -p;
+            if (n > 38)
                 return false;
-            divisor = Pow10U128[std::size_t(k)];
-            u128 scaled = m;
-            if (e2 >= 0) {
-                if (e2 > 63)
+            divisor = Pow10U128[std::size_t(n)];
+            u128 scaled = M;
+            if (E2 >= 0) {
+                if (E2 > 63)
                     return false;
-                scaled <<= e2;
+                scaled <<= E2;
             } else {
-                if (BitWidth(divisor) - e2 > 127)
+                if (BitWidth(divisor) - E2 > 127)
                     return false;
-                divisor <<= -e2;
+                divisor <<= -E2;
             }
             quotient = scaled / divisor;
             remainder = scaled % divisor;
         }
-        if (quotient >= TenPow15)
-            continue; // the estimate was one too small
+        if (quotient >= TenPow15) {
+            ++e10;
+            continue;
+        }
+        if (quotient < TenPow14) {
+            --e10;
+            continue;
+        }
         const u128 twice = remainder * 2; // remainder < divisor <= 2^127
         if (twice > divisor || (twice == divisor && (quotient & 1)))
             ++quotient;
@@ -162,8 +169,28 @@ bool ScaleTo15Digits(long double A, std::uint64_t &Q, int &E)
     return false;
 }
 #else
-bool ScaleTo15Digits(long double, std::uint64_t &, int &) { return false; }
+bool ScaleTo15Digits(std::uint64_t, int, std::uint64_t &, int &) { return false; }
 #endif
+
+// A = M * 2^E2 with M the whole significand, read from the bits where the format is the x87 one: cheaper than
+// frexp and ldexp, and without any conversion to an integer (which switches the x87 rounding mode).
+void Decompose(long double A, std::uint64_t &M, int &E2)
+{
+    if constexpr (ExtendedHas64Bits && std::numeric_limits<long double>::max_exponent == 16384) {
+        unsigned char bytes[sizeof(long double)];
+        std::memcpy(bytes, &A, sizeof A);
+        std::uint16_t signExponent = 0;
+        std::memcpy(&M, bytes, sizeof M);
+        std::memcpy(&signExponent, bytes + 8, sizeof signExponent);
+        const int biased = signExponent & 0x7FFF;
+        E2 = (biased == 0 ? 1 : biased) - 16383 - 63;
+    } else {
+        int e = 0;
+        const long double f = std::frexp(A, &e); // A = f * 2^e, 0.5 <= f < 1
+        M = std::uint64_t(std::ldexp(f, 64));
+        E2 = e - 64;
+    }
+}
 
 // The general conversion, for the magnitudes the exact integer path does not cover. A value that is exactly
 // a double gives the same digits through the (much faster) double conversion.
@@ -206,9 +233,13 @@ char *WriteNumberText(long double X, char *Out)
     }
     const bool negative = X < 0;
     const long double a = negative ? -X : X;
-    if (a < 1e15L) {
-        const auto whole = std::uint64_t(a);
-        if ((long double)whole == a) {
+    std::uint64_t m = 0;
+    int e2 = 0;
+    Decompose(a, m, e2);
+    // Whole numbers of up to 15 digits are written as they are.
+    if (e2 < 0 && e2 > -64) {
+        const std::uint64_t whole = m >> -e2;
+        if ((whole << -e2) == m && whole < TenPow15) {
             if (negative)
                 *Out++ = '-';
             return std::to_chars(Out, Out + 20, whole).ptr;
@@ -216,25 +247,22 @@ char *WriteNumberText(long double X, char *Out)
     }
     std::uint64_t q = 0;
     int e = 0;
-    if (!ScaleTo15Digits(a, q, e))
+    if (!ScaleTo15Digits(m, e2, q, e))
         SlowDigits(a, q, e);
     return ComposeNumber(negative, q, e, Out);
 }
 
-bool ReadNumberText(const char *First, const char *Last, long double &Value)
+template <typename Char>
+bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long double &Value)
 {
-    const char *p = First;
-    bool negative = false;
-    if (p != Last && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    const char *body = p;
+    const std::size_t first = Pos;
+    std::size_t i = Pos;
     std::uint64_t mantissa = 0;
     int significant = 0;
     int exponent = 0;
     bool anyDigit = false;
     bool exact = true;
+    // At most 19 significant digits are kept; the rest only move the exponent (or make the text inexact).
     auto take = [&](unsigned Digit, bool Fraction) {
         anyDigit = true;
         if (significant == 19) {
@@ -248,44 +276,73 @@ bool ReadNumberText(const char *First, const char *Last, long double &Value)
         mantissa = mantissa * 10 + Digit;
         ++significant;
     };
-    for (; p != Last && unsigned(*p - '0') < 10; ++p)
-        take(unsigned(*p - '0'), false);
-    if (p != Last && *p == '.')
-        for (++p; p != Last && unsigned(*p - '0') < 10; ++p)
-            take(unsigned(*p - '0'), true);
-    if (!anyDigit)
-        return false;
-    if (p != Last && *p == 'E') {
-        ++p;
+    for (; i < End && unsigned(Text[i] - '0') < 10; ++i)
+        take(unsigned(Text[i] - '0'), false);
+    if (i < End && Text[i] == '.')
+        for (++i; i < End && unsigned(Text[i] - '0') < 10; ++i)
+            take(unsigned(Text[i] - '0'), true);
+    bool ok = anyDigit;
+    if (i < End && Text[i] == 'E') {
+        ++i;
         bool expNegative = false;
-        if (p != Last && (*p == '+' || *p == '-')) {
-            expNegative = *p == '-';
-            ++p;
+        if (i < End && (Text[i] == '+' || Text[i] == '-')) {
+            expNegative = Text[i] == '-';
+            ++i;
         }
-        if (p == Last || unsigned(*p - '0') >= 10)
-            return false;
         int written = 0;
-        for (; p != Last && unsigned(*p - '0') < 10; ++p)
-            written = written > 100000 ? written : written * 10 + (*p - '0');
+        bool expDigit = false;
+        for (; i < End && unsigned(Text[i] - '0') < 10; ++i) {
+            expDigit = true;
+            written = written > 100000 ? written : written * 10 + int(Text[i] - '0');
+        }
+        ok = ok && expDigit;
         exponent += expNegative ? -written : written;
     }
-    if (p != Last)
-        return false;
-    if (mantissa == 0) {
-        Value = negative ? -0.0L : 0.0L;
-        return true;
+    // Number characters that still follow belong to the same run and spoil it: 1.2.3, 1E5E3, 2E.5.
+    if (i < End && IsNumberChar(char16_t(Text[i]))) {
+        ok = false;
+        while (i < End && IsNumberChar(char16_t(Text[i]))) {
+            const bool e = Text[i++] == 'E';
+            if (e && i < End && (Text[i] == '+' || Text[i] == '-'))
+                ++i;
+        }
     }
+    Pos = i;
+    Value = 0;
+    if (!ok)
+        return false;
+    if (mantissa == 0)
+        return true;
     if (ExtendedHas64Bits && exact && exponent >= -ExactPowMax && exponent <= ExactPowMax) {
-        long double v = (long double)mantissa;
-        v = exponent < 0 ? v / Pow10Extended[std::size_t(-exponent)] : v * Pow10Extended[std::size_t(exponent)];
-        Value = negative ? -v : v;
+        const long double v = (long double)mantissa;
+        Value = exponent < 0 ? v / Pow10Extended[std::size_t(-exponent)] : v * Pow10Extended[std::size_t(exponent)];
         return true;
     }
+    // Too many digits or too large an exponent for one exact operation: the library's conversion.
+    std::string copy(Text + first, Text + i);
     long double v = 0;
-    const auto r = std::from_chars(body, Last, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != Last)
+    const auto r = std::from_chars(copy.data(), copy.data() + copy.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != copy.data() + copy.size())
         return false;
-    Value = negative ? -v : v;
+    Value = v;
+    return true;
+}
+
+template bool ReadNumberRun<char>(const char *, std::size_t &, std::size_t, long double &);
+template bool ReadNumberRun<char16_t>(const char16_t *, std::size_t &, std::size_t, long double &);
+
+bool ReadNumberText(const char *First, const char *Last, long double &Value)
+{
+    const bool negative = First != Last && *First == '-';
+    if (First != Last && (*First == '+' || *First == '-'))
+        ++First;
+    std::size_t pos = 0;
+    const auto size = std::size_t(Last - First);
+    if (!ReadNumberRun(First, pos, size, Value) || pos != size) {
+        Value = 0;
+        return false;
+    }
+    Value = negative ? -Value : Value;
     return true;
 }
 

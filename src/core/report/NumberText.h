@@ -6,8 +6,13 @@
 // the general (slow) conversion gives.
 
 #include <cstddef>
+#include <string_view>
 
 namespace lumir {
+
+// The characters a number is made of in a formula; the entry check finds cell references by the same class.
+inline constexpr std::u16string_view NumberChars = u"0123456789.E";
+constexpr bool IsNumberChar(char16_t C) { return (C >= u'0' && C <= u'9') || C == u'.' || C == u'E'; }
 
 // Room for the longest text WriteNumberText produces ("-1.23456789012345E-4951" and the like).
 inline constexpr std::size_t NumberTextCapacity = 32;
@@ -18,10 +23,18 @@ inline constexpr std::size_t NumberTextCapacity = 32;
 // which must hold NumberTextCapacity characters.
 char *WriteNumberText(long double X, char *Out);
 
+// Reads the number that starts at Text[Pos] the way the formula scanner delimits numbers: the longest run of
+// digits, "." and "E", with a sign allowed right after each "E". Pos moves past the run. The run must be
+// digits with at most one "." (at least one digit) and an optional exponent (E, optional sign, digits);
+// otherwise (an empty run, 1.2.3, 1E) or when the value lies outside the extended range, the result is
+// false and Value 0. Instantiated for char and char16_t.
+template <typename Char>
+bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long double &Value);
+
 // Reads an optional sign, digits with at most one ".", at least one digit, and an optional exponent
 // (E, optional sign, digits) into the nearest extended-precision value. The whole of [First, Last) must be
 // such a number; an empty text, a malformed one (1.2.3, 1E) or a value outside the extended range is
-// refused with false.
+// refused with false (and Value 0).
 bool ReadNumberText(const char *First, const char *Last, long double &Value);
 
 } // namespace lumir

@@ -156,9 +156,13 @@ TEST_P(DataModule, StartsClosedWithTheStartProfileAndConnectsOnFirstUse)
 
 TEST_P(DataModule, StatementTextsAreTheCanonicalOnes)
 {
+    db->SetServerActive(false); // a new connection knows no table yet
     EXPECT_TRUE(db->EventBaseTableFind(QStringLiteral("  LUMIRUSER ")));
     EXPECT_EQ(sent.last(),
               QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name='LUMIRUSER'"));
+    const qsizetype known = sent.size();
+    EXPECT_TRUE(db->EventBaseTableFind(QStringLiteral("LUMIRUSER")));
+    EXPECT_EQ(sent.size(), known); // a table once found is not asked for again on the same connection
     EXPECT_FALSE(db->EventBaseTableFind(QStringLiteral("RF000012")));
     const qsizetype count = sent.size();
     EXPECT_FALSE(db->EventBaseTableFind(QString()));

@@ -1,5 +1,6 @@
 #include "foundation/NolSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -184,5 +185,5 @@ TEST_F(SettingsStore, EraseAndOwnerOnlyFile)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(home.path() + QStringLiteral("/x.ini")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/x.ini.tmp")));
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("x.ini.*")}, QDir::Files), QStringList());
 }

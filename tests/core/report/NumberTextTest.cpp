@@ -169,6 +169,46 @@ TEST(NumberText, ReadsOnlyWholeNumbers)
     }
 }
 
+TEST(NumberText, ReadsARunAsTheFormulaScannerDelimitsIt)
+{
+    struct Case {
+        const char16_t *Text;
+        std::size_t End; // where the run stops
+        bool Ok;
+        long double Value;
+    };
+    const Case cases[] = {
+        {u"12+3", 2, true, 12},
+        {u"1E-3*2", 4, true, 1e-3L},
+        {u"1E+-3", 3, false, 0},
+        {u"1.2.3+1", 5, false, 0},
+        {u"1E5E-3)", 6, false, 0},
+        {u"2E.5", 4, false, 0},
+        {u"E5", 2, false, 0},
+        {u".", 1, false, 0},
+        {u"+1", 0, false, 0},
+        {u")", 0, false, 0},
+        {u"5.(", 2, true, 5},
+        {u"0.50", 4, true, 0.5L},
+        {u"123456789012345678901234567890", 30, true, 123456789012345678901234567890.0L},
+    };
+    for (const Case &c : cases) {
+        const std::u16string text(c.Text);
+        std::size_t pos = 0;
+        long double value = -1;
+        EXPECT_EQ(ReadNumberRun(text.data(), pos, text.size(), value), c.Ok) << int(c.End);
+        EXPECT_EQ(pos, c.End);
+        EXPECT_EQ(value, c.Value) << int(c.End);
+    }
+    // The same from the middle of a text of bytes.
+    const std::string bytes = "2*0.25-1";
+    std::size_t pos = 2;
+    long double value = 0;
+    EXPECT_TRUE(ReadNumberRun(bytes.data(), pos, bytes.size(), value));
+    EXPECT_EQ(pos, 6u);
+    EXPECT_EQ(value, 0.25L);
+}
+
 TEST(NumberText, FastReadingMatchesTheLibraryConversion)
 {
     std::mt19937_64 random(4932);
@@ -181,8 +221,10 @@ TEST(NumberText, FastReadingMatchesTheLibraryConversion)
             text.insert(random() % (text.size() + 1), 1, '.');
         if (text == ".")
             text = "0";
-        if (random() % 2)
-            text += "E" + std::to_string(int(random() % 80) - 40);
+        if (random() % 2) {
+            text += 'E';
+            text += std::to_string(int(random() % 80) - 40);
+        }
         long double fast = 0;
         ASSERT_TRUE(Read(text, fast)) << text;
         EXPECT_EQ(fast, LibraryRead(text)) << text;

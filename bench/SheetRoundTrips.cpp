@@ -1,0 +1,281 @@
+// Round trips and time of opening, reopening and writing back a sheet of the largest form (1000 rows,
+// 200 columns), on an SQLite file, on the MariaDB server, and on the same server behind 20 ms of added
+// round-trip latency (a delaying proxy on loopback). As the reference, measured in the same run: one
+// prepared insert of the same 1000 x 200 values with array binding through the MariaDB client library.
+//
+//   bench_sheet_roundtrips            (needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD; bench/run-roundtrips
+//                                      starts a private server and sets them)
+#include "app/AppCore.h"
+#include "data/AppDATA.h"
+#include "data/Dsn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQueue>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <mysql.h>
+
+using namespace lumir;
+
+namespace {
+
+constexpr int Rows = 1000;
+constexpr int Columns = 200;
+constexpr int FormKey = 4;
+constexpr int DelayMs = 10; // each way: 20 ms added to every round trip
+
+class NoVault final : public PasswordVault {
+public:
+    bool Store(const QString &, const QString &) override { return false; }
+    std::optional<QString> Load(const QString &) override { return std::nullopt; }
+    void Remove(const QString &) override {}
+};
+
+// Forwards one TCP connection to the server and holds every chunk back for DelayMs in each direction,
+// keeping the order of the bytes.
+class DelayPipe : public QObject {
+public:
+    DelayPipe(QTcpSocket *Client, quint16 UpstreamPort) : m_client(Client)
+    {
+        m_client->setParent(this);
+        m_server = new QTcpSocket(this);
+        Wire(m_client, m_server, m_toServer);
+        Wire(m_server, m_client, m_toClient);
+        connect(m_client, &QTcpSocket::disconnected, this, [this] { m_server->disconnectFromHost(); deleteLater(); });
+        connect(m_server, &QTcpSocket::disconnected, this, [this] { m_client->disconnectFromHost(); });
+        m_server->connectToHost(QStringLiteral("127.0.0.1"), UpstreamPort);
+    }
+
+private:
+    struct Chunk {
+        qint64 due;
+        QByteArray bytes;
+    };
+    void Wire(QTcpSocket *From, QTcpSocket *To, QQueue<Chunk> &Queue)
+    {
+        connect(From, &QTcpSocket::readyRead, this, [this, From, To, &Queue] {
+            Queue.enqueue({m_clock.elapsed() + DelayMs, From->readAll()});
+            QTimer::singleShot(DelayMs, Qt::PreciseTimer, this, [this, To, &Queue] {
+                while (!Queue.isEmpty() && Queue.head().due <= m_clock.elapsed())
+                    To->write(Queue.dequeue().bytes);
+                if (!Queue.isEmpty())
+                    QTimer::singleShot(int(Queue.head().due - m_clock.elapsed()) + 1, Qt::PreciseTimer, this,
+                                       [To, &Queue, this] {
+                                           while (!Queue.isEmpty() && Queue.head().due <= m_clock.elapsed())
+                                               To->write(Queue.dequeue().bytes);
+                                       });
+            });
+        });
+    }
+
+    QTcpSocket *m_client;
+    QTcpSocket *m_server;
+    QQueue<Chunk> m_toServer, m_toClient;
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+};
+
+class DelayProxy : public QThread {
+public:
+    explicit DelayProxy(quint16 Upstream) : m_upstream(Upstream) {}
+    quint16 Port() const { return m_port; }
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                new DelayPipe(s, m_upstream);
+        });
+        m_ready.release();
+        exec();
+    }
+    void WaitReady() { m_ready.acquire(); }
+
+private:
+    quint16 m_upstream;
+    std::atomic<quint16> m_port{0};
+    QSemaphore m_ready;
+};
+
+struct Figures {
+    int openTrips = 0, reopenTrips = 0, writeTrips = 0;
+    double openMs = 0, reopenMs = 0, writeMs = 0;
+};
+
+void Fill(TAppDB &Db)
+{
+    auto insert = [&](const QString &Table, const QStringList &Fields, const QVariantList &Values) {
+        Db.Write(RowInsertStatement(Table, Fields, Values));
+    };
+    insert(QStringLiteral("LUMIRREPORT"),
+           {QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTGROUP"),
+            QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"), QStringLiteral("REPORTCOL")},
+           {FormKey, 2021, 1, QStringLiteral("Их хэмжээний маягт"), Rows, Columns});
+    insert(QStringLiteral("LUMIRUSER"),
+           {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"), QStringLiteral("ORGKEY"),
+            QStringLiteral("REGIONSA"), QStringLiteral("REGIONSL")},
+           {QStringLiteral("61000000011"), QStringLiteral("bench"), QStringLiteral("pw"), 1, 61, 2});
+}
+
+Figures Measure(const NolRecsBaseServer &Profile, bool Setup)
+{
+    Figures f;
+    TAppCore core(std::make_unique<NoVault>());
+    TAppDB db(core, StartProfile{Profile, 2021});
+    int sent = 0;
+    db.SetSqlTrace([&](const QString &, const QString &) { ++sent; });
+    if (Setup) {
+        db.CreateFixedTables();
+        Fill(db);
+    }
+    if (!db.ActionUserLog(QStringLiteral("bench"), QStringLiteral("pw"), false) || !db.ActionUserStatus() ||
+        !db.BaseReportTitle(FormKey, 1))
+        throw std::runtime_error("login or status failed");
+    ReportInfo form;
+    form.SetKey(FormKey);
+    form.SetRow(Rows);
+    form.SetColumn(Columns);
+    QElapsedTimer t;
+
+    sent = 0;
+    t.start();
+    if (!db.BaseReportOpen(form, QString()))
+        throw std::runtime_error("open failed");
+    f.openMs = double(t.nsecsElapsed()) / 1e6;
+    f.openTrips = sent;
+
+    Dataset &sheet = db.TviewSheet();
+    sheet.SetCachedUpdates(true);
+    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+        sheet.Edit();
+        const int r = sheet.AsInteger(QStringLiteral("TITLENUM"));
+        for (int c = 1; c <= Columns; ++c)
+            sheet.SetValue(ColumnFieldName(c), r * 1000.0 + c + 0.25);
+        sheet.Post();
+    }
+    sent = 0;
+    t.start();
+    db.BaseSheetWrite();
+    f.writeMs = double(t.nsecsElapsed()) / 1e6;
+    f.writeTrips = sent;
+
+    sent = 0;
+    t.start();
+    if (!db.BaseReportOpen(form, QString()) || db.TviewSheet().RecordCount() != Rows)
+        throw std::runtime_error("reopen failed");
+    f.reopenMs = double(t.nsecsElapsed()) / 1e6;
+    f.reopenTrips = sent;
+    return f;
+}
+
+// One prepared insert of Rows x Columns doubles with array binding, on a table of its own.
+double ReferenceInsertMs(const NolRecsBaseServer &Server, quint16 Port, const QByteArray &Database)
+{
+    MYSQL *m = mysql_init(nullptr);
+    const QByteArray user = Server.rcdUsername.toUtf8(), pass = Server.rcdPassword.toUtf8();
+    if (!mysql_real_connect(m, "127.0.0.1", user.constData(), pass.constData(), Database.constData(), Port, nullptr, 0))
+        throw std::runtime_error(mysql_error(m));
+    QByteArray create = "create or replace table REFSHEET (SHEETKEY INT NOT NULL PRIMARY KEY";
+    QByteArray insert = "insert into REFSHEET values (?";
+    for (int c = 1; c <= Columns; ++c) {
+        create += ", C" + QByteArray::number(c) + " DOUBLE";
+        insert += ",?";
+    }
+    create += ")";
+    insert += ")";
+    if (mysql_query(m, create.constData()))
+        throw std::runtime_error(mysql_error(m));
+    std::vector<int> keys(Rows);
+    std::vector<std::vector<double>> values(Columns, std::vector<double>(Rows));
+    for (int r = 0; r < Rows; ++r) {
+        keys[r] = r + 1;
+        for (int c = 0; c < Columns; ++c)
+            values[c][r] = (r + 1) * 1000.0 + c + 1.25;
+    }
+    std::vector<MYSQL_BIND> bind(Columns + 1);
+    std::memset(bind.data(), 0, sizeof(MYSQL_BIND) * bind.size());
+    bind[0].buffer_type = MYSQL_TYPE_LONG;
+    bind[0].buffer = keys.data();
+    for (int c = 0; c < Columns; ++c) {
+        bind[c + 1].buffer_type = MYSQL_TYPE_DOUBLE;
+        bind[c + 1].buffer = values[c].data();
+    }
+    MYSQL_STMT *stmt = mysql_stmt_init(m);
+    if (mysql_stmt_prepare(stmt, insert.constData(), insert.size()))
+        throw std::runtime_error(mysql_stmt_error(stmt));
+    unsigned int size = Rows;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size);
+    mysql_stmt_bind_param(stmt, bind.data());
+    QElapsedTimer t;
+    t.start();
+    if (mysql_stmt_execute(stmt))
+        throw std::runtime_error(mysql_stmt_error(stmt));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    mysql_stmt_close(stmt);
+    mysql_close(m);
+    return ms;
+}
+
+void Print(const char *Where, const Figures &F)
+{
+    std::printf("%-28s open new: %2d trips %9.1f ms | reopen: %2d trips %9.1f ms | write back: %2d trips %9.1f ms\n",
+                Where, F.openTrips, F.openMs, F.reopenTrips, F.reopenMs, F.writeTrips, F.writeMs);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    try {
+        const Figures sqlite = Measure(ParseDsn(QStringLiteral("file:") + dir.filePath(QStringLiteral("b.db"))).Profile, true);
+        Print("SQLite file", sqlite);
+
+        const DsnResult dsn = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
+        if (!dsn.Ok) {
+            std::printf("no MariaDB server (LUMIR_TEST_MYSQL_DSN); run bench/run-roundtrips\n");
+            return 1;
+        }
+        NolRecsBaseServer server = dsn.Profile;
+        server.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+        QString host;
+        int port = 3306;
+        SplitHostPort(server.rcdServerName, host, port);
+
+        DelayProxy proxy{quint16(port)};
+        proxy.start();
+        proxy.WaitReady();
+
+        for (const bool delayed : {false, true}) {
+            NolRecsBaseServer p = server;
+            p.rcdDataWare = delayed ? QStringLiteral("lumirbenchslow") : QStringLiteral("lumirbench");
+            const quint16 usePort = delayed ? proxy.Port() : quint16(port);
+            p.rcdServerName = QStringLiteral("127.0.0.1:%1").arg(usePort);
+            const Figures f = Measure(p, true);
+            const double ref = ReferenceInsertMs(p, usePort, p.rcdDataWare.toUtf8());
+            Print(delayed ? "MariaDB, +20 ms round trip" : "MariaDB", f);
+            std::printf("%-28s reference array-bound insert: %.1f ms; write back / reference = %.2f\n", "",
+                        ref, f.writeMs / ref);
+        }
+        proxy.quit();
+        proxy.wait();
+    } catch (const std::exception &e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

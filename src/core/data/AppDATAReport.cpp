@@ -1,0 +1,633 @@
+// The data module's report operations: the user's status rows, the reference lists, one user's sheet of a
+// form, the scope list and the consolidation reads. Statement texts are the system's usual ones; what is
+// new here is their cost: rows that the system appends go to the server in one statement each time (one
+// key read plus one multi-row insert), and lookups go through indexes instead of walks from the first row.
+
+#include "AppDATA.h"
+
+#include "BulkStatements.h"
+#include "Schema.h"
+#include "SqlText.h"
+#include "foundation/NolBaseQuery.h"
+#include "foundation/NolCore.h"
+
+#include <QSqlQuery>
+#include <optional>
+
+namespace lumir {
+
+namespace {
+
+QString Num(int Value) { return QString::number(Value); }
+
+// A row for a dataset, its values put in the dataset's field order; fields not named stay NULL.
+QVariantList RowFor(const Dataset &Target, const QList<std::pair<QString, QVariant>> &Values)
+{
+    QVariantList row(Target.FieldCount());
+    for (const auto &[name, value] : Values) {
+        const int f = Target.FieldIndex(name);
+        if (f < 0)
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Өгөгдлийн багцад ийм талбар алга: ") + name);
+        row[f] = value;
+    }
+    return row;
+}
+
+// The fields of a value table just created with Columns value fields, as a select would return them.
+QList<DatasetField> ValueTableFields(int Columns)
+{
+    const QMetaType i(QMetaType::Int), t(QMetaType::QString), d(QMetaType::Double);
+    QList<DatasetField> f = {{QStringLiteral("SHEETKEY"), i},  {QStringLiteral("USERKEY"), t},
+                             {QStringLiteral("REPORTYEAR"), i}, {QStringLiteral("TITLESTR"), t},
+                             {QStringLiteral("TITLENUM"), i},  {QStringLiteral("ORGKEY"), i},
+                             {QStringLiteral("REAGIONSA"), i}, {QStringLiteral("REAGIONSS"), i},
+                             {QStringLiteral("REAGIONSH"), i}};
+    for (int c = 1; c <= Columns; ++c)
+        f.push_back({ColumnFieldName(c), d});
+    return f;
+}
+
+constexpr int MaxAppendAttempts = 20;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Sending
+
+void TAppDB::SendBulk(const std::function<QString(SqlEngine)> &Build)
+{
+    if (!ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    const QString canonical = Build(SqlEngine::SqlServer);
+    const SqlEngine engine = m_engine->Engine();
+    if (engine == SqlEngine::SqlServer) {
+        Send(canonical, {}, false, true);
+        return;
+    }
+    const QString own = Build(engine);
+    if (m_trace)
+        m_trace(canonical, own);
+    auto trace = std::move(m_trace);
+    m_trace = nullptr; // traced above with both texts
+    try {
+        Send(own, {}, false, true);
+    } catch (...) {
+        m_trace = std::move(trace);
+        throw;
+    }
+    m_trace = std::move(trace);
+}
+
+void TAppDB::RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Append();
+            return;
+        } catch (const DataError &e) {
+            if (e.ErrorKind() != DataError::Kind::DuplicateKey || attempt >= MaxAppendAttempts)
+                throw;
+        }
+        ++m_appendRetries;
+        Refresh();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Status of the logged-in user's reports
+
+bool TAppDB::ActionUserStatus()
+{
+    if (!ServerActive())
+        return false;
+    const QString s =
+        QuerySelect(QStringLiteral("LUMIRSTATUS"), QString(),
+                    QStringLiteral("REPORTYEAR=") + Num(VolYear) + QStringLiteral(" and USERKEY= '") +
+                        SqlEscape(m_core.AppUser().UserKey()) + QStringLiteral("'"),
+                    QStringLiteral("REPORTNAME collate ") + CanonicalNameCollation());
+    if (!EventQueryOpen(m_status, QStringLiteral("LUMIRSTATUS"), s))
+        return false;
+    ActionBaseReport();
+    EventStatusFill();
+    m_status.First();
+    return true;
+}
+
+bool TAppDB::EventStatusFill()
+{
+    if (!m_status.Active() || !m_report.Active())
+        return true;
+    const int keyField = m_status.FieldIndex(QStringLiteral("REPORTKEY"));
+    const QString user = m_core.AppUser().UserKey();
+    QDateTime created;
+
+    RetryOnDuplicateKey(
+        [&] {
+            QSet<int> have;
+            for (int r = 0; r < m_status.RecordCount(); ++r)
+                have.insert(m_status.ValueAt(r, keyField).toInt());
+            QList<int> forms;
+            for (m_report.First(); !m_report.Eof(); m_report.Next()) {
+                const int key = m_report.AsInteger(QStringLiteral("REPORTKEY"));
+                if (!have.contains(key) && m_report.AsInteger(QStringLiteral("REPORTCOL")) > 0) {
+                    forms << m_report.RecNo();
+                    have.insert(key);
+                }
+            }
+            if (forms.isEmpty())
+                return;
+            if (!created.isValid())
+                created = ServerDate();
+            int next = EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY"));
+            const QStringList fields = {QStringLiteral("STATUSKEY"),  QStringLiteral("USERKEY"),
+                                        QStringLiteral("ORGKEY"),     QStringLiteral("REPORTKEY"),
+                                        QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTNAME"),
+                                        QStringLiteral("REPORTCOL"),  QStringLiteral("REPORTROW"),
+                                        QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM"),
+                                        QStringLiteral("ERRORMSG"),   QStringLiteral("CREATED")};
+            QList<QVariantList> values;
+            for (int recNo : forms) {
+                m_report.SetRecNo(recNo);
+                values.push_back({next++, user, 1, m_report.AsInteger(QStringLiteral("REPORTKEY")), VolYear,
+                                  m_report.AsString(QStringLiteral("REPORTNAME")),
+                                  m_report.AsInteger(QStringLiteral("REPORTCOL")),
+                                  m_report.AsInteger(QStringLiteral("REPORTROW")), 0, 0, QString(), created});
+            }
+            for (const auto &group : SplitRows(values))
+                SendBulk([&](SqlEngine e) { return MultiRowInsert(e, QStringLiteral("LUMIRSTATUS"), fields, group); });
+            QList<QVariantList> rows;
+            for (const QVariantList &v : values) {
+                QList<std::pair<QString, QVariant>> named;
+                for (int i = 0; i < fields.size(); ++i)
+                    named.push_back({fields[i], v[i]});
+                rows.push_back(RowFor(m_status, named));
+            }
+            m_status.AppendStored(rows);
+        },
+        [&] { m_status.Refresh(); });
+    return true;
+}
+
+bool TAppDB::BaseReportStatus(int ValueReport, int ValueOk)
+{
+    const QString s = QueryUpdate(QStringLiteral("LUMIRSTATUS"), QStringLiteral("REPORTVALID = ") + Num(ValueOk),
+                                  QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
+                                      QStringLiteral("' and REPORTKEY =") + Num(ValueReport) +
+                                      QStringLiteral(" and REPORTYEAR =") + Num(VolYear));
+    if (!ServerActive())
+        return false;
+    EventSqlRun(s, false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reference lists
+
+bool TAppDB::ActionBaseReport()
+{
+    SetServerActive(true);
+    if (!ServerActive() || !TableFind(QStringLiteral("LUMIRREPORT")))
+        return false;
+    const QString s = QuerySelect(QStringLiteral("LUMIRREPORT"), QString(), QStringLiteral("REPORTYEAR=") + Num(VolYear),
+                                  QStringLiteral("REPORTGROUP, REPORTNAME collate ") + CanonicalNameCollation());
+    return EventQueryOpen(m_report, QStringLiteral("LUMIRREPORT"), s);
+}
+
+const ReportInfo &TAppDB::Sheet()
+{
+    VolSheet.SetKey(m_report.AsInteger(QStringLiteral("REPORTKEY")));
+    VolSheet.SetTitle(m_report.AsString(QStringLiteral("REPORTNAME")));
+    VolSheet.SetRow(m_report.AsInteger(QStringLiteral("REPORTROW")));
+    VolSheet.SetColumn(m_report.AsInteger(QStringLiteral("REPORTCOL")));
+    return VolSheet;
+}
+
+bool TAppDB::BaseReportTitle(int ValueReport, int ValueType)
+{
+    if (!EventQueryOpen(m_title, QStringLiteral("LUMIRTITLE"),
+                        QuerySelectAll(QStringLiteral("LUMIRTITLE"), QStringLiteral("REPORTKEY, TITLETYPE, TITLENUM"))))
+        return false;
+    m_title.SetFiltered(false);
+    m_title.SetFilter(QStringLiteral("REPORTKEY =") + Num(ValueReport) + QStringLiteral(" and TITLETYPE=") +
+                      Num(ValueType));
+    m_title.SetFiltered(true);
+    m_title.First();
+    return true;
+}
+
+bool TAppDB::ActionBaseRegion()
+{
+    SetServerActive(true);
+    if (!ServerActive())
+        return false;
+    return EventQueryOpen(m_region, QStringLiteral("LUMIRREGION"),
+                          QuerySelectAll(QStringLiteral("LUMIRREGION"),
+                                         QStringLiteral("REGIONSA, REGIONNODE, REGIONNAME  collate ") +
+                                             CanonicalNameCollation()));
+}
+
+bool TAppDB::BaseReportRegion()
+{
+    if (!m_region.Active())
+        ActionBaseRegion();
+    m_region.SetFiltered(false);
+    if (m_region.Active() && m_core.LoginAimag > 0) {
+        m_region.SetFilter(QStringLiteral("REGIONSA=") + Num(m_core.LoginAimag) + QStringLiteral(" and REGIONSS>0"));
+        m_region.SetFiltered(true);
+    }
+    if (m_region.Active())
+        m_region.Refresh();
+    m_region.First();
+    return true;
+}
+
+bool TAppDB::ActionBaseArea(int)
+{
+    SetServerActive(true);
+    if (!ServerActive())
+        return false;
+    return EventQueryOpen(m_area, QStringLiteral("LUMIRAREA"),
+                          QuerySelectAll(QStringLiteral("LUMIRAREA"),
+                                         QStringLiteral("AREAGROUP, AREANAME  collate ") + CanonicalNameCollation()));
+}
+
+bool TAppDB::ActionBaseOrganization()
+{
+    SetServerActive(true);
+    if (!ServerActive())
+        return false;
+    return EventQueryOpen(m_org, QStringLiteral("LUMIRORG"),
+                          QuerySelectAll(QStringLiteral("LUMIRORG"),
+                                         QStringLiteral("REGIONSA, REGIONLVL, ORGNAME  collate ") +
+                                             CanonicalNameCollation()));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// One user's sheet of one form
+
+bool TAppDB::BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueUser)
+{
+    VolSheet.Assign(&ValueReport);
+    const QString t = ValueTableName(VolSheet.Key());
+    if (!m_core.AppUser().UserLog())
+        return false;
+    if (!TableFind(t))
+        EventReportTableCreate(t);
+    if (TableFind(t)) {
+        BaseReportTitle(VolSheet.Key(), 2);
+        if (EventSheetOpen(t, ValueUser))
+            return EventSheetFill(t, ValueUser.isEmpty());
+    }
+    return false;
+}
+
+QString TAppDB::EventColumnList(int n) { return ValueTableColumns(n); }
+
+bool TAppDB::EventReportTableCreate(const QString &Table)
+{
+    if (!ServerActive() || Table.isEmpty())
+        return false;
+    RequireSqlIdentifier(Table);
+    try {
+        EventSqlRun(ValueTableCreateStatement(Table, VolSheet.Column()), false);
+    } catch (const DataError &) {
+        // Another client may have created the table a moment before; then it is there and all is well.
+        if (TableFind(Table))
+            return true;
+        throw;
+    }
+    // One row per user, year and row number: what the system has always kept by itself, now also kept by
+    // the server when two clients append at the same moment.
+    EventSqlRun(QStringLiteral("create unique index ") + Table + QStringLiteral("_ROW on ") + Table +
+                    QStringLiteral(" (USERKEY, REPORTYEAR, TITLENUM)"),
+                false);
+    m_knownTables.insert(TextUpper(Table));
+    m_emptyTable = TextUpper(Table);
+    return TableFind(Table);
+}
+
+bool TAppDB::EventSheetOpen(const QString &Table, const QString &User)
+{
+    const QString u = User.isEmpty() ? m_core.AppUser().UserKey() : User;
+    if (!ServerActive() || Table.isEmpty())
+        return false;
+    RequireSqlIdentifier(Table);
+    if (m_sheet.Active())
+        m_sheet.Close();
+    const QString s = QuerySelect(Table, QString(),
+                                  QStringLiteral("REPORTYEAR=") + Num(VolYear) + QStringLiteral(" and USERKEY='") +
+                                      SqlEscape(u) + QStringLiteral("'"),
+                                  QStringLiteral("TITLENUM"));
+    if (m_emptyTable == TextUpper(Table)) {
+        // Created a moment ago by this module: there is nothing to read yet, and the trip is saved.
+        m_sheet.SetSource(this, s);
+        m_sheet.SetTable(Table, KeyFieldsOf(Table));
+        m_sheet.Load(ValueTableFields(VolSheet.Column()), {});
+        return true;
+    }
+    return EventQueryOpen(m_sheet, Table, s);
+}
+
+void TAppDB::EventRowNamesClear()
+{
+    VolRowName = QStringList(ReportInfo::MaxRows + 1);
+}
+
+bool TAppDB::EventRowNamesRead()
+{
+    EventRowNamesClear();
+    if (!m_title.Active())
+        return false;
+    const int num = m_title.FieldIndex(QStringLiteral("TITLENUM"));
+    const int str = m_title.FieldIndex(QStringLiteral("TITLESTR"));
+    for (int r = 0; r < m_title.RecordCount(); ++r) {
+        const int n = m_title.ValueAt(r, num).toInt();
+        if (RangeCheck(n, 1, VolSheet.Row()))
+            VolRowName[n] = m_title.ValueAt(r, str).toString();
+    }
+    return true;
+}
+
+bool TAppDB::EventSheetFill(const QString &Table, bool Own)
+{
+    const bool a = EventRowNamesRead();
+    if (!a || !m_sheet.Active())
+        return a;
+    for (int r = 1; r <= VolSheet.Row(); ++r)
+        if (VolRowName[r].isEmpty())
+            VolRowName[r] = QStringLiteral("Мөр - ") + ZeroFill(r, 3);
+    if (!Own)
+        return a;
+
+    const QStringList fields = {QStringLiteral("SHEETKEY"),  QStringLiteral("USERKEY"),   QStringLiteral("REPORTYEAR"),
+                                QStringLiteral("TITLESTR"),  QStringLiteral("TITLENUM"),  QStringLiteral("ORGKEY"),
+                                QStringLiteral("REAGIONSA"), QStringLiteral("REAGIONSS"), QStringLiteral("REAGIONSH")};
+    const QString user = m_core.AppUser().UserKey();
+    const int numField = m_sheet.FieldIndex(QStringLiteral("TITLENUM"));
+    RetryOnDuplicateKey(
+        [&] {
+            QSet<int> have;
+            for (int r = 0; r < m_sheet.RecordCount(); ++r)
+                have.insert(m_sheet.ValueAt(r, numField).toInt());
+            QList<int> missing;
+            for (int r = 1; r <= VolSheet.Row(); ++r)
+                if (!have.contains(r))
+                    missing << r;
+            if (missing.isEmpty())
+                return;
+            // A table this module has just created is empty, so its first key is 1 without asking; should
+            // another client have been quicker, the insert meets a duplicate key and the key is read then.
+            int next = m_emptyTable == TextUpper(Table) ? 1 : EventNextKey(Table, QStringLiteral("SHEETKEY"));
+            m_emptyTable.clear();
+            QList<QVariantList> values;
+            for (int r : missing)
+                values.push_back({next++, user, VolYear, VolRowName[r], r, m_core.LoginOrgKey, m_core.LoginAimag,
+                                  m_core.LoginSoum, m_core.LoginUnitNum});
+            for (const auto &group : SplitRows(values))
+                SendBulk([&](SqlEngine e) { return MultiRowInsert(e, Table, fields, group); });
+            QList<QVariantList> rows;
+            for (const QVariantList &v : values) {
+                QList<std::pair<QString, QVariant>> named;
+                for (int i = 0; i < fields.size(); ++i)
+                    named.push_back({fields[i], v[i]});
+                rows.push_back(RowFor(m_sheet, named));
+            }
+            m_sheet.AppendStored(rows);
+        },
+        [&] {
+            m_emptyTable.clear();
+            m_sheet.Refresh();
+        });
+    m_sheet.First();
+    return a;
+}
+
+int TAppDB::BaseSheetWrite()
+{
+    if (!m_sheet.Active() || !m_sheet.Modified())
+        return 0;
+    const QString table = m_sheet.Table();
+    QStringList fields, values;
+    for (int f = 0; f < m_sheet.FieldCount(); ++f) {
+        fields << m_sheet.FieldName(f);
+        if (TextUpper(fields.last()).startsWith(QStringLiteral("COLUMN")))
+            values << fields.last();
+    }
+    QList<QVariantList> rows = m_sheet.ModifiedRows();
+    for (QVariantList &row : rows)
+        for (int f = 0; f < row.size(); ++f)
+            // Values are numbers; an engine that handed a field back as text gets a number again.
+            if (values.contains(fields[f]) && !row[f].isNull())
+                row[f] = QVariant(row[f].toDouble());
+    const auto groups = SplitRows(rows);
+    // A sheet too large for one statement is written in one transaction, so it arrives whole or not at all.
+    std::optional<Transaction> transaction;
+    if (groups.size() > 1)
+        transaction.emplace(*this);
+    for (const auto &group : groups)
+        SendBulk([&](SqlEngine e) { return MultiRowUpsert(e, table, QStringLiteral("SHEETKEY"), fields, values, group); });
+    if (transaction)
+        transaction->Commit();
+    m_sheet.ClearModified();
+    return int(rows.size());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Value fields between rows
+
+namespace {
+double FieldValue(const Dataset &D, const QString &Field) { return D.IsNull(Field) ? 0.0 : D.AsFloat(Field); }
+
+// Puts Target's row into edit mode, runs Change for every value field (unless the row numbers differ when
+// Matching is asked for) and posts the row in either case.
+template <typename Fn> bool ChangeColumns(Dataset &Source, Dataset &Target, int ColumnSize, bool Matching, Fn Change)
+{
+    Target.Edit();
+    bool same = true;
+    if (Matching)
+        same = Target.AsInteger(QStringLiteral("TITLENUM")) == Source.AsInteger(QStringLiteral("TITLENUM"));
+    if (same)
+        for (int c = 1; c <= ColumnSize; ++c) {
+            const QString f = ColumnFieldName(c);
+            Change(f, FieldValue(Source, f), FieldValue(Target, f));
+        }
+    Target.Post();
+    return same;
+}
+} // namespace
+
+bool TAppDB::BaseColumCopy(Dataset &Source, Dataset &Target, int ColumnSize)
+{
+    return ChangeColumns(Source, Target, ColumnSize, true,
+                         [&](const QString &f, double s, double) { Target.SetValue(f, s); });
+}
+
+bool TAppDB::BaseColumAdd(Dataset &Source, Dataset &Target, int ColumnSize)
+{
+    return ChangeColumns(Source, Target, ColumnSize, true,
+                         [&](const QString &f, double s, double t) { Target.SetValue(f, t + s); });
+}
+
+bool TAppDB::BaseColumAddTo(Dataset &Source, Dataset &Target, int ColumnSize)
+{
+    ChangeColumns(Source, Target, ColumnSize, false, [&](const QString &f, double s, double t) {
+        if (s > 0)
+            Target.SetValue(f, t + s);
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scope list
+
+bool TAppDB::EventClientClear()
+{
+    m_client.Open();
+    m_client.Load(m_client.Fields(), {});
+    m_clientIndex.clear();
+    return m_client.Active();
+}
+
+bool TAppDB::MemReadClients(const QString &Statement, int ValueID, bool First)
+{
+    if (EventClientClear() && ServerActive()) {
+        if (EventSqlRun(Statement, true)) {
+            QList<QVariantList> rows;
+            rows.reserve(m_queryView.RecordCount());
+            const int key = m_queryView.FieldIndex(QStringLiteral("USERKEY"));
+            const int addr = m_queryView.FieldIndex(QStringLiteral("USERADDR"));
+            const int type = m_queryView.FieldIndex(QStringLiteral("REGIONSH"));
+            for (int r = 0; r < m_queryView.RecordCount(); ++r)
+                rows.push_back({m_queryView.ValueAt(r, key).toString(), m_queryView.ValueAt(r, addr).toString(),
+                                QVariant::fromValue<short>(short(m_queryView.ValueAt(r, type).toInt())),
+                                QVariant::fromValue<short>(0)});
+            m_client.AppendStored(rows);
+            IndexClients();
+        }
+        EventClientStatus(ValueID);
+    }
+    if (First)
+        m_client.First();
+    return m_client.Active();
+}
+
+void TAppDB::IndexClients()
+{
+    m_clientIndex.clear();
+    const int key = m_client.FieldIndex(QStringLiteral("USERKEY"));
+    for (int r = m_client.RecordCount() - 1; r >= 0; --r) // the first row of a key wins
+        m_clientIndex.insert(m_client.ValueAt(r, key).toString(), r + 1);
+}
+
+bool TAppDB::MemReadClientNames(int ValueID)
+{
+    // The condition is on the user table, which spells its region columns REGIONSA and REGIONSS.
+    QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0"));
+    where.replace(QStringLiteral("REAGIONSA="), QStringLiteral("REGIONSA="));
+    where.replace(QStringLiteral("REAGIONSS="), QStringLiteral("REGIONSS="));
+    return MemReadClients(QuerySelect(QStringLiteral("LUMIRUSER"), QString(), where,
+                                      QStringLiteral("REGIONSA, REGIONSS, REGIONSH, USERNAME collate ") +
+                                          CanonicalNameCollation()),
+                          ValueID, false);
+}
+
+bool TAppDB::MemReadClientOwner(int ValueID)
+{
+    return MemReadClients(QuerySelect(QStringLiteral("LUMIRUSER"), QString(),
+                                      QStringLiteral("USEROWNER like '") + SqlEscape(m_core.AppUser().UserKey()) +
+                                          QStringLiteral("'"),
+                                      QStringLiteral("REGIONSA, REGIONSS, REGIONSH, REGIONSD, USERNAME collate ") +
+                                          CanonicalNameCollation()),
+                          ValueID, true);
+}
+
+bool TAppDB::EventClientStatus(int ValueID)
+{
+    if (!ServerActive() || m_queryView.IsEmpty())
+        return true;
+    if (!EventSqlRun(QuerySelect(QStringLiteral("LUMIRSTATUS"), QString(),
+                                 QStringLiteral("REPORTKEY=") + Num(ValueID) + QStringLiteral(" and REPORTYEAR=") +
+                                     Num(VolYear),
+                                 QString()),
+                     true))
+        return true;
+    const int key = m_queryView.FieldIndex(QStringLiteral("USERKEY"));
+    const int valid = m_queryView.FieldIndex(QStringLiteral("REPORTVALID"));
+    for (int r = 0; r < m_queryView.RecordCount(); ++r) {
+        const int v = m_queryView.ValueAt(r, valid).toInt();
+        if (v > 0)
+            EventClientValid(m_queryView.ValueAt(r, key).toString(), v);
+    }
+    return true;
+}
+
+bool TAppDB::EventClientValid(const QString &Key, int Valid)
+{
+    const int recNo = m_clientIndex.value(Key, 0);
+    if (recNo == 0)
+        return false;
+    m_client.SetRecNo(recNo);
+    m_client.Edit();
+    m_client.SetValue(QStringLiteral("VALID"), Valid);
+    m_client.Post();
+    return true;
+}
+
+bool TAppDB::ActionReadUser(const QString &ValueKey)
+{
+    const int recNo = m_clientIndex.value(ValueKey, 0);
+    if (recNo == 0) {
+        m_client.Last();
+        m_client.Next(); // at the end, as a walk that found nothing leaves it
+        return false;
+    }
+    m_client.SetRecNo(recNo);
+    return m_client.AsInteger(QStringLiteral("VALID")) == 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Consolidation reads. Only the working year's rows are read, so a second year's data is never added into
+// the first.
+
+bool TAppDB::ActionReadReport(int ValueReport)
+{
+    if (!ServerActive())
+        return false;
+    return EventSqlRun(QuerySelect(ValueTableName(ValueReport), QString(),
+                                   m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear)),
+                                   QStringLiteral("USERKEY, TITLENUM")),
+                       true);
+}
+
+bool TAppDB::ActionReadSum(int ValueRep, int ValueCol)
+{
+    if (!ServerActive())
+        return false;
+    return EventSqlRun(QStringLiteral("select TITLENUM,") + ColumnSumList(ValueCol) + QStringLiteral(" from ") +
+                           ValueTableName(ValueRep) + QStringLiteral(" where REPORTYEAR=") + Num(VolYear) +
+                           QStringLiteral(" group by TITLENUM order by TITLENUM"),
+                       true);
+}
+
+bool TAppDB::ActionReadColumn(int ValueRep, int ValueCol)
+{
+    if (!ServerActive())
+        return false;
+    return EventSqlRun(QStringLiteral("select REAGIONSA, TITLENUM,") + ColumnSumField(ValueCol) +
+                           QStringLiteral(" from ") + ValueTableName(ValueRep) + QStringLiteral(" where REPORTYEAR=") +
+                           Num(VolYear) + QStringLiteral(" group by REAGIONSA, TITLENUM order by REAGIONSA, TITLENUM"),
+                       true);
+}
+
+bool TAppDB::ActionReadArea(int ValueRep, int ValueCol, int ValueRow)
+{
+    if (!ServerActive())
+        return false;
+    return EventSqlRun(QStringLiteral("select REAGIONSA,") + ColumnSumList(ValueCol) + QStringLiteral(" from ") +
+                           ValueTableName(ValueRep) + QStringLiteral(" where TITLENUM = ") + Num(ValueRow) +
+                           QStringLiteral(" and REPORTYEAR=") + Num(VolYear) +
+                           QStringLiteral(" group by REAGIONSA order by REAGIONSA "),
+                       true);
+}
+
+} // namespace lumir

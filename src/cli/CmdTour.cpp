@@ -5,7 +5,6 @@
 
 #include "app/AppCore.h"
 #include "data/DemoData.h"
-#include "data/ReportDataOps.h"
 #include "foundation/NolCore.h"
 #include "report/EntryCheck.h"
 
@@ -13,8 +12,9 @@ namespace lumir::cli {
 
 namespace {
 
-// The demo logins the tour uses: a unit with stored reports, and the statistician of its aimag.
-const QString TourUnit = QStringLiteral("orkhon.ne");
+// The demo logins the tour uses: a unit with a correct and a wrong stored report, and the statistician
+// of its aimag.
+const QString TourUnit = QStringLiteral("enkh.elit");
 const QString TourStatistician = QStringLiteral("orkhon");
 
 QString DemoPassword(const QString &Name)
@@ -47,24 +47,12 @@ bool LogIn(TAppDB &Db, const QString &Name, QTextStream &Out)
     return true;
 }
 
-// A step that needs a data operation this build lacks says which one and the tour goes on.
-bool Step(QTextStream &Out, const std::function<void()> &Body)
-{
-    try {
-        Body();
-        return true;
-    } catch (const reportops::MissingOperation &e) {
-        Out << QStringLiteral("  (") << QString::fromUtf8(e.what()) << ")\n";
-        return false;
-    }
-}
-
 // The stored values of the current form of Db's sheet, and its titles' formulas, checked.
 void CheckStoredReport(TAppDB &Db, const ReportInfo &Form, QTextStream &Out)
 {
     const auto titles = [&](int Type) {
         std::vector<FormulaTitle> t;
-        reportops::BaseReportTitle(Db, Form.Key(), Type);
+        Db.BaseReportTitle(Form.Key(), Type);
         Dataset &d = Db.TviewTitle();
         for (d.First(); !d.Eof(); d.Next())
             t.push_back({d.AsInteger(QStringLiteral("TITLENUM")), d.AsString(QStringLiteral("TITLEFRML"))});
@@ -72,7 +60,7 @@ void CheckStoredReport(TAppDB &Db, const ReportInfo &Form, QTextStream &Out)
     };
     const std::vector<FormulaTitle> columns = titles(1);
     const std::vector<FormulaTitle> rows = titles(2);
-    if (!reportops::BaseReportOpen(Db, Form, QString())) {
+    if (!Db.BaseReportOpen(Form, QString())) {
         Out << QStringLiteral("  Тайлангийн хуудас нээгдсэнгүй.\n");
         return;
     }
@@ -116,9 +104,7 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         if (!LogIn(db, TourUnit, Out))
             return 1;
         ReportInfo stored;
-        Step(Out, [&] {
-            if (!reportops::ActionUserStatus(db))
-                return;
+        if (db.ActionUserStatus()) {
             Dataset &status = db.TviewSTATUS();
             for (status.First(); !status.Eof(); status.Next()) {
                 const int valid = status.AsInteger(QStringLiteral("REPORTVALID"));
@@ -135,21 +121,19 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                     stored.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
                 }
             }
-        });
+        }
 
         Out << QStringLiteral("2. Хадгалсан тайланг шалгалаа")
             << (stored.Key() ? QStringLiteral(": ") + stored.Title() : QString()) << "\n";
         if (stored.Key() > 0)
-            Step(Out, [&] { CheckStoredReport(db, stored, Out); });
+            CheckStoredReport(db, stored, Out);
         else
             Out << QStringLiteral("  (хадгалсан тайлан олдсонгүй)\n");
 
         Out << QStringLiteral("3. Аймгийн статистикч нэвтэрлээ: ") << TourStatistician << "\n";
         if (!LogIn(db, TourStatistician, Out))
             return 1;
-        Step(Out, [&] {
-            if (!reportops::ActionBaseReport(db))
-                return;
+        if (db.ActionBaseReport()) {
             Dataset &forms = db.TviewReport();
             for (forms.First(); !forms.Eof(); forms.Next()) {
                 if (forms.AsInteger(QStringLiteral("REPORTCOL")) <= 0 ||
@@ -157,8 +141,7 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                     continue;
                 const int key = forms.AsInteger(QStringLiteral("REPORTKEY"));
                 const QString name = forms.AsString(QStringLiteral("REPORTNAME"));
-                const bool listed = core.LoginAimag > 0 ? reportops::MemReadClientOwner(db, key)
-                                                        : reportops::MemReadClientNames(db, key);
+                const bool listed = core.LoginAimag > 0 ? db.MemReadClientOwner(key) : db.MemReadClientNames(key);
                 int counts[3] = {0, 0, 0};
                 Dataset &clients = db.TViewClient();
                 if (listed)
@@ -168,7 +151,7 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                     << counts[2] << QStringLiteral(", ирээгүй ") << counts[0] << "\n";
                 break; // one form is enough for the tour
             }
-        });
+        }
         return 0;
     });
 }

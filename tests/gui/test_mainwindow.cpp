@@ -5,7 +5,6 @@
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/ReportWindows.h"
-#include "data/ReportDataOps.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"
@@ -20,6 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -32,7 +32,6 @@ const QString Title = QStringLiteral("Vardo-Lumir Тайлангийн сист�
 // Demo logins: a unit with organisation 3, one with organisation 1, an aimag statistician (organisation 0)
 // and the administrator (permission 9).
 const QString Unit3 = QStringLiteral("uurkhaichin");
-constexpr bool ReportOps = reportops::Complete<TAppDB>();
 
 // Report windows of each kind; they write down which command reached them.
 QStringList g_routed;
@@ -112,7 +111,10 @@ private slots:
 
     void rights_data();
     void rights();
-    void missingDataOperationIsAnError();
+    void entryFormAlreadyOpenOrNew();
+    void totalsPickAForm();
+    void catalogueNewForm();
+    void regionListUnfilteredAfterAimagFilter();
 
 private:
     void Start(const NolRecsBaseServer &Profile);
@@ -662,9 +664,6 @@ void MainWindowTests::rights()
     QFETCH(QString, action);
     QFETCH(QString, user);
     QFETCH(QStringList, shown);
-    const bool asksLogin = shown.value(0) == QStringLiteral("TToolLogin");
-    if (!ReportOps && !(asksLogin && user == QStringLiteral("-")))
-        QSKIP("the data module of this build has no report operations yet (ActionUserStatus ...)");
     QString editCaption;
     ModalScript script;
     if (user == QStringLiteral("-"))
@@ -685,16 +684,105 @@ void MainWindowTests::rights()
         QCOMPARE(editCaption, QStringLiteral("&Засварлах"));
 }
 
-void MainWindowTests::missingDataOperationIsAnError()
+// Chooses the form Key in the list the dialog shows and closes it with Result.
+ModalScript::Answer Choose(Dataset &List, int Key, int Result)
 {
-    if (ReportOps)
-        QSKIP("the data module of this build has every report operation");
+    return [&List, Key, Result](QDialog &) {
+        List.Locate(QStringLiteral("REPORTKEY"), Key);
+        return Result;
+    };
+}
+
+void MainWindowTests::entryFormAlreadyOpenOrNew()
+{
     LogIn(Unit3);
+    OpenChild(new EntryDouble(1));
+    Dataset &status = m_program->Data().TviewSTATUS();
     ModalScript script;
+    script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 1, ModalOk));
     Action("ActionReportEntry")->trigger();
-    QCOMPARE(script.Shown, QStringList{QStringLiteral("CommandError | Тушаалыг гүйцэтгэж чадсангүй. | Энэ хувилбарт "
-                                                      "мэдээллийн сангийн үйлдэл алга: ActionUserStatus")});
-    QVERIFY(m_core->AppUser().UserLog()); // nothing else changed
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportSelect"),
+                                        Message(QStringLiteral("Цонх"), QStringLiteral("Цонхыг нээсэн байна."))}));
+    // Another form passes the check and its sheet is opened; the entry window itself is not in this build.
+    script.Shown.clear();
+    script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 2, ModalOk));
+    Action("ActionReportEntry")->trigger();
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("TWindowReportSelect"),
+                          Message(Notice, QStringLiteral("Тайлан оруулах цонх энэ хувилбарт алга байна."))}));
+    QCOMPARE(m_program->Data().LastReport(), 2);
+    QVERIFY(m_program->Data().TviewSheet().RecordCount() > 0);
+    // The form entered last is where the list starts next time.
+    int startKey = 0;
+    script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &) {
+        startKey = status.AsInteger(QStringLiteral("REPORTKEY"));
+        return int(ModalCancel);
+    });
+    Action("ActionReportEntry")->trigger();
+    QCOMPARE(startKey, 2);
+}
+
+void MainWindowTests::totalsPickAForm()
+{
+    LogIn(QStringLiteral("orkhon"));
+    Dataset &catalogue = m_program->Data().TviewReport();
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(catalogue, 2, ModalOk));
+    Action("ActionReportView")->trigger();
+    Action("ActionReportCalc")->trigger();
+    // Closing the picker without a choice ends the command.
+    script.On(QStringLiteral("TWindowReportNameView"), ModalClose);
+    Action("ActionReportSuma")->trigger();
+    const QString picker = QStringLiteral("TWindowReportNameView");
+    QCOMPARE(
+        script.Shown,
+        (QStringList{
+            picker, Message(Notice, QStringLiteral("Байгууллагаар тайлан харах цонх энэ хувилбарт алга байна.")),
+            picker, Message(Notice, QStringLiteral("Тайлан бодох сонголтын цонх энэ хувилбарт алга байна.")), picker}));
+    QCOMPARE(m_program->Data().LastReport(), 2);
+}
+
+void MainWindowTests::catalogueNewForm()
+{
+    LogIn(QStringLiteral("admin"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), ModalYes);
+    script.On(QStringLiteral("TWindowsReportTitleNew"), ModalOk);
+    Action("ActionBaseReport")->trigger();
+    script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew"),
+                          Message(Notice, QStringLiteral("Тайланг нэмсэн.")), QStringLiteral("TWindowReportNameView"),
+                          QStringLiteral("TWindowsReportTitleNew")}));
+    // Without permission 9 the catalogue is only a list to choose from.
+    LogIn(Unit3);
+    QStringList buttons;
+    script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
+        buttons << Child<QPushButton>(D, "BttnEdit")->text()
+                << QString::number(Child<QPushButton>(D, "BttnAdd")->isVisibleTo(&D));
+        return int(ModalOk);
+    });
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Сонгох"), QStringLiteral("0")}));
+}
+
+void MainWindowTests::regionListUnfilteredAfterAimagFilter()
+{
+    LogIn(QStringLiteral("orkhon"));
+    TAppDB &data = m_program->Data();
+    QVERIFY(data.ActionBaseRegion());
+    const int all = data.TviewRegion().RecordCount();
+    QVERIFY(data.BaseReportRegion()); // a consolidated report by region leaves the aimag's soums
+    QVERIFY(data.TviewRegion().RecordCount() < all);
+    int shown = -1;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+        shown = Child<QTableView>(D, "GridViewRegion")->model()->rowCount();
+        return int(ModalOk);
+    });
+    Action("ActionBaseRegion")->trigger();
+    QCOMPARE(shown, all);
 }
 
 QTEST_MAIN(MainWindowTests)

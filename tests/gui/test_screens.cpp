@@ -6,7 +6,6 @@
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
-#include "data/ReportDataOps.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -208,33 +207,13 @@ void ScreenTests::dialogs()
     script.On(QStringLiteral("TWindowsReportTitleNew"), Look(QStringLiteral("new-form"), ModalCancel));
     f.WindowsReportTitleNew->Browse(bg, false);
 
-    // The lists, read by the data module.
-    TAppDB &data = m_program->Data();
-    if constexpr (reportops::Complete<TAppDB>()) {
-        script.On(QStringLiteral("TWindowBaseRegionData"), Look(QStringLiteral("regions"), ModalOk));
-        w.findChild<QAction *>(QStringLiteral("ActionBaseRegion"))->trigger();
-        script.On(QStringLiteral("TWindowReportSelect"), Look(QStringLiteral("report-select"), ModalCancel));
-        w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();
-        script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
-        w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
-    } else {
-        // Without the report operations the lists are read with the plain statements they use.
-        QVERIFY(data.EventQueryOpen(data.TviewRegion(), QStringLiteral("LUMIRREGION"),
-                                    QStringLiteral("select * from LUMIRREGION order by REGIONSA, REGIONNODE, "
-                                                   "REGIONNAME")));
-        script.On(QStringLiteral("TWindowBaseRegionData"), Look(QStringLiteral("regions"), ModalOk));
-        f.WindowBaseRegionData->Browse(data.TviewRegion(), bg);
-        QVERIFY(data.EventQueryOpen(data.TviewReport(), QStringLiteral("LUMIRREPORT"),
-                                    QStringLiteral("select * from LUMIRREPORT where REPORTYEAR=2021 order by "
-                                                   "REPORTGROUP, REPORTNAME")));
-        script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
-        f.WindowReportNameView->Browse(data.TviewReport(), bg, true, 0);
-        QVERIFY(data.EventQueryOpen(data.TviewSTATUS(), QStringLiteral("LUMIRSTATUS"),
-                                    QStringLiteral("select * from LUMIRSTATUS where REPORTYEAR=2021 and USERKEY='") +
-                                        m_core->AppUser().UserKey() + QStringLiteral("' order by REPORTNAME")));
-        script.On(QStringLiteral("TWindowReportSelect"), Look(QStringLiteral("report-select"), ModalCancel));
-        f.WindowReportSelect->Browse(data.TviewSTATUS(), 0, bg);
-    }
+    // The lists, through their commands.
+    script.On(QStringLiteral("TWindowBaseRegionData"), Look(QStringLiteral("regions"), ModalOk));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseRegion"))->trigger();
+    script.On(QStringLiteral("TWindowReportSelect"), Look(QStringLiteral("report-select"), ModalCancel));
+    w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();
+    script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
 
     // A command that runs into an error of the database: a second program on a file that cannot be opened.
     {

@@ -5,7 +5,6 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "data/AppDATA.h"
-#include "data/ReportDataOps.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -485,7 +484,7 @@ void TAppLUMIR::ActionReportEntryExecute()
     VolSheetInfo.Clean();
     bool ok = EventAccessCheck(true);
     if (ok)
-        ok = reportops::ActionUserStatus(*m_data);
+        ok = m_data->ActionUserStatus();
     if (!ok || !m_core.AppUser().UserLog())
         return;
     if (m_core.LoginOrgKey < 1) {
@@ -493,7 +492,7 @@ void TAppLUMIR::ActionReportEntryExecute()
         return;
     }
     Dataset &status = m_data->TviewSTATUS();
-    if (!m_forms.WindowReportSelect->Browse(status, reportops::LastReport(*m_data), m_core.ColorBackground))
+    if (!m_forms.WindowReportSelect->Browse(status, m_data->LastReport(), m_core.ColorBackground))
         return;
     // Choosing from an empty list names no form.
     if (status.IsEmpty())
@@ -507,8 +506,8 @@ void TAppLUMIR::ActionReportEntryExecute()
                                       QStringLiteral("Цонхыг нээсэн байна."));
         return;
     }
-    reportops::BaseReportTitle(*m_data, VolSheetInfo.Key(), 1);
-    if (reportops::BaseReportOpen(*m_data, VolSheetInfo, QString()))
+    m_data->BaseReportTitle(VolSheetInfo.Key(), 1);
+    if (m_data->BaseReportOpen(VolSheetInfo, QString()))
         EventEntryWindowOpen();
 }
 
@@ -569,17 +568,16 @@ bool TAppLUMIR::PickReportForTotals(int RefusalCode)
     VolSheetInfo.Clean();
     bool ok = EventAccessCheck(true);
     if (ok)
-        ok = reportops::ActionUserStatus(*m_data);
+        ok = m_data->ActionUserStatus();
     if (!ok || !m_core.AppUser().UserLog())
         return false;
-    if (!reportops::ActionBaseReport(*m_data) || m_core.LoginOrgKey != 0) {
+    if (!m_data->ActionBaseReport() || m_core.LoginOrgKey != 0) {
         ShowAppMessage(RefusalCode);
         return false;
     }
     if (m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, false,
-                                             reportops::LastReport(*m_data)) == 1) {
-        const ReportInfo picked = reportops::Sheet(*m_data);
-        VolSheetInfo.Assign(&picked);
+                                             m_data->LastReport()) == 1) {
+        VolSheetInfo.Assign(&m_data->Sheet());
     }
     return VolSheetInfo.Key() > 0;
 }
@@ -606,7 +604,7 @@ void TAppLUMIR::ActionBaseRegionExecute()
 {
     if (!EventAccessCheck(false))
         return;
-    if (reportops::ActionBaseRegion(*m_data))
+    if (m_data->ActionBaseRegion())
         m_forms.WindowBaseRegionData->Browse(m_data->TviewRegion(), m_core.ColorBackground);
     else
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Файл алга байна."));
@@ -614,7 +612,7 @@ void TAppLUMIR::ActionBaseRegionExecute()
 
 void TAppLUMIR::ActionBaseReportExecute()
 {
-    if (!reportops::ActionBaseReport(*m_data)) {
+    if (!m_data->ActionBaseReport()) {
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайлангийн файл шалгана уу."));
         return;
     }

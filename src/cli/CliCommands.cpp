@@ -17,6 +17,7 @@ int Usage(QTextStream &Stream)
                              "  user add НЭР --key ТҮЛХҮҮР [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
                              "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
+                             "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
                              "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
                              "  --version | --help\n"
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
@@ -54,6 +55,8 @@ int Run(const QStringList &Arguments)
         return CmdUserPasswd(args, out, err);
     if (command == QLatin1String("users hash-passwords"))
         return CmdUsersHashPasswords(args, out, err);
+    if (args.Words.value(0) == QLatin1String("tour"))
+        return CmdTour(args, out, err);
     if (!args.Words.isEmpty())
         err << QStringLiteral("lumir-cli: тодорхойгүй команд: ") << command << "\n";
     return Usage(err);

@@ -46,5 +46,6 @@ int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 
 } // namespace lumir::cli

@@ -1,0 +1,34 @@
+#include "AppForms.h"
+
+#include "dialogs/NolFrmChange.h"
+#include "dialogs/NolFrmLogin.h"
+#include "dialogs/NolFrmServer.h"
+#include "dialogs/NolMessage.h"
+#include "dialogs/NolMessageText.h"
+#include "dialogs/dlgTAbout.h"
+#include "dialogs/dlgTOption.h"
+#include "entry/dlgReportSelect.h"
+#include "forms/dlgBaseRegion.h"
+#include "forms/dlgReportView.h"
+#include "forms/winReportAdd.h"
+
+namespace lumir {
+
+AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
+{
+    AppForms f;
+    f.ToolBaseServer = new TToolBaseServer(Owner);
+    f.ToolMessage = new TToolMessage(Owner);
+    f.ToolErrorText = new TToolErrorText(Owner);
+    f.ToolChangePass = new TToolChangePass(Owner);
+    f.ToolLogin = new TToolLogin(Owner);
+    f.WindowAbout = new TWindowAbout(Owner);
+    f.WindowReportSelect = new TWindowReportSelect(Owner, Core);
+    f.WindowReportNameView = new TWindowReportNameView(Owner);
+    f.WindowsReportTitleNew = new TWindowsReportTitleNew(Owner);
+    f.WindowSettings = new TWindowSettings(Owner);
+    f.WindowBaseRegionData = new TWindowBaseRegionData(Owner);
+    return f;
+}
+
+} // namespace lumir

@@ -1,0 +1,39 @@
+#pragma once
+// The program's dialogs: one of each for the whole run, created at start-up in a fixed order, owned by
+// the main window and shown again and again.
+
+class QWidget;
+
+namespace lumir {
+
+class TToolBaseServer;
+class TToolMessage;
+class TToolErrorText;
+class TToolChangePass;
+class TToolLogin;
+class TWindowAbout;
+class TWindowReportSelect;
+class TWindowReportNameView;
+class TWindowsReportTitleNew;
+class TWindowSettings;
+class TWindowBaseRegionData;
+class TAppCore;
+
+struct AppForms {
+    TToolBaseServer *ToolBaseServer = nullptr;
+    TToolMessage *ToolMessage = nullptr;
+    TToolErrorText *ToolErrorText = nullptr;
+    TToolChangePass *ToolChangePass = nullptr;
+    TToolLogin *ToolLogin = nullptr;
+    TWindowAbout *WindowAbout = nullptr;
+    TWindowReportSelect *WindowReportSelect = nullptr;
+    TWindowReportNameView *WindowReportNameView = nullptr;
+    TWindowsReportTitleNew *WindowsReportTitleNew = nullptr;
+    TWindowSettings *WindowSettings = nullptr;
+    TWindowBaseRegionData *WindowBaseRegionData = nullptr;
+};
+
+// Creates every dialog once, in start-up order, with Owner as parent.
+AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core);
+
+} // namespace lumir

@@ -1,0 +1,631 @@
+#include "AppNORV.h"
+
+#include "AppPictures.h"
+#include "ReportWindows.h"
+#include "app/AppCore.h"
+#include "app/AppTexts.h"
+#include "data/AppDATA.h"
+#include "dialogs/ModalRunner.h"
+#include "dialogs/NolFrmChange.h"
+#include "dialogs/NolFrmLogin.h"
+#include "dialogs/NolFrmServer.h"
+#include "dialogs/NolMessage.h"
+#include "dialogs/dlgTAbout.h"
+#include "dialogs/dlgTOption.h"
+#include "entry/dlgReportSelect.h"
+#include "forms/dlgBaseRegion.h"
+#include "forms/dlgReportView.h"
+#include "forms/winReportAdd.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+#include <stdexcept>
+
+namespace lumir {
+
+namespace {
+
+const QString CloseWindowsFirst = QStringLiteral("Нээлттэй цонхныг хаана уу!");
+
+// The numeric value of a permission text; a text that is not a number ends the command.
+int PermissionLevel(const QString &Text)
+{
+    bool ok = false;
+    const int p = Text.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument(
+            (QStringLiteral("Хэрэглэгчийн эрхийн түвшин тоо биш байна: \"") + Text + QStringLiteral("\""))
+                .toStdString());
+    return p;
+}
+
+// The client area: the background picture centred on the window colour until report windows cover it.
+class FaceArea : public QMdiArea {
+public:
+    explicit FaceArea(QWidget *Parent) : QMdiArea(Parent), m_face(FacePicture()) {}
+
+protected:
+    void paintEvent(QPaintEvent *Event) override
+    {
+        QMdiArea::paintEvent(Event);
+        QPainter g(viewport());
+        g.drawPixmap(TAppLUMIR::FacePosition(viewport()->size(), m_face.size()), m_face);
+    }
+
+private:
+    QPixmap m_face;
+};
+
+int RoundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+} // namespace
+
+TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
+{
+    setObjectName(QStringLiteral("TAppLUMIR"));
+    setWindowIcon(QIcon(EmblemPicture(64)));
+    setMinimumSize(780, 550);
+    resize(930, 567);
+
+    m_mdi = new FaceArea(this);
+    m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this,
+            [this] { ActionHelpCascade->setEnabled(!m_mdi->subWindowList().isEmpty()); });
+
+    const QString file = QStringLiteral("File");
+    const QString report = QStringLiteral("Report");
+    const QString base = QStringLiteral("Database");
+    const QString help = QStringLiteral("Help");
+    ActionFileUser = MakeAction("ActionFileUser", file, QStringLiteral("&Хэрэглэгч"), Qt::Key_F2,
+                                QStringLiteral("Хэрэглэгч|Хэрэглэгч нэвтрэх"), &TAppLUMIR::ActionFileUserExecute);
+    ActionFileUserPass =
+        MakeAction("ActionFileUserPass", file, QStringLiteral("&Нууц үг солих"), Qt::CTRL | Qt::Key_F2,
+                   QStringLiteral("Солих|Хэрэглэгчийн нууц үг"), &TAppLUMIR::ActionFileUserPassExecute);
+    ActionFileServer = MakeAction("ActionFileServer", file, QStringLiteral("&Баазын тохиргоо"), Qt::CTRL | Qt::Key_Q,
+                                  QStringLiteral("Сервер|Мэдээллийн баазын сервэрт хандах тохиргоо"),
+                                  &TAppLUMIR::ActionFileServerExecute);
+    ActionFileConfig = MakeAction("ActionFileConfig", file, QStringLiteral("&Тохиргоо"), {},
+                                  QStringLiteral("Тохиргоо|Програмын тохиргоо"), &TAppLUMIR::ActionFileConfigExecute);
+    ActionFileExit = MakeAction("ActionFileExit", file, QStringLiteral("&Гарах"), Qt::ALT | Qt::Key_F4,
+                                QStringLiteral("Гарах| Програмаас гарах"), &TAppLUMIR::ActionFileExitExecute);
+    ActionReportEntry =
+        MakeAction("ActionReportEntry", report, QStringLiteral("Тайлан &оруулах"), Qt::CTRL | Qt::Key_N,
+                   QStringLiteral("Тайлан|Тайланг шинээр шивж оруулах"), &TAppLUMIR::ActionReportEntryExecute);
+    ActionReportSave = MakeAction("ActionReportSave", report, QStringLiteral("Тайлан &хадгалах"), Qt::CTRL | Qt::Key_S,
+                                  QStringLiteral("Тайлан|Тайлан хадгалах"), &TAppLUMIR::ActionReportSaveExecute);
+    ActionReportCheck =
+        MakeAction("ActionReportCheck", report, QStringLiteral("Тайлан &шалгах"), Qt::CTRL | Qt::Key_W,
+                   QStringLiteral("Тайлан|Тайланг шалгах алдааг илэрүүлэх"), &TAppLUMIR::ActionReportCheckExecute);
+    ActionReportImport =
+        MakeAction("ActionReportImport", report, QStringLiteral("Тайлан &импорт"), Qt::Key_F6,
+                   QStringLiteral("Тайлан|Тайланг Excel ээс нэгдэж бодох"), &TAppLUMIR::ActionReportImportExecute);
+    ActionReportExport =
+        MakeAction("ActionReportExport", report, QStringLiteral("Тайлан &экспорт"), {},
+                   QStringLiteral("Тайлан|Тайланг файл руу хадгалах"), &TAppLUMIR::ActionReportExportExecute);
+    ActionReportView =
+        MakeAction("ActionReportView", report, QStringLiteral("Тайлан ха&рах"), Qt::Key_F3,
+                   QStringLiteral("Тайлан|Тайлан оруулсан нэгжээр харах"), &TAppLUMIR::ActionReportViewExecute);
+    ActionReportCalc =
+        MakeAction("ActionReportCalc", report, QStringLiteral("Тайлан &бодох"), Qt::Key_F5,
+                   QStringLiteral("Тайлан|Тайлан нэгдэж дүгнэх, тайлагнах"), &TAppLUMIR::ActionReportCalcExecute);
+    ActionReportSuma = MakeAction("ActionReportSuma", report, QStringLiteral("Тайлан &нэгтгэл"), Qt::Key_F7, {},
+                                  &TAppLUMIR::ActionReportSumaExecute);
+    ActionBaseRegion =
+        MakeAction("ActionBaseRegion", base, QStringLiteral("&Орон нутгийн код"), {},
+                   QStringLiteral("Мэдээллийн сан|Аймаг, сумын код харах"), &TAppLUMIR::ActionBaseRegionExecute);
+    ActionBaseReport =
+        MakeAction("ActionBaseReport", base, QStringLiteral("&Тайлангийн маягт"), {},
+                   QStringLiteral("Мэдээллийн сан|Тайлангийн маягт"), &TAppLUMIR::ActionBaseReportExecute);
+    ActionHelpAbout = MakeAction("ActionHelpAbout", help, QStringLiteral("&Бидний тухай"), Qt::Key_F1,
+                                 QStringLiteral("Тусламж|Бидний тухай"), &TAppLUMIR::ActionHelpAboutExecute);
+    ActionHelpCascade = MakeAction("ActionHelpCascade", help, QStringLiteral("&Цонх эрэмбэлэх"), {},
+                                   QStringLiteral("Тусламж|Цонхнуулыг эрэмбэлэх"), nullptr);
+    ActionHelpCascade->setIcon(ToolIcon(ToolPicture::Cascade));
+    ActionHelpCascade->setEnabled(false);
+    connect(ActionHelpCascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
+
+    ActionFileUser->setIcon(ToolIcon(ToolPicture::User));
+    ActionReportEntry->setIcon(ToolIcon(ToolPicture::Entry));
+    ActionReportSave->setIcon(ToolIcon(ToolPicture::Save));
+    ActionReportCheck->setIcon(ToolIcon(ToolPicture::Check));
+    ActionReportExport->setIcon(ToolIcon(ToolPicture::Export));
+    ActionReportCalc->setIcon(ToolIcon(ToolPicture::Calc));
+    ActionFileConfig->setIcon(ToolIcon(ToolPicture::Config));
+    ActionFileExit->setIcon(ToolIcon(ToolPicture::Exit));
+
+    BuildMenu();
+    BuildToolBar();
+    BuildStatus();
+    ApplyBackground();
+    EventStatusRefresh();
+}
+
+TAppLUMIR::~TAppLUMIR()
+{
+    // Report windows closing with the frame must not reach the half-destroyed window.
+    disconnect(m_mdi, nullptr, this, nullptr);
+}
+
+void TAppLUMIR::AttachModules(TAppDB &Data, const AppForms &Forms)
+{
+    m_data = &Data;
+    m_forms = Forms;
+}
+
+QPoint TAppLUMIR::FacePosition(QSize AreaSize, QSize PictureSize)
+{
+    return {RoundHalfEven((AreaSize.width() - PictureSize.width()) / 2.0),
+            RoundHalfEven((AreaSize.height() - PictureSize.height()) / 2.0) - 10};
+}
+
+QAction *TAppLUMIR::MakeAction(const char *Name, const QString &Category, const QString &Caption,
+                               const QKeySequence &Key, const QString &Hint, void (TAppLUMIR::*Handler)())
+{
+    auto *a = new QAction(Caption, this);
+    a->setObjectName(QLatin1String(Name));
+    a->setProperty("category", Category);
+    a->setShortcut(Key);
+    // A hint is "tooltip|status text".
+    const qsizetype bar = Hint.indexOf(QLatin1Char('|'));
+    a->setToolTip(bar < 0 ? Hint : Hint.left(bar));
+    a->setStatusTip(bar < 0 ? Hint : Hint.mid(bar + 1));
+    addAction(a); // shortcuts work while the item is hidden in its menu
+    if (Handler)
+        connect(a, &QAction::triggered, this, [this, Handler] { RunCommand(Handler); });
+    return a;
+}
+
+void TAppLUMIR::BuildMenu()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    file->addAction(ActionFileUser);
+    file->addAction(ActionFileUserPass);
+    file->addSeparator();
+    file->addAction(ActionFileServer);
+    file->addSeparator();
+    file->addAction(ActionFileConfig);
+    file->addAction(ActionFileExit);
+
+    QMenu *report = menuBar()->addMenu(QStringLiteral("&Тайлан"));
+    for (QAction *a : {ActionReportEntry, ActionReportSave, ActionReportCheck, ActionReportImport, ActionReportExport,
+                       ActionReportView, ActionReportCalc, ActionReportSuma})
+        report->addAction(a);
+
+    QMenu *base = menuBar()->addMenu(QStringLiteral("&Мэдээллийн сан"));
+    base->addAction(ActionBaseRegion);
+    base->addAction(ActionBaseReport);
+
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("Т&усламж"));
+    m_helpMenu->addAction(ActionHelpAbout);
+    m_helpMenu->addSeparator();
+    m_helpMenu->addAction(ActionHelpCascade);
+    m_windowListStart = m_helpMenu->addSeparator();
+    m_windowListStart->setVisible(false);
+    connect(m_helpMenu, &QMenu::aboutToShow, this, &TAppLUMIR::RefreshWindowMenu);
+    for (QMenu *m : {file, report, base, m_helpMenu})
+        m->setToolTipsVisible(false);
+}
+
+// The open child windows at the end of the help menu, the active one ticked.
+void TAppLUMIR::RefreshWindowMenu()
+{
+    const QList<QAction *> items = m_helpMenu->actions();
+    for (qsizetype i = items.indexOf(m_windowListStart) + 1; i < items.size(); ++i) {
+        m_helpMenu->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
+    m_windowListStart->setVisible(!windows.isEmpty());
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow *w = windows[i];
+        QAction *a = m_helpMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { m_mdi->setActiveSubWindow(w); });
+    }
+}
+
+void TAppLUMIR::BuildToolBar()
+{
+    MasterToolBar = addToolBar(QStringLiteral("MasterToolBar"));
+    MasterToolBar->setObjectName(QStringLiteral("MasterToolBar"));
+    MasterToolBar->setMovable(false);
+    MasterToolBar->setFloatable(false);
+    MasterToolBar->setIconSize(QSize(50, 50));
+    MasterToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    MasterToolBar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    // A button shows the action's picture and hints, with its own shorter caption where it has one.
+    auto button = [this](QAction *Action, const QString &Caption) {
+        QAction *shown = Action;
+        if (!Caption.isEmpty()) {
+            shown = new QAction(Action->icon(), Caption, MasterToolBar);
+            shown->setObjectName(Action->objectName() + QStringLiteral("Button"));
+            shown->setToolTip(Action->toolTip());
+            shown->setStatusTip(Action->statusTip());
+            connect(shown, &QAction::triggered, Action, &QAction::trigger);
+            connect(Action, &QAction::changed, shown, [shown, Action] { shown->setEnabled(Action->isEnabled()); });
+        }
+        MasterToolBar->addAction(shown);
+        if (auto *b = qobject_cast<QToolButton *>(MasterToolBar->widgetForAction(shown)))
+            b->setMinimumSize(88, 70);
+    };
+    button(ActionFileUser, {});
+    MasterToolBar->addSeparator();
+    button(ActionReportEntry, {});
+    button(ActionReportSave, QStringLiteral("&Хадгалах"));
+    button(ActionReportCheck, QStringLiteral("&Шалгах"));
+    button(ActionReportExport, QStringLiteral("&Экспорт"));
+    button(ActionReportCalc, QStringLiteral("&Бодох"));
+    MasterToolBar->addSeparator();
+    button(ActionFileConfig, {});
+    button(ActionFileExit, {});
+}
+
+void TAppLUMIR::BuildStatus()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("MasterStatus"));
+    bar->setSizeGripEnabled(true);
+    const int widths[3] = {400, 150, 150};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(bar);
+        m_panels[i]->setObjectName(QStringLiteral("MasterStatusPanel%1").arg(i));
+        m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_panels[i]->setMinimumWidth(widths[i]);
+        m_panels[i]->setContentsMargins(4, 0, 4, 0);
+        bar->addWidget(m_panels[i]);
+    }
+    bar->setMinimumHeight(23);
+}
+
+void TAppLUMIR::ApplyBackground()
+{
+    m_mdi->setBackground(m_core.ColorBackground);
+    // The tool bar fades from light grey into the window colour.
+    MasterToolBar->setStyleSheet(
+        QStringLiteral("QToolBar { border: none; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 rgb(214, 214, 214), stop:1 %1); }")
+            .arg(m_core.ColorBackground.name()));
+    m_mdi->viewport()->update();
+}
+
+bool TAppLUMIR::event(QEvent *Event)
+{
+    // The status text of the command under the mouse goes to the first panel, the others stay.
+    if (Event->type() == QEvent::StatusTip) {
+        m_panels[0]->setText(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
+}
+
+void TAppLUMIR::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    EventStatusRefresh();
+}
+
+void TAppLUMIR::closeEvent(QCloseEvent *Event)
+{
+    // Report windows may ask about unsaved work; the program ends only when all of them closed.
+    m_mdi->closeAllSubWindows();
+    if (m_mdi->subWindowList().isEmpty())
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+void TAppLUMIR::RunCommand(void (TAppLUMIR::*Handler)())
+{
+    try {
+        (this->*Handler)();
+    } catch (const DataError &e) {
+        ShowCommandError(QStringLiteral("Мэдээллийн сантай ажиллах үед алдаа гарлаа."), e.Message());
+    } catch (const std::exception &e) {
+        ShowCommandError(QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй."), QString::fromUtf8(e.what()));
+    }
+    EventStatusRefresh();
+}
+
+void TAppLUMIR::ShowCommandError(const QString &Sentence, const QString &Detail)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Алдааны мэдээлэл"), Sentence, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("CommandError"));
+    box.setInformativeText(Detail);
+    box.button(QMessageBox::Ok)->setText(texts::ButtonClose());
+    RunModal(box);
+}
+
+void TAppLUMIR::EventStatusRefresh()
+{
+    m_panels[1]->setText(m_core.ServerStatusText());
+    m_panels[2]->setText(m_core.UserStatusText());
+    setWindowTitle(m_core.MainTitleText());
+    ActionFileUserPass->setVisible(m_core.UserOnline());
+}
+
+bool TAppLUMIR::AnyChildOpen() const
+{
+    return !m_mdi->subWindowList().isEmpty();
+}
+
+QWidget *TAppLUMIR::ActiveChild() const
+{
+    QMdiSubWindow *w = m_mdi->activeSubWindow();
+    return w ? w->widget() : nullptr;
+}
+
+bool TAppLUMIR::EventAccessCheck(bool NeedUser)
+{
+    bool ok = m_data->ServerActive();
+    if (!ok)
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Сервертэй холбогдсонгүй."));
+    if (NeedUser && ok && !m_core.AppUser().UserLog()) {
+        ActionFileUserExecute();
+        ok = m_core.AppUser().UserLog();
+    }
+    EventStatusRefresh();
+    return ok;
+}
+
+bool TAppLUMIR::EventEntryReportKey(int Key) const
+{
+    for (QMdiSubWindow *w : m_mdi->subWindowList())
+        if (auto *entry = dynamic_cast<EntryWindowCommands *>(w->widget()); entry && entry->Report() == Key)
+            return true;
+    return false;
+}
+
+void TAppLUMIR::EventEntryWindowOpen()
+{
+    NotInThisBuild(QStringLiteral("Тайлан оруулах цонх"));
+}
+
+void TAppLUMIR::NotInThisBuild(const QString &Window)
+{
+    m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, Window + QStringLiteral(" энэ хувилбарт алга байна."));
+}
+
+void TAppLUMIR::ShowAppMessage(int Code)
+{
+    lumir::ShowAppMessage(*m_forms.ToolMessage, m_core, Code);
+}
+
+void TAppLUMIR::ActionFileUserExecute()
+{
+    if (EventAccessCheck(false)) {
+        if (AnyChildOpen()) {
+            m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, CloseWindowsFirst);
+        } else {
+            m_core.UserLogout();
+            TToolLogin &login = *m_forms.ToolLogin;
+            // A refused login says nothing.
+            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty())
+                m_data->ActionUserLog(login.Username(), login.Password(), login.Save());
+        }
+    }
+    EventStatusRefresh();
+}
+
+void TAppLUMIR::ActionFileUserPassExecute()
+{
+    if (!EventAccessCheck(true))
+        return;
+    TToolChangePass &change = *m_forms.ToolChangePass;
+    if (!change.Browse(m_core.ColorBackground))
+        return;
+    if (change.NewPass().size() < 2) {
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Солих нууц үгийг зөв бичнэ үү!"));
+        return;
+    }
+    // A wrong old password says nothing.
+    if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Нууц үг амжилттай солигдов."));
+}
+
+void TAppLUMIR::ActionFileServerExecute()
+{
+    if (AnyChildOpen()) {
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, CloseWindowsFirst);
+        return;
+    }
+    TToolBaseServer &server = *m_forms.ToolBaseServer;
+    server.SetServer(DefaultBaseServer());
+    if (server.Browse(m_core.ColorBackground, false)) {
+        // An open connection stays open with its old settings; the new profile counts from the next open.
+        m_core.AppServer().SetServerInfo(server.Server());
+        m_core.SaveServerSettings();
+        m_data->SetServerActive(true);
+        m_core.AppUser().SetUserLog(false);
+    }
+    EventStatusRefresh();
+}
+
+void TAppLUMIR::ActionFileConfigExecute()
+{
+    TWindowSettings &d = *m_forms.WindowSettings;
+    d.SetBackGround(m_core.ColorBackground);
+    d.SetTextColor(m_core.ColorText);
+    d.SetErrorColor(m_core.ColorError);
+    if (!d.Browse(m_core.ColorBackground))
+        return;
+    m_core.ColorBackground = d.BackGround();
+    m_core.ColorText = d.TextColor();
+    m_core.ColorError = d.ErrorColor();
+    ApplyBackground();
+}
+
+void TAppLUMIR::ActionFileExitExecute()
+{
+    if (AnyChildOpen())
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, CloseWindowsFirst);
+    else
+        close();
+}
+
+void TAppLUMIR::ActionReportEntryExecute()
+{
+    VolSheetInfo.Clean();
+    bool ok = EventAccessCheck(true);
+    if (ok)
+        ok = m_data->ActionUserStatus();
+    if (!ok || !m_core.AppUser().UserLog())
+        return;
+    if (m_core.LoginOrgKey < 1) {
+        ShowAppMessage(130);
+        return;
+    }
+    Dataset &status = m_data->TviewSTATUS();
+    if (!m_forms.WindowReportSelect->Browse(status, m_data->LastReport(), m_core.ColorBackground))
+        return;
+    // Choosing from an empty list names no form.
+    if (status.IsEmpty())
+        return;
+    VolSheetInfo.SetKey(status.AsInteger(QStringLiteral("REPORTKEY")));
+    VolSheetInfo.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
+    VolSheetInfo.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
+    VolSheetInfo.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
+    if (EventEntryReportKey(VolSheetInfo.Key())) {
+        m_forms.ToolMessage->ShowTEXT(m_core.ColorBackground, m_core.ColorText, QStringLiteral("Цонх"),
+                                      QStringLiteral("Цонхыг нээсэн байна."));
+        return;
+    }
+    m_data->BaseReportTitle(VolSheetInfo.Key(), 1);
+    if (m_data->BaseReportOpen(VolSheetInfo, QString()))
+        EventEntryWindowOpen();
+}
+
+void TAppLUMIR::ActionReportSaveExecute()
+{
+    QWidget *w = ActiveChild();
+    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
+        entry->ActionSaveToServer();
+    else if (auto *total = dynamic_cast<TotalReportCommands *>(w))
+        total->ActionSaveToFile();
+    else if (auto *suma = dynamic_cast<SumaReportCommands *>(w))
+        suma->ActionSaveToFile();
+    else
+        ShowAppMessage(0);
+}
+
+void TAppLUMIR::ActionReportCheckExecute()
+{
+    QWidget *w = ActiveChild();
+    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
+        entry->ActionCheckEntryData();
+    else if (dynamic_cast<TotalReportCommands *>(w))
+        ShowAppMessage(230);
+    else if (dynamic_cast<SumaReportCommands *>(w))
+        ShowAppMessage(100);
+    else
+        ShowAppMessage(0);
+}
+
+void TAppLUMIR::ActionReportImportExecute()
+{
+    QWidget *w = ActiveChild();
+    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
+        entry->ActionImportFromExcel();
+    else if (dynamic_cast<TotalReportCommands *>(w))
+        ShowAppMessage(330);
+    else if (dynamic_cast<SumaReportCommands *>(w))
+        ShowAppMessage(100);
+    else
+        ShowAppMessage(0);
+}
+
+void TAppLUMIR::ActionReportExportExecute()
+{
+    QWidget *w = ActiveChild();
+    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
+        entry->ActionExportToFile();
+    else if (auto *total = dynamic_cast<TotalReportCommands *>(w))
+        total->ActionSaveToFile();
+    else if (dynamic_cast<SumaReportCommands *>(w))
+        ShowAppMessage(100);
+    else
+        ShowAppMessage(0);
+}
+
+bool TAppLUMIR::PickReportForTotals(int RefusalCode)
+{
+    VolSheetInfo.Clean();
+    bool ok = EventAccessCheck(true);
+    if (ok)
+        ok = m_data->ActionUserStatus();
+    if (!ok || !m_core.AppUser().UserLog())
+        return false;
+    if (!m_data->ActionBaseReport() || m_core.LoginOrgKey != 0) {
+        ShowAppMessage(RefusalCode);
+        return false;
+    }
+    if (m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, false,
+                                             m_data->LastReport()) == 1) {
+        VolSheetInfo.Assign(&m_data->Sheet());
+    }
+    return VolSheetInfo.Key() > 0;
+}
+
+void TAppLUMIR::ActionReportViewExecute()
+{
+    if (PickReportForTotals(130))
+        NotInThisBuild(QStringLiteral("Байгууллагаар тайлан харах цонх"));
+}
+
+void TAppLUMIR::ActionReportCalcExecute()
+{
+    if (PickReportForTotals(0))
+        NotInThisBuild(QStringLiteral("Тайлан бодох сонголтын цонх"));
+}
+
+void TAppLUMIR::ActionReportSumaExecute()
+{
+    if (PickReportForTotals(0))
+        NotInThisBuild(QStringLiteral("Тайлан бодох сонголтын цонх"));
+}
+
+void TAppLUMIR::ActionBaseRegionExecute()
+{
+    if (!EventAccessCheck(false))
+        return;
+    if (m_data->ActionBaseRegion())
+        m_forms.WindowBaseRegionData->Browse(m_data->TviewRegion(), m_core.ColorBackground);
+    else
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Файл алга байна."));
+}
+
+void TAppLUMIR::ActionBaseReportExecute()
+{
+    if (!m_data->ActionBaseReport()) {
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайлангийн файл шалгана уу."));
+        return;
+    }
+    const int p = PermissionLevel(m_core.AppUser().Permission());
+    const int r = m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, p == 9, 0);
+    // A new form is asked for; storing it is not part of this system yet.
+    if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false))
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайланг нэмсэн."));
+}
+
+void TAppLUMIR::ActionHelpAboutExecute()
+{
+    m_forms.WindowAbout->Browse(m_core.ColorBackground, texts::ProgramName() + QStringLiteral(" тухай"));
+}
+
+} // namespace lumir

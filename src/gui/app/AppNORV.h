@@ -1,0 +1,117 @@
+#pragma once
+// The main window: a multiple-document frame whose actions are every command of the program. A command
+// passes the gate (connection, login, rights), then opens a dialog, opens a report window, or goes to
+// the active report window by its kind. Status bar and caption follow the connection and the user.
+
+#include "AppForms.h"
+#include "report/ClassReport.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace lumir {
+
+class TAppCore;
+class TAppDB;
+
+class TAppLUMIR : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TAppLUMIR(TAppCore &Core);
+    ~TAppLUMIR() override;
+
+    // The data module and the dialogs, created after the window (start-up order).
+    void AttachModules(TAppDB &Data, const AppForms &Forms);
+
+    QMdiArea *MdiArea() const { return m_mdi; }
+    // Where the background picture goes in an area of AreaSize: centred, 10 pixels above the middle,
+    // halves rounded to the even neighbour.
+    static QPoint FacePosition(QSize AreaSize, QSize PictureSize);
+
+protected:
+    bool event(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    QAction *MakeAction(const char *Name, const QString &Category, const QString &Caption, const QKeySequence &Key,
+                        const QString &Hint, void (TAppLUMIR::*Handler)());
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildStatus();
+    void ApplyBackground();
+    void RefreshWindowMenu();
+
+    // Runs one command; an error of the database or of a conversion ends the command with a message box
+    // and the window stays usable.
+    void RunCommand(void (TAppLUMIR::*Handler)());
+    void ShowCommandError(const QString &Sentence, const QString &Detail);
+
+    void EventStatusRefresh();
+    bool EventAccessCheck(bool NeedUser);
+    bool EventEntryReportKey(int Key) const;
+    void EventEntryWindowOpen();
+    bool AnyChildOpen() const;
+    QWidget *ActiveChild() const;
+    // The shared first steps of viewing, calculation and summary: gate, status rows, rights, the form
+    // picker. True when VolSheetInfo then names a form.
+    bool PickReportForTotals(int RefusalCode);
+    void ShowAppMessage(int Code);
+    // A command that reached a window this build does not have yet says so.
+    void NotInThisBuild(const QString &Window);
+
+    void ActionFileUserExecute();
+    void ActionFileUserPassExecute();
+    void ActionFileServerExecute();
+    void ActionFileConfigExecute();
+    void ActionFileExitExecute();
+    void ActionReportEntryExecute();
+    void ActionReportSaveExecute();
+    void ActionReportCheckExecute();
+    void ActionReportImportExecute();
+    void ActionReportExportExecute();
+    void ActionReportViewExecute();
+    void ActionReportCalcExecute();
+    void ActionReportSumaExecute();
+    void ActionBaseRegionExecute();
+    void ActionBaseReportExecute();
+    void ActionHelpAboutExecute();
+
+    TAppCore &m_core;
+    TAppDB *m_data = nullptr;
+    AppForms m_forms;
+    // The form chosen by the last report command.
+    ReportInfo VolSheetInfo;
+    QMdiArea *m_mdi = nullptr;
+    QToolBar *MasterToolBar = nullptr;
+    QLabel *m_panels[3] = {};
+    QMenu *m_helpMenu = nullptr;
+    QAction *m_windowListStart = nullptr;
+
+    QAction *ActionFileUser = nullptr;
+    QAction *ActionFileUserPass = nullptr;
+    QAction *ActionFileServer = nullptr;
+    QAction *ActionFileConfig = nullptr;
+    QAction *ActionFileExit = nullptr;
+    QAction *ActionReportEntry = nullptr;
+    QAction *ActionReportSave = nullptr;
+    QAction *ActionReportCheck = nullptr;
+    QAction *ActionReportImport = nullptr;
+    QAction *ActionReportExport = nullptr;
+    QAction *ActionReportView = nullptr;
+    QAction *ActionReportCalc = nullptr;
+    QAction *ActionReportSuma = nullptr;
+    QAction *ActionBaseRegion = nullptr;
+    QAction *ActionBaseReport = nullptr;
+    QAction *ActionHelpAbout = nullptr;
+    QAction *ActionHelpCascade = nullptr;
+};
+
+} // namespace lumir

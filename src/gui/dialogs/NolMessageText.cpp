@@ -1,0 +1,61 @@
+#include "NolMessageText.h"
+
+#include "app/AppTexts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace lumir {
+
+TToolErrorText::TToolErrorText(QWidget *Owner) : ToolDialog(Owner, QSize(409, 309))
+{
+    setObjectName(QStringLiteral("TToolErrorText"));
+    setWindowTitle(QStringLiteral("Алдаануудын мэдээлэл"));
+
+    ListBoxError = new QListWidget(this);
+    ListBoxError->setObjectName(QStringLiteral("ListBoxError"));
+    ListBoxError->setGeometry(0, 0, 409, 270);
+    ListBoxError->setFrameShape(QFrame::NoFrame);
+    ListBoxError->setFocusPolicy(Qt::ClickFocus);
+    ListBoxError->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ListBoxError->setStyleSheet(QStringLiteral("QListWidget { background: rgb(255, 251, 240); color: black; }"));
+    ListBoxError->viewport()->installEventFilter(this);
+    ListBoxError->installEventFilter(this);
+
+    BttnClose = DialogButton("BttnClose", texts::ButtonYes(), ModalOk, QSize(120, 25));
+    BttnClose->move(133, 276);
+    OnKeys(BttnClose, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { BttnClose->click(); });
+    resize(409, 309);
+}
+
+void TToolErrorText::BrowseMSG(const QColor &SenderColor, const QStringList &Sender)
+{
+    SetBackground(SenderColor);
+    ListBoxError->clear();
+    ListBoxError->addItems(Sender);
+    BttnClose->setFocus();
+    ShowModal();
+}
+
+QString TToolErrorText::ClipboardText() const
+{
+    const QString eol = QStringLiteral("\r\n");
+    QString text = QStringLiteral("Алдаа") + eol;
+    for (int i = 0; i < ListBoxError->count(); ++i)
+        text += ListBoxError->item(i)->text() + eol;
+    return text;
+}
+
+bool TToolErrorText::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        QApplication::clipboard()->setText(ClipboardText());
+        return true;
+    }
+    return ToolDialog::eventFilter(Watched, Event);
+}
+
+} // namespace lumir

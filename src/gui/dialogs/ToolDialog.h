@@ -1,0 +1,69 @@
+#pragma once
+// What our modal dialogs share: the caller's background colour, centring over the main window, a size
+// that never goes below the designed client area, showing through the modal seam, and key routes (what
+// Enter, Escape and Space do on one control) in place of QDialog's own Enter and Escape handling.
+
+#include "ModalRunner.h"
+
+#include <QDialog>
+#include <functional>
+#include <initializer_list>
+
+class QAbstractButton;
+class QBoxLayout;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lumir {
+
+class ToolDialog : public QDialog {
+    Q_OBJECT
+public:
+    ToolDialog(QWidget *Owner, QSize DesignSize, Qt::WindowFlags Extra = {});
+
+    // The background of the dialog; panels and labels that do not paint their own show it.
+    void SetBackground(const QColor &Colour);
+    QColor Background() const;
+
+protected:
+    // A button that closes the dialog with Result when pressed; Enter elsewhere in the dialog never presses it.
+    QPushButton *DialogButton(const char *Name, const QString &Caption, int Result, QSize Size = QSize(121, 25));
+    // The dialog's layout: the emblem on the left, Content beside it.
+    void SetEmblemLayout(QBoxLayout *Content, const QMargins &Margins);
+
+    // Fixes the size (the designed one, or more when the texts need it), centres the dialog over the
+    // main window and shows it modally through the seam.
+    int ShowModal();
+    // Only the key routes decide what Enter and Escape do.
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    QSize m_designSize;
+};
+
+// Runs Action when one of Keys is pressed on Control, before Control or the dialog see the key.
+void OnKeys(QWidget *Control, std::initializer_list<int> Keys, std::function<void()> Action);
+void OnEnter(QWidget *Control, std::function<void()> Action);
+void OnEscape(QWidget *Control, std::function<void()> Action);
+// Enter and Space press Button; Escape presses EscapeTo (nothing when it is null).
+void ButtonKeys(QAbstractButton *Button, QAbstractButton *EscapeTo);
+// Runs Action when Control loses the focus.
+void OnFocusOut(QWidget *Control, std::function<void(Qt::FocusReason)> Action);
+
+// Moves the focus from From to the next control in tab order that can take it.
+void FocusNext(QWidget *From);
+// Enter moves to the next control; Escape presses Cancel.
+void EntryKeys(QWidget *Control, QAbstractButton *Cancel);
+
+// Puts the title Title (object name Name) and Field side by side in row Row of Form.
+QLabel *TitledRow(QGridLayout *Form, int Row, const char *Name, const QString &Title, QWidget *Field);
+// Buttons side by side, Gap apart, centred in their row.
+QHBoxLayout *ButtonRow(std::initializer_list<QWidget *> Buttons, int Gap);
+
+// Our text fields: white, framed only by a black bottom line.
+void BottomLineFrame(QLineEdit *Entry);
+
+} // namespace lumir

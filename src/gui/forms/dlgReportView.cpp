@@ -1,0 +1,80 @@
+#include "dlgReportView.h"
+
+#include "app/AppTexts.h"
+#include "data/Dataset.h"
+#include "dialogs/DatasetGrid.h"
+#include "entry/dlgReportSelect.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumir {
+
+TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner, QSize(613, 455), Qt::Tool)
+{
+    setObjectName(QStringLiteral("TWindowReportNameView"));
+    setWindowTitle(QStringLiteral("Тайлангийн маягт"));
+
+    using S = GridColumn::Show;
+    GridColumn name{QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 481};
+    name.Stretch = true;
+    DBGridReportName = new DatasetGrid(this, {
+                                                 name,
+                                                 {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
+                                                 {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
+                                             });
+    DBGridReportName->setObjectName(QStringLiteral("DBGridReportName"));
+    DBGridReportName->setMinimumHeight(417);
+
+    BttnAdd = DialogButton("BttnAdd", texts::ButtonNew(), ModalYes);
+    BttnEdit = DialogButton("BttnEdit", texts::ButtonSelect(), ModalOk);
+    BttnClose = DialogButton("BttnClose", texts::ButtonClose(), ModalClose);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 6, 8, 6);
+    buttons->addStretch();
+    buttons->addWidget(BttnAdd);
+    buttons->addWidget(BttnEdit);
+    buttons->addWidget(BttnClose);
+
+    auto *all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->setSpacing(0);
+    all->addWidget(DBGridReportName, 1);
+    all->addLayout(buttons);
+
+    setTabOrder(DBGridReportName, BttnAdd);
+    setTabOrder(BttnAdd, BttnEdit);
+    setTabOrder(BttnEdit, BttnClose);
+
+    OnEnter(DBGridReportName, [this] { BttnEdit->click(); });
+    OnEscape(DBGridReportName, [this] { BttnClose->click(); });
+    ButtonKeys(BttnAdd, BttnClose);
+    ButtonKeys(BttnEdit, BttnClose);
+    ButtonKeys(BttnClose, BttnClose);
+}
+
+int TWindowReportNameView::Browse(Dataset &ValueTable, const QColor &ValueColor, bool ValuePer, int ValueLast)
+{
+    SetBackground(ValueColor);
+    // Groups have no rows or columns and are never listed; the filter stays on the list afterwards.
+    ValueTable.SetFiltered(false);
+    ValueTable.SetFilter(QStringLiteral("REPORTCOL > 0 and REPORTROW > 0"));
+    ValueTable.SetFiltered(true);
+    ValueTable.Refresh();
+    LocateReportKey(ValueTable, ValueLast);
+    DBGridReportName->Bind(&ValueTable);
+    BttnEdit->setText(ValuePer ? texts::ButtonEdit() : texts::ButtonSelect());
+    BttnAdd->setVisible(ValuePer);
+    DBGridReportName->setFocus();
+    const int result = ShowModal();
+    DBGridReportName->Unbind();
+    switch (result) {
+    case ModalOk: return 1;
+    case ModalYes: return 2;
+    default: return 0;
+    }
+}
+
+} // namespace lumir

@@ -1,0 +1,79 @@
+// lumir-cli tour on the demo database, run as a user runs it.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Tour : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_cli";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        ASSERT_TRUE(home.isValid());
+        dsn = QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"));
+    }
+
+    int Run(const QStringList &Args, QString &Out)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LUMIR_CLI_PATH), Args);
+        p.waitForFinished(300000);
+        Out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+
+    QTemporaryDir home;
+    QString dsn;
+};
+
+TEST_F(Tour, UnitFormsCheckAndStatisticianCounts)
+{
+    QString out;
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("demo")}, out), 0)
+        << out.toStdString();
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("tour")}, out), 0) << out.toStdString();
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const auto at = [&](const QString &Line) { return lines.indexOf(Line); };
+    // Status texts and caption before and after each login.
+    const qsizetype before = at(QStringLiteral("  Сервер: Холбогдоогүй.  Хэрэглэгч: Зочин"));
+    const qsizetype unit = at(QStringLiteral("  Сервер: Холбогдсон.  Хэрэглэгч: enkh.elit"));
+    const qsizetype statistician = at(QStringLiteral("  Сервер: Холбогдсон.  Хэрэглэгч: orkhon"));
+    ASSERT_GE(before, 0) << out.toStdString();
+    ASSERT_GT(unit, before) << out.toStdString();
+    ASSERT_GT(statistician, unit) << out.toStdString();
+    EXPECT_EQ(lines.value(unit + 1),
+              QStringLiteral("  Vardo-Lumir Тайлангийн систем v2021 : Энх-элит хувийн эмнэлэг - Нарантуяа Сүхээ"));
+    // The unit's forms with their status: a wrong one, a correct one, and the large one never saved.
+    EXPECT_GE(at(QStringLiteral("    Өвчлөлийн тайлан (ӨҮ-2) (22 x 12): алдаатай")), 0) << out.toStdString();
+    EXPECT_GE(at(QStringLiteral("    Эмнэлгийн ор, хэвтэн эмчлүүлэгч (6 x 5): зөв")), 0) << out.toStdString();
+    EXPECT_GE(at(QStringLiteral("    Нэгдсэн бүртгэл (туршилтын том маягт) (1000 x 200): хадгалаагүй")), 0);
+    // The wrong report is the one checked, and its errors are listed.
+    const qsizetype check = at(QStringLiteral("2. Хадгалсан тайланг шалгалаа: Өвчлөлийн тайлан (ӨҮ-2)"));
+    ASSERT_GT(check, unit) << out.toStdString();
+    EXPECT_TRUE(lines.value(check + 1).startsWith(QStringLiteral("    "))) << out.toStdString();
+    EXPECT_LT(check + 1, statistician - 2);
+    // The aimag's units counted for the first form: four correct, one wrong, one without a report.
+    EXPECT_EQ(lines.value(statistician + 2),
+              QStringLiteral("    Эмнэлгийн ор, хэвтэн эмчлүүлэгч: зөв 4, алдаатай 1, ирээгүй 1"))
+        << out.toStdString();
+}
+
+TEST_F(Tour, WithoutDemoDataSaysSoAndFails)
+{
+    QString out;
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("init")}, out), 0);
+    EXPECT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("tour")}, out), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("Нэвтэрч чадсангүй: enkh.elit"))) << out.toStdString();
+}
+
+} // namespace

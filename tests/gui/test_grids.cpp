@@ -1,0 +1,453 @@
+// The list dialogs over datasets: report selection, form catalogue, new form, region list.
+#include "GuiTestSupport.h"
+
+#include "app/AppCore.h"
+#include "data/Dataset.h"
+#include "dialogs/DatasetGrid.h"
+#include "entry/dlgReportSelect.h"
+#include "forms/dlgBaseRegion.h"
+#include "forms/dlgReportView.h"
+#include "forms/winReportAdd.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace lumir;
+using namespace lumir::test;
+
+namespace {
+
+QList<DatasetField> Fields(const QStringList &Names)
+{
+    QList<DatasetField> f;
+    for (const QString &n : Names)
+        f.append({n, QMetaType()});
+    return f;
+}
+
+// Status rows: key, name, rows, columns, valid, confirmed.
+void LoadStatus(Dataset &D, const QList<QVariantList> &Rows)
+{
+    D.Load(Fields({QStringLiteral("REPORTKEY"), QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"),
+                   QStringLiteral("REPORTCOL"), QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM")}),
+           Rows);
+}
+
+// Catalogue rows: key, name, columns, rows.
+void LoadCatalogue(Dataset &D, const QList<QVariantList> &Rows)
+{
+    D.Load(Fields({QStringLiteral("REPORTKEY"), QStringLiteral("REPORTNAME"), QStringLiteral("REPORTCOL"),
+                   QStringLiteral("REPORTROW")}),
+           Rows);
+}
+
+QList<QVariantList> ThreeForms()
+{
+    return {{11, QStringLiteral("Эмнэлгийн ор хөнжлийн тайлан"), 20, 6, 1, 1},
+            {12, QStringLiteral("Ажиллагсдын тоо"), 8, 4, 2, 0},
+            {13, QStringLiteral("Эм хангамж"), 5, 3, 0, 0}};
+}
+
+} // namespace
+
+class GridTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void selectStartRow_data();
+    void selectStartRow();
+    void selectShowsStatusAsCheckBoxes();
+    void selectEmptyListStillChooses();
+    void selectCancelKeepsMovedRow();
+    void selectKeys();
+
+    void catalogueButtonsFollowRights();
+    void catalogueHidesGroupsAndKeepsFilter();
+    void catalogueResults_data();
+    void catalogueResults();
+
+    void newFormResetAndGroups();
+    void newFormEnterFollowsType();
+    void newFormNumbers();
+
+    void regionListUnfilteredWithCodesOnce();
+    void regionListKeys();
+
+private:
+    TAppCore m_core{std::make_unique<MemoryVault>()};
+    QWidget m_owner;
+};
+
+void GridTests::selectStartRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("row");
+    QTest::newRow("no key: first") << 0 << 1;
+    QTest::newRow("listed key") << 12 << 2;
+    QTest::newRow("key not listed: last") << 99 << 3;
+}
+
+void GridTests::selectStartRow()
+{
+    QFETCH(int, key);
+    QFETCH(int, row);
+    Dataset status;
+    LoadStatus(status, ThreeForms());
+    status.Last();
+    TWindowReportSelect dialog(&m_owner, m_core);
+    int gridRow = -1;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
+        gridRow = Child<DatasetGrid>(D, "ViewReport")->currentIndex().row() + 1;
+        return int(ModalOk);
+    });
+    QVERIFY(dialog.Browse(status, key, Qt::blue));
+    QCOMPARE(status.RecNo(), row);
+    QCOMPARE(gridRow, row);
+    QVERIFY(!Child<DatasetGrid>(dialog, "ViewReport")->Bound()); // unbound after closing
+}
+
+void GridTests::selectShowsStatusAsCheckBoxes()
+{
+    Dataset status;
+    LoadStatus(status, ThreeForms());
+    m_core.AppUser().SetUserJob(QStringLiteral("Төв эмнэлэг"));
+    m_core.AppUser().SetUserFullname(QStringLiteral("Бат"));
+    TWindowReportSelect dialog(&m_owner, m_core);
+    QList<QVariant> valid, confirm, shownText;
+    QString unit;
+    bool wraps = false;
+    int rowHeight = 0, line = 0;
+    QString validTitle;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
+        auto *grid = Child<DatasetGrid>(D, "ViewReport");
+        QAbstractItemModel *m = grid->model();
+        for (int r = 0; r < 3; ++r) {
+            valid << m->index(r, 3).data(Qt::CheckStateRole);
+            confirm << m->index(r, 4).data(Qt::CheckStateRole);
+            shownText << m->index(r, 3).data(Qt::DisplayRole);
+        }
+        unit = Child<QLabel>(D, "LabelOrgName")->text();
+        wraps = grid->wordWrap();
+        rowHeight = grid->rowHeight(0);
+        line = grid->fontMetrics().lineSpacing();
+        validTitle = m->headerData(3, Qt::Horizontal).toString();
+        return int(ModalCancel);
+    });
+    QVERIFY(!dialog.Browse(status, 0, Qt::blue));
+    QCOMPARE(valid, (QList<QVariant>{Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked}));
+    QCOMPARE(confirm, (QList<QVariant>{Qt::Checked, Qt::Unchecked, Qt::Unchecked}));
+    QCOMPARE(shownText, (QList<QVariant>{QVariant(), QVariant(), QVariant()}));
+    QCOMPARE(unit, QStringLiteral("Төв эмнэлэг - Бат"));
+    QCOMPARE(validTitle, QStringLiteral("Зөв эсэх"));
+    QVERIFY(wraps);
+    QVERIFY(rowHeight >= 2 * line);
+}
+
+void GridTests::selectEmptyListStillChooses()
+{
+    Dataset status;
+    LoadStatus(status, {});
+    TWindowReportSelect dialog(&m_owner, m_core);
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
+        Child<QPushButton>(D, "BttnChoice")->click();
+        return D.result();
+    });
+    QVERIFY(dialog.Browse(status, 5, Qt::blue));
+}
+
+void GridTests::selectCancelKeepsMovedRow()
+{
+    Dataset status;
+    LoadStatus(status, ThreeForms());
+    TWindowReportSelect dialog(&m_owner, m_core);
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
+        auto *grid = Child<DatasetGrid>(D, "ViewReport");
+        grid->setCurrentIndex(grid->model()->index(2, 0));
+        return int(ModalNone); // closed by its border
+    });
+    QVERIFY(!dialog.Browse(status, 0, Qt::blue));
+    QCOMPARE(status.RecNo(), 3);
+    QCOMPARE(status.AsInteger(QStringLiteral("REPORTKEY")), 13);
+}
+
+void GridTests::selectKeys()
+{
+    Dataset status;
+    LoadStatus(status, ThreeForms());
+    TWindowReportSelect dialog(&m_owner, m_core);
+    QStringList focus;
+    bool openAfterGridKeys = false;
+    int result = -1;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
+        result = Interact(D, [&](QDialog &) {
+            focus << FocusName();
+            auto *grid = Child<DatasetGrid>(D, "ViewReport");
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+            focus << FocusName();
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Escape);
+            focus << FocusName();
+            openAfterGridKeys = D.isVisible();
+            grid->setFocus();
+            const QRect cell = grid->visualRect(grid->model()->index(1, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        });
+        return result;
+    });
+    QVERIFY(dialog.Browse(status, 0, Qt::blue));
+    QCOMPARE(focus,
+             (QStringList{QStringLiteral("BttnChoice"), QStringLiteral("BttnChoice"), QStringLiteral("BttnCancel")}));
+    QVERIFY(openAfterGridKeys);
+    QCOMPARE(result, int(ModalOk));
+    QCOMPARE(status.AsInteger(QStringLiteral("REPORTKEY")), 12); // the double-clicked row
+}
+
+void GridTests::catalogueButtonsFollowRights()
+{
+    Dataset catalogue;
+    LoadCatalogue(catalogue, {{1, QStringLiteral("Маягт"), 3, 4}});
+    TWindowReportNameView dialog(&m_owner);
+    QStringList seen;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            seen << Child<QPushButton>(D, "BttnEdit")->text()
+                 << (Child<QPushButton>(D, "BttnAdd")->isVisible() ? QStringLiteral("new") : QStringLiteral("-"))
+                 << FocusName();
+        });
+    });
+    dialog.Browse(catalogue, Qt::blue, false, 0);
+    dialog.Browse(catalogue, Qt::blue, true, 0);
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("&Сонгох"), QStringLiteral("-"), QStringLiteral("DBGridReportName"),
+                          QStringLiteral("&Засварлах"), QStringLiteral("new"), QStringLiteral("DBGridReportName")}));
+}
+
+void GridTests::catalogueHidesGroupsAndKeepsFilter()
+{
+    Dataset catalogue;
+    LoadCatalogue(catalogue, {{1, QStringLiteral("Бүлэг А"), 0, 0},
+                              {2, QStringLiteral("Маягт 1"), 3, 4},
+                              {3, QStringLiteral("Бүлэг Б"), 5, 0},
+                              {4, QStringLiteral("Маягт 2"), 2, 2}});
+    TWindowReportNameView dialog(&m_owner);
+    int listed = -1;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
+        listed = Child<DatasetGrid>(D, "DBGridReportName")->model()->rowCount();
+        return int(ModalClose);
+    });
+    // The last form asked for is a group: the list stands on its last form.
+    QCOMPARE(dialog.Browse(catalogue, Qt::blue, false, 3), 0);
+    QCOMPARE(listed, 2);
+    QCOMPARE(catalogue.AsInteger(QStringLiteral("REPORTKEY")), 4);
+    QVERIFY(catalogue.Filtered());
+    QCOMPARE(catalogue.RecordCount(), 2);
+
+    Dataset groups;
+    LoadCatalogue(groups, {{1, QStringLiteral("Бүлэг"), 0, 3}, {2, QStringLiteral("Бүлэг 2"), 4, 0}});
+    dialog.Browse(groups, Qt::blue, true, 0);
+    QCOMPARE(listed, 0);
+}
+
+void GridTests::catalogueResults_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("edit button") << QStringLiteral("BttnEdit") << int(Qt::Key_Return) << 1;
+    QTest::newRow("new button") << QStringLiteral("BttnAdd") << int(Qt::Key_Space) << 2;
+    QTest::newRow("escape on new") << QStringLiteral("BttnAdd") << int(Qt::Key_Escape) << 0;
+    QTest::newRow("close button") << QStringLiteral("BttnClose") << int(Qt::Key_Return) << 0;
+    QTest::newRow("enter in grid") << QStringLiteral("DBGridReportName") << int(Qt::Key_Return) << 1;
+    QTest::newRow("escape in grid") << QStringLiteral("DBGridReportName") << int(Qt::Key_Escape) << 0;
+}
+
+void GridTests::catalogueResults()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    Dataset catalogue;
+    LoadCatalogue(catalogue, {{1, QStringLiteral("Маягт"), 3, 4}});
+    TWindowReportNameView dialog(&m_owner);
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            QWidget *w = D.findChild<QWidget *>(control);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key(key));
+        });
+    });
+    QCOMPARE(dialog.Browse(catalogue, Qt::blue, true, 0), result);
+}
+
+void GridTests::newFormResetAndGroups()
+{
+    TWindowsReportTitleNew dialog(&m_owner);
+    dialog.SetSheetTitle(QStringLiteral("  Хуучин  "));
+    dialog.SetSheetRow(5000);
+    dialog.SetSheetCol(-3);
+    QCOMPARE(dialog.SheetRow(), 1000);
+    QCOMPARE(dialog.SheetCol(), 0);
+    ModalScript script;
+    QStringList seen;
+    script.On(QStringLiteral("TWindowsReportTitleNew"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            seen << Child<QComboBox>(D, "EntryReportType")->currentText() << dialog.SheetTitle()
+                 << QString::number(dialog.SheetRow()) << FocusName();
+            Child<QLineEdit>(D, "EntryReportName")->setText(QStringLiteral("  Шинэ маягт "));
+            dialog.SetSheetRow(12);
+            dialog.SetSheetCol(7);
+            // Switching to a group after typing sizes empties them.
+            auto *type = Child<QComboBox>(D, "EntryReportType");
+            type->setCurrentIndex(0);
+            Child<QWidget>(D, "EntryReportName")->setFocus();
+            seen << QString::number(dialog.SheetRow()) << QString::number(dialog.SheetCol())
+                 << (Child<QWidget>(D, "EntryRow")->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+            type->setFocus();
+            type->setCurrentIndex(1);
+            Child<QWidget>(D, "EntryReportName")->setFocus();
+            seen << QString::number(dialog.SheetRow());
+            Child<QPushButton>(D, "BttnSave")->click();
+        });
+    });
+    QVERIFY(dialog.Browse(Qt::blue, false));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("Тайлан"), QString(), QStringLiteral("0"), QStringLiteral("EntryReportType"),
+                          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("off"), QStringLiteral("0")}));
+    QCOMPARE(dialog.SheetTitle(), QStringLiteral("Шинэ маягт"));
+    // Editing keeps the entries.
+    script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);
+    QVERIFY(!dialog.Browse(Qt::blue, true));
+    QCOMPARE(dialog.SheetTitle(), QStringLiteral("Шинэ маягт"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Тайлан нэмэх"));
+}
+
+void GridTests::newFormEnterFollowsType()
+{
+    TWindowsReportTitleNew dialog(&m_owner);
+    QStringList focus;
+    int result = -1;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowsReportTitleNew"), [&](QDialog &D) {
+        result = Interact(D, [&](QDialog &) {
+            auto *type = Child<QComboBox>(D, "EntryReportType");
+            QTest::keyClick(type, Qt::Key_A); // a character key goes on to the name
+            focus << FocusName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            focus << FocusName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            focus << FocusName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            focus << FocusName();
+            type->setFocus();
+            type->setCurrentIndex(0);
+            QTest::keyClick(type, Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // a group has no sizes
+            focus << FocusName();
+            type->setFocus();
+            QTest::keyClick(type, Qt::Key_Escape);
+            focus << FocusName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        });
+        return result;
+    });
+    QVERIFY(!dialog.Browse(Qt::blue, false));
+    QCOMPARE(focus,
+             (QStringList{QStringLiteral("EntryReportName"), QStringLiteral("EntryRow"), QStringLiteral("EntryCol"),
+                          QStringLiteral("BttnSave"), QStringLiteral("BttnSave"), QStringLiteral("BttnCancel")}));
+    QCOMPARE(result, int(ModalCancel));
+}
+
+void GridTests::newFormNumbers()
+{
+    TWindowsReportTitleNew dialog(&m_owner);
+    auto *rows = Child<QSpinBox>(dialog, "EntryRow");
+    rows->setRange(-100000, 100000);
+    rows->setValue(12345);
+    QCOMPARE(rows->text(), QStringLiteral("12,345"));
+    rows->setValue(-42);
+    QCOMPARE(rows->text(), QStringLiteral("(42)"));
+}
+
+void GridTests::regionListUnfilteredWithCodesOnce()
+{
+    Dataset regions;
+    QList<QVariantList> rows;
+    for (int aimag : {11, 12})
+        for (int soum = 0; soum < 4; ++soum)
+            rows.append({aimag, soum, QStringLiteral("Нэр %1-%2").arg(aimag).arg(soum)});
+    regions.Load(Fields({QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONNAME")}), rows);
+    regions.SetFilter(QStringLiteral("REGIONSA=12 and REGIONSS>0"));
+    regions.SetFiltered(true);
+    QCOMPARE(regions.RecordCount(), 3);
+    TWindowBaseRegionData dialog(&m_owner);
+    QStringList codes, numbers;
+    QString focus;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            focus = FocusName();
+            QAbstractItemModel *m = Child<DatasetGrid>(D, "GridViewRegion")->model();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                codes << m->index(r, 0).data().toString();
+                numbers << m->headerData(r, Qt::Vertical).toString();
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+    });
+    QCOMPARE(dialog.Browse(regions, Qt::blue), int(ModalOk));
+    QCOMPARE(focus, QStringLiteral("OKButton"));
+    QCOMPARE(codes, (QStringList{QStringLiteral("11"), QString(), QString(), QString(), QStringLiteral("12"), QString(),
+                                 QString(), QString()}));
+    QCOMPARE(numbers, (QStringList{QString(), QString(), QString(), QString(), QStringLiteral("5"), QString(),
+                                   QString(), QString()}));
+    QVERIFY(!regions.Filtered());
+    QCOMPARE(regions.RecNo(), 1);
+}
+
+void GridTests::regionListKeys()
+{
+    Dataset regions;
+    regions.Load(Fields({QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONNAME")}),
+                 {{11, 0, QStringLiteral("Архангай")}, {11, 1, QStringLiteral("Эрдэнэбулган")}});
+    TWindowBaseRegionData dialog(&m_owner);
+    bool closed = false;
+    int found = -1;
+    ModalScript script;
+    script.On(QStringLiteral("AskFind"), [](QDialog &D) {
+        static_cast<QInputDialog &>(D).setTextValue(QStringLiteral("ЭРДЭНЭ"));
+        return int(QDialog::Accepted);
+    });
+    script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            auto *grid = Child<DatasetGrid>(D, "GridViewRegion");
+            grid->setFocus();
+            QTest::keySequence(grid, QKeySequence::Find);
+            found = regions.RecNo();
+            QTest::keyClick(grid, Qt::Key_Escape);
+            closed = !D.isVisible();
+        });
+    });
+    dialog.Browse(regions, Qt::blue);
+    QCOMPARE(found, 2);
+    QVERIFY(closed);
+}
+
+QTEST_MAIN(GridTests)
+#include "test_grids.moc"

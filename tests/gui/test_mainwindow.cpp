@@ -1,0 +1,789 @@
+// The main window: start-up, actions, the command gate, rights, routing to report windows, status texts
+// and caption, on a small SQLite database built by the program's data module.
+#include "DemoFixture.h"
+
+#include "app/AppNORV.h"
+#include "app/AppStartup.h"
+#include "app/ReportWindows.h"
+#include "dialogs/NolFrmChange.h"
+#include "dialogs/NolFrmLogin.h"
+#include "dialogs/NolFrmServer.h"
+#include "dialogs/dlgTOption.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace lumir;
+using namespace lumir::test;
+
+namespace {
+
+const QString Title = QStringLiteral("Vardo-Lumir Тайлангийн систем v2021");
+// Demo logins: a unit with organisation 3, one with organisation 1, an aimag statistician (organisation 0)
+// and the administrator (permission 9).
+const QString Unit3 = QStringLiteral("uurkhaichin");
+
+// Report windows of each kind; they write down which command reached them.
+QStringList g_routed;
+
+class EntryDouble : public QWidget, public EntryWindowCommands {
+public:
+    explicit EntryDouble(int Key) : m_key(Key) { setWindowTitle(QStringLiteral("Оруулах %1").arg(Key)); }
+    int Report() const override { return m_key; }
+    void ActionSaveToServer() override { g_routed << QStringLiteral("entry save"); }
+    void ActionCheckEntryData() override { g_routed << QStringLiteral("entry check"); }
+    void ActionImportFromExcel() override { g_routed << QStringLiteral("entry import"); }
+    void ActionExportToFile() override { g_routed << QStringLiteral("entry export"); }
+
+private:
+    int m_key;
+};
+
+class TotalDouble : public QWidget, public TotalReportCommands {
+public:
+    void ActionSaveToFile() override { g_routed << QStringLiteral("total file"); }
+};
+
+class SumaDouble : public QWidget, public SumaReportCommands {
+public:
+    void ActionSaveToFile() override { g_routed << QStringLiteral("suma file"); }
+};
+
+QString Message(const QString &Caption, const QString &Text)
+{
+    return QStringLiteral("TToolMessage | ") + Caption + QStringLiteral(" | ") + Text;
+}
+const QString Notice = QStringLiteral("Анхааруулга");
+const QString Failure = QStringLiteral("Алдааны мэдээлэл");
+
+ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
+{
+    return [Name, Password](QDialog &D) {
+        D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Name);
+        D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(Password);
+        return int(ModalOk);
+    };
+}
+
+} // namespace
+
+class MainWindowTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsAsGuestWithoutTouchingTheDatabase();
+    void dialogsCreatedOnceInOrder();
+    void actionTable_data();
+    void actionTable();
+    void menuAndToolBar();
+    void facePosition_data();
+    void facePosition();
+
+    void statusFollowsConnectionAndLogin();
+    void loginRefusedOrCancelled();
+    void loginRefusedWithChildOpen();
+    void commandsNeedingLoginAskFirst();
+    void passwordChange();
+    void serverSettingsStartFromDefaultProfile();
+    void serverSettingsRefusedWithChildOpen();
+    void notConnectedWithoutError();
+    void connectionErrorShownAndWindowUsable();
+    void colours();
+    void exitRefusedWithChildOpen();
+    void windowListAndCascade();
+
+    void routing_data();
+    void routing();
+
+    void rights_data();
+    void rights();
+    void entryFormAlreadyOpenOrNew();
+    void totalsPickAForm();
+    void catalogueNewForm();
+    void regionListUnfilteredAfterAimagFilter();
+
+private:
+    void Start(const NolRecsBaseServer &Profile);
+    QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
+    QString Panel(int I)
+    {
+        return m_program->MainWindow().findChild<QLabel *>(QStringLiteral("MasterStatusPanel%1").arg(I))->text();
+    }
+    void OpenChild(QWidget *W)
+    {
+        QMdiSubWindow *sub = m_program->MainWindow().MdiArea()->addSubWindow(W);
+        sub->show();
+        m_program->MainWindow().MdiArea()->setActiveSubWindow(sub);
+    }
+    void LogIn(const QString &Name, const QString &Password)
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), LoginAs(Name, Password));
+        Action("ActionFileUser")->trigger();
+    }
+    void LogIn(const QString &Name) { LogIn(Name, DemoPassword(Name)); }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<TAppCore> m_core;
+    std::unique_ptr<LumirProgram> m_program;
+    QStringList m_sql;
+};
+
+void MainWindowTests::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("demo.db"));
+    BuildDemoFile(m_file);
+}
+
+void MainWindowTests::init()
+{
+    // Every test starts on a fresh copy, so changed passwords do not leak into the next one.
+    const QString copy = m_dir.filePath(QStringLiteral("run.db"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_file, copy));
+    Start(FileProfile(copy));
+    g_routed.clear();
+}
+
+void MainWindowTests::Start(const NolRecsBaseServer &Profile)
+{
+    m_program.reset();
+    m_core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{Profile, 2021});
+    m_sql.clear();
+    m_program->Data().SetSqlTrace([this](const QString &Canonical, const QString &) { m_sql << Canonical; });
+    m_program->MainWindow().show();
+}
+
+void MainWindowTests::cleanup()
+{
+    m_program.reset();
+    m_core.reset();
+}
+
+void MainWindowTests::startsAsGuestWithoutTouchingTheDatabase()
+{
+    QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдоогүй."));
+    QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: Зочин"));
+    QCOMPARE(m_program->MainWindow().windowTitle(), Title + QStringLiteral(" : Зочин"));
+    QVERIFY(!Action("ActionFileUserPass")->isVisible());
+    QVERIFY(!Action("ActionHelpCascade")->isEnabled());
+    QVERIFY(m_sql.isEmpty());
+    QCOMPARE(m_core->ColorBackground, m_program->MainWindow().MdiArea()->background().color());
+}
+
+void MainWindowTests::dialogsCreatedOnceInOrder()
+{
+    QStringList order;
+    for (QObject *c : m_program->MainWindow().children())
+        if (qobject_cast<QDialog *>(c))
+            order << c->objectName();
+    QCOMPARE(order, (QStringList{QStringLiteral("TToolBaseServer"), QStringLiteral("TToolMessage"),
+                                 QStringLiteral("TToolErrorText"), QStringLiteral("TToolChangePass"),
+                                 QStringLiteral("TToolLogin"), QStringLiteral("TWindowAbout"),
+                                 QStringLiteral("TWindowReportSelect"), QStringLiteral("TWindowReportNameView"),
+                                 QStringLiteral("TWindowsReportTitleNew"), QStringLiteral("TWindowSettings"),
+                                 QStringLiteral("TWindowBaseRegionData")}));
+}
+
+void MainWindowTests::actionTable_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("status");
+    const auto row = [](const char *a, const char *cat, const QString &cap, QKeySequence key, const QString &tip,
+                        const QString &status) {
+        QTest::newRow(a) << QString::fromLatin1(a) << QString::fromLatin1(cat) << cap << key << tip << status;
+    };
+    const QString report = QStringLiteral("Тайлан");
+    const QString base = QStringLiteral("Мэдээллийн сан");
+    row("ActionFileUser", "File", QStringLiteral("&Хэрэглэгч"), QKeySequence(Qt::Key_F2), QStringLiteral("Хэрэглэгч"),
+        QStringLiteral("Хэрэглэгч нэвтрэх"));
+    row("ActionFileUserPass", "File", QStringLiteral("&Нууц үг солих"), QKeySequence(Qt::CTRL | Qt::Key_F2),
+        QStringLiteral("Солих"), QStringLiteral("Хэрэглэгчийн нууц үг"));
+    row("ActionFileServer", "File", QStringLiteral("&Баазын тохиргоо"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+        QStringLiteral("Сервер"), QStringLiteral("Мэдээллийн баазын сервэрт хандах тохиргоо"));
+    row("ActionFileConfig", "File", QStringLiteral("&Тохиргоо"), QKeySequence(), QStringLiteral("Тохиргоо"),
+        QStringLiteral("Програмын тохиргоо"));
+    row("ActionFileExit", "File", QStringLiteral("&Гарах"), QKeySequence(Qt::ALT | Qt::Key_F4), QStringLiteral("Гарах"),
+        QStringLiteral(" Програмаас гарах"));
+    row("ActionReportEntry", "Report", QStringLiteral("Тайлан &оруулах"), QKeySequence(Qt::CTRL | Qt::Key_N), report,
+        QStringLiteral("Тайланг шинээр шивж оруулах"));
+    row("ActionReportSave", "Report", QStringLiteral("Тайлан &хадгалах"), QKeySequence(Qt::CTRL | Qt::Key_S), report,
+        QStringLiteral("Тайлан хадгалах"));
+    row("ActionReportCheck", "Report", QStringLiteral("Тайлан &шалгах"), QKeySequence(Qt::CTRL | Qt::Key_W), report,
+        QStringLiteral("Тайланг шалгах алдааг илэрүүлэх"));
+    row("ActionReportImport", "Report", QStringLiteral("Тайлан &импорт"), QKeySequence(Qt::Key_F6), report,
+        QStringLiteral("Тайланг Excel ээс нэгдэж бодох"));
+    row("ActionReportExport", "Report", QStringLiteral("Тайлан &экспорт"), QKeySequence(), report,
+        QStringLiteral("Тайланг файл руу хадгалах"));
+    row("ActionReportView", "Report", QStringLiteral("Тайлан ха&рах"), QKeySequence(Qt::Key_F3), report,
+        QStringLiteral("Тайлан оруулсан нэгжээр харах"));
+    row("ActionReportCalc", "Report", QStringLiteral("Тайлан &бодох"), QKeySequence(Qt::Key_F5), report,
+        QStringLiteral("Тайлан нэгдэж дүгнэх, тайлагнах"));
+    row("ActionReportSuma", "Report", QStringLiteral("Тайлан &нэгтгэл"), QKeySequence(Qt::Key_F7), QString(),
+        QString());
+    row("ActionBaseRegion", "Database", QStringLiteral("&Орон нутгийн код"), QKeySequence(), base,
+        QStringLiteral("Аймаг, сумын код харах"));
+    row("ActionBaseReport", "Database", QStringLiteral("&Тайлангийн маягт"), QKeySequence(), base,
+        QStringLiteral("Тайлангийн маягт"));
+    row("ActionHelpAbout", "Help", QStringLiteral("&Бидний тухай"), QKeySequence(Qt::Key_F1), QStringLiteral("Тусламж"),
+        QStringLiteral("Бидний тухай"));
+    row("ActionHelpCascade", "Help", QStringLiteral("&Цонх эрэмбэлэх"), QKeySequence(), QStringLiteral("Тусламж"),
+        QStringLiteral("Цонхнуулыг эрэмбэлэх"));
+}
+
+void MainWindowTests::actionTable()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, category);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(QString, tip);
+    QFETCH(QString, status);
+    QAction *a = m_program->MainWindow().findChild<QAction *>(action);
+    QVERIFY(a);
+    QCOMPARE(a->property("category").toString(), category);
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(a->shortcut(), shortcut);
+    QCOMPARE(a->statusTip(), status);
+    if (!tip.isEmpty())
+        QCOMPARE(a->toolTip(), tip);
+}
+
+void MainWindowTests::menuAndToolBar()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    QStringList menus;
+    for (QAction *m : w.menuBar()->actions()) {
+        QStringList items;
+        for (QAction *i : m->menu()->actions())
+            items << (i->isSeparator() ? QStringLiteral("-") : i->objectName());
+        menus << m->text() + QStringLiteral(": ") + items.join(QLatin1Char(' '));
+    }
+    QCOMPARE(
+        menus,
+        (QStringList{QStringLiteral("&Файл: ActionFileUser ActionFileUserPass - ActionFileServer - ActionFileConfig "
+                                    "ActionFileExit"),
+                     QStringLiteral("&Тайлан: ActionReportEntry ActionReportSave ActionReportCheck ActionReportImport "
+                                    "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma"),
+                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport"),
+                     QStringLiteral("Т&усламж: ActionHelpAbout - ActionHelpCascade -")}));
+    QStringList tools;
+    for (QAction *a : w.findChild<QToolBar *>(QStringLiteral("MasterToolBar"))->actions())
+        tools << (a->isSeparator() ? QStringLiteral("-") : a->iconText());
+    QCOMPARE(tools, (QStringList{QStringLiteral("Хэрэглэгч"), QStringLiteral("-"), QStringLiteral("Тайлан оруулах"),
+                                 QStringLiteral("Хадгалах"), QStringLiteral("Шалгах"), QStringLiteral("Экспорт"),
+                                 QStringLiteral("Бодох"), QStringLiteral("-"), QStringLiteral("Тохиргоо"),
+                                 QStringLiteral("Гарах")}));
+    // The status text of a command goes to the first panel only.
+    QStatusTipEvent tip(QStringLiteral("Тайлан хадгалах"));
+    QApplication::sendEvent(&w, &tip);
+    QCOMPARE(Panel(0), QStringLiteral("Тайлан хадгалах"));
+    QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдоогүй."));
+}
+
+void MainWindowTests::facePosition_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("even") << QSize(930, 500) << QPoint(278, 54);      // 64.5 goes to 64
+    QTest::newRow("odd") << QSize(931, 502) << QPoint(278, 56);       // 278.5 goes to 278, 65.5 to 66
+    QTest::newRow("halves up") << QSize(933, 504) << QPoint(280, 56); // 279.5 goes to 280, 66.5 to 66
+    QTest::newRow("smaller") << QSize(300, 300) << QPoint(-37, -46);
+}
+
+void MainWindowTests::facePosition()
+{
+    QFETCH(QSize, area);
+    QFETCH(QPoint, at);
+    QCOMPARE(TAppLUMIR::FacePosition(area, QSize(374, 371)), at);
+}
+
+void MainWindowTests::statusFollowsConnectionAndLogin()
+{
+    // A cancelled login still connects: connected, nobody logged in.
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), ModalCancel);
+        Action("ActionFileUser")->trigger();
+        QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    }
+    QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдсон."));
+    QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: Зочин"));
+    QCOMPARE(m_program->MainWindow().windowTitle(), Title + QStringLiteral(" :  - GuestUser"));
+    QVERIFY(!Action("ActionFileUserPass")->isVisible());
+
+    LogIn(QStringLiteral("  UURKHAICHIN "), DemoPassword(Unit3));
+    QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: uurkhaichin"));
+    QCOMPARE(m_program->MainWindow().windowTitle(),
+             Title + QStringLiteral(" : Уурхайчин өрхийн эмнэлэг - Мөнхбаяр Цэрэн"));
+    QVERIFY(Action("ActionFileUserPass")->isVisible());
+    QCOMPARE(m_core->LoginOrgKey, 3);
+    QCOMPARE(m_core->LoginAimag, 61);
+}
+
+void MainWindowTests::loginRefusedOrCancelled()
+{
+    LogIn(Unit3);
+    QVERIFY(m_core->AppUser().UserLog());
+    // A new attempt logs the user out first; a wrong password then says nothing.
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3).toUpper()));
+    Action("ActionFileUser")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    QVERIFY(!m_core->AppUser().UserLog());
+    QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: Зочин"));
+    // Cancelled: nobody logged in either.
+    script.On(QStringLiteral("TToolLogin"), ModalCancel);
+    Action("ActionFileUser")->trigger();
+    QVERIFY(!m_core->AppUser().UserLog());
+}
+
+void MainWindowTests::loginRefusedWithChildOpen()
+{
+    LogIn(Unit3);
+    OpenChild(new EntryDouble(101));
+    QVERIFY(Action("ActionHelpCascade")->isEnabled());
+    ModalScript script;
+    Action("ActionFileUser")->trigger();
+    QCOMPARE(script.Shown, QStringList{Message(Notice, QStringLiteral("Нээлттэй цонхныг хаана уу!"))});
+    QVERIFY(m_core->AppUser().UserLog());
+}
+
+void MainWindowTests::commandsNeedingLoginAskFirst()
+{
+    // The password command asks for a login; a refused one ends the command without a word.
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("wrong")));
+    Action("ActionFileUserPass")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    // A successful one goes on to the command's own dialog.
+    script.Shown.clear();
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
+    script.On(QStringLiteral("TToolChangePass"), ModalCancel);
+    Action("ActionFileUserPass")->trigger();
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), QStringLiteral("TToolChangePass")}));
+}
+
+void MainWindowTests::passwordChange()
+{
+    LogIn(Unit3);
+    const auto change = [](const QString &Old, const QString &New, const QString &Repeat) {
+        return [=](QDialog &D) {
+            D.findChild<QLineEdit *>(QStringLiteral("EntryPassOld"))->setText(Old);
+            D.findChild<QLineEdit *>(QStringLiteral("EntryPassNew"))->setText(New);
+            D.findChild<QLineEdit *>(QStringLiteral("EntryPassRepeat"))->setText(Repeat);
+            return int(ModalOk);
+        };
+    };
+    ModalScript script;
+    script.On(QStringLiteral("TToolChangePass"), change(DemoPassword(Unit3), QStringLiteral("x"), QStringLiteral("x")));
+    Action("ActionFileUserPass")->trigger();
+    script.On(QStringLiteral("TToolChangePass"),
+              change(DemoPassword(Unit3), QStringLiteral("shine"), QStringLiteral("Shine")));
+    Action("ActionFileUserPass")->trigger();
+    script.On(QStringLiteral("TToolChangePass"),
+              change(QStringLiteral("buruu"), QStringLiteral("shine22"), QStringLiteral("shine22")));
+    Action("ActionFileUserPass")->trigger();
+    script.On(QStringLiteral("TToolChangePass"),
+              change(DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")));
+    Action("ActionFileUserPass")->trigger();
+    const QString tooShort = Message(Notice, QStringLiteral("Солих нууц үгийг зөв бичнэ үү!"));
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolChangePass"), tooShort, QStringLiteral("TToolChangePass"),
+                                        tooShort, QStringLiteral("TToolChangePass"), QStringLiteral("TToolChangePass"),
+                                        Message(Notice, QStringLiteral("Нууц үг амжилттай солигдов."))}));
+    // The new password logs in, the old one no longer does.
+    LogIn(Unit3);
+    QVERIFY(!m_core->AppUser().UserLog());
+    LogIn(Unit3, QStringLiteral("shine22"));
+    QVERIFY(m_core->AppUser().UserLog());
+}
+
+void MainWindowTests::serverSettingsStartFromDefaultProfile()
+{
+    LogIn(Unit3);
+    const QString other = m_dir.filePath(QStringLiteral("other.db"));
+    QStringList shown;
+    ModalScript script;
+    script.On(QStringLiteral("TToolBaseServer"), [&](QDialog &D) {
+        auto *kind = D.findChild<QComboBox *>(QStringLiteral("EntryServer"));
+        shown << kind->currentText() << D.findChild<QLineEdit *>(QStringLiteral("EntryBaseServer"))->text();
+        kind->setCurrentIndex(1);
+        emit kind->activated(1);
+        D.findChild<QLineEdit *>(QStringLiteral("EntryBaseServer"))->setText(other);
+        return int(ModalOk);
+    });
+    Action("ActionFileServer")->trigger();
+    QCOMPARE(shown, (QStringList{QStringLiteral("MySQL Server"), QStringLiteral("localhost")}));
+    // The open connection stays; the user must log in again, on that connection.
+    QVERIFY(m_core->AppServer().BaseLog());
+    QVERIFY(!m_core->AppUser().UserLog());
+    QCOMPARE(m_core->AppServer().ServerInfo().rcdServerName, other);
+    QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдсон."));
+    QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: Зочин"));
+    script.Shown.clear();
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
+    script.On(QStringLiteral("TToolChangePass"), ModalCancel);
+    Action("ActionFileUserPass")->trigger();
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), QStringLiteral("TToolChangePass")}));
+    QVERIFY(m_core->AppUser().UserLog());
+    QVERIFY(!QFile::exists(other)); // nothing was opened with the new profile
+}
+
+void MainWindowTests::serverSettingsRefusedWithChildOpen()
+{
+    OpenChild(new TotalDouble);
+    ModalScript script;
+    Action("ActionFileServer")->trigger();
+    QCOMPARE(script.Shown, QStringList{Message(Notice, QStringLiteral("Нээлттэй цонхныг хаана уу!"))});
+}
+
+void MainWindowTests::notConnectedWithoutError()
+{
+    // A profile that opens but names no database cannot count as connected.
+    NolRecsBaseServer p = FileProfile(m_dir.filePath(QStringLiteral("run.db")));
+    p.rcdDataWare.clear();
+    Start(p);
+    ModalScript script;
+    Action("ActionBaseRegion")->trigger();
+    Action("ActionFileUser")->trigger();
+    const QString refused = Message(Failure, QStringLiteral("Сервертэй холбогдсонгүй."));
+    QCOMPARE(script.Shown, (QStringList{refused, refused}));
+    QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдоогүй."));
+}
+
+void MainWindowTests::connectionErrorShownAndWindowUsable()
+{
+    // A database file "inside" an ordinary file cannot be opened.
+    Start(FileProfile(m_file + QStringLiteral("/x.db")));
+    ModalScript script;
+    Action("ActionFileUser")->trigger();
+    QCOMPARE(script.Shown.size(), 1);
+    // A Mongolian sentence, then the data module's own words.
+    QVERIFY2(script.Shown[0].startsWith(QStringLiteral("CommandError | Мэдээллийн сантай ажиллах үед алдаа гарлаа. | "
+                                                       "Сервертэй холбогдож чадсангүй.")),
+             qPrintable(script.Shown[0]));
+    QCOMPARE(Panel(1), QStringLiteral("Сервер: Холбогдоогүй."));
+    // The window goes on: the next command runs.
+    script.Shown.clear();
+    Action("ActionHelpAbout")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowAbout")});
+}
+
+void MainWindowTests::colours()
+{
+    const QColor before = m_core->ColorBackground;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowSettings"), [](QDialog &D) {
+        static_cast<TWindowSettings &>(D).SetBackGround(QColor(1, 2, 3));
+        static_cast<TWindowSettings &>(D).SetErrorColor(QColor(4, 5, 6));
+        return int(ModalCancel);
+    });
+    Action("ActionFileConfig")->trigger();
+    QCOMPARE(m_core->ColorBackground, before);
+    QCOMPARE(m_core->ColorError, QColor(Qt::red));
+    QCOMPARE(m_core->ColorText, QColor(Qt::black));
+    script.On(QStringLiteral("TWindowSettings"), [](QDialog &D) {
+        static_cast<TWindowSettings &>(D).SetBackGround(QColor(1, 2, 3));
+        return int(ModalOk);
+    });
+    Action("ActionFileConfig")->trigger();
+    QCOMPARE(m_core->ColorBackground, QColor(1, 2, 3));
+    QCOMPARE(m_program->MainWindow().MdiArea()->background().color(), QColor(1, 2, 3));
+    // Later dialogs take the new colour.
+    QColor about;
+    script.On(QStringLiteral("TWindowAbout"), [&](QDialog &D) {
+        about = D.palette().color(QPalette::Window);
+        return int(ModalOk);
+    });
+    Action("ActionHelpAbout")->trigger();
+    QCOMPARE(about, QColor(1, 2, 3));
+}
+
+void MainWindowTests::exitRefusedWithChildOpen()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    OpenChild(new SumaDouble);
+    ModalScript script;
+    Action("ActionFileExit")->trigger();
+    QCOMPARE(script.Shown, QStringList{Message(Notice, QStringLiteral("Нээлттэй цонхныг хаана уу!"))});
+    QVERIFY(w.isVisible());
+    w.MdiArea()->closeAllSubWindows();
+    Action("ActionFileExit")->trigger();
+    QVERIFY(!w.isVisible());
+}
+
+void MainWindowTests::windowListAndCascade()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    OpenChild(new EntryDouble(101));
+    OpenChild(new EntryDouble(102));
+    QMenu *help = w.menuBar()->actions().last()->menu();
+    const auto items = [help] {
+        QStringList out;
+        for (QAction *a : help->actions())
+            if (a->isVisible() && !a->isSeparator() && a->objectName().isEmpty())
+                out << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        return out;
+    };
+    emit help->aboutToShow();
+    QCOMPARE(items(), (QStringList{QStringLiteral("&1 Оруулах 101"), QStringLiteral("&2 Оруулах 102 *")}));
+    // Choosing a window from the list makes it the active one; the list follows.
+    help->actions().at(help->actions().size() - 2)->trigger();
+    QCOMPARE(w.MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Оруулах 101"));
+    emit help->aboutToShow();
+    QCOMPARE(items(), (QStringList{QStringLiteral("&1 Оруулах 101 *"), QStringLiteral("&2 Оруулах 102")}));
+    QVERIFY(Action("ActionHelpCascade")->isEnabled());
+    Action("ActionHelpCascade")->trigger();
+    const QList<QMdiSubWindow *> windows = w.MdiArea()->subWindowList();
+    QVERIFY(windows[0]->pos() != windows[1]->pos()); // cascaded, not on top of each other
+    w.MdiArea()->closeAllSubWindows();
+    QVERIFY(!Action("ActionHelpCascade")->isEnabled());
+    emit help->aboutToShow();
+    QCOMPARE(items(), QStringList());
+}
+
+void MainWindowTests::routing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("routed");  // what the child window was asked to do
+    QTest::addColumn<QString>("message"); // or the message shown instead
+    const QString notLogged = Message(QStringLiteral("Анхаар"), QStringLiteral("Хэрэглэгч нэвтрээгүй байна!"));
+    const QString openSheet = Message(QStringLiteral("Алдаа"), QStringLiteral("Тайлангийн хуудас нээнэ үү!"));
+    const QString noCheck = Message(QStringLiteral("Шалгах"), QStringLiteral("Хүснэгтийн алдааг шалгах боломжгүй."));
+    const QString noImport = Message(QStringLiteral("Импортлох"), QStringLiteral("Импорт хийхгүй!"));
+    const auto row = [](const char *Action, const char *Child, const QString &Routed, const QString &Msg) {
+        QTest::addRow("%s %s", Action + 12, Child)
+            << QString::fromLatin1(Action) << QString::fromLatin1(Child) << Routed << Msg;
+    };
+    row("ActionReportSave", "none", {}, notLogged);
+    row("ActionReportSave", "entry", QStringLiteral("entry save"), {});
+    row("ActionReportSave", "total", QStringLiteral("total file"), {});
+    row("ActionReportSave", "suma", QStringLiteral("suma file"), {});
+    row("ActionReportCheck", "none", {}, notLogged);
+    row("ActionReportCheck", "entry", QStringLiteral("entry check"), {});
+    row("ActionReportCheck", "total", {}, noCheck);
+    row("ActionReportCheck", "suma", {}, openSheet);
+    row("ActionReportImport", "none", {}, notLogged);
+    row("ActionReportImport", "entry", QStringLiteral("entry import"), {});
+    row("ActionReportImport", "total", {}, noImport);
+    row("ActionReportImport", "suma", {}, openSheet);
+    row("ActionReportExport", "none", {}, notLogged);
+    row("ActionReportExport", "entry", QStringLiteral("entry export"), {});
+    row("ActionReportExport", "total", QStringLiteral("total file"), {});
+    row("ActionReportExport", "suma", {}, openSheet);
+}
+
+void MainWindowTests::routing()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, child);
+    QFETCH(QString, routed);
+    QFETCH(QString, message);
+    // Another kind of window behind the active one must not take the command.
+    OpenChild(new TotalDouble);
+    OpenChild(new EntryDouble(101));
+    m_program->MainWindow().MdiArea()->closeAllSubWindows();
+    if (child == QStringLiteral("entry"))
+        OpenChild(new EntryDouble(101));
+    else if (child == QStringLiteral("total"))
+        OpenChild(new TotalDouble);
+    else if (child == QStringLiteral("suma"))
+        OpenChild(new SumaDouble);
+    ModalScript script;
+    m_program->MainWindow().findChild<QAction *>(action)->trigger();
+    QCOMPARE(g_routed, routed.isEmpty() ? QStringList() : QStringList{routed});
+    QCOMPARE(script.Shown, message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(m_sql.isEmpty()); // routing never touches the database
+}
+
+// Who may do what. Each row: the command, the user who logs in when asked (or "-" for a refused login),
+// the dialogs the command shows in order. The form pickers are cancelled.
+void MainWindowTests::rights_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("shown");
+    const QString login = QStringLiteral("TToolLogin");
+    const QString refused130 = Message(QStringLiteral("Анхаар"), QStringLiteral("Хэрэглэгч тайлан оруулах эрхгүй!"));
+    const QString refused0 = Message(QStringLiteral("Анхаар"), QStringLiteral("Хэрэглэгч нэвтрээгүй байна!"));
+    const QString select = QStringLiteral("TWindowReportSelect");
+    const QString catalogue = QStringLiteral("TWindowReportNameView");
+    QTest::newRow("entry, login refused") << "ActionReportEntry"
+                                          << "-" << QStringList{login};
+    QTest::newRow("view, login refused") << "ActionReportView"
+                                         << "-" << QStringList{login};
+    QTest::newRow("entry, unit 3") << "ActionReportEntry"
+                                   << "uurkhaichin" << QStringList{login, select};
+    QTest::newRow("entry, unit 1") << "ActionReportEntry"
+                                   << "orkhon.ne" << QStringList{login, select};
+    QTest::newRow("entry, statistics 0") << "ActionReportEntry"
+                                         << "orkhon" << QStringList{login, refused130};
+    QTest::newRow("view, unit 3") << "ActionReportView"
+                                  << "uurkhaichin" << QStringList{login, refused130};
+    QTest::newRow("calc, unit 3") << "ActionReportCalc"
+                                  << "uurkhaichin" << QStringList{login, refused0};
+    QTest::newRow("suma, unit 3") << "ActionReportSuma"
+                                  << "uurkhaichin" << QStringList{login, refused0};
+    QTest::newRow("view, statistics 0") << "ActionReportView"
+                                        << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("calc, statistics 0") << "ActionReportCalc"
+                                        << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("suma, statistics 0") << "ActionReportSuma"
+                                        << "orkhon" << QStringList{login, catalogue};
+    QTest::newRow("catalogue, permission 9") << "ActionBaseReport"
+                                             << "admin" << QStringList{catalogue};
+    QTest::newRow("regions, no login needed") << "ActionBaseRegion"
+                                              << "-" << QStringList{QStringLiteral("TWindowBaseRegionData")};
+}
+
+void MainWindowTests::rights()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, user);
+    QFETCH(QStringList, shown);
+    QString editCaption;
+    ModalScript script;
+    if (user == QStringLiteral("-"))
+        script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("wrong")));
+    else if (action == QStringLiteral("ActionBaseReport"))
+        LogIn(user);
+    else
+        script.On(QStringLiteral("TToolLogin"), LoginAs(user, DemoPassword(user)));
+    script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
+        editCaption = D.findChild<QPushButton *>(QStringLiteral("BttnEdit"))->text();
+        return int(ModalClose);
+    });
+    script.On(QStringLiteral("TWindowReportSelect"), ModalCancel);
+    script.On(QStringLiteral("TWindowBaseRegionData"), ModalOk);
+    m_program->MainWindow().findChild<QAction *>(action)->trigger();
+    QCOMPARE(script.Shown, shown);
+    if (action == QStringLiteral("ActionBaseReport"))
+        QCOMPARE(editCaption, QStringLiteral("&Засварлах"));
+}
+
+// Chooses the form Key in the list the dialog shows and closes it with Result.
+ModalScript::Answer Choose(Dataset &List, int Key, int Result)
+{
+    return [&List, Key, Result](QDialog &) {
+        List.Locate(QStringLiteral("REPORTKEY"), Key);
+        return Result;
+    };
+}
+
+void MainWindowTests::entryFormAlreadyOpenOrNew()
+{
+    LogIn(Unit3);
+    OpenChild(new EntryDouble(1));
+    Dataset &status = m_program->Data().TviewSTATUS();
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 1, ModalOk));
+    Action("ActionReportEntry")->trigger();
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportSelect"),
+                                        Message(QStringLiteral("Цонх"), QStringLiteral("Цонхыг нээсэн байна."))}));
+    // Another form passes the check and its sheet is opened; the entry window itself is not in this build.
+    script.Shown.clear();
+    script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 2, ModalOk));
+    Action("ActionReportEntry")->trigger();
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("TWindowReportSelect"),
+                          Message(Notice, QStringLiteral("Тайлан оруулах цонх энэ хувилбарт алга байна."))}));
+    QCOMPARE(m_program->Data().LastReport(), 2);
+    QVERIFY(m_program->Data().TviewSheet().RecordCount() > 0);
+    // The form entered last is where the list starts next time.
+    int startKey = 0;
+    script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &) {
+        startKey = status.AsInteger(QStringLiteral("REPORTKEY"));
+        return int(ModalCancel);
+    });
+    Action("ActionReportEntry")->trigger();
+    QCOMPARE(startKey, 2);
+}
+
+void MainWindowTests::totalsPickAForm()
+{
+    LogIn(QStringLiteral("orkhon"));
+    Dataset &catalogue = m_program->Data().TviewReport();
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(catalogue, 2, ModalOk));
+    Action("ActionReportView")->trigger();
+    Action("ActionReportCalc")->trigger();
+    // Closing the picker without a choice ends the command.
+    script.On(QStringLiteral("TWindowReportNameView"), ModalClose);
+    Action("ActionReportSuma")->trigger();
+    const QString picker = QStringLiteral("TWindowReportNameView");
+    QCOMPARE(
+        script.Shown,
+        (QStringList{
+            picker, Message(Notice, QStringLiteral("Байгууллагаар тайлан харах цонх энэ хувилбарт алга байна.")),
+            picker, Message(Notice, QStringLiteral("Тайлан бодох сонголтын цонх энэ хувилбарт алга байна.")), picker}));
+    QCOMPARE(m_program->Data().LastReport(), 2);
+}
+
+void MainWindowTests::catalogueNewForm()
+{
+    LogIn(QStringLiteral("admin"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), ModalYes);
+    script.On(QStringLiteral("TWindowsReportTitleNew"), ModalOk);
+    Action("ActionBaseReport")->trigger();
+    script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew"),
+                          Message(Notice, QStringLiteral("Тайланг нэмсэн.")), QStringLiteral("TWindowReportNameView"),
+                          QStringLiteral("TWindowsReportTitleNew")}));
+    // Without permission 9 the catalogue is only a list to choose from.
+    LogIn(Unit3);
+    QStringList buttons;
+    script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
+        buttons << Child<QPushButton>(D, "BttnEdit")->text()
+                << QString::number(Child<QPushButton>(D, "BttnAdd")->isVisibleTo(&D));
+        return int(ModalOk);
+    });
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Сонгох"), QStringLiteral("0")}));
+}
+
+void MainWindowTests::regionListUnfilteredAfterAimagFilter()
+{
+    LogIn(QStringLiteral("orkhon"));
+    TAppDB &data = m_program->Data();
+    QVERIFY(data.ActionBaseRegion());
+    const int all = data.TviewRegion().RecordCount();
+    QVERIFY(data.BaseReportRegion()); // a consolidated report by region leaves the aimag's soums
+    QVERIFY(data.TviewRegion().RecordCount() < all);
+    int shown = -1;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+        shown = Child<QTableView>(D, "GridViewRegion")->model()->rowCount();
+        return int(ModalOk);
+    });
+    Action("ActionBaseRegion")->trigger();
+    QCOMPARE(shown, all);
+}
+
+QTEST_MAIN(MainWindowTests)
+#include "test_mainwindow.moc"

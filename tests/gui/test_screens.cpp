@@ -1,0 +1,233 @@
+// Every window as a user sees it: each is shown for real and checked for text that does not fit (labels,
+// buttons, grid titles, status panels, tool-bar captions). With LUMIR_SHOTS_DIR set, each window is also
+// saved there as a PNG picture.
+#include "DemoFixture.h"
+
+#include "app/AppNORV.h"
+#include "app/AppStartup.h"
+#include "app/AppTexts.h"
+#include "dialogs/DatasetGrid.h"
+#include "dialogs/NolFrmChange.h"
+#include "dialogs/NolFrmLogin.h"
+#include "dialogs/NolFrmServer.h"
+#include "dialogs/NolMessage.h"
+#include "dialogs/NolMessageText.h"
+#include "dialogs/dlgTAbout.h"
+#include "dialogs/dlgTOption.h"
+#include "entry/dlgReportSelect.h"
+#include "forms/dlgBaseRegion.h"
+#include "forms/dlgReportView.h"
+#include "forms/winReportAdd.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lumir;
+using namespace lumir::test;
+
+namespace {
+
+QString Plain(QString Text)
+{
+    return Text.remove(QLatin1Char('&'));
+}
+
+// Texts that do not fit their control, as "control: text".
+QStringList ClippedTexts(QWidget &Top)
+{
+    QStringList out;
+    for (QLabel *l : Top.findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&Top) || l->text().isEmpty() || !l->pixmap().isNull())
+            continue;
+        const QFontMetrics fm(l->font());
+        const QRect room = l->contentsRect();
+        const QRect need =
+            fm.boundingRect(room, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
+        if (need.width() > room.width() || need.height() > room.height())
+            out << l->objectName() + QStringLiteral(": ") + l->text();
+    }
+    for (QAbstractButton *b : Top.findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(&Top) || b->text().isEmpty() || qobject_cast<QToolButton *>(b))
+            continue;
+        int indicator = 0;
+        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
+            indicator = 24;
+        if (QFontMetrics(b->font()).horizontalAdvance(Plain(b->text())) + indicator + 8 > b->width())
+            out << b->objectName() + QStringLiteral(": ") + b->text();
+    }
+    for (QToolButton *b : Top.findChildren<QToolButton *>())
+        if (b->isVisibleTo(&Top) && (b->width() < b->sizeHint().width() || b->height() < b->sizeHint().height()))
+            out << b->objectName() + QStringLiteral(": ") + b->text();
+    for (QHeaderView *h : Top.findChildren<QHeaderView *>()) {
+        if (h->orientation() != Qt::Horizontal || !h->isVisibleTo(&Top) || !h->model())
+            continue;
+        for (int s = 0; s < h->count(); ++s) {
+            const QString t = h->model()->headerData(s, Qt::Horizontal).toString();
+            if (QFontMetrics(h->font()).horizontalAdvance(t) + 8 > h->sectionSize(s))
+                out << h->parentWidget()->objectName() + QStringLiteral(" title: ") + t;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class ScreenTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void mainWindow();
+    void dialogs();
+
+private:
+    // Shows the dialog, checks it and saves its picture, then closes it with Result.
+    ModalScript::Answer Look(const QString &Picture, int Result);
+    void Save(QWidget &W, const QString &Picture);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TAppCore> m_core;
+    std::unique_ptr<LumirProgram> m_program;
+    QString m_shots;
+    QStringList m_clipped;
+};
+
+void ScreenTests::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_shots = qEnvironmentVariable("LUMIR_SHOTS_DIR");
+    QVERIFY(m_dir.isValid());
+    QString file = qEnvironmentVariable("LUMIR_SHOTS_DB");
+    if (file.isEmpty()) {
+        file = m_dir.filePath(QStringLiteral("demo.db"));
+        BuildDemoFile(file);
+    }
+    m_core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(file), 2021});
+    TAppLUMIR &w = m_program->MainWindow();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+void ScreenTests::cleanupTestCase()
+{
+    m_program.reset();
+    m_core.reset();
+}
+
+void ScreenTests::Save(QWidget &W, const QString &Picture)
+{
+    if (m_shots.isEmpty())
+        return;
+    QDir().mkpath(m_shots);
+    QVERIFY(W.grab().save(QDir(m_shots).filePath(Picture + QStringLiteral(".png"))));
+}
+
+ModalScript::Answer ScreenTests::Look(const QString &Picture, int Result)
+{
+    return [this, Picture, Result](QDialog &D) {
+        Interact(D, [&](QDialog &) {
+            QTest::qWait(50);
+            for (const QString &c : ClippedTexts(D))
+                m_clipped << Picture + QStringLiteral(" ") + c;
+            Save(D, Picture);
+        });
+        return Result;
+    };
+}
+
+void ScreenTests::mainWindow()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    Save(w, QStringLiteral("main-guest"));
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), [this](QDialog &D) {
+            Look(QStringLiteral("login"), ModalOk)(D);
+            D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(QStringLiteral("erdmin"));
+            D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(QStringLiteral("erdmin")));
+            return int(ModalOk);
+        });
+        w.findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
+    }
+    QVERIFY(m_core->AppUser().UserLog());
+    QApplication::processEvents();
+    Save(w, QStringLiteral("main"));
+    m_clipped << ClippedTexts(w);
+    QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
+}
+
+void ScreenTests::dialogs()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    const AppForms &f = m_program->Forms();
+    const QColor bg = m_core->ColorBackground;
+    ModalScript script;
+    script.On(QStringLiteral("TToolMessage"), Look(QStringLiteral("message"), ModalOk));
+    ShowAppMessage(*f.ToolMessage, *m_core, 130);
+    script.On(QStringLiteral("TToolMessage"), Look(QStringLiteral("message-long"), ModalOk));
+    f.ToolMessage->BrowseERR(bg, QStringLiteral("Мэдээллийн сантай ажиллах үед алдаа гарлаа. Сервертэй холбогдож "
+                                                "чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна."));
+    script.On(QStringLiteral("TToolErrorText"), Look(QStringLiteral("errors"), ModalOk));
+    f.ToolErrorText->BrowseMSG(bg, {QStringLiteral("1-р мөр, 3-р багана: 12 <> 10"),
+                                    QStringLiteral("4-р мөр: 2-р багана = 3-р багана + 4-р багана (5 <> 7)")});
+    script.On(QStringLiteral("TToolChangePass"), Look(QStringLiteral("password"), ModalCancel));
+    w.findChild<QAction *>(QStringLiteral("ActionFileUserPass"))->trigger();
+    script.On(QStringLiteral("TToolBaseServer"), Look(QStringLiteral("server"), ModalCancel));
+    w.findChild<QAction *>(QStringLiteral("ActionFileServer"))->trigger();
+    script.On(QStringLiteral("TToolBaseServer"), [&](QDialog &D) {
+        auto *kind = D.findChild<QComboBox *>(QStringLiteral("EntryServer"));
+        kind->setCurrentIndex(3);
+        emit kind->activated(3);
+        return Look(QStringLiteral("server-mssql"), ModalCancel)(D);
+    });
+    f.ToolBaseServer->SetServer(DefaultBaseServer());
+    f.ToolBaseServer->Browse(bg, false);
+    script.On(QStringLiteral("TToolBaseServer"), [&](QDialog &D) {
+        auto *kind = D.findChild<QComboBox *>(QStringLiteral("EntryServer"));
+        kind->setCurrentIndex(1);
+        emit kind->activated(1);
+        return Look(QStringLiteral("server-file"), ModalCancel)(D);
+    });
+    f.ToolBaseServer->Browse(bg, false);
+    script.On(QStringLiteral("TWindowSettings"), Look(QStringLiteral("colours"), ModalCancel));
+    w.findChild<QAction *>(QStringLiteral("ActionFileConfig"))->trigger();
+    script.On(QStringLiteral("TWindowAbout"), Look(QStringLiteral("about"), ModalOk));
+    w.findChild<QAction *>(QStringLiteral("ActionHelpAbout"))->trigger();
+    script.On(QStringLiteral("TWindowsReportTitleNew"), Look(QStringLiteral("new-form"), ModalCancel));
+    f.WindowsReportTitleNew->Browse(bg, false);
+
+    // The lists, through their commands.
+    script.On(QStringLiteral("TWindowBaseRegionData"), Look(QStringLiteral("regions"), ModalOk));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseRegion"))->trigger();
+    script.On(QStringLiteral("TWindowReportSelect"), Look(QStringLiteral("report-select"), ModalCancel));
+    w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();
+    script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
+
+    // A command that runs into an error of the database: a second program on a file that cannot be opened.
+    {
+        QFile plain(m_dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        TAppCore core(std::make_unique<MemoryVault>());
+        LumirProgram broken(core, StartProfile{FileProfile(plain.fileName() + QStringLiteral("/x.db")), 2021});
+        script.On(QStringLiteral("CommandError"), Look(QStringLiteral("command-error"), QMessageBox::Ok));
+        broken.MainWindow().findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
+        QVERIFY(script.Shown.last().startsWith(QStringLiteral("CommandError")));
+    }
+    QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
+}
+
+QTEST_MAIN(ScreenTests)
+#include "test_screens.moc"

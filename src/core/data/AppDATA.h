@@ -169,6 +169,8 @@ private:
     void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
 
     bool EventStatusFill();
+    // Opens one of the reference lists, read whole and sorted by name last.
+    bool EventListOpen(Dataset &Query, const QString &Table, const QString &Order);
     bool EventReportTableCreate(const QString &Table);
     static QString EventColumnList(int n);
     bool EventSheetOpen(const QString &Table, const QString &User);

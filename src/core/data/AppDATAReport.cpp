@@ -33,6 +33,20 @@ QVariantList RowFor(const Dataset &Target, const QList<std::pair<QString, QVaria
     return row;
 }
 
+// Rows for a dataset from values given in the order of Fields.
+QList<QVariantList> RowsFor(const Dataset &Target, const QStringList &Fields, const QList<QVariantList> &Values)
+{
+    QList<QVariantList> rows;
+    rows.reserve(Values.size());
+    for (const QVariantList &v : Values) {
+        QList<std::pair<QString, QVariant>> named;
+        for (int i = 0; i < Fields.size(); ++i)
+            named.push_back({Fields[i], v[i]});
+        rows.push_back(RowFor(Target, named));
+    }
+    return rows;
+}
+
 // The fields of a value table just created with Columns value fields, as a select would return them.
 QList<DatasetField> ValueTableFields(int Columns)
 {
@@ -155,14 +169,7 @@ bool TAppDB::EventStatusFill()
             }
             for (const auto &group : SplitRows(values))
                 SendBulk([&](SqlEngine e) { return MultiRowInsert(e, QStringLiteral("LUMIRSTATUS"), fields, group); });
-            QList<QVariantList> rows;
-            for (const QVariantList &v : values) {
-                QList<std::pair<QString, QVariant>> named;
-                for (int i = 0; i < fields.size(); ++i)
-                    named.push_back({fields[i], v[i]});
-                rows.push_back(RowFor(m_status, named));
-            }
-            m_status.AppendStored(rows);
+            m_status.AppendStored(RowsFor(m_status, fields, values));
         },
         [&] { m_status.Refresh(); });
     return true;
@@ -215,15 +222,19 @@ bool TAppDB::BaseReportTitle(int ValueReport, int ValueType)
     return true;
 }
 
-bool TAppDB::ActionBaseRegion()
+bool TAppDB::EventListOpen(Dataset &Query, const QString &Table, const QString &Order)
 {
     SetServerActive(true);
     if (!ServerActive())
         return false;
-    return EventQueryOpen(m_region, QStringLiteral("LUMIRREGION"),
-                          QuerySelectAll(QStringLiteral("LUMIRREGION"),
-                                         QStringLiteral("REGIONSA, REGIONNODE, REGIONNAME  collate ") +
-                                             CanonicalNameCollation()));
+    // Two spaces before collate, as the sort texts of these lists have always carried them.
+    return EventQueryOpen(Query, Table,
+                          QuerySelectAll(Table, Order + QStringLiteral("  collate ") + CanonicalNameCollation()));
+}
+
+bool TAppDB::ActionBaseRegion()
+{
+    return EventListOpen(m_region, QStringLiteral("LUMIRREGION"), QStringLiteral("REGIONSA, REGIONNODE, REGIONNAME"));
 }
 
 bool TAppDB::BaseReportRegion()
@@ -243,23 +254,12 @@ bool TAppDB::BaseReportRegion()
 
 bool TAppDB::ActionBaseArea(int)
 {
-    SetServerActive(true);
-    if (!ServerActive())
-        return false;
-    return EventQueryOpen(m_area, QStringLiteral("LUMIRAREA"),
-                          QuerySelectAll(QStringLiteral("LUMIRAREA"),
-                                         QStringLiteral("AREAGROUP, AREANAME  collate ") + CanonicalNameCollation()));
+    return EventListOpen(m_area, QStringLiteral("LUMIRAREA"), QStringLiteral("AREAGROUP, AREANAME"));
 }
 
 bool TAppDB::ActionBaseOrganization()
 {
-    SetServerActive(true);
-    if (!ServerActive())
-        return false;
-    return EventQueryOpen(m_org, QStringLiteral("LUMIRORG"),
-                          QuerySelectAll(QStringLiteral("LUMIRORG"),
-                                         QStringLiteral("REGIONSA, REGIONLVL, ORGNAME  collate ") +
-                                             CanonicalNameCollation()));
+    return EventListOpen(m_org, QStringLiteral("LUMIRORG"), QStringLiteral("REGIONSA, REGIONLVL, ORGNAME"));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -385,14 +385,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
                                   m_core.LoginSoum, m_core.LoginUnitNum});
             for (const auto &group : SplitRows(values))
                 SendBulk([&](SqlEngine e) { return MultiRowInsert(e, Table, fields, group); });
-            QList<QVariantList> rows;
-            for (const QVariantList &v : values) {
-                QList<std::pair<QString, QVariant>> named;
-                for (int i = 0; i < fields.size(); ++i)
-                    named.push_back({fields[i], v[i]});
-                rows.push_back(RowFor(m_sheet, named));
-            }
-            m_sheet.AppendStored(rows);
+            m_sheet.AppendStored(RowsFor(m_sheet, fields, values));
         },
         [&] {
             m_emptyTable.clear();

@@ -186,8 +186,14 @@ Figures Measure(const NolRecsBaseServer &Profile, bool Setup)
     return f;
 }
 
-// One prepared insert of Rows x Columns doubles with array binding, on a table of its own.
-double ReferenceInsertMs(const NolRecsBaseServer &Server, quint16 Port, const QByteArray &Database)
+struct Reference {
+    double insertMs = 0; // into an empty table
+    double replaceMs = 0; // the same rows once more, each replacing the row it meets (insert ... on duplicate key update)
+};
+
+// One prepared insert of Rows x Columns doubles with array binding, on a table of its own; then the same
+// rows again as an insert-or-update over the rows now there, which is what a write-back has to do.
+Reference ReferenceMs(const NolRecsBaseServer &Server, quint16 Port, const QByteArray &Database)
 {
     MYSQL *m = mysql_init(nullptr);
     const QByteArray user = Server.rcdUsername.toUtf8(), pass = Server.rcdPassword.toUtf8();
@@ -195,9 +201,11 @@ double ReferenceInsertMs(const NolRecsBaseServer &Server, quint16 Port, const QB
         throw std::runtime_error(mysql_error(m));
     QByteArray create = "create or replace table REFSHEET (SHEETKEY INT NOT NULL PRIMARY KEY";
     QByteArray insert = "insert into REFSHEET values (?";
+    QByteArray update = " on duplicate key update ";
     for (int c = 1; c <= Columns; ++c) {
         create += ", C" + QByteArray::number(c) + " DOUBLE";
         insert += ",?";
+        update += (c > 1 ? ", C" : "C") + QByteArray::number(c) + " = values(C" + QByteArray::number(c) + ")";
     }
     create += ")";
     insert += ")";
@@ -218,20 +226,29 @@ double ReferenceInsertMs(const NolRecsBaseServer &Server, quint16 Port, const QB
         bind[c + 1].buffer_type = MYSQL_TYPE_DOUBLE;
         bind[c + 1].buffer = values[c].data();
     }
-    MYSQL_STMT *stmt = mysql_stmt_init(m);
-    if (mysql_stmt_prepare(stmt, insert.constData(), insert.size()))
-        throw std::runtime_error(mysql_stmt_error(stmt));
-    unsigned int size = Rows;
-    mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size);
-    mysql_stmt_bind_param(stmt, bind.data());
-    QElapsedTimer t;
-    t.start();
-    if (mysql_stmt_execute(stmt))
-        throw std::runtime_error(mysql_stmt_error(stmt));
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    mysql_stmt_close(stmt);
+    const auto execute = [&](const QByteArray &Text) {
+        MYSQL_STMT *stmt = mysql_stmt_init(m);
+        if (mysql_stmt_prepare(stmt, Text.constData(), Text.size()))
+            throw std::runtime_error(mysql_stmt_error(stmt));
+        unsigned int size = Rows;
+        mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size);
+        mysql_stmt_bind_param(stmt, bind.data());
+        QElapsedTimer t;
+        t.start();
+        if (mysql_stmt_execute(stmt))
+            throw std::runtime_error(mysql_stmt_error(stmt));
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        mysql_stmt_close(stmt);
+        return ms;
+    };
+    Reference r;
+    r.insertMs = execute(insert);
+    for (auto &column : values)
+        for (double &v : column)
+            v += 1.0;
+    r.replaceMs = execute(insert + update);
     mysql_close(m);
-    return ms;
+    return r;
 }
 
 void Print(const char *Where, const Figures &F)
@@ -273,10 +290,12 @@ int main(int argc, char *argv[])
             const quint16 usePort = delayed ? proxy.Port() : quint16(port);
             p.rcdServerName = QStringLiteral("127.0.0.1:%1").arg(usePort);
             const Figures f = Measure(p, true);
-            const double ref = ReferenceInsertMs(p, usePort, p.rcdDataWare.toUtf8());
+            const Reference ref = ReferenceMs(p, usePort, p.rcdDataWare.toUtf8());
             Print(delayed ? "MariaDB, +20 ms round trip" : "MariaDB", f);
-            std::printf("%-28s reference array-bound insert: %.1f ms; write back / reference = %.2f\n", "",
-                        ref, f.writeMs / ref);
+            std::printf("%-28s client library, array-bound: insert %.1f ms, insert-or-update over the rows %.1f ms\n",
+                        "", ref.insertMs, ref.replaceMs);
+            std::printf("%-28s write back / insert = %.2f; write back / insert-or-update = %.2f\n", "",
+                        f.writeMs / ref.insertMs, f.writeMs / ref.replaceMs);
         }
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());

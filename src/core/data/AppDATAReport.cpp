@@ -401,22 +401,25 @@ int TAppDB::BaseSheetWrite()
         return 0;
     const QString table = m_sheet.Table();
     QStringList fields, values;
+    QList<int> valueIndexes;
     for (int f = 0; f < m_sheet.FieldCount(); ++f) {
         fields << m_sheet.FieldName(f);
-        if (TextUpper(fields.last()).startsWith(QStringLiteral("COLUMN")))
+        if (TextUpper(fields.last()).startsWith(QStringLiteral("COLUMN"))) {
             values << fields.last();
+            valueIndexes << f;
+        }
     }
     QList<QVariantList> rows = m_sheet.ModifiedRows();
     for (QVariantList &row : rows)
-        for (int f = 0; f < row.size(); ++f)
+        for (int f : valueIndexes)
             // Values are numbers; an engine that handed a field back as text gets a number again.
-            if (values.contains(fields[f]) && !row[f].isNull())
+            if (!row[f].isNull() && row[f].metaType().id() != QMetaType::Double)
                 row[f] = QVariant(row[f].toDouble());
     // Where the engine's client binds arrays, the rows go as binary values in one execution.
     if (!ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
     qint64 found = 0;
-    if (m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, rows, found)) {
+    if (m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, values, rows, found)) {
         if (found < rows.size())
             throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
                                                                        "олдсонгүй; өөр хэрэглэгч өөрчилсөн байж магадгүй."));

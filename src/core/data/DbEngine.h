@@ -53,11 +53,12 @@ public:
     void SetTrace(SqlTraceSink Sink) { m_trace = std::move(Sink); }
 
     // Stores whole rows by KeyField in one statement whose values are bound as arrays, where the engine's
-    // client can do that: a row whose key the table has is replaced, one it lacks is inserted. False when
+    // client can do that: a row whose key the table has gets its UpdateFields replaced, one it lacks is
+    // inserted whole. False when
     // the client cannot (the caller then writes the rows another way). Each row holds the values of Fields
     // in order; RowsFound receives the number of rows stored. Throws DataError when the server refuses.
     virtual bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                           const QList<QVariantList> &Rows, qint64 &RowsFound);
+                           const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound);
 
     // The fixed tables the adapter created itself when it opened an empty embedded database; asking
     // forgets them.
@@ -123,7 +124,7 @@ public:
     // The client library's array binding: the whole sheet in one execution of one prepared statement, its
     // values sent as binary numbers (the server parses a long text of literals several times slower).
     bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                   const QList<QVariantList> &Rows, qint64 &RowsFound) override;
+                   const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;

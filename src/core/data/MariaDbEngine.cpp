@@ -147,7 +147,7 @@ enum_field_types BindTypeOf(const QVariant &V)
 } // namespace
 
 bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                              const QList<QVariantList> &Rows, qint64 &RowsFound)
+                              const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
 {
     QSqlDatabase db = Database();
     const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
@@ -160,7 +160,7 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
     if (!mysql || Rows.isEmpty() || keyIndex < 0)
         return false;
     RequireSqlIdentifier(Table);
-    for (const QString &f : Fields)
+    for (const QString &f : Fields + UpdateFields)
         RequireSqlIdentifier(f);
 
     const int n = int(Rows.size());
@@ -229,9 +229,9 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
     for (int c = 1; c < columns; ++c)
         insert += QStringLiteral(", ?");
     insert += QStringLiteral(") on duplicate key update ");
-    for (int c = 0, k = 0; c < columns; ++c)
-        if (c != keyIndex)
-            insert += (k++ ? QStringLiteral(", ") : QString()) + Fields[c] + QStringLiteral(" = values(") + Fields[c] + QLatin1Char(')');
+    for (int i = 0; i < UpdateFields.size(); ++i)
+        insert += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = values(") +
+                  UpdateFields[i] + QLatin1Char(')');
 
     const auto failure = [](unsigned code, const char *message) {
         return DataError(KindOfServerError(int(code)),

@@ -4,6 +4,8 @@
 #include "AppStartup.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
+#include "data/AppDATA.h"
+#include "data/SqlTrace.h"
 #include "data/StartProfile.h"
 #include "dialogs/NolMessage.h"
 
@@ -18,9 +20,21 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(lumir::EmblemPicture(64)));
     const lumir::StartChoice start =
         lumir::ChooseStartProfile(core, lumir::DefaultStartSources(QApplication::arguments()));
+    // --trace-sql FILE: every statement the program sends, one a line. The file outlives the data module.
+    std::unique_ptr<lumir::SqlTraceFile> trace;
     lumir::LumirProgram program(core, start.Start);
+    QString traceError;
+    if (const std::optional<QString> path = lumir::OptionValue(QApplication::arguments(), QStringLiteral("--trace-sql"))) {
+        trace = std::make_unique<lumir::SqlTraceFile>(*path);
+        if (trace->IsOpen())
+            program.Data().SetSqlTrace(trace->Sink());
+        else
+            traceError = QStringLiteral("SQL бичих файлыг нээж чадсангүй: ") + *path + QStringLiteral(" (") +
+                         trace->ErrorText() + QLatin1Char(')');
+    }
     program.MainWindow().show();
-    if (!start.Error.isEmpty())
-        program.Forms().ToolMessage->BrowseERR(core.ColorBackground, start.Error);
+    for (const QString &error : {start.Error, traceError})
+        if (!error.isEmpty())
+            program.Forms().ToolMessage->BrowseERR(core.ColorBackground, error);
     return QApplication::exec();
 }

@@ -116,8 +116,8 @@ private:
 };
 
 struct Figures {
-    int openTrips = 0, reopenTrips = 0, writeTrips = 0;
-    double openMs = 0, reopenMs = 0, writeMs = 0;
+    int openTrips = 0, reopenTrips = 0, writeTrips = 0, rewriteTrips = 0;
+    double openMs = 0, reopenMs = 0, writeMs = 0, rewriteMs = 0;
 };
 
 void Fill(TAppDB &Db)
@@ -162,20 +162,27 @@ Figures Measure(const NolRecsBaseServer &Profile, bool Setup)
     f.openMs = double(t.nsecsElapsed()) / 1e6;
     f.openTrips = sent;
 
-    Dataset &sheet = db.TviewSheet();
-    sheet.SetCachedUpdates(true);
-    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
-        sheet.Edit();
-        const int r = sheet.AsInteger(QStringLiteral("TITLENUM"));
-        for (int c = 1; c <= Columns; ++c)
-            sheet.SetValue(ColumnFieldName(c), r * 1000.0 + c + 0.25);
-        sheet.Post();
-    }
-    sent = 0;
-    t.start();
-    db.BaseSheetWrite();
-    f.writeMs = double(t.nsecsElapsed()) / 1e6;
-    f.writeTrips = sent;
+    // Every value typed, then saved; then every value changed and saved again (rows keep their size now).
+    const auto typeAndSave = [&](double Offset, double &Ms, int &Trips) {
+        Dataset &sheet = db.TviewSheet();
+        sheet.SetCachedUpdates(true);
+        for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+            sheet.Edit();
+            const int r = sheet.AsInteger(QStringLiteral("TITLENUM"));
+            for (int c = 1; c <= Columns; ++c)
+                sheet.SetValue(ColumnFieldName(c), r * 1000.0 + c + Offset);
+            sheet.Post();
+        }
+        sent = 0;
+        QElapsedTimer w;
+        w.start();
+        if (db.BaseSheetWrite() != Rows)
+            throw std::runtime_error("write back failed");
+        Ms = double(w.nsecsElapsed()) / 1e6;
+        Trips = sent;
+    };
+    typeAndSave(0.25, f.writeMs, f.writeTrips);
+    typeAndSave(0.5, f.rewriteMs, f.rewriteTrips);
 
     sent = 0;
     t.start();
@@ -253,8 +260,10 @@ Reference ReferenceMs(const NolRecsBaseServer &Server, quint16 Port, const QByte
 
 void Print(const char *Where, const Figures &F)
 {
-    std::printf("%-28s open new: %2d trips %9.1f ms | reopen: %2d trips %9.1f ms | write back: %2d trips %9.1f ms\n",
-                Where, F.openTrips, F.openMs, F.reopenTrips, F.reopenMs, F.writeTrips, F.writeMs);
+    std::printf("%-28s open new: %2d trips %7.1f ms | reopen: %2d trips %7.1f ms | write back: %2d trips %7.1f ms"
+                " | again: %2d trips %7.1f ms\n",
+                Where, F.openTrips, F.openMs, F.reopenTrips, F.reopenMs, F.writeTrips, F.writeMs, F.rewriteTrips,
+                F.rewriteMs);
 }
 
 } // namespace
@@ -294,8 +303,9 @@ int main(int argc, char *argv[])
             Print(delayed ? "MariaDB, +20 ms round trip" : "MariaDB", f);
             std::printf("%-28s client library, array-bound: insert %.1f ms, insert-or-update over the rows %.1f ms\n",
                         "", ref.insertMs, ref.replaceMs);
-            std::printf("%-28s write back / insert = %.2f; write back / insert-or-update = %.2f\n", "",
-                        f.writeMs / ref.insertMs, f.writeMs / ref.replaceMs);
+            std::printf("%-28s write back / insert = %.2f; write back / insert-or-update = %.2f; "
+                        "again / insert-or-update = %.2f\n",
+                        "", f.writeMs / ref.insertMs, f.writeMs / ref.replaceMs, f.rewriteMs / ref.replaceMs);
         }
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());

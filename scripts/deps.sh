@@ -4,13 +4,15 @@
 set -euo pipefail
 
 LUMIR_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
     qtkeychain-qt6-dev libsodium-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
     mariadb-server mariadb-client libmariadb-dev tdsodbc unixodbc-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev qt6-charts-dev
+    python3 python3-openpyxl
 )
 
 lumir_missing_packages() {

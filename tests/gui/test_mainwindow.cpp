@@ -36,27 +36,34 @@ const QString Unit3 = QStringLiteral("uurkhaichin");
 // Report windows of each kind; they write down which command reached them.
 QStringList g_routed;
 
-class EntryDouble : public QWidget, public EntryWindowCommands {
+class EntryDouble : public QWidget, public ReportWindow {
 public:
     explicit EntryDouble(int Key) : m_key(Key) { setWindowTitle(QStringLiteral("Оруулах %1").arg(Key)); }
     int Report() const override { return m_key; }
-    void ActionSaveToServer() override { g_routed << QStringLiteral("entry save"); }
-    void ActionCheckEntryData() override { g_routed << QStringLiteral("entry check"); }
-    void ActionImportFromExcel() override { g_routed << QStringLiteral("entry import"); }
-    void ActionExportToFile() override { g_routed << QStringLiteral("entry export"); }
+    bool Offers(ReportCommand) const override { return true; }
+    void Run(ReportCommand Command) override
+    {
+        static const char *const names[] = {"entry save", "entry check", "entry import", "entry export"};
+        g_routed << QString::fromLatin1(names[int(Command)]);
+    }
 
 private:
     int m_key;
 };
 
-class TotalDouble : public QWidget, public TotalReportCommands {
+// The consolidated and summary windows save to a file and answer the rest with their messages.
+class TotalDouble : public QWidget, public ReportWindow {
 public:
-    void ActionSaveToFile() override { g_routed << QStringLiteral("total file"); }
+    bool Offers(ReportCommand C) const override { return C == ReportCommand::Save || C == ReportCommand::Export; }
+    void Run(ReportCommand) override { g_routed << QStringLiteral("total file"); }
+    int Refusal(ReportCommand C) const override { return C == ReportCommand::Check ? 230 : 330; }
 };
 
-class SumaDouble : public QWidget, public SumaReportCommands {
+class SumaDouble : public QWidget, public ReportWindow {
 public:
-    void ActionSaveToFile() override { g_routed << QStringLiteral("suma file"); }
+    bool Offers(ReportCommand C) const override { return C == ReportCommand::Save; }
+    void Run(ReportCommand) override { g_routed << QStringLiteral("suma file"); }
+    int Refusal(ReportCommand) const override { return 100; }
 };
 
 QString Message(const QString &Caption, const QString &Text)
@@ -570,7 +577,6 @@ void MainWindowTests::routing_data()
     QTest::addColumn<QString>("child");
     QTest::addColumn<QString>("routed");  // what the child window was asked to do
     QTest::addColumn<QString>("message"); // or the message shown instead
-    const QString notLogged = Message(QStringLiteral("Анхаар"), QStringLiteral("Хэрэглэгч нэвтрээгүй байна!"));
     const QString openSheet = Message(QStringLiteral("Алдаа"), QStringLiteral("Тайлангийн хуудас нээнэ үү!"));
     const QString noCheck = Message(QStringLiteral("Шалгах"), QStringLiteral("Хүснэгтийн алдааг шалгах боломжгүй."));
     const QString noImport = Message(QStringLiteral("Импортлох"), QStringLiteral("Импорт хийхгүй!"));
@@ -578,19 +584,19 @@ void MainWindowTests::routing_data()
         QTest::addRow("%s %s", Action + 12, Child)
             << QString::fromLatin1(Action) << QString::fromLatin1(Child) << Routed << Msg;
     };
-    row("ActionReportSave", "none", {}, notLogged);
+    row("ActionReportSave", "none", {}, {}); // disabled
     row("ActionReportSave", "entry", QStringLiteral("entry save"), {});
     row("ActionReportSave", "total", QStringLiteral("total file"), {});
     row("ActionReportSave", "suma", QStringLiteral("suma file"), {});
-    row("ActionReportCheck", "none", {}, notLogged);
+    row("ActionReportCheck", "none", {}, {});
     row("ActionReportCheck", "entry", QStringLiteral("entry check"), {});
     row("ActionReportCheck", "total", {}, noCheck);
     row("ActionReportCheck", "suma", {}, openSheet);
-    row("ActionReportImport", "none", {}, notLogged);
+    row("ActionReportImport", "none", {}, {});
     row("ActionReportImport", "entry", QStringLiteral("entry import"), {});
     row("ActionReportImport", "total", {}, noImport);
     row("ActionReportImport", "suma", {}, openSheet);
-    row("ActionReportExport", "none", {}, notLogged);
+    row("ActionReportExport", "none", {}, {});
     row("ActionReportExport", "entry", QStringLiteral("entry export"), {});
     row("ActionReportExport", "total", QStringLiteral("total file"), {});
     row("ActionReportExport", "suma", {}, openSheet);
@@ -613,7 +619,10 @@ void MainWindowTests::routing()
     else if (child == QStringLiteral("suma"))
         OpenChild(new SumaDouble);
     ModalScript script;
-    m_program->MainWindow().findChild<QAction *>(action)->trigger();
+    QAction *command = m_program->MainWindow().findChild<QAction *>(action);
+    // A command the active window neither runs nor answers is disabled.
+    QCOMPARE(command->isEnabled(), !routed.isEmpty() || !message.isEmpty());
+    command->trigger();
     QCOMPARE(g_routed, routed.isEmpty() ? QStringList() : QStringList{routed});
     QCOMPARE(script.Shown, message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(m_sql.isEmpty()); // routing never touches the database

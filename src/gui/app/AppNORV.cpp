@@ -83,8 +83,7 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     m_mdi = new FaceArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this,
-            [this] { ActionHelpCascade->setEnabled(!m_mdi->subWindowList().isEmpty()); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateReportActions(); });
 
     const QString file = QStringLiteral("File");
     const QString report = QStringLiteral("Report");
@@ -152,6 +151,7 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     BuildStatus();
     ApplyBackground();
     EventStatusRefresh();
+    UpdateReportActions();
 }
 
 TAppLUMIR::~TAppLUMIR()
@@ -365,12 +365,6 @@ bool TAppLUMIR::AnyChildOpen() const
     return !m_mdi->subWindowList().isEmpty();
 }
 
-QWidget *TAppLUMIR::ActiveChild() const
-{
-    QMdiSubWindow *w = m_mdi->activeSubWindow();
-    return w ? w->widget() : nullptr;
-}
-
 bool TAppLUMIR::EventAccessCheck(bool NeedUser)
 {
     bool ok = m_data->ServerActive();
@@ -387,7 +381,7 @@ bool TAppLUMIR::EventAccessCheck(bool NeedUser)
 bool TAppLUMIR::EventEntryReportKey(int Key) const
 {
     for (QMdiSubWindow *w : m_mdi->subWindowList())
-        if (auto *entry = dynamic_cast<EntryWindowCommands *>(w->widget()); entry && entry->Report() == Key)
+        if (auto *window = dynamic_cast<ReportWindow *>(w->widget()); window && window->Report() == Key)
             return true;
     return false;
 }
@@ -513,54 +507,51 @@ void TAppLUMIR::ActionReportEntryExecute()
 
 void TAppLUMIR::ActionReportSaveExecute()
 {
-    QWidget *w = ActiveChild();
-    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
-        entry->ActionSaveToServer();
-    else if (auto *total = dynamic_cast<TotalReportCommands *>(w))
-        total->ActionSaveToFile();
-    else if (auto *suma = dynamic_cast<SumaReportCommands *>(w))
-        suma->ActionSaveToFile();
-    else
-        ShowAppMessage(0);
+    RouteCommand(ReportCommand::Save);
 }
 
 void TAppLUMIR::ActionReportCheckExecute()
 {
-    QWidget *w = ActiveChild();
-    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
-        entry->ActionCheckEntryData();
-    else if (dynamic_cast<TotalReportCommands *>(w))
-        ShowAppMessage(230);
-    else if (dynamic_cast<SumaReportCommands *>(w))
-        ShowAppMessage(100);
-    else
-        ShowAppMessage(0);
+    RouteCommand(ReportCommand::Check);
 }
 
 void TAppLUMIR::ActionReportImportExecute()
 {
-    QWidget *w = ActiveChild();
-    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
-        entry->ActionImportFromExcel();
-    else if (dynamic_cast<TotalReportCommands *>(w))
-        ShowAppMessage(330);
-    else if (dynamic_cast<SumaReportCommands *>(w))
-        ShowAppMessage(100);
-    else
-        ShowAppMessage(0);
+    RouteCommand(ReportCommand::Import);
 }
 
 void TAppLUMIR::ActionReportExportExecute()
 {
-    QWidget *w = ActiveChild();
-    if (auto *entry = dynamic_cast<EntryWindowCommands *>(w))
-        entry->ActionExportToFile();
-    else if (auto *total = dynamic_cast<TotalReportCommands *>(w))
-        total->ActionSaveToFile();
-    else if (dynamic_cast<SumaReportCommands *>(w))
-        ShowAppMessage(100);
-    else
-        ShowAppMessage(0);
+    RouteCommand(ReportCommand::Export);
+}
+
+ReportWindow *TAppLUMIR::ActiveReportWindow() const
+{
+    QMdiSubWindow *w = m_mdi->activeSubWindow();
+    return w ? dynamic_cast<ReportWindow *>(w->widget()) : nullptr;
+}
+
+void TAppLUMIR::RouteCommand(ReportCommand Command)
+{
+    ReportWindow *w = ActiveReportWindow();
+    if (!w)
+        return;
+    if (w->Offers(Command))
+        w->Run(Command);
+    else if (const int code = w->Refusal(Command))
+        ShowAppMessage(code);
+}
+
+void TAppLUMIR::UpdateReportActions()
+{
+    ReportWindow *w = ActiveReportWindow();
+    const std::pair<QAction *, ReportCommand> routed[] = {{ActionReportSave, ReportCommand::Save},
+                                                          {ActionReportCheck, ReportCommand::Check},
+                                                          {ActionReportImport, ReportCommand::Import},
+                                                          {ActionReportExport, ReportCommand::Export}};
+    for (const auto &[action, command] : routed)
+        action->setEnabled(w && (w->Offers(command) || w->Refusal(command) != 0));
+    ActionHelpCascade->setEnabled(!m_mdi->subWindowList().isEmpty());
 }
 
 bool TAppLUMIR::PickReportForTotals(int RefusalCode)

@@ -4,6 +4,7 @@
 // the active report window by its kind. Status bar and caption follow the connection and the user.
 
 #include "AppForms.h"
+#include "ReportWindows.h"
 #include "report/ClassReport.h"
 
 #include <QMainWindow>
@@ -59,7 +60,11 @@ private:
     bool EventEntryReportKey(int Key) const;
     void EventEntryWindowOpen();
     bool AnyChildOpen() const;
-    QWidget *ActiveChild() const;
+    ReportWindow *ActiveReportWindow() const;
+    // Save, check, import and export go to the active report window, which runs them or answers with
+    // its message; the actions follow the active window.
+    void RouteCommand(ReportCommand Command);
+    void UpdateReportActions();
     // The shared first steps of viewing, calculation and summary: gate, status rows, rights, the form
     // picker. True when VolSheetInfo then names a form.
     bool PickReportForTotals(int RefusalCode);

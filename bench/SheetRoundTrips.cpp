@@ -6,6 +6,7 @@
 //   bench_sheet_roundtrips            (needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD; bench/run-roundtrips
 //                                      starts a private server and sets them)
 #include "app/AppCore.h"
+#include "report/ReportNames.h"
 #include "data/AppDATA.h"
 #include "data/Dsn.h"
 

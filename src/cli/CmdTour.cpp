@@ -4,6 +4,7 @@
 #include "CliDatabase.h"
 
 #include "app/AppCore.h"
+#include "report/ReportNames.h"
 #include "data/DemoData.h"
 #include "foundation/NolCore.h"
 #include "report/EntryCheck.h"

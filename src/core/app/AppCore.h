@@ -67,10 +67,4 @@ private:
     std::unique_ptr<PasswordVault> m_vault;
 };
 
-QString ColumnFieldName(int n);
-QString ColumnSumField(int n);
-QString ColumnSumList(int n);
-QString ColumnFieldFromText(const QString &T, int Max);
-void SplitFormulaText(QString &T, QString &Head);
-
 } // namespace lumir

@@ -4,6 +4,7 @@
 // key read plus one multi-row insert), and lookups go through indexes instead of walks from the first row.
 
 #include "AppDATA.h"
+#include "report/ReportNames.h"
 
 #include "BulkStatements.h"
 #include "Schema.h"

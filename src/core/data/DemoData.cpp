@@ -2,7 +2,7 @@
 
 #include "PasswordHash.h"
 #include "Schema.h"
-#include "app/AppCore.h"
+#include "report/ReportNames.h"
 #include "foundation/NolCore.h"
 
 #include <QCollator>

@@ -1,6 +1,6 @@
 #include "Schema.h"
 
-#include "app/AppCore.h"
+#include "report/ReportNames.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 

@@ -1,7 +1,7 @@
 #include "EntryCheck.h"
 
 #include "NumberText.h"
-#include "app/AppCore.h"
+#include "report/ReportNames.h"
 #include "foundation/NolCore.h"
 
 #include <algorithm>

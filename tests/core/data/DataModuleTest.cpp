@@ -1,5 +1,6 @@
 // The data module's connection, statements and login, on an SQLite file and on the MariaDB server.
 #include "data/AppDATA.h"
+#include "report/ReportNames.h"
 #include "data/PasswordHash.h"
 #include "data/Schema.h"
 #include "data/SqlText.h"

@@ -1,6 +1,7 @@
 // The report operations of the data module on an SQLite file and on the MariaDB server: status rows, sheets,
 // the scope list and the consolidation reads, with their statement texts and their number of round trips.
 #include "data/AppDATA.h"
+#include "report/ReportNames.h"
 #include "data/Schema.h"
 
 #include "TestSupport.h"

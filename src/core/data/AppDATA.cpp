@@ -213,6 +213,22 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
     }
 }
 
+void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
+{
+    if (!m_engine || !m_engine->IsOpen())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    const QString text = m_engine->Translate(Canonical);
+    if (m_trace)
+        m_trace(Canonical, text);
+    try {
+        m_engine->StreamRows(text, Visit);
+    } catch (const DataError &e) {
+        if (e.ErrorKind() == DataError::Kind::Conversion || e.ErrorKind() == DataError::Kind::Usage)
+            throw;
+        throw DataError(e.ErrorKind(), FailureText(e.ErrorKind(), e.Message()));
+    }
+}
+
 void TAppDB::LoadResult(QSqlQuery &Query, Dataset &Target)
 {
     const QSqlRecord rec = Query.record();

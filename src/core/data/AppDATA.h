@@ -117,6 +117,12 @@ public:
     // Moves TViewClient to the unit; true when its report is correct (VALID 1).
     bool ActionReadUser(const QString &ValueKey);
     bool ActionReadReport(int ValueReport);
+    // The rows ActionReadReport reads (the working year's rows of the user's region, by unit and row number),
+    // handed to Visit one at a time and never held whole: fields 0 USERKEY, 1 TITLENUM, 2 REAGIONSA,
+    // 3 REAGIONSS, then Column0001 ... Column(ValueColumn). False, with nothing visited, when not connected or
+    // when the form has no value table yet (nobody has entered it). RowCount, when given, first receives
+    // the number of rows that will come.
+    bool ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount = nullptr);
     bool ActionReadSum(int ValueRep, int ValueCol);
     bool ActionReadColumn(int ValueRep, int ValueCol);
     bool ActionReadArea(int ValueRep, int ValueCol, int ValueRow);
@@ -161,6 +167,9 @@ private:
     std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
                                     bool EngineText = false);
     void LoadResult(QSqlQuery &Query, Dataset &Target);
+    // Sends one reading statement whose rows go to Visit one at a time (DbEngine::StreamRows), traced and
+    // with the server's words in a Mongolian sentence when it is refused.
+    void SendStream(const QString &Canonical, const StreamVisit &Visit);
     // Sends a statement written for each engine (MultiRow...); the SQL Server spelling is traced as the
     // canonical text.
     void SendBulk(const std::function<QString(SqlEngine)> &Build);

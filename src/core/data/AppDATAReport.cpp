@@ -608,6 +608,25 @@ bool TAppDB::ActionReadReport(int ValueReport)
                        true);
 }
 
+bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount)
+{
+    const QString table = ValueTableName(ValueReport);
+    if (!ServerActive() || !TableFind(table))
+        return false;
+    const QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear));
+    if (RowCount) {
+        *RowCount = 0;
+        if (EventSqlRun(QuerySelect(table, QStringLiteral("count(*) as ROWSIZE"), where, QString()), true) &&
+            !m_queryView.IsEmpty())
+            *RowCount = m_queryView.AsInteger(QStringLiteral("ROWSIZE"));
+    }
+    QString fields = QStringLiteral("USERKEY, TITLENUM, REAGIONSA, REAGIONSS");
+    for (int c = 1; c <= ValueColumn; ++c)
+        fields += QStringLiteral(", ") + ColumnFieldName(c);
+    SendStream(QuerySelect(table, fields, where, QStringLiteral("USERKEY, TITLENUM")), Visit);
+    return true;
+}
+
 bool TAppDB::ActionReadSum(int ValueRep, int ValueCol)
 {
     if (!ServerActive())

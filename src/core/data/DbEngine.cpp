@@ -118,4 +118,34 @@ bool DbEngine::BulkStore(const QString &, const QString &, const QStringList &, 
     return false;
 }
 
+namespace {
+class QueryRow final : public StreamRow {
+public:
+    explicit QueryRow(QSqlQuery &Query) : m_query(Query) {}
+    bool IsNull(int Field) const override { return m_query.isNull(Field); }
+    double Number(int Field) const override { return m_query.value(Field).toDouble(); }
+    std::string_view Bytes(int Field) const override
+    {
+        m_text = m_query.value(Field).toString().toUtf8();
+        return {m_text.constData(), std::size_t(m_text.size())};
+    }
+
+private:
+    QSqlQuery &m_query;
+    mutable QByteArray m_text;
+};
+} // namespace
+
+void DbEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
+{
+    QSqlQuery q(Database());
+    q.setForwardOnly(true);
+    if (!q.exec(Text))
+        throw DataError(Classify(q.lastError()), q.lastError().text());
+    const QueryRow row(q);
+    while (q.next())
+        if (!Visit(row))
+            break;
+}
+
 } // namespace lumir

@@ -14,12 +14,26 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace lumir {
 
 // Receives every statement sent: the canonical text and the engine's text (the same when nothing changed).
 using SqlTraceSink = std::function<void(const QString &Canonical, const QString &Engine)>;
+
+// One row of a result that is read row by row (DbEngine::StreamRows): fields by position. Texts come as UTF-8
+// bytes that stay valid until the next row; a null number reads as 0.
+class StreamRow {
+public:
+    virtual ~StreamRow() = default;
+    virtual bool IsNull(int Field) const = 0;
+    virtual double Number(int Field) const = 0;
+    virtual std::string_view Bytes(int Field) const = 0;
+};
+
+// Receives the rows of StreamRows one at a time; false stops the reading.
+using StreamVisit = std::function<bool(const StreamRow &)>;
 
 struct ConnectOptions {
     // Seconds to wait for a server to answer a login; without a limit a silent listener would hang the
@@ -59,6 +73,12 @@ public:
     // in order; RowsFound receives the number of rows stored. Throws DataError when the server refuses.
     virtual bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                            const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound);
+
+    // Sends one statement (already in the engine's words) and hands its rows to Visit one at a time, keeping
+    // none of them: a whole value table is added up without holding it in memory. Adapters whose client
+    // library has a row reader use it, the others read through the connection's query. Throws DataError with
+    // the client's words when the server refuses.
+    virtual void StreamRows(const QString &Text, const StreamVisit &Visit);
 
     // The fixed tables the adapter created itself when it opened an empty embedded database; asking
     // forgets them.
@@ -106,6 +126,7 @@ public:
     explicit SqliteEngine(bool InMemory);
     SqlEngine Engine() const override { return SqlEngine::SQLite; }
     DataError::Kind Classify(const QSqlError &Error) const override;
+    void StreamRows(const QString &Text, const StreamVisit &Visit) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
@@ -125,6 +146,8 @@ public:
     // values sent as binary numbers (the server parses a long text of literals several times slower).
     bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                    const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound) override;
+    // Rows straight from the client library as the server sends them (unbuffered), numbers parsed in place.
+    void StreamRows(const QString &Text, const StreamVisit &Visit) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;

@@ -6,13 +6,26 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <charconv>
 #include <cstring>
+#include <memory>
 #include <mysql.h>
 #include <vector>
 
 namespace lumir {
 
 namespace {
+
+MYSQL *ClientHandle(const QSqlDatabase &Db)
+{
+    const QVariant handle = Db.isOpen() ? Db.driver()->handle() : QVariant();
+    // QMYSQL hands out its MYSQL*; the type is named after the struct behind the typedef in some builds.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL *const *>(handle.data());
+}
+
 DataError::Kind KindOfServerError(int code)
 {
     switch (code) {
@@ -149,13 +162,7 @@ enum_field_types BindTypeOf(const QVariant &V)
 bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                               const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
 {
-    QSqlDatabase db = Database();
-    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-    // QMYSQL hands out its MYSQL*; the type is named after the struct behind the typedef in some builds.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
-        return false;
-    MYSQL *mysql = *static_cast<MYSQL *const *>(handle.data());
+    MYSQL *mysql = ClientHandle(Database());
     const int keyIndex = int(Fields.indexOf(KeyField));
     if (!mysql || Rows.isEmpty() || keyIndex < 0)
         return false;
@@ -258,6 +265,65 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
     mysql_stmt_close(stmt);
     RowsFound = n;
     return true;
+}
+
+namespace {
+class MariaRow final : public StreamRow {
+public:
+    bool IsNull(int Field) const override { return m_row[Field] == nullptr; }
+    double Number(int Field) const override
+    {
+        const char *text = m_row[Field];
+        if (!text)
+            return 0;
+        double v = 0;
+        const char *end = text + m_lengths[Field];
+        if (std::from_chars(text, end, v).ec != std::errc())
+            throw DataError(DataError::Kind::Conversion,
+                            QStringLiteral("Тоо биш утга: ") + QString::fromUtf8(text, end - text));
+        return v;
+    }
+    std::string_view Bytes(int Field) const override
+    {
+        return m_row[Field] ? std::string_view(m_row[Field], m_lengths[Field]) : std::string_view();
+    }
+
+    MYSQL_ROW m_row = nullptr;
+    unsigned long *m_lengths = nullptr;
+};
+
+DataError ClientError(MYSQL *Mysql)
+{
+    return DataError(KindOfServerError(int(mysql_errno(Mysql))), QString::fromUtf8(mysql_error(Mysql)));
+}
+} // namespace
+
+void MariaDbEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
+{
+    MYSQL *mysql = ClientHandle(Database());
+    if (!mysql) {
+        DbEngine::StreamRows(Text, Visit);
+        return;
+    }
+    const QByteArray utf8 = Text.toUtf8();
+    if (mysql_real_query(mysql, utf8.constData(), static_cast<unsigned long>(utf8.size())) != 0)
+        throw ClientError(mysql);
+    // Unbuffered: rows arrive while they are added, so a large table never sits whole in the client. Freeing
+    // the result reads what an early stop left unread, so the connection is ready for the next statement.
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES *)> result(mysql_use_result(mysql), mysql_free_result);
+    if (!result) {
+        if (mysql_field_count(mysql) != 0)
+            throw ClientError(mysql);
+        return;
+    }
+    MariaRow row;
+    while ((row.m_row = mysql_fetch_row(result.get()))) {
+        row.m_lengths = mysql_fetch_lengths(result.get());
+        if (!Visit(row))
+            return;
+    }
+    if (mysql_errno(mysql) != 0)
+        throw ClientError(mysql);
 }
 
 } // namespace lumir

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <memory>
 #include <sqlite3.h>
 
 namespace lumir {
@@ -107,6 +108,46 @@ DataError::Kind SqliteEngine::Classify(const QSqlError &Error) const
     if (code == QLatin1String("19") || code == QLatin1String("1555") || code == QLatin1String("2067"))
         return DataError::Kind::DuplicateKey;
     return DataError::Kind::Statement;
+}
+
+namespace {
+class SqliteRow final : public StreamRow {
+public:
+    explicit SqliteRow(sqlite3_stmt *Statement) : m_statement(Statement) {}
+    bool IsNull(int Field) const override { return sqlite3_column_type(m_statement, Field) == SQLITE_NULL; }
+    double Number(int Field) const override { return sqlite3_column_double(m_statement, Field); }
+    std::string_view Bytes(int Field) const override
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, Field));
+        return text ? std::string_view(text, std::size_t(sqlite3_column_bytes(m_statement, Field))) : std::string_view();
+    }
+
+private:
+    sqlite3_stmt *m_statement;
+};
+} // namespace
+
+void SqliteEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
+{
+    sqlite3 *handle = IsOpen() ? Handle(Database()) : nullptr;
+    if (!handle) {
+        DbEngine::StreamRows(Text, Visit);
+        return;
+    }
+    const QByteArray utf8 = Text.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw DataError(DataError::Kind::Statement, QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
+    const SqliteRow row(raw);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        if (!Visit(row))
+            return;
+    if (rc != SQLITE_DONE)
+        throw DataError(DataError::Kind::Statement, QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
 } // namespace lumir

@@ -1,0 +1,313 @@
+// The whole-total consolidation of a form of 20 rows x 20 columns entered by 25,000 units (500,000 value
+// rows), on an SQLite file and on the MariaDB server, against references measured in the same run:
+//   SQLite:  a bare C loop over the SQLite API that steps through the same rows (same statement) and adds
+//            them up by row number;
+//   MariaDB: the server's own GROUP BY TITLENUM sum of the same rows, read through the client library.
+// Peak memory is the process's resident high-water mark, reset before each measured run.
+//
+//   bench_consolidation     (MariaDB part needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD;
+//                            bench/run-consolidation starts a private server and sets them)
+#include "app/AppCore.h"
+#include "consolidation/Consolidation.h"
+#include "data/AppDATA.h"
+#include "data/Dsn.h"
+#include "data/Schema.h"
+#include "report/ReportNames.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <mysql.h>
+#include <sqlite3.h>
+#include <vector>
+
+using namespace lumir;
+
+namespace {
+
+constexpr int Units = 25000;
+constexpr int Rows = 20;
+constexpr int Columns = 20;
+constexpr int Runs = 3;
+
+class NoVault final : public PasswordVault {
+public:
+    bool Store(const QString &, const QString &) override { return false; }
+    std::optional<QString> Load(const QString &) override { return std::nullopt; }
+    void Remove(const QString &) override {}
+};
+
+// Resident high-water mark of this process in MB; ResetPeak starts a new measurement.
+void ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+double PeakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+QString ValueSelect()
+{
+    QString s = QStringLiteral("select USERKEY, TITLENUM");
+    for (int c = 1; c <= Columns; ++c)
+        s += QStringLiteral(", ") + ColumnFieldName(c);
+    return s + QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021 order by USERKEY, TITLENUM");
+}
+
+// How one engine spells what the filling statements need.
+struct Spelling {
+    std::function<QString(const QString &)> Key;      // an 11-digit user key from a number
+    std::function<QString(const QString &, int)> Div; // whole-number division
+    std::function<QString(int)> Sequence;              // a row source of 1..N as column n
+};
+
+// The statements that fill the database on the server itself.
+QStringList FillStatements(const Spelling &E)
+{
+    const auto Key = [&](const QString &N) { return E.Key(N); };
+    const auto &Sequence = E.Sequence;
+    QString values;
+    for (int c = 1; c <= Columns; ++c)
+        values += QStringLiteral(", ((n * %1 + %2) % 1000) - 100").arg(31 + c).arg(c * 7);
+    QString columns;
+    for (int c = 1; c <= Columns; ++c)
+        columns += QStringLiteral(", ") + ColumnFieldName(c);
+    const QString unit = E.Div(QStringLiteral("(n - 1)"), Rows);
+    return {
+        QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, REPORTCOL) "
+                       "values (1, 2021, 1, 'bench', %1, %2)")
+            .arg(Rows)
+            .arg(Columns),
+        QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME, USERPASS, USERFULL, USERADDR, PERMISSION, USEROWNER, "
+                       "ORGKEY, REGIONSA, REGIONSS, REGIONSH, REGIONSD, REGIONSL) values ('00000000002', 'uls', 'pw', "
+                       "'uls', 'uls', 1, '', 0, 0, 0, 0, 0, 0)"),
+        QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME, USERPASS, USERFULL, USERADDR, PERMISSION, USEROWNER, "
+                       "ORGKEY, REGIONSA, REGIONSS, REGIONSH, REGIONSD, REGIONSL) select %1, %1, 'pw', 'u', "
+                       "'u', 0, '', 1, n % 21 + 1, n % 7 + 1, 99, 0, 2 from %2")
+            .arg(Key(QStringLiteral("n")), Sequence(Units)),
+        // Every tenth unit's report is wrong and left out.
+        QStringLiteral("insert into LUMIRSTATUS (STATUSKEY, USERKEY, ORGKEY, REPORTKEY, REPORTYEAR, REPORTVALID) "
+                       "select n, %1, 1, 1, 2021, case when n % 10 = 0 then 2 else 1 end from %2")
+            .arg(Key(QStringLiteral("n")), Sequence(Units)),
+        QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLENUM, ORGKEY, REAGIONSA, REAGIONSS, "
+                       "REAGIONSH%1) select n, %2, 2021, (n - 1) % %3 + 1, 1, %4 % 21 + 1, %4 % 7 + 1, 99%5 from %6")
+            .arg(columns, Key(unit + QStringLiteral(" + 1")), QString::number(Rows), unit, values,
+                 Sequence(Units * Rows)),
+    };
+}
+
+struct Measure {
+    double ms = 1e300;
+    double peak = 0;
+    double check = 0; // a sum, so the two results can be compared
+};
+
+// Our whole total: the scope list and the walk over the value rows, as the window runs them.
+Measure Ours(const NolRecsBaseServer &Profile, double &ScopeMs)
+{
+    Measure m;
+    TAppCore core(std::make_unique<NoVault>());
+    TAppDB db(core, StartProfile{Profile, 2021});
+    db.SetRememberConnection(false);
+    if (!db.ActionUserLog(QStringLiteral("uls"), QStringLiteral("pw"), false))
+        throw std::runtime_error("login failed");
+    ReportInfo form;
+    form.SetKey(1);
+    form.SetRow(Rows);
+    form.SetColumn(Columns);
+    ScopeMs = 1e300;
+    for (int run = 0; run < Runs; ++run) {
+        ResetPeak();
+        QElapsedTimer t;
+        t.start();
+        db.MemReadClientNames(1);
+        ScopeMs = std::min(ScopeMs, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        Consolidation calc(db, form, CalcChoice::Clamped(form, 1, 0, 0, 0));
+        calc.RunConsolidated();
+        m.ms = std::min(m.ms, double(t.nsecsElapsed()) / 1e6);
+        m.peak = std::max(m.peak, PeakMb());
+        m.check = 0;
+        for (int r = 0; r < calc.Result().RowCount(); ++r)
+            m.check += calc.Result().At(r).Value(1).value_or(0);
+    }
+    return m;
+}
+
+// The bare SQLite loop: same rows, added by row number; every unit's validity from the status rows.
+Measure BareSqlite(const QString &Path)
+{
+    Measure m;
+    for (int run = 0; run < Runs; ++run) {
+        ResetPeak();
+        QElapsedTimer t;
+        t.start();
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(Path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        // The units whose report counts (status 1): a sorted list of keys.
+        std::vector<std::string> valid;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select USERKEY from LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and REPORTVALID=1",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            valid.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        std::sort(valid.begin(), valid.end());
+        std::vector<double> sums(std::size_t(Rows) * Columns, 0.0);
+        const QByteArray select = ValueSelect().toUtf8();
+        sqlite3_prepare_v2(db, select.constData(), -1, &st, nullptr);
+        std::string current;
+        bool counts = false;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char *key = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            if (current != key) {
+                current = key;
+                counts = std::binary_search(valid.begin(), valid.end(), current);
+            }
+            const int r = sqlite3_column_int(st, 1);
+            if (counts && r >= 1 && r <= Rows)
+                for (int c = 0; c < Columns; ++c)
+                    sums[std::size_t(r - 1) * Columns + c] += sqlite3_column_double(st, 2 + c);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        m.ms = std::min(m.ms, double(t.nsecsElapsed()) / 1e6);
+        m.peak = std::max(m.peak, PeakMb());
+        m.check = 0;
+        for (int r = 0; r < Rows; ++r)
+            m.check += sums[std::size_t(r) * Columns];
+    }
+    return m;
+}
+
+MYSQL *Connect(const NolRecsBaseServer &P)
+{
+    MYSQL *m = mysql_init(nullptr);
+    QString host;
+    int port = 3306;
+    SplitHostPort(P.rcdServerName, host, port);
+    if (!mysql_real_connect(m, host.toUtf8().constData(), P.rcdUsername.toUtf8().constData(),
+                            P.rcdPassword.toUtf8().constData(), P.rcdDataWare.toUtf8().constData(), unsigned(port),
+                            nullptr, 0))
+        throw std::runtime_error(mysql_error(m));
+    return m;
+}
+
+// The server's GROUP BY sum of the same rows, read with the client library.
+Measure ServerGroupBy(const NolRecsBaseServer &Profile)
+{
+    Measure m;
+    QString s = QStringLiteral("select TITLENUM");
+    for (int c = 1; c <= Columns; ++c)
+        s += QStringLiteral(", sum(") + ColumnFieldName(c) + QLatin1Char(')');
+    s += QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021 group by TITLENUM order by TITLENUM");
+    const QByteArray text = s.toUtf8();
+    MYSQL *mysql = Connect(Profile);
+    for (int run = 0; run < Runs; ++run) {
+        ResetPeak();
+        QElapsedTimer t;
+        t.start();
+        if (mysql_real_query(mysql, text.constData(), text.size()) != 0)
+            throw std::runtime_error(mysql_error(mysql));
+        MYSQL_RES *res = mysql_store_result(mysql);
+        m.check = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res))
+            m.check += row[1] ? std::atof(row[1]) : 0;
+        mysql_free_result(res);
+        m.ms = std::min(m.ms, double(t.nsecsElapsed()) / 1e6);
+        m.peak = std::max(m.peak, PeakMb());
+    }
+    mysql_close(mysql);
+    return m;
+}
+
+void Report(const char *Name, const Measure &Ours, double ScopeMs, const Measure &Reference, const char *RefName)
+{
+    std::printf("%-8s ours: %8.1f ms (scope list %6.1f ms more), peak %6.1f MB | %s: %8.1f ms, peak %6.1f MB\n", Name,
+                Ours.ms, ScopeMs, Ours.peak, RefName, Reference.ms, Reference.peak);
+    std::printf("%-8s ratio ours / reference = %.2f (with the scope list %.2f); peak under 300 MB: %s\n", Name,
+                Ours.ms / Reference.ms, (Ours.ms + ScopeMs) / Reference.ms, Ours.peak < 300 ? "yes" : "NO");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    try {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bench.db"));
+        const NolRecsBaseServer sqlite = ParseDsn(QStringLiteral("file:") + path).Profile;
+        {
+            TAppCore core(std::make_unique<NoVault>());
+            TAppDB db(core, StartProfile{sqlite, 2021});
+            db.SetRememberConnection(false);
+            db.CreateFixedTables();
+            db.EventSqlRun(ValueTableCreateStatement(ValueTableName(1), Columns), false);
+            TAppDB::Transaction work(db);
+            const Spelling sqliteSpelling{
+                [](const QString &N) { return QStringLiteral("printf('%011d', ") + N + QLatin1Char(')'); },
+                [](const QString &A, int B) { return QLatin1Char('(') + A + QStringLiteral(" / ") + QString::number(B) + QLatin1Char(')'); },
+                [](int N) {
+                    return QStringLiteral("(with recursive q(n) as (select 1 union all select n + 1 from q where n < ") +
+                           QString::number(N) + QStringLiteral(") select n from q)");
+                }};
+            for (const QString &s : FillStatements(sqliteSpelling))
+                db.EventSqlRun(s, false);
+            work.Commit();
+        }
+        std::printf("%d units x %d rows x %d columns = %d value rows, every tenth report wrong\n", Units, Rows, Columns,
+                    Units * Rows);
+        double scope = 0;
+        const Measure ours = Ours(sqlite, scope);
+        const Measure bare = BareSqlite(path);
+        Report("SQLite", ours, scope, bare, "bare C loop");
+        if (ours.check != bare.check)
+            std::printf("SQLite   RESULTS DIFFER: %.17g vs %.17g\n", ours.check, bare.check);
+
+        const DsnResult dsn = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
+        if (!dsn.Ok) {
+            std::printf("no MariaDB server (LUMIR_TEST_MYSQL_DSN); run bench/run-consolidation\n");
+            return 0;
+        }
+        NolRecsBaseServer maria = dsn.Profile;
+        maria.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+        maria.rcdDataWare = QStringLiteral("lumir_bench_consolidation");
+        {
+            TAppCore core(std::make_unique<NoVault>());
+            TAppDB db(core, StartProfile{maria, 2021});
+            db.SetRememberConnection(false);
+            db.CreateFixedTables();
+            if (!db.TableFind(QStringLiteral("RF000001"))) {
+                db.EventSqlRun(ValueTableCreateStatement(ValueTableName(1), Columns), false);
+                const Spelling mariaSpelling{
+                    [](const QString &N) { return QStringLiteral("lpad(") + N + QStringLiteral(", 11, '0')"); },
+                    [](const QString &A, int B) { return QLatin1Char('(') + A + QStringLiteral(" div ") + QString::number(B) + QLatin1Char(')'); },
+                    [](int N) { return QStringLiteral("(select seq as n from seq_1_to_") + QString::number(N) + QStringLiteral(") s"); }};
+                for (const QString &s : FillStatements(mariaSpelling))
+                    db.EventSqlRun(s, false);
+            }
+        }
+        const Measure oursMaria = Ours(maria, scope);
+        const Measure server = ServerGroupBy(maria);
+        Report("MariaDB", oursMaria, scope, server, "server GROUP BY");
+        std::printf("MariaDB  (the server's sum adds every stored row, the wrong reports too: %.17g vs ours %.17g)\n",
+                    server.check, oursMaria.check);
+    } catch (const std::exception &e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

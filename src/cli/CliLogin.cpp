@@ -1,0 +1,45 @@
+#include "CliLogin.h"
+
+#include "Terminal.h"
+
+namespace lumir::cli {
+
+bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
+{
+    const QString name = Args.Option(QStringLiteral("--user")).value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        Err << QStringLiteral("Хэрэглэгчийн нэрийг --user НЭР гэж өгнө үү.\n");
+        return false;
+    }
+    std::optional<QString> password;
+    if (qEnvironmentVariableIsSet("LUMIR_USER_PASSWORD"))
+        password = qEnvironmentVariable("LUMIR_USER_PASSWORD");
+    else if (InputIsTerminal())
+        password = ReadSecret(name + QStringLiteral("-ийн нууц үг: "));
+    if (!password) {
+        Err << QStringLiteral("Хэрэглэгчийн нууц үгийг LUMIR_USER_PASSWORD орчны хувьсагчид өгнө үү.\n");
+        return false;
+    }
+    if (!Db.ActionUserLog(name, *password, false)) {
+        Err << QStringLiteral("Нэвтэрч чадсангүй: ") << name << QStringLiteral(" (нэр эсвэл нууц үг буруу).\n");
+        return false;
+    }
+    return true;
+}
+
+bool IntOption(const Arguments &Args, const QString &Name, int Minimum, int &Value, QTextStream &Err)
+{
+    const std::optional<QString> text = Args.Option(Name);
+    if (!text)
+        return true;
+    bool ok = false;
+    const int v = text->trimmed().toInt(&ok);
+    if (!ok || v < Minimum) {
+        Err << QStringLiteral("Буруу утга: ") << Name << " " << *text << "\n";
+        return false;
+    }
+    Value = v;
+    return true;
+}
+
+} // namespace lumir::cli

@@ -1,0 +1,169 @@
+// lumir-cli consolidate | status: what a statistics user does in the consolidation windows, without a
+// display. Both log in as the user, list the units of the user's scope for one form, and either show
+// their statuses or add up their reports into the result table the windows show.
+#include "CliLogin.h"
+
+#include "app/AppMessages.h"
+#include "consolidation/Consolidation.h"
+
+#include <QFile>
+#include <cstdio>
+#include <unistd.h>
+
+namespace lumir::cli {
+
+namespace {
+
+// The form of the working year's catalogue with that key; false, with a message, when it has none or it
+// cannot be filled in.
+bool FindForm(TAppDB &Db, int Key, ReportInfo &Form, QTextStream &Err)
+{
+    if (Db.ActionBaseReport()) {
+        Dataset &forms = Db.TviewReport();
+        for (forms.First(); !forms.Eof(); forms.Next())
+            if (forms.AsInteger(QStringLiteral("REPORTKEY")) == Key && forms.AsInteger(QStringLiteral("REPORTROW")) > 0 &&
+                forms.AsInteger(QStringLiteral("REPORTCOL")) > 0) {
+                Form.Assign(&Db.Sheet());
+                return true;
+            }
+    }
+    Err << QStringLiteral("Ажлын жилийн маягтуудад ") << Key << QStringLiteral(" түлхүүртэй маягт алга.\n");
+    return false;
+}
+
+// Logs in, checks that the user may consolidate, finds the form and fills the scope list: the shared
+// start of both commands. Returns 0 when all went well, else the exit status.
+int OpenScope(CliDatabase &Cli, const Arguments &Args, ReportInfo &Form, QTextStream &Err)
+{
+    int key = 0;
+    if (!IntOption(Args, QStringLiteral("--form"), 1, key, Err))
+        return 2;
+    if (key == 0) {
+        Err << QStringLiteral("Маягтын түлхүүрийг --form ТҮЛХҮҮР гэж өгнө үү.\n");
+        return 2;
+    }
+    TAppDB &db = Cli.Db();
+    if (!LogInUser(db, Args, Err))
+        return 2;
+    TAppCore &core = db.Core();
+    // Only statistics staff (users without an organisation) look at other units' reports.
+    if (core.LoginOrgKey != 0) {
+        Err << AppMessage(130).Text << "\n";
+        return 2;
+    }
+    if (!FindForm(db, key, Form, Err))
+        return 2;
+    const bool listed = core.LoginAimag != 0 ? db.MemReadClientOwner(key) : db.MemReadClientNames(key);
+    if (!listed) {
+        Err << QStringLiteral("Нэгжүүдийн жагсаалтыг уншиж чадсангүй.\n");
+        return 2;
+    }
+    return 0;
+}
+
+// Runs Body on an open database; a database error ends it with status 2.
+int WithDatabase(const Arguments &Args, QTextStream &Err, const std::function<int(CliDatabase &)> &Body)
+{
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return 2;
+    const int status = Guarded(Err, [&] { return Body(cli); });
+    return status == 1 ? 2 : status;
+}
+
+bool WriteText(const QString &Path, const QString &Text, QTextStream &Out, QTextStream &Err)
+{
+    if (Path == QLatin1String("-")) {
+        Out << Text;
+        return true;
+    }
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Text.toUtf8()) < 0 || !f.flush()) {
+        Err << QStringLiteral("Файлд бичиж чадсангүй: ") << Path << " (" << f.errorString() << ")\n";
+        return false;
+    }
+    return true;
+}
+
+QString StatusText(int Valid)
+{
+    switch (Valid) {
+    case 1: return QStringLiteral("зөв");
+    case 2: return QStringLiteral("буруу");
+    default: return QStringLiteral("оруулаагүй");
+    }
+}
+
+} // namespace
+
+int CmdStatus(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    return WithDatabase(Args, Err, [&](CliDatabase &Cli) {
+        ReportInfo form;
+        if (const int failed = OpenScope(Cli, Args, form, Err))
+            return failed;
+        Dataset &clients = Cli.Db().TViewClient();
+        Out << form.Title() << "\n";
+        for (clients.First(); !clients.Eof(); clients.Next())
+            Out << clients.AsString(QStringLiteral("USERKEY")) << "\t"
+                << StatusText(clients.AsInteger(QStringLiteral("VALID"))) << "\t"
+                << clients.AsString(QStringLiteral("USERORG")) << "\n";
+        Out << ScopeCountTexts(CountScope(clients)).join(QStringLiteral(", ")) << "\n";
+        return 0;
+    });
+}
+
+int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    const QString mode = Args.Option(QStringLiteral("--mode")).value_or(QStringLiteral("total"));
+    const int type = mode == QLatin1String("total")          ? CalcWholeTotal
+                     : mode == QLatin1String("region")       ? CalcByRegion
+                     : mode == QLatin1String("organisation") ? CalcByOrganisation
+                                                             : 0;
+    int row = 0, column = 0, filter = 0;
+    if (type == 0)
+        Err << QStringLiteral("--mode нь total, region эсвэл organisation байна.\n");
+    if (type == 0 || !IntOption(Args, QStringLiteral("--row"), 1, row, Err) ||
+        !IntOption(Args, QStringLiteral("--column"), 1, column, Err) ||
+        !IntOption(Args, QStringLiteral("--type"), 0, filter, Err))
+        return 2;
+    if (row > 0 && column > 0) {
+        Err << QStringLiteral("--row ба --column хоёрын нэгийг л өгнө.\n");
+        return 2;
+    }
+    const bool summary = Args.Flags.contains(QStringLiteral("--summary"));
+    const QString csv = Args.Option(QStringLiteral("--csv")).value_or(QString());
+    // Without --row or --column the region and organisation modes follow the first row.
+    const int style = column > 0 ? CalcFollowColumn : CalcFollowRow;
+    const int look = column > 0 ? column : qMax(row, 1);
+
+    return WithDatabase(Args, Err, [&](CliDatabase &Cli) {
+        ReportInfo form;
+        if (const int failed = OpenScope(Cli, Args, form, Err))
+            return failed;
+        TAppDB &db = Cli.Db();
+        const ScopeCounts counts = CountScope(db.TViewClient());
+        Consolidation calc(db, form,
+                           CalcChoice::Clamped(form, type, type == CalcWholeTotal ? CalcNoStyle : style, look, filter));
+        // A progress line for a person watching; nothing when standard error goes to a file or a pipe.
+        if (isatty(fileno(stderr)))
+            calc.SetProgress([&](qint64 Done, qint64 Total) {
+                Err << "\r" << QStringLiteral("Уншсан мөр: ") << Done << " / " << Total << Qt::flush;
+                return true;
+            });
+        summary ? calc.RunSummary() : calc.RunConsolidated();
+        if (isatty(fileno(stderr)))
+            Err << "\n";
+        Err << ScopeCountTexts(counts).join(QStringLiteral(", ")) << "\n";
+        if (!summary && !counts.ErrorLines.isEmpty()) {
+            Err << QStringLiteral("Алдаатай тул нэмээгүй тайлан:\n");
+            for (const QString &l : counts.ErrorLines)
+                Err << "  " << l << "\n";
+        }
+        if (!WriteText(csv.isEmpty() ? QStringLiteral("-") : csv, calc.Result().Csv(), Out, Err))
+            return 2;
+        return 0;
+    });
+}
+
+} // namespace lumir::cli

@@ -1,0 +1,526 @@
+#include "Consolidation.h"
+
+#include "data/AppDATA.h"
+#include "data/Schema.h"
+#include "foundation/NolCore.h"
+#include "report/ReportNames.h"
+#include "workbook/XlsxWriter.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace lumir {
+
+namespace {
+
+// Value-row fields as ActionReadReportRows hands them over.
+constexpr int FieldUser = 0;
+constexpr int FieldTitleNum = 1;
+constexpr int FieldAimag = 2;
+constexpr int FieldSoum = 3;
+constexpr int FieldFirstValue = 4;
+
+// How often the walk reports its progress (and may be stopped): often enough for a smooth bar, rarely
+// enough to cost nothing beside the adding.
+constexpr qint64 ProgressStep = 2048;
+
+QString CsvField(const QString &Text)
+{
+    if (!Text.contains(QLatin1Char(',')) && !Text.contains(QLatin1Char('"')) && !Text.contains(QLatin1Char('\n')) &&
+        !Text.contains(QLatin1Char('\r')))
+        return Text;
+    QString q = Text;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The result table
+
+void ResultTable::Clear(int ValueFields)
+{
+    m_fields = qMax(0, ValueFields);
+    m_rows.clear();
+}
+
+ResultTable::Row &ResultTable::Append(std::optional<int> RowKey, const QString &TitleStr, std::optional<int> TitleNum,
+                                      const QString &RowOrg)
+{
+    Row r;
+    r.RowKey = RowKey;
+    r.TitleStr = TitleStr.left(TitleSize);
+    r.TitleNum = TitleNum;
+    r.RowOrg = RowOrg.left(OrgSize);
+    r.Values.assign(std::size_t(m_fields), 0.0);
+    r.Filled.assign(std::size_t(m_fields), false);
+    m_rows.push_back(std::move(r));
+    return m_rows.back();
+}
+
+int ResultTable::FindTitleNum(int Value) const
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].TitleNum.value_or(0) == Value)
+            return int(i);
+    return -1;
+}
+
+int ResultTable::FindRowKey(int Value) const
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].RowKey && *m_rows[i].RowKey == Value)
+            return int(i);
+    return -1;
+}
+
+void ResultTable::Fill(Dataset &Target) const
+{
+    QList<DatasetField> fields = {{QStringLiteral("ROWKEY"), QMetaType(QMetaType::Int)},
+                                  {QStringLiteral("TITLESTR"), QMetaType(QMetaType::QString)},
+                                  {QStringLiteral("TITLENUM"), QMetaType(QMetaType::Int)},
+                                  {QStringLiteral("ROWORG"), QMetaType(QMetaType::QString)}};
+    for (int c = 1; c <= m_fields; ++c)
+        fields.push_back({ColumnFieldName(c), QMetaType(QMetaType::Double)});
+    QList<QVariantList> rows;
+    rows.reserve(qsizetype(m_rows.size()));
+    for (const Row &r : m_rows) {
+        QVariantList v;
+        v.reserve(4 + m_fields);
+        v << (r.RowKey ? QVariant(*r.RowKey) : QVariant()) << r.TitleStr
+          << (r.TitleNum ? QVariant(*r.TitleNum) : QVariant())
+          << (r.RowOrg.isEmpty() ? QVariant() : QVariant(r.RowOrg));
+        for (int c = 1; c <= m_fields; ++c)
+            v << (r.Filled[std::size_t(c - 1)] ? QVariant(r.Values[std::size_t(c - 1)]) : QVariant());
+        rows.push_back(std::move(v));
+    }
+    Target.Load(fields, std::move(rows));
+    Target.First();
+}
+
+QString ResultNumberText(double Value)
+{
+    if (Value == 0)
+        return QStringLiteral("0");
+    return QString::number(Value, 'g', 15);
+}
+
+QString ResultTable::Csv() const
+{
+    QString s = QStringLiteral("ROWKEY,TITLESTR,TITLENUM,ROWORG");
+    for (int c = 1; c <= m_fields; ++c)
+        s += QLatin1Char(',') + ColumnFieldName(c);
+    s += QLatin1Char('\n');
+    for (const Row &r : m_rows) {
+        s += (r.RowKey ? QString::number(*r.RowKey) : QString()) + QLatin1Char(',') + CsvField(r.TitleStr) +
+             QLatin1Char(',') + (r.TitleNum ? QString::number(*r.TitleNum) : QString()) + QLatin1Char(',') +
+             CsvField(r.RowOrg);
+        for (int c = 1; c <= m_fields; ++c) {
+            s += QLatin1Char(',');
+            if (r.Filled[std::size_t(c - 1)])
+                s += ResultNumberText(r.Values[std::size_t(c - 1)]);
+        }
+        s += QLatin1Char('\n');
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Choices
+
+CalcChoice CalcChoice::Clamped(const ReportInfo &Form, int Type, int Style, int Look, int Filter)
+{
+    CalcChoice c;
+    c.Type = RangeLimit(Type, 1, 3);
+    c.Style = RangeLimit(Style, 0, 2);
+    c.Look = c.Style == CalcFollowRow      ? RangeLimit(Look, 1, Form.Row())
+             : c.Style == CalcFollowColumn ? RangeLimit(Look, 1, Form.Column())
+                                           : 0;
+    c.Filter = c.Type == CalcByOrganisation ? Filter : 0;
+    return c;
+}
+
+Consolidation::Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice) : m_db(Db), m_choice(Choice)
+{
+    m_form.Assign(&Form);
+}
+
+QString Consolidation::TotalTitle(TAppDB &Db)
+{
+    return Db.Core().AppUser().UserJob();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Row builders
+
+void Consolidation::FillTitleRows()
+{
+    QHash<int, QString> titles;
+    if (m_db.BaseReportTitle(m_form.Key(), 2)) {
+        Dataset &t = m_db.TviewTitle();
+        for (t.First(); !t.Eof(); t.Next()) {
+            const int n = t.AsInteger(QStringLiteral("TITLENUM"));
+            if (!titles.contains(n))
+                titles.insert(n, t.AsString(QStringLiteral("TITLESTR")));
+        }
+    }
+    for (int n = 1; n <= m_form.Row(); ++n)
+        m_result.Append(std::nullopt, titles.value(n, QString::number(n) + QStringLiteral("-р мөр")), n);
+}
+
+void Consolidation::FillRegionRows()
+{
+    m_db.BaseReportRegion();
+    Dataset &r = m_db.TviewRegion();
+    if (!r.Active())
+        return;
+    for (r.First(); !r.Eof(); r.Next()) {
+        const int soum = r.AsInteger(QStringLiteral("REGIONSS"));
+        const QString name = r.AsString(QStringLiteral("REGIONNAME"));
+        ResultTable::Row &row =
+            m_result.Append(r.AsInteger(QStringLiteral("REGKEY")), soum != 0 ? QStringLiteral("   ") + name : name,
+                            soum > 0 ? std::optional<int>(soum) : std::nullopt);
+        row.Aimag = r.AsInteger(QStringLiteral("REGIONSA"));
+    }
+}
+
+void Consolidation::FillAreaRows()
+{
+    if (!m_db.ActionBaseArea(0))
+        return;
+    Dataset &a = m_db.TViewArea();
+    int group = 1;
+    for (a.First(); !a.Eof(); a.Next()) {
+        const int areaGroup = a.AsInteger(QStringLiteral("AREAGROUP"));
+        if (areaGroup > group) {
+            m_result.Append(0, QStringLiteral("Аймгийн дүн"), std::nullopt);
+            group = areaGroup;
+        }
+        m_result.Append(
+            a.AsInteger(QStringLiteral("AREAKEY")), QStringLiteral("  ") + a.AsString(QStringLiteral("AREANAME")),
+            a.IsNull(QStringLiteral("AREANUM")) ? std::nullopt
+                                                : std::optional<int>(a.AsInteger(QStringLiteral("AREANUM"))));
+    }
+}
+
+void Consolidation::FillClientRows()
+{
+    Dataset &c = m_db.TViewClient();
+    if (!c.Active())
+        return;
+    int kept = 0;
+    for (c.First(); !c.Eof(); c.Next()) {
+        const int type = c.AsInteger(QStringLiteral("REGIONSH"));
+        if (m_choice.Filter != 0 && type != m_choice.Filter)
+            continue;
+        m_result.Append(type, c.AsString(QStringLiteral("USERORG")), ++kept, c.AsString(QStringLiteral("USERKEY")));
+    }
+    c.First();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Totals
+
+void Consolidation::SumGroups(int n, const QString &TotalTitle)
+{
+    std::vector<double> g(std::size_t(n), 0.0);
+    std::vector<double> t(std::size_t(n), 0.0);
+    for (int i = 0; i < m_result.RowCount(); ++i) {
+        ResultTable::Row &r = m_result.At(i);
+        if (!r.IsGroup()) {
+            for (int c = 1; c <= n; ++c)
+                g[std::size_t(c - 1)] += r.Value(c).value_or(0);
+            continue;
+        }
+        for (int c = 1; c <= n; ++c) {
+            r.Set(c, g[std::size_t(c - 1)]);
+            t[std::size_t(c - 1)] += g[std::size_t(c - 1)];
+            g[std::size_t(c - 1)] = 0;
+        }
+    }
+    ResultTable::Row &total = m_result.Append(std::nullopt, TotalTitle, std::nullopt);
+    for (int c = 1; c <= n; ++c)
+        total.Set(c, t[std::size_t(c - 1)] + g[std::size_t(c - 1)]);
+}
+
+void Consolidation::SumRegions(int n, const QString &TotalTitle)
+{
+    // Each aimag's row, and what was added to it directly (units registered at the aimag itself).
+    QHash<int, int> aimagRow;
+    std::vector<std::vector<double>> own(std::size_t(m_result.RowCount()));
+    for (int i = 0; i < m_result.RowCount(); ++i) {
+        const ResultTable::Row &r = m_result.At(i);
+        if (!r.IsGroup())
+            continue;
+        if (!aimagRow.contains(r.Aimag))
+            aimagRow.insert(r.Aimag, i);
+        auto &o = own[std::size_t(i)];
+        o.resize(std::size_t(n));
+        for (int c = 1; c <= n; ++c)
+            o[std::size_t(c - 1)] = r.Value(c).value_or(0);
+    }
+    // Every value added counts once in the total: the aimag rows' own values and every other row's.
+    std::vector<double> total(std::size_t(n), 0.0);
+    for (int i = 0; i < m_result.RowCount(); ++i) {
+        const ResultTable::Row &r = m_result.At(i);
+        const int into = r.IsGroup() ? -1 : aimagRow.value(r.Aimag, -1);
+        for (int c = 1; c <= n; ++c) {
+            const double v = r.Value(c).value_or(0);
+            total[std::size_t(c - 1)] += v;
+            if (into >= 0)
+                own[std::size_t(into)][std::size_t(c - 1)] += v;
+        }
+    }
+    for (int i = 0; i < m_result.RowCount(); ++i)
+        if (m_result.At(i).IsGroup())
+            for (int c = 1; c <= n; ++c)
+                m_result.At(i).Set(c, own[std::size_t(i)][std::size_t(c - 1)]);
+    ResultTable::Row &t = m_result.Append(std::nullopt, TotalTitle, std::nullopt);
+    for (int c = 1; c <= n; ++c)
+        t.Set(c, total[std::size_t(c - 1)]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The value-row walk
+
+bool Consolidation::WalkValueRows()
+{
+    // The units whose report counts: status 1 in the scope list (the first row of a key decides).
+    std::unordered_map<std::string, bool> valid;
+    Dataset &clients = m_db.TViewClient();
+    if (clients.Active()) {
+        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+        const int v = clients.FieldIndex(QStringLiteral("VALID"));
+        for (int r = 0; r < clients.RecordCount(); ++r)
+            valid.try_emplace(clients.ValueAt(r, key).toString().toStdString(), clients.ValueAt(r, v).toInt() == 1);
+    }
+
+    const int columns = m_form.Column();
+    const int fields = m_result.ValueFields();
+    const int look = m_choice.Look;
+    const bool byRegion = m_choice.Type == CalcByRegion;
+    const bool byRow = m_choice.Style == CalcFollowRow;
+    // Whole total: the result row of each row number, found once.
+    QHash<int, int> titleRow;
+    if (m_choice.Type == CalcWholeTotal)
+        for (int i = m_result.RowCount() - 1; i >= 0; --i)
+            titleRow.insert(m_result.At(i).TitleNum.value_or(0), i);
+    std::unordered_map<std::string, int> orgRow;
+    if (m_choice.Type == CalcByOrganisation)
+        for (int i = m_result.RowCount() - 1; i >= 0; --i)
+            orgRow[m_result.At(i).RowOrg.toStdString()] = i;
+    QHash<int, int> keyRow;
+    if (byRegion)
+        for (int i = m_result.RowCount() - 1; i >= 0; --i)
+            if (m_result.At(i).RowKey)
+                keyRow.insert(*m_result.At(i).RowKey, i);
+
+    std::string current;
+    bool first = true;
+    bool counts = false;
+    int target = -1; // the unit's result row in the region and organisation passes
+    qint64 done = 0;
+    qint64 total = 0;
+    bool cancelled = false;
+    if (m_progress && !m_progress(0, 0))
+        return false;
+
+    const auto visit = [&](const StreamRow &Row) {
+        const std::string_view user = Row.Bytes(FieldUser);
+        if (first || user != current) {
+            first = false;
+            current.assign(user);
+            const auto it = valid.find(current);
+            counts = it != valid.end() && it->second;
+            if (m_choice.Type == CalcByOrganisation) {
+                const auto row = orgRow.find(current);
+                target = row != orgRow.end() ? row->second : -1;
+            } else if (byRegion) {
+                target = keyRow.value(int(Row.Number(FieldAimag)) * 100 + int(Row.Number(FieldSoum)), -1);
+            }
+        }
+        const int titleNum = int(Row.Number(FieldTitleNum));
+        if (counts) {
+            if (m_choice.Type == CalcWholeTotal) {
+                const int i = titleRow.value(titleNum, -1);
+                if (i >= 0) {
+                    ResultTable::Row &r = m_result.At(i);
+                    for (int c = 1; c <= columns; ++c)
+                        r.Add(c, Row.Number(FieldFirstValue + c - 1));
+                }
+            } else if (target >= 0 && byRow) {
+                if (titleNum == look) {
+                    ResultTable::Row &r = m_result.At(target);
+                    for (int c = 1; c <= columns; ++c)
+                        if (const double v = Row.Number(FieldFirstValue + c - 1); v > 0)
+                            r.Add(c, v);
+                }
+            } else if (target >= 0 && look >= 1 && look <= columns && titleNum >= 1 && titleNum <= fields) {
+                if (const double v = Row.Number(FieldFirstValue + look - 1); v > 0)
+                    m_result.At(target).Add(titleNum, v);
+            }
+        }
+        if (m_progress && ++done % ProgressStep == 0 && !m_progress(done, total)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    m_db.ActionReadReportRows(m_form.Key(), columns, visit, m_progress ? &total : nullptr);
+    if (!cancelled && m_progress && !m_progress(total, total))
+        cancelled = true;
+    return !cancelled;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The server-sum passes of the summary
+
+void Consolidation::ServerTotal()
+{
+    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !m_db.ActionReadSum(m_form.Key(), m_form.Column()))
+        return;
+    Dataset &q = m_db.QueryView();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int i = m_result.FindTitleNum(q.AsInteger(QStringLiteral("TITLENUM")));
+        if (i < 0)
+            continue;
+        for (int c = 1; c <= m_form.Column(); ++c)
+            m_result.At(i).Add(c, q.AsFloat(ColumnFieldName(c)));
+    }
+}
+
+void Consolidation::ServerRegionRow()
+{
+    if (!m_db.TableFind(ValueTableName(m_form.Key())) ||
+        !m_db.ActionReadArea(m_form.Key(), m_form.Column(), m_choice.Look))
+        return;
+    Dataset &q = m_db.QueryView();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int i = m_result.FindRowKey(q.AsInteger(QStringLiteral("REAGIONSA")));
+        if (i < 0)
+            continue;
+        for (int c = 1; c <= m_form.Column(); ++c)
+            if (const double v = q.AsFloat(ColumnFieldName(c)); v > 0)
+                m_result.At(i).Add(c, v);
+    }
+}
+
+void Consolidation::ServerRegionColumn()
+{
+    const int look = m_choice.Look;
+    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !m_db.ActionReadColumn(m_form.Key(), look) || look < 1 ||
+        look > m_form.Column())
+        return;
+    Dataset &q = m_db.QueryView();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int i = m_result.FindRowKey(q.AsInteger(QStringLiteral("REAGIONSA")));
+        const int n = q.AsInteger(QStringLiteral("TITLENUM"));
+        if (i >= 0 && n >= 1 && n <= m_result.ValueFields())
+            m_result.At(i).Add(n, q.AsFloat(ColumnFieldName(look)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Dispatch
+
+Consolidation::Outcome Consolidation::RunConsolidated()
+{
+    m_result.Clear(ValueFields());
+    if (m_choice.Type != CalcWholeTotal && m_choice.Style == CalcNoStyle)
+        return Outcome::NotRun;
+    switch (m_choice.Type) {
+    case CalcWholeTotal: FillTitleRows(); break;
+    case CalcByRegion: FillRegionRows(); break;
+    default: FillClientRows(); break;
+    }
+    if (!WalkValueRows()) {
+        m_result.Clear(ValueFields());
+        return Outcome::Cancelled;
+    }
+    if (m_choice.Type == CalcByRegion)
+        SumRegions(ValueFields(), TotalTitle(m_db));
+    else if (m_choice.Type == CalcByOrganisation)
+        SumGroups(ValueFields(), TotalTitle(m_db));
+    return Outcome::Done;
+}
+
+Consolidation::Outcome Consolidation::RunSummary()
+{
+    m_result.Clear(ValueFields());
+    if (m_choice.Type != CalcWholeTotal && m_choice.Style == CalcNoStyle)
+        return Outcome::NotRun;
+    switch (m_choice.Type) {
+    case CalcWholeTotal:
+        FillTitleRows();
+        ServerTotal();
+        return Outcome::Done;
+    case CalcByRegion:
+        FillAreaRows();
+        if (m_choice.Style == CalcFollowRow)
+            ServerRegionRow();
+        else
+            ServerRegionColumn();
+        break;
+    default:
+        FillClientRows();
+        if (!WalkValueRows()) {
+            m_result.Clear(ValueFields());
+            return Outcome::Cancelled;
+        }
+        break;
+    }
+    SumGroups(ValueFields(), SummaryTotalTitle());
+    return Outcome::Done;
+}
+
+QStringList ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N)
+{
+    QStringList captions(qMax(0, N));
+    if (!Db.BaseReportTitle(ReportKey, Kind))
+        return captions;
+    Dataset &t = Db.TviewTitle();
+    for (t.First(); !t.Eof(); t.Next()) {
+        const int n = t.AsInteger(QStringLiteral("TITLENUM"));
+        if (n >= 1 && n <= N)
+            captions[n - 1] = t.AsString(QStringLiteral("TITLESTR")) + QLatin1Char('|') + QString::number(n);
+    }
+    return captions;
+}
+
+bool ExportResultWorkbook(const ResultTable &Table, const QStringList &Captions, const QString &Path, QString *Error)
+{
+    XlsxWriter w(Path, QStringLiteral("Тайлан"));
+    std::vector<XlsxWriter::Column> columns = {{QString(), QStringLiteral("Тайлан"), 45},
+                                               {QString(), QStringLiteral("№"), 6}};
+    for (int c = 1; c <= Table.ValueFields(); ++c) {
+        const QString caption = Captions.value(c - 1);
+        const qsizetype bar = caption.lastIndexOf(QLatin1Char('|'));
+        if (bar < 0)
+            columns.push_back({QString(), ColumnFieldName(c), 14});
+        else
+            columns.push_back({caption.left(bar), caption.mid(bar + 1), 14});
+    }
+    w.WriteCaptions(columns, 2);
+    for (int i = 0; i < Table.RowCount(); ++i) {
+        const ResultTable::Row &r = Table.At(i);
+        w.NextRow();
+        w.Text(r.TitleStr);
+        if (r.TitleNum)
+            w.Number(*r.TitleNum);
+        else
+            w.Empty();
+        for (int c = 1; c <= Table.ValueFields(); ++c) {
+            if (const auto v = r.Value(c))
+                w.Number(*v);
+            else
+                w.Empty();
+        }
+    }
+    const bool ok = w.Close();
+    if (!ok && Error)
+        *Error = w.Error();
+    return ok;
+}
+
+} // namespace lumir

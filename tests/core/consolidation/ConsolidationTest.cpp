@@ -1,0 +1,441 @@
+// Consolidated and summary reports over a small hand-checked fixture, on an SQLite file and on MariaDB.
+//
+// Form 1 has 3 rows x 3 columns. Units (aimag/soum, type, status):
+//   u1 61/1 98 correct    row1 (1,2,0)        row2 (-4,5,1)      row3 (10,0,-1)
+//   u2 61/2 97 correct    row1 (3,-1,2)       row2 (2,2,2)       row3 (0,7,0)
+//   u3 61/0 99 correct    row1 (5,0,0)        row2 (1,1,-2)      row3 (4,4,4)     (registered at the aimag)
+//   u4 65/1 97 correct    row1 (100,0,3)      row2 (0,-5,6)      row3 (1,1,1)
+//   u5 61/1 98 wrong      every value 1000
+//   u6 65/1 95 no status  row1 and row3 7000, row2 (-7000,7000,0)
+// The region list gives aimag 61 before its soums and aimag 65 after its soum.
+#include "consolidation/Consolidation.h"
+#include "data/AppDATA.h"
+#include "data/Schema.h"
+#include "report/ReportNames.h"
+
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace lumir;
+using test::Engine;
+
+namespace {
+
+QString S(const char16_t *Text)
+{
+    return QString::fromUtf16(Text);
+}
+
+struct Unit {
+    const char *key;
+    const char *name;
+    int aimag, soum, type, valid;
+    double values[3][3];
+};
+
+const Unit Units[] = {
+    {"61010101001", "u1", 61, 1, 98, 1, {{1, 2, 0}, {-4, 5, 1}, {10, 0, -1}}},
+    {"61020101002", "u2", 61, 2, 97, 1, {{3, -1, 2}, {2, 2, 2}, {0, 7, 0}}},
+    {"61000101003", "u3", 61, 0, 99, 1, {{5, 0, 0}, {1, 1, -2}, {4, 4, 4}}},
+    {"65010101004", "u4", 65, 1, 97, 1, {{100, 0, 3}, {0, -5, 6}, {1, 1, 1}}},
+    {"61010101005", "u5", 61, 1, 98, 2, {{1000, 1000, 1000}, {1000, 1000, 1000}, {1000, 1000, 1000}}},
+    {"65010101006", "u6", 65, 1, 95, 0, {{7000, 7000, 7000}, {-7000, 7000, 0}, {7000, 7000, 7000}}},
+};
+
+class ConsolidationTest : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        scratch = std::make_unique<test::ScratchDatabase>(GetParam());
+        LUMIR_REQUIRE_DATABASE(*scratch);
+        core = std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>());
+        db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
+        db->SetLoginTimeout(5);
+        db->CreateFixedTables();
+        TAppDB::Transaction work(*db);
+
+        Insert(QStringLiteral("LUMIRREPORT"),
+               {"REPORTKEY", "REPORTYEAR", "REPORTGROUP", "REPORTNAME", "REPORTROW", "REPORTCOL"},
+               {1, 2021, 1, S(u"Ор"), 3, 3});
+        Insert(QStringLiteral("LUMIRREPORT"),
+               {"REPORTKEY", "REPORTYEAR", "REPORTGROUP", "REPORTNAME", "REPORTROW", "REPORTCOL"},
+               {2, 2021, 1, S(u"Хоосон маягт"), 2, 2});
+        // Row 2 has no title; the columns have all three.
+        for (const auto &[type, num, text] : {std::tuple{2, 1, S(u"Нийт")},
+                                              {2, 3, S(u"Хүүхэд")},
+                                              {1, 1, S(u"Ор")},
+                                              {1, 2, S(u"Орлого")},
+                                              {1, 3, S(u"Зарлага")}})
+            Insert(QStringLiteral("LUMIRTITLE"), {"REPORTKEY", "TITLETYPE", "TITLENUM", "TITLESTR", "TITLEFRML"},
+                   {1, type, num, text, QString()});
+        for (const auto &[key, aimag, soum, node, name] : {std::tuple{6100, 61, 0, 0, S(u"Орхон")},
+                                                           {6101, 61, 1, 1, S(u"Баян-Өндөр")},
+                                                           {6102, 61, 2, 2, S(u"Жаргалант")},
+                                                           {6501, 65, 1, 1, S(u"Сүмбэр")},
+                                                           {6500, 65, 0, 9, S(u"Говьсүмбэр")}})
+            Insert(QStringLiteral("LUMIRREGION"), {"REGKEY", "REGIONSA", "REGIONSS", "REGIONNODE", "REGIONNAME"},
+                   {key, aimag, soum, node, name});
+        for (const auto &[key, group, name, num] : {std::tuple{61, 1, S(u"Орхон"), 1},
+                                                    {62, 1, S(u"Архангай"), 2},
+                                                    {65, 2, S(u"Говьсүмбэр"), 3},
+                                                    {66, 3, S(u"Дорнод"), 4}})
+            Insert(QStringLiteral("LUMIRAREA"), {"AREAKEY", "AREAGROUP", "AREANAME", "AREANUM"},
+                   {key, group, name, num});
+
+        // A statistics user's address is the title of the consolidated report's total row.
+        AddUser(QStringLiteral("61000000001"), QStringLiteral("aimagstat"), 0, 61, 0, 0, 1, QString(), S(u"Аймаг"));
+        AddUser(QStringLiteral("00000000001"), QStringLiteral("national"), 0, 0, 0, 0, 0, QString(), S(u"Улс"));
+        db->EventSqlRun(ValueTableCreateStatement(ValueTableName(1), 3), false);
+        int sheet = 0, status = 0;
+        for (const Unit &u : Units) {
+            const QString key = QString::fromLatin1(u.key);
+            AddUser(key, QString::fromLatin1(u.name), 1, u.aimag, u.soum, u.type, 2,
+                    u.aimag == 61 ? QStringLiteral("61000000001") : QString(),
+                    S(u"Нэгж ") + QString::fromLatin1(u.name));
+            if (u.valid)
+                Insert(QStringLiteral("LUMIRSTATUS"),
+                       {"STATUSKEY", "USERKEY", "ORGKEY", "REPORTKEY", "REPORTYEAR", "REPORTVALID"},
+                       {++status, key, 1, 1, 2021, u.valid});
+            for (int r = 0; r < 3; ++r)
+                Insert(ValueTableName(1),
+                       {"SHEETKEY", "USERKEY", "REPORTYEAR", "TITLENUM", "ORGKEY", "REAGIONSA", "REAGIONSS",
+                        "REAGIONSH", "Column0001", "Column0002", "Column0003"},
+                       {++sheet, key, 2021, r + 1, 1, u.aimag, u.soum, u.type, u.values[r][0], u.values[r][1],
+                        u.values[r][2]});
+        }
+        work.Commit();
+    }
+
+    void Insert(const QString &Table, std::initializer_list<const char *> Fields, const QVariantList &Values)
+    {
+        QStringList f;
+        for (const char *n : Fields)
+            f << QString::fromLatin1(n);
+        db->Write(RowInsertStatement(Table, f, Values));
+    }
+    void AddUser(const QString &Key, const QString &Name, int OrgKey, int Aimag, int Soum, int Type, int Level,
+                 const QString &Owner, const QString &Addr)
+    {
+        Insert(QStringLiteral("LUMIRUSER"),
+               {"USERKEY", "USERNAME", "USERPASS", "USERFULL", "USERADDR", "PERMISSION", "USEROWNER", "ORGKEY",
+                "REGIONSA", "REGIONSS", "REGIONSH", "REGIONSD", "REGIONSL"},
+               {Key, Name, QStringLiteral("pw"), Name, Addr, 0, Owner, OrgKey, Aimag, Soum, Type, 0, Level});
+    }
+    void Login(const QString &Name) { ASSERT_TRUE(db->ActionUserLog(Name, QStringLiteral("pw"), false)); }
+    // The scope list as the options dialog fills it.
+    void FillScope(int Form)
+    {
+        ASSERT_TRUE(core->LoginAimag != 0 ? db->MemReadClientOwner(Form) : db->MemReadClientNames(Form));
+    }
+    static ReportInfo Form(int Key, int Rows, int Cols)
+    {
+        ReportInfo r;
+        r.SetKey(Key);
+        r.SetRow(Rows);
+        r.SetColumn(Cols);
+        return r;
+    }
+    // Each row as "label|v1|v2|v3", empty values empty.
+    static QStringList Rows(const ResultTable &T)
+    {
+        QStringList out;
+        for (int i = 0; i < T.RowCount(); ++i) {
+            QString s = T.At(i).TitleStr.trimmed();
+            for (int c = 1; c <= T.ValueFields(); ++c) {
+                const auto v = T.At(i).Value(c);
+                s += QLatin1Char('|') + (v ? ResultNumberText(*v) : QString());
+            }
+            out << s;
+        }
+        return out;
+    }
+
+    std::unique_ptr<test::ScratchDatabase> scratch;
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TAppDB> db;
+};
+
+TEST_P(ConsolidationTest, EveryModeAndStyleAddsTheHandCheckedSums)
+{
+    enum Kind { Consolidated, Summary };
+    struct Case {
+        const char *name;
+        const char *user;
+        Kind kind;
+        int type, style, look, filter;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        // Only the whole total adds negative values; u5 (wrong) and u6 (no status) are left out.
+        {"whole total",
+         "national",
+         Consolidated,
+         1,
+         0,
+         0,
+         0,
+         {S(u"Нийт|109|1|5"), S(u"2-р мөр|-1|3|7"), S(u"Хүүхэд|15|12|4")}},
+        // Each aimag row holds its own units plus its soums, before or after them in the list.
+        {"region by row 2",
+         "national",
+         Consolidated,
+         2,
+         1,
+         2,
+         0,
+         {S(u"Орхон|3|8|3"), S(u"Баян-Өндөр||5|1"), S(u"Жаргалант|2|2|2"), S(u"Сүмбэр|||6"), S(u"Говьсүмбэр|0|0|6"),
+          S(u"Улс|3|8|9")}},
+        {"region by column 3",
+         "national",
+         Consolidated,
+         2,
+         2,
+         3,
+         0,
+         {S(u"Орхон|2|3|4"), S(u"Баян-Өндөр||1|"), S(u"Жаргалант|2|2|"), S(u"Сүмбэр|3|6|1"), S(u"Говьсүмбэр|3|6|1"),
+          S(u"Улс|5|9|5")}},
+        {"organisations by row 1",
+         "national",
+         Consolidated,
+         3,
+         1,
+         1,
+         0,
+         {S(u"Нэгж u3|5||"), S(u"Нэгж u1|1|2|"), S(u"Нэгж u5|||"), S(u"Нэгж u2|3||2"), S(u"Нэгж u6|||"),
+          S(u"Нэгж u4|100||3"), S(u"Улс|109|2|5")}},
+        {"pharmacies by row 1",
+         "national",
+         Consolidated,
+         3,
+         1,
+         1,
+         97,
+         {S(u"Нэгж u2|3||2"), S(u"Нэгж u4|100||3"), S(u"Улс|103|0|5")}},
+        {"organisations by column 1",
+         "national",
+         Consolidated,
+         3,
+         2,
+         1,
+         0,
+         {S(u"Нэгж u3|5|1|4"), S(u"Нэгж u1|1||10"), S(u"Нэгж u5|||"), S(u"Нэгж u2|3|2|"), S(u"Нэгж u6|||"),
+          S(u"Нэгж u4|100||1"), S(u"Улс|109|3|15")}},
+        // The aimag user: its own units and its soums only; the aimag-level unit has no row to go to.
+        {"aimag whole total",
+         "aimagstat",
+         Consolidated,
+         1,
+         0,
+         0,
+         0,
+         {S(u"Нийт|9|1|2"), S(u"2-р мөр|-1|8|1"), S(u"Хүүхэд|14|11|3")}},
+        {"aimag region by row 2",
+         "aimagstat",
+         Consolidated,
+         2,
+         1,
+         2,
+         0,
+         {S(u"Баян-Өндөр||5|1"), S(u"Жаргалант|2|2|2"), S(u"Аймаг|2|7|3")}},
+        // The summary adds every stored row, whatever its status.
+        {"summary whole total",
+         "national",
+         Summary,
+         1,
+         0,
+         0,
+         0,
+         {S(u"Нийт|8109|8001|8005"), S(u"2-р мөр|-6001|8003|1007"), S(u"Хүүхэд|8015|8012|8004")}},
+        {"summary areas by row 2",
+         "national",
+         Summary,
+         2,
+         1,
+         2,
+         0,
+         {S(u"Архангай|||"), S(u"Орхон|999|1008|1001"), S(u"Аймгийн дүн|999|1008|1001"), S(u"Говьсүмбэр||6995|6"),
+          S(u"Аймгийн дүн|0|6995|6"), S(u"Дорнод|||"), S(u"Улсын дүн|999|8003|1007")}},
+        {"summary areas by column 3",
+         "national",
+         Summary,
+         2,
+         2,
+         3,
+         0,
+         {S(u"Архангай|||"), S(u"Орхон|1002|1001|1003"), S(u"Аймгийн дүн|1002|1001|1003"), S(u"Говьсүмбэр|7003|6|7001"),
+          S(u"Аймгийн дүн|7003|6|7001"), S(u"Дорнод|||"), S(u"Улсын дүн|8005|1007|8004")}},
+        {"summary pharmacies by row 1",
+         "national",
+         Summary,
+         3,
+         1,
+         1,
+         97,
+         {S(u"Нэгж u2|3||2"), S(u"Нэгж u4|100||3"), S(u"Улсын дүн|103|0|5")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Login(QString::fromLatin1(c.user));
+        FillScope(1);
+        const ReportInfo form = Form(1, 3, 3);
+        Consolidation calc(*db, form, CalcChoice::Clamped(form, c.type, c.style, c.look, c.filter));
+        const auto outcome = c.kind == Consolidated ? calc.RunConsolidated() : calc.RunSummary();
+        EXPECT_EQ(outcome, Consolidation::Outcome::Done);
+        EXPECT_EQ(Rows(calc.Result()), c.rows);
+    }
+}
+
+TEST_P(ConsolidationTest, ScopeCountsListTheWrongReports)
+{
+    Login(QStringLiteral("national"));
+    FillScope(1);
+    const ScopeCounts counts = CountScope(db->TViewClient());
+    EXPECT_EQ(ScopeCountTexts(counts), QStringList({S(u"Нийт: 6"), S(u"Зөв: 4"), S(u"Буруу: 1"), S(u"Оруулаагүй: 1")}));
+    EXPECT_EQ(counts.ErrorLines, QStringList{S(u"61010101005 -> Нэгж u5")});
+
+    Login(QStringLiteral("aimagstat"));
+    FillScope(2); // nobody has a status for form 2
+    const ScopeCounts none = CountScope(db->TViewClient());
+    EXPECT_EQ(ScopeCountTexts(none), QStringList({S(u"Нийт: 4"), S(u"Зөв: 0"), S(u"Буруу: 0"), S(u"Оруулаагүй: 4")}));
+    EXPECT_TRUE(none.ErrorLines.isEmpty());
+}
+
+TEST_P(ConsolidationTest, AFormNobodyEnteredShowsItsRowsAndAZeroTotal)
+{
+    Login(QStringLiteral("national"));
+    FillScope(2);
+    const ReportInfo form = Form(2, 2, 2);
+    Consolidation whole(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0));
+    EXPECT_EQ(whole.RunConsolidated(), Consolidation::Outcome::Done);
+    EXPECT_EQ(Rows(whole.Result()), QStringList({S(u"1-р мөр||"), S(u"2-р мөр||")}));
+    Consolidation regions(*db, form, CalcChoice::Clamped(form, 2, 2, 9, 0));
+    EXPECT_EQ(regions.Choice().Look, 2); // clamped to the form's columns
+    EXPECT_EQ(regions.RunSummary(), Consolidation::Outcome::Done);
+    EXPECT_EQ(Rows(regions.Result()).last(), S(u"Улсын дүн|0|0"));
+    // A region or organisation mode without anything followed computes nothing.
+    Consolidation none(*db, form, CalcChoice::Clamped(form, 3, 0, 1, 0));
+    EXPECT_EQ(none.RunConsolidated(), Consolidation::Outcome::NotRun);
+    EXPECT_EQ(none.Result().RowCount(), 0);
+}
+
+TEST_P(ConsolidationTest, ACancelledRunLeavesNothingHalfAdded)
+{
+    Login(QStringLiteral("national"));
+    FillScope(1);
+    const ReportInfo form = Form(1, 3, 3);
+    Consolidation calc(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0));
+    qint64 seenTotal = -1;
+    int calls = 0;
+    calc.SetProgress([&](qint64 Done, qint64 Total) {
+        seenTotal = Total;
+        return ++calls < 2 || Done < Total; // stops when the rows are all read, before the result is given
+    });
+    EXPECT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Cancelled);
+    EXPECT_EQ(seenTotal, 18);
+    EXPECT_EQ(calc.Result().RowCount(), 0);
+}
+
+TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
+{
+    Login(QStringLiteral("national"));
+    FillScope(1);
+    const ReportInfo form = Form(1, 3, 3);
+    Consolidation calc(*db, form, CalcChoice::Clamped(form, 2, 2, 3, 0));
+    ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
+    // Following a column, the value fields are the form's rows; row 2 has no title.
+    const QStringList captions = ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields());
+    EXPECT_EQ(captions, QStringList({S(u"Нийт|1"), QString(), S(u"Хүүхэд|3")}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("нэгтгэл.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportResultWorkbook(calc.Result(), captions, path, &error)) << error.toStdString();
+
+    QProcess reader;
+    reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), path});
+    ASSERT_TRUE(reader.waitForFinished(60000) && reader.exitCode() == 0) << reader.readAllStandardError().toStdString();
+    const QJsonArray rows =
+        QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    const QJsonArray expected = QJsonDocument::fromJson(S(uR"([
+        [null, null, "Нийт", null, "Хүүхэд"],
+        ["Тайлан", "№", "1", "Column0002", "3"],
+        ["Орхон", null, 2, 3, 4],
+        ["   Баян-Өндөр", 1, null, 1, null],
+        ["   Жаргалант", 2, 2, 2, null],
+        ["   Сүмбэр", 1, 3, 6, 1],
+        ["Говьсүмбэр", null, 3, 6, 1],
+        ["Улс", null, 5, 9, 5]])")
+                                                            .toUtf8())
+                                    .array();
+    EXPECT_EQ(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString(),
+              QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConsolidationTest, testing::Values(Engine::SQLite, Engine::MariaDB),
+                         test::EngineName);
+
+// ---------------------------------------------------------------------------------------------------------
+// Without a database
+
+TEST(CalcOptionsTest, ChoicesFollowTheModeAndKindRules)
+{
+    const CalcOptions::TitleSource titles = [](int Kind) {
+        return Kind == 2 ? QStringList{QStringLiteral("r1"), QStringLiteral("r2")}
+                         : QStringList{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")};
+    };
+    CalcOptions o;
+    o.Reset();
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int type, style, look, filter;
+    };
+    const Step steps[] = {
+        {"fresh", [] {}, 1, 0, 0, 0},
+        {"by region", [&] { o.ModeChanging(1, titles); }, 2, 1, 1, 0},
+        {"columns, third",
+         [&] {
+             o.KindChanging(1, titles);
+             o.SetTitleIndex(2);
+         },
+         2, 2, 3, 0},
+        {"organisations keep the kind", [&] { o.ModeChanging(2, titles); }, 3, 2, 3, 0},
+        {"pharmacies", [&] { o.SetOrgTypeIndex(3); }, 3, 2, 3, 97},
+        {"region keeps the filter", [&] { o.ModeChanging(1, titles); }, 2, 2, 3, 97},
+        {"whole total clears", [&] { o.ModeChanging(0, titles); }, 1, 0, 0, 97},
+        {"reset", [&] { o.Reset(); }, 1, 0, 0, 0},
+        {"a form without titles", [&] { o.ModeChanging(1, {}); }, 2, 1, 0, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(o.RType(), s.type);
+        EXPECT_EQ(o.RStyle(), s.style);
+        EXPECT_EQ(o.RLook(), s.look);
+        EXPECT_EQ(o.RFilter(), s.filter);
+    }
+    EXPECT_EQ(OrgTypeItems().size(), 7);
+    EXPECT_EQ(OrgTypeFilter(6), 94);
+    EXPECT_EQ(OrgTypeFilter(-1), 0);
+}
+
+TEST(ResultTableTest, CsvQuotesTextsAndLeavesEmptyValuesEmpty)
+{
+    ResultTable t;
+    t.Clear(2);
+    ResultTable::Row &a = t.Append(6100, QStringLiteral("Нэр, \"хашилттай\""), std::nullopt);
+    a.Set(1, 0.1 + 0.2);
+    ResultTable::Row &b = t.Append(std::nullopt, QString(200, QLatin1Char('x')), 3, QStringLiteral("61010101001"));
+    b.Set(2, -1250000);
+    EXPECT_EQ(t.At(1).TitleStr.size(), 120);
+    const QStringList lines = t.Csv().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.at(0), QStringLiteral("ROWKEY,TITLESTR,TITLENUM,ROWORG,Column0001,Column0002"));
+    EXPECT_EQ(lines.at(1), S(u"6100,\"Нэр, \"\"хашилттай\"\"\",,,0.3,"));
+    EXPECT_EQ(lines.at(2),
+              QStringLiteral(",") + QString(120, QLatin1Char('x')) + QStringLiteral(",3,61010101001,,-1250000"));
+}
+
+} // namespace

@@ -18,11 +18,16 @@ int Usage(QTextStream &Stream)
                              "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
                              "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
+                             "  status --user НЭР --form ТҮЛХҮҮР   нэгжүүдийн тайлангийн төлөв\n"
+                             "  consolidate --user НЭР --form ТҮЛХҮҮР [--mode total|region|organisation]\n"
+                             "      [--row N | --column N] [--type КОД] [--summary] [--csv ФАЙЛ|-] [--xlsx ФАЙЛ]\n"
+                             "                            тайланг нэгтгэж бодно\n"
                              "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
                              "  --version | --help\n"
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
                              "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
-                             "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
+                             "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n"
+                             "Хэрэглэгчийн нууц үг: LUMIR_USER_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
     return 2;
 }
 } // namespace
@@ -35,7 +40,7 @@ int Run(const QStringList &Arguments)
     if (Arguments.size() >= 2 && Arguments.at(1) == QLatin1String("calc"))
         return CmdCalc(Arguments.mid(2));
     const cli::Arguments args = Arguments::Parse(
-        Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help")});
+        Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help"), QStringLiteral("--summary")});
     if (args.Flags.contains(QStringLiteral("--version"))) {
         out << texts::ApplicationTitle() << " " << QStringLiteral(LUMIR_VERSION) << "\n";
         return 0;
@@ -57,6 +62,10 @@ int Run(const QStringList &Arguments)
         return CmdUsersHashPasswords(args, out, err);
     if (args.Words.value(0) == QLatin1String("tour"))
         return CmdTour(args, out, err);
+    if (args.Words.value(0) == QLatin1String("consolidate"))
+        return CmdConsolidate(args, out, err);
+    if (args.Words.value(0) == QLatin1String("status"))
+        return CmdStatus(args, out, err);
     if (!args.Words.isEmpty())
         err << QStringLiteral("lumir-cli: тодорхойгүй команд: ") << command << "\n";
     return Usage(err);

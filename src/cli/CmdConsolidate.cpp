@@ -21,8 +21,8 @@ bool FindForm(TAppDB &Db, int Key, ReportInfo &Form, QTextStream &Err)
     if (Db.ActionBaseReport()) {
         Dataset &forms = Db.TviewReport();
         for (forms.First(); !forms.Eof(); forms.Next())
-            if (forms.AsInteger(QStringLiteral("REPORTKEY")) == Key && forms.AsInteger(QStringLiteral("REPORTROW")) > 0 &&
-                forms.AsInteger(QStringLiteral("REPORTCOL")) > 0) {
+            if (forms.AsInteger(QStringLiteral("REPORTKEY")) == Key &&
+                forms.AsInteger(QStringLiteral("REPORTROW")) > 0 && forms.AsInteger(QStringLiteral("REPORTCOL")) > 0) {
                 Form.Assign(&Db.Sheet());
                 return true;
             }
@@ -133,6 +133,7 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     }
     const bool summary = Args.Flags.contains(QStringLiteral("--summary"));
     const QString csv = Args.Option(QStringLiteral("--csv")).value_or(QString());
+    const QString xlsx = Args.Option(QStringLiteral("--xlsx")).value_or(QString()).trimmed();
     // Without --row or --column the region and organisation modes follow the first row.
     const int style = column > 0 ? CalcFollowColumn : CalcFollowRow;
     const int look = column > 0 ? column : qMax(row, 1);
@@ -160,8 +161,17 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             for (const QString &l : counts.ErrorLines)
                 Err << "  " << l << "\n";
         }
-        if (!WriteText(csv.isEmpty() ? QStringLiteral("-") : csv, calc.Result().Csv(), Out, Err))
+        // Without a file named the table goes to standard output.
+        if ((!csv.isEmpty() || xlsx.isEmpty()) &&
+            !WriteText(csv.isEmpty() ? QStringLiteral("-") : csv, calc.Result().Csv(), Out, Err))
             return 2;
+        QString error;
+        if (!xlsx.isEmpty() &&
+            !ExportResultWorkbook(calc.Result(), ValueCaptions(db, form.Key(), calc.TitleKind(), calc.ValueFields()),
+                                  xlsx, &error)) {
+            Err << error << "\n";
+            return 2;
+        }
         return 0;
     });
 }

@@ -89,12 +89,30 @@ TEST_F(ConsolidateCommand, TablesMatchTheWindowsConsolidation)
         {{}, uls, QStringLiteral("Uls-2021"), 1, 0, 0, 0, false},
         {{QStringLiteral("--mode"), QStringLiteral("region")}, uls, QStringLiteral("Uls-2021"), 2, 1, 1, 0, false},
         {{QStringLiteral("--mode"), QStringLiteral("region"), QStringLiteral("--column"), QStringLiteral("4")},
-         orkhon, QStringLiteral("Orkhon-2021"), 2, 2, 4, 0, false},
+         orkhon,
+         QStringLiteral("Orkhon-2021"),
+         2,
+         2,
+         4,
+         0,
+         false},
         {{QStringLiteral("--mode"), QStringLiteral("organisation"), QStringLiteral("--row"), QStringLiteral("2"),
           QStringLiteral("--type"), QStringLiteral("98")},
-         uls, QStringLiteral("Uls-2021"), 3, 1, 2, 98, false},
-        {{QStringLiteral("--mode"), QStringLiteral("region"), QStringLiteral("--summary")}, uls,
-         QStringLiteral("Uls-2021"), 2, 1, 1, 0, true},
+         uls,
+         QStringLiteral("Uls-2021"),
+         3,
+         1,
+         2,
+         98,
+         false},
+        {{QStringLiteral("--mode"), QStringLiteral("region"), QStringLiteral("--summary")},
+         uls,
+         QStringLiteral("Uls-2021"),
+         2,
+         1,
+         1,
+         0,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -120,8 +138,8 @@ TEST_F(ConsolidateCommand, TablesMatchTheWindowsConsolidation)
 TEST_F(ConsolidateCommand, StatusListsTheAimagsUnits)
 {
     QString out, err;
-    ASSERT_EQ(Run({QStringLiteral("status"), QStringLiteral("--user"), QStringLiteral("orkhon"), QStringLiteral("--form"),
-                   QStringLiteral("1")},
+    ASSERT_EQ(Run({QStringLiteral("status"), QStringLiteral("--user"), QStringLiteral("orkhon"),
+                   QStringLiteral("--form"), QStringLiteral("1")},
                   QStringLiteral("Orkhon-2021"), out, err),
               0)
         << err.toStdString();
@@ -151,10 +169,13 @@ TEST_F(ConsolidateCommand, RefusalsExitWithTwoAndAMessage)
         {"unknown form",
          {QStringLiteral("status"), QStringLiteral("--user"), QStringLiteral("uls"), QStringLiteral("--form"),
           QStringLiteral("77")},
-         QStringLiteral("Uls-2021"), QStringLiteral("77 түлхүүртэй маягт алга")},
+         QStringLiteral("Uls-2021"),
+         QStringLiteral("77 түлхүүртэй маягт алга")},
         {"bad mode", base + QStringList{QStringLiteral("--mode"), QStringLiteral("soum")}, QStringLiteral("Uls-2021"),
          QStringLiteral("--mode")},
-        {"row and column", base + QStringList{QStringLiteral("--row"), QStringLiteral("1"), QStringLiteral("--column"), QStringLiteral("1")},
+        {"row and column",
+         base +
+             QStringList{QStringLiteral("--row"), QStringLiteral("1"), QStringLiteral("--column"), QStringLiteral("1")},
          QStringLiteral("Uls-2021"), QStringLiteral("--row")},
     };
     for (const Case &c : cases) {

@@ -71,4 +71,68 @@ std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form,
     return report;
 }
 
+QString NothingSavedText() { return QStringLiteral("Тайланг хадгалж чадсангүй, юу ч хадгалагдаагүй."); }
+
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values)
+{
+    SaveOutcome outcome;
+    const auto failed = [](DataError::Kind Kind, const QString &Detail) {
+        return DataError(Kind, NothingSavedText() + (Detail.isEmpty() ? QString() : QLatin1Char(' ') + Detail));
+    };
+    ReportInfo info;
+    info.Assign(&Form);
+    if (Values.Rows() != info.Row() || Values.Columns() != info.Column())
+        throw failed(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
+    try {
+        // The check needs nothing from the database but the formulas, so it runs before anything is
+        // written: a form whose formula cannot be applied stores the values as a report with errors.
+        EntryCheck check;
+        try {
+            outcome.Correct = check.CheckEntryValues(Values, ReadFormulaTitles(Db, info.Key(), 1),
+                                                     ReadFormulaTitles(Db, info.Key(), 2));
+        } catch (const EntryCheckError &e) {
+            outcome.Correct = false;
+            outcome.CheckFailure = e.Message();
+        }
+        outcome.Lines = check.ErrorTexts();
+
+        TAppDB::Transaction transaction(Db);
+        if (!Db.BaseReportOpen(info, QString()))
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+        Dataset &sheet = Db.TviewSheet();
+        // The rows are posted into the sheet's cache and go to the server in one write below.
+        struct CacheScope {
+            Dataset &Sheet;
+            bool Was = Sheet.CachedUpdates();
+            ~CacheScope() { Sheet.SetCachedUpdates(Was); }
+        } cache{sheet};
+        sheet.SetCachedUpdates(true);
+        const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
+        std::vector<int> valueField(info.Column() + 1, -1);
+        for (int c = 1; c <= info.Column(); ++c)
+            valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
+        std::vector<bool> written(info.Row() + 1, false);
+        for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+            const int r = sheet.Value(num).toInt();
+            if (r < 1 || r > info.Row() || written[r])
+                continue;
+            written[r] = true;
+            sheet.Edit();
+            for (int c = 1; c <= info.Column(); ++c)
+                if (valueField[c] >= 0)
+                    sheet.SetValue(valueField[c], Values.IsEmpty(r, c) ? QVariant() : QVariant(Values.Value(r, c)));
+            sheet.Post();
+        }
+        Db.BaseSheetWrite();
+        if (!Db.BaseReportStatus(info.Key(), outcome.Correct ? 1 : 2))
+            throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
+        transaction.Commit();
+    } catch (const DataError &e) {
+        if (e.Message().startsWith(NothingSavedText()))
+            throw;
+        throw failed(e.ErrorKind(), e.Message());
+    }
+    return outcome;
+}
+
 } // namespace lumir

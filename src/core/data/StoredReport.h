@@ -1,7 +1,7 @@
 #pragma once
 // A user's stored report of one form, as every part of the program sees it: the entry window, the command
 // line's check and export, the tour, the import and the consolidation viewer all read it through
-// ReadStoredReport, .
+// ReadStoredReport, and everything that stores a user's values goes through SaveReport.
 
 #include "AppDATA.h"
 #include "report/EntryCheck.h"
@@ -33,5 +33,19 @@ QString GeneratedRowTitle(int Row);
 // completed with a record for every row first) with the form's titles and formulas. Nothing when the
 // sheet cannot be opened (nobody logged in). Errors of the database are thrown as DataError.
 std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form, const QString &User = QString());
+
+struct SaveOutcome {
+    bool Correct = false;       // the check found no error; the status is 1, else 2
+    QStringList Lines;          // the check's error lines
+    QString CheckFailure;       // a formula the check could not apply (then the status is 2)
+};
+
+// Stores Values as the logged-in user's report of Form and its check result (status 1 or 2), all in one
+// transaction: when anything fails, the stored report stays exactly as it was and a DataError is thrown
+// whose message says that nothing was saved. Empty cells are stored empty.
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values);
+
+// The first words of the message of a save that failed.
+QString NothingSavedText();
 
 } // namespace lumir

@@ -136,4 +136,69 @@ TEST_P(StoredReports, ReadsTitlesGapsAndEmptyCells)
     EXPECT_EQ(r->Values.Cell(3, 1), 5.0);
 }
 
+TEST_P(StoredReports, SaveStoresEveryValueAndTheCheckResult)
+{
+    const struct {
+        const char *Name;
+        EntryGrid Values;
+        bool Correct;
+        int Status;
+        QString Stored;
+        QStringList Lines;
+    } cases[] = {
+        {"correct, with empty cells", Grid({{1, 2, 3}, {E, E, E}, {0.5, E, 0.5}, {1.5, 2, 3.5}}), true, 1,
+         QStringLiteral("1 2 3 | - - - | 0.5 - 0.5 | 1.5 2 3.5"), {}},
+        {"with errors", Grid({{1, 2, 4}, {E, E, E}, {E, E, E}, {1, 2, 3}}), false, 2,
+         QStringLiteral("1 2 4 | - - - | - - - | 1 2 3"),
+         {S(u"3-р багана, 1-р мөр = 3"), S(u"4-р мөр, 3-р багана = 4")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const SaveOutcome outcome = SaveReport(*db, form, c.Values);
+        EXPECT_EQ(outcome.Correct, c.Correct);
+        EXPECT_EQ(outcome.Lines, c.Lines);
+        EXPECT_EQ(Status(), c.Status);
+        EXPECT_EQ(StoredText(), c.Stored);
+    }
+}
+
+TEST_P(StoredReports, AFailedSaveLeavesTheStoredReportAsItWas)
+{
+    ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    const QString before = StoredText();
+    ASSERT_EQ(Status(), 1);
+
+    // The status update, the last statement of the save, fails after every row has been written: on
+    // MariaDB the connection is killed from a second connection just before it is sent; on SQLite a
+    // trigger refuses it.
+    if (GetParam() == Engine::MariaDB) {
+        ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select connection_id() as id"), true));
+        const QString id = db->QueryView().AsString(QStringLiteral("id"));
+        db->SetSqlTrace([this, id, killed = false](const QString &Canonical, const QString &) mutable {
+            if (!killed && Canonical.startsWith(QStringLiteral("update LUMIRSTATUS"), Qt::CaseInsensitive)) {
+                killed = true;
+                Direct(QStringLiteral("kill connection ") + id);
+            }
+        });
+    } else {
+        Direct(QStringLiteral("create trigger NOSTATUS before update on LUMIRSTATUS "
+                              "begin select raise(abort, 'status refused'); end"));
+    }
+    try {
+        SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}}));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
+    }
+    db->SetSqlTrace({});
+    if (GetParam() == Engine::SQLite)
+        Direct(QStringLiteral("drop trigger NOSTATUS"));
+    EXPECT_EQ(Status(), 1);
+    EXPECT_EQ(StoredText(), before);
+    // The module works on afterwards, the next save arrives whole.
+    EXPECT_FALSE(SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}})).Correct);
+    EXPECT_EQ(Status(), 2);
+    EXPECT_EQ(StoredText(), QStringLiteral("7 7 7 | 7 7 7 | 7 7 7 | 7 7 7"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoredReports, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

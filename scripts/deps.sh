@@ -11,7 +11,7 @@ LUMIR_PACKAGES=(
     mariadb-server mariadb-client libmariadb-dev tdsodbc unixodbc-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
-    libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev qt6-charts-dev
+    libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev qt6-charts-dev libqt6opengl6-dev
     python3 python3-openpyxl
 )
 

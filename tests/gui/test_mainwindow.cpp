@@ -207,7 +207,8 @@ void MainWindowTests::dialogsCreatedOnceInOrder()
                                  QStringLiteral("TToolLogin"), QStringLiteral("TWindowAbout"),
                                  QStringLiteral("TWindowReportSelect"), QStringLiteral("TWindowReportNameView"),
                                  QStringLiteral("TWindowsReportTitleNew"), QStringLiteral("TWindowSettings"),
-                                 QStringLiteral("TWindowBaseRegionData")}));
+                                 QStringLiteral("TWindowBaseRegionData"), QStringLiteral("TWindowReportCalc"),
+                                 QStringLiteral("TWindowViewer")}));
 }
 
 void MainWindowTests::actionTable_data()
@@ -743,11 +744,9 @@ void MainWindowTests::totalsPickAForm()
     script.On(QStringLiteral("TWindowReportNameView"), ModalClose);
     Action("ActionReportSuma")->trigger();
     const QString picker = QStringLiteral("TWindowReportNameView");
-    QCOMPARE(
-        script.Shown,
-        (QStringList{
-            picker, Message(Notice, QStringLiteral("Байгууллагаар тайлан харах цонх энэ хувилбарт алга байна.")),
-            picker, Message(Notice, QStringLiteral("Тайлан бодох сонголтын цонх энэ хувилбарт алга байна.")), picker}));
+    // The chosen form goes to the viewer and to the calculation options (both closed here without a choice).
+    QCOMPARE(script.Shown, (QStringList{picker, QStringLiteral("TWindowViewer"), picker,
+                                        QStringLiteral("TWindowReportCalc"), picker}));
     QCOMPARE(m_program->Data().LastReport(), 2);
 }
 

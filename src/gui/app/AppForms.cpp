@@ -1,5 +1,7 @@
 #include "AppForms.h"
 
+#include "consolidation/dlgReportCalc.h"
+#include "consolidation/dlgViewReports.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"
@@ -28,6 +30,8 @@ AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
     f.WindowsReportTitleNew = new TWindowsReportTitleNew(Owner);
     f.WindowSettings = new TWindowSettings(Owner);
     f.WindowBaseRegionData = new TWindowBaseRegionData(Owner);
+    f.WindowReportCalc = new TWindowReportCalc(Owner);
+    f.WindowViewer = new TWindowViewer(Owner);
     return f;
 }
 

@@ -17,6 +17,8 @@ class TWindowReportNameView;
 class TWindowsReportTitleNew;
 class TWindowSettings;
 class TWindowBaseRegionData;
+class TWindowReportCalc;
+class TWindowViewer;
 class TAppCore;
 
 struct AppForms {
@@ -31,6 +33,8 @@ struct AppForms {
     TWindowsReportTitleNew *WindowsReportTitleNew = nullptr;
     TWindowSettings *WindowSettings = nullptr;
     TWindowBaseRegionData *WindowBaseRegionData = nullptr;
+    TWindowReportCalc *WindowReportCalc = nullptr;
+    TWindowViewer *WindowViewer = nullptr;
 };
 
 // Creates every dialog once, in start-up order, with Owner as parent.

@@ -5,6 +5,10 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "data/AppDATA.h"
+#include "consolidation/Report.h"
+#include "consolidation/ReportSum.h"
+#include "consolidation/dlgReportCalc.h"
+#include "consolidation/dlgViewReports.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -573,22 +577,52 @@ bool TAppLUMIR::PickReportForTotals(int RefusalCode)
     return VolSheetInfo.Key() > 0;
 }
 
+void TAppLUMIR::OpenReportWindow(QWidget *Window)
+{
+    QMdiSubWindow *sub = m_mdi->addSubWindow(Window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+}
+
 void TAppLUMIR::ActionReportViewExecute()
 {
     if (PickReportForTotals(130))
-        NotInThisBuild(QStringLiteral("Байгууллагаар тайлан харах цонх"));
+        m_forms.WindowViewer->Browse(*m_data, VolSheetInfo, m_core.ColorBackground);
 }
 
 void TAppLUMIR::ActionReportCalcExecute()
 {
-    if (PickReportForTotals(0))
-        NotInThisBuild(QStringLiteral("Тайлан бодох сонголтын цонх"));
+    if (!PickReportForTotals(0))
+        return;
+    TWindowReportCalc &options = *m_forms.WindowReportCalc;
+    if (!options.Browse(*m_data, VolSheetInfo, m_core.ColorBackground))
+        return;
+    auto *w = new TTotalReportWin(*m_data, m_forms);
+    w->SetRInfo(VolSheetInfo);
+    w->SetRType(options.RType());
+    w->SetRStyle(options.RStyle());
+    w->SetRLook(options.RLook());
+    w->SetRFilter(options.RFilter());
+    w->SetRError(options.RError());
+    OpenReportWindow(w);
+    w->DisplayReport();
 }
 
 void TAppLUMIR::ActionReportSumaExecute()
 {
-    if (PickReportForTotals(0))
-        NotInThisBuild(QStringLiteral("Тайлан бодох сонголтын цонх"));
+    if (!PickReportForTotals(0))
+        return;
+    TWindowReportCalc &options = *m_forms.WindowReportCalc;
+    if (!options.Browse(*m_data, VolSheetInfo, m_core.ColorBackground))
+        return;
+    auto *w = new TTotalSumaWin(*m_data, m_forms);
+    w->SetRInfo(VolSheetInfo);
+    w->SetRType(options.RType());
+    w->SetRStyle(options.RStyle());
+    w->SetRLook(options.RLook());
+    w->SetRFilter(options.RFilter());
+    OpenReportWindow(w);
+    w->ReportCalc();
 }
 
 void TAppLUMIR::ActionBaseRegionExecute()

@@ -71,6 +71,8 @@ private:
     void ShowAppMessage(int Code);
     // A command that reached a window this build does not have yet says so.
     void NotInThisBuild(const QString &Window);
+    // Shows a new report window as a maximised child window.
+    void OpenReportWindow(QWidget *Window);
 
     void ActionFileUserExecute();
     void ActionFileUserPassExecute();

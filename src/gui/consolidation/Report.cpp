@@ -1,0 +1,22 @@
+#include "Report.h"
+
+namespace lumir {
+
+TTotalSumaWin::TTotalSumaWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent) : ResultWindow(Data, Forms, Parent)
+{
+    setObjectName(QStringLiteral("TTotalSumaWin"));
+}
+
+bool TTotalSumaWin::ReportCalc()
+{
+    // The organisation mode reads the value rows as the consolidated report does, so it may be cancelled too.
+    return Calculate(&Consolidation::RunSummary, Choice().Type == CalcByOrganisation) != Consolidation::Outcome::NotRun;
+}
+
+void TTotalSumaWin::Run(ReportCommand Command)
+{
+    if (Offers(Command))
+        ActionSaveToFile();
+}
+
+} // namespace lumir

@@ -1,0 +1,46 @@
+#include "ReportSum.h"
+
+#include "app/AppCore.h"
+#include "app/AppForms.h"
+#include "data/AppDATA.h"
+#include "dialogs/NolMessageText.h"
+
+namespace lumir {
+
+TTotalReportWin::TTotalReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
+    : ResultWindow(Data, Forms, Parent)
+{
+    setObjectName(QStringLiteral("TTotalReportWin"));
+}
+
+bool TTotalReportWin::DisplayReport()
+{
+    // A cancelled run shows no sums at all, so nothing half-added can be taken for a result.
+    const Consolidation::Outcome outcome = Calculate(&Consolidation::RunConsolidated, true);
+    m_cancelled = outcome == Consolidation::Outcome::Cancelled;
+    if (outcome == Consolidation::Outcome::Done && !VolError.isEmpty())
+        m_forms.ToolErrorText->BrowseMSG(m_data.Core().ColorBackground, VolError);
+    return outcome != Consolidation::Outcome::NotRun;
+}
+
+bool TTotalReportWin::Offers(ReportCommand Command) const
+{
+    return Command == ReportCommand::Save || Command == ReportCommand::Export;
+}
+
+void TTotalReportWin::Run(ReportCommand Command)
+{
+    if (Offers(Command))
+        ActionSaveToFile();
+}
+
+int TTotalReportWin::Refusal(ReportCommand Command) const
+{
+    switch (Command) {
+    case ReportCommand::Check: return 230;
+    case ReportCommand::Import: return 330;
+    default: return 0;
+    }
+}
+
+} // namespace lumir

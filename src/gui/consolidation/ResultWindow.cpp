@@ -1,0 +1,316 @@
+#include "ResultWindow.h"
+
+#include "app/AppCore.h"
+#include "app/AppForms.h"
+#include "data/AppDATA.h"
+#include "data/DatasetModel.h"
+#include "dialogs/ModalRunner.h"
+#include "dialogs/NolMessage.h"
+#include "report/ReportNames.h"
+#include "workbook/XlsxWriter.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace lumir {
+
+namespace {
+
+// While a long calculation runs on the window's thread, events are let through so the bar moves; every
+// user input except the cancel button's is held back, so no other command starts in the middle.
+class InputGate : public QObject {
+public:
+    explicit InputGate(QWidget *Allowed) : m_allowed(Allowed) { qApp->installEventFilter(this); }
+    ~InputGate() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::Close: return Watched != m_allowed;
+        default: return false;
+        }
+    }
+
+private:
+    QWidget *m_allowed;
+};
+
+} // namespace
+
+ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
+    : QWidget(Parent), m_data(Data), m_forms(Forms)
+{
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(true);
+    ProgressBar->hide();
+    BttnCancel = new QPushButton(QStringLiteral("&Болих"), this);
+    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
+    BttnCancel->hide();
+    connect(BttnCancel, &QPushButton::clicked, this, [this] { m_cancel = true; });
+
+    DBGridReport = new QTableView(this);
+    DBGridReport->setObjectName(QStringLiteral("DBGridReport"));
+    DBGridReport->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridReport->setFrameShape(QFrame::NoFrame);
+    DBGridReport->verticalHeader()->setDefaultSectionSize(25);
+    DBGridReport->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGridReport->hide();
+    ResView = new DatasetModel(nullptr, this);
+    ResView->SetReadOnly(true);
+
+    m_chartPanel = new QWidget(this);
+    ComboChart = new QComboBox(m_chartPanel);
+    ComboChart->setObjectName(QStringLiteral("ComboChart"));
+    ChartView = new QChartView(new QChart, m_chartPanel);
+    ChartView->setObjectName(QStringLiteral("ChartView"));
+    ChartView->setRenderHint(QPainter::Antialiasing);
+    ChartView->chart()->legend()->hide();
+    BttnChartSave = new QPushButton(QStringLiteral("Зураг хадгалах"), m_chartPanel);
+    BttnChartSave->setObjectName(QStringLiteral("BttnChartSave"));
+    auto *chartTop = new QHBoxLayout;
+    chartTop->addWidget(new QLabel(QStringLiteral("Багана:"), m_chartPanel));
+    chartTop->addWidget(ComboChart, 1);
+    chartTop->addWidget(BttnChartSave);
+    auto *chartLayout = new QVBoxLayout(m_chartPanel);
+    chartLayout->setContentsMargins(4, 0, 0, 0);
+    chartLayout->addLayout(chartTop);
+    chartLayout->addWidget(ChartView, 1);
+    m_chartPanel->hide();
+    connect(ComboChart, &QComboBox::currentIndexChanged, this, [this] { BuildChart(); });
+    connect(BttnChartSave, &QPushButton::clicked, this, [this] { SaveChartAsked(); });
+
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->addWidget(DBGridReport);
+    m_split->addWidget(m_chartPanel);
+    m_split->setStretchFactor(0, 3);
+    m_split->setStretchFactor(1, 2);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(ProgressBar, 1);
+    top->addWidget(BttnCancel);
+    auto *all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->setSpacing(2);
+    all->addLayout(top);
+    all->addWidget(m_split, 1);
+}
+
+ResultWindow::~ResultWindow() = default;
+
+void ResultWindow::SetRInfo(const ReportInfo &Value)
+{
+    VolInfo.Assign(&Value);
+    setWindowTitle(QStringLiteral("Тайлан - ") + VolInfo.Title());
+}
+
+CalcChoice ResultWindow::Choice() const
+{
+    return CalcChoice::Clamped(VolInfo, VolType, VolStyle, VolLook, VolFilter);
+}
+
+Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolidation::*Run)(), bool WithProgress)
+{
+    auto calc = std::make_unique<Consolidation>(m_data, VolInfo, Choice());
+    std::unique_ptr<InputGate> gate;
+    if (WithProgress) {
+        m_cancel = false;
+        ProgressBar->setRange(0, 0);
+        ProgressBar->show();
+        BttnCancel->show();
+        gate = std::make_unique<InputGate>(BttnCancel);
+        calc->SetProgress([this](qint64 Done, qint64 Total) {
+            if (Total > 0) {
+                ProgressBar->setRange(0, 1000);
+                ProgressBar->setValue(int(Done * 1000 / Total));
+            }
+            QApplication::processEvents();
+            return !m_cancel;
+        });
+    }
+    Consolidation::Outcome outcome;
+    try {
+        outcome = ((*calc).*Run)();
+    } catch (...) {
+        ProgressBar->hide();
+        BttnCancel->hide();
+        throw;
+    }
+    gate.reset();
+    ProgressBar->hide();
+    BttnCancel->hide();
+    m_calc = std::move(calc);
+    if (outcome == Consolidation::Outcome::Done) {
+        m_calc->Result().Fill(MemBaseView);
+        BuildGrid();
+        DBGridReport->setFocus();
+    }
+    return outcome;
+}
+
+void ResultWindow::BuildGrid()
+{
+    const int n = m_calc->ValueFields();
+    m_captions = ValueCaptions(m_data, VolInfo.Key(), m_calc->TitleKind(), n);
+    QStringList fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
+    QStringList titles = {QStringLiteral("Тайлан"), QStringLiteral("№")};
+    ComboChart->blockSignals(true);
+    ComboChart->clear();
+    for (int c = 1; c <= n; ++c) {
+        fields << ColumnFieldName(c);
+        const QString caption = m_captions.value(c - 1);
+        // The title's text above its number, as two lines of the column's heading.
+        titles << (caption.isEmpty() ? ColumnFieldName(c)
+                                     : QString(caption).replace(QLatin1Char('|'), QLatin1Char('\n')));
+        ComboChart->addItem(caption.isEmpty() ? ColumnFieldName(c)
+                                              : QString(caption).replace(QLatin1Char('|'), QLatin1Char(' ')));
+    }
+    ComboChart->blockSignals(false);
+    ResView->SetSource(&MemBaseView);
+    ResView->SetColumns(fields, titles);
+    DBGridReport->setModel(ResView);
+    DBGridReport->setColumnWidth(0, 280);
+    DBGridReport->setColumnWidth(1, 35);
+    for (int c = 1; c <= n; ++c)
+        DBGridReport->setColumnWidth(c + 1, 100);
+    DBGridReport->show();
+    m_chartPanel->show();
+    ComboChart->setCurrentIndex(0);
+    BuildChart();
+}
+
+int ResultWindow::ChartColumn() const
+{
+    return ComboChart->currentIndex() + 1;
+}
+
+void ResultWindow::SetChartColumn(int Column)
+{
+    ComboChart->setCurrentIndex(Column - 1);
+}
+
+QList<QPair<QString, double>> ResultWindow::ChartBars() const
+{
+    QList<QPair<QString, double>> bars;
+    if (!m_calc)
+        return bars;
+    const ResultTable &t = m_calc->Result();
+    const int column = ChartColumn();
+    if (column < 1 || column > t.ValueFields())
+        return bars;
+    // By region the aimags (the group rows) make the bars when the list has them, else the soums or the
+    // areas; elsewhere every numbered row does. The total row is never a bar.
+    bool groups = false;
+    if (m_calc->Choice().Type == CalcByRegion)
+        for (int i = 0; i + 1 < t.RowCount(); ++i)
+            groups = groups || (t.At(i).IsGroup() && t.At(i).RowKey.value_or(0) != 0);
+    for (int i = 0; i < t.RowCount(); ++i) {
+        const ResultTable::Row &r = t.At(i);
+        const bool total = i == t.RowCount() - 1 && m_calc->Choice().Type != CalcWholeTotal;
+        if (total || r.IsGroup() != groups)
+            continue;
+        bars.push_back({r.TitleStr.trimmed(), r.Value(column).value_or(0)});
+    }
+    return bars;
+}
+
+void ResultWindow::BuildChart()
+{
+    QChart *chart = ChartView->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *a : chart->axes())
+        chart->removeAxis(a);
+    const auto bars = ChartBars();
+    auto *set = new QBarSet(ComboChart->currentText());
+    QStringList labels;
+    double low = 0, high = 0;
+    for (const auto &[label, value] : bars) {
+        *set << value;
+        labels << label;
+        low = qMin(low, value);
+        high = qMax(high, value);
+    }
+    auto *series = new QBarSeries;
+    series->append(set);
+    chart->addSeries(series);
+    chart->setTitle(ComboChart->currentText());
+    auto *x = new QBarCategoryAxis;
+    x->append(labels);
+    x->setLabelsAngle(labels.size() > 6 ? -60 : 0);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    auto *y = new QValueAxis;
+    y->setRange(low, high > low ? high : low + 1);
+    y->applyNiceNumbers();
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+}
+
+void ResultWindow::ActionSaveToFile()
+{
+    QFileDialog dialog(this, QStringLiteral("Excel файлд хадгалах"));
+    dialog.setObjectName(QStringLiteral("DialogSave"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Excel (*.xlsx)"));
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    SaveToFile(dialog.selectedFiles().constFirst());
+}
+
+bool ResultWindow::SaveToFile(const QString &Name)
+{
+    const QString path = WorkbookFileName(Name);
+    if (path.isEmpty() || !m_calc)
+        return false;
+    QString error;
+    if (ExportResultWorkbook(m_calc->Result(), m_captions, path, &error))
+        return true;
+    m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, error);
+    return false;
+}
+
+bool ResultWindow::SaveChart(const QString &Path)
+{
+    return ChartView->grab().save(Path, "PNG");
+}
+
+void ResultWindow::SaveChartAsked()
+{
+    QFileDialog dialog(this, QStringLiteral("Зураг хадгалах"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    if (!SaveChart(dialog.selectedFiles().constFirst()))
+        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, QStringLiteral("Зургийг хадгалж чадсангүй: ") +
+                                                                          dialog.selectedFiles().constFirst());
+}
+
+} // namespace lumir

@@ -1,0 +1,94 @@
+#pragma once
+// What the consolidated and summary report windows share: the result grid with two-line column titles,
+// the bar chart of one value column beside it, and saving the grid as a workbook and the chart as a
+// picture. The two windows differ only in how they add up (lumir_core's Consolidation) and in which
+// routed commands they answer.
+
+#include "app/ReportWindows.h"
+#include "consolidation/Consolidation.h"
+#include "data/Dataset.h"
+
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QChart;
+class QChartView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTableView;
+
+namespace lumir {
+
+class DatasetModel;
+class TAppCore;
+class TAppDB;
+struct AppForms;
+
+class ResultWindow : public QWidget, public ReportWindow {
+    Q_OBJECT
+public:
+    ResultWindow(TAppDB &Data, const AppForms &Forms, QWidget *Parent);
+    ~ResultWindow() override;
+
+    // The choices, set in this order before the calculation (see CalcChoice for the limits).
+    void SetRInfo(const ReportInfo &Value);
+    void SetRType(int Value) { VolType = Value; }
+    void SetRStyle(int Value) { VolStyle = Value; }
+    void SetRLook(int Value) { VolLook = Value; }
+    void SetRFilter(int Value) { VolFilter = Value; }
+
+    // Asks for a file name and writes the grid there as a workbook (".xlsx" added when missing).
+    void ActionSaveToFile();
+    // Writes the grid to the workbook Name names; false, after the message, when it cannot.
+    bool SaveToFile(const QString &Name);
+    // Writes the chart as a PNG picture.
+    bool SaveChart(const QString &Path);
+
+    const ResultTable &Result() const { return m_calc ? m_calc->Result() : m_empty; }
+    const Dataset &ResultView() const { return MemBaseView; }
+    QTableView *Grid() const { return DBGridReport; }
+    // The value column the chart shows (1-based) and the bars it shows, label and value.
+    int ChartColumn() const;
+    void SetChartColumn(int Column);
+    QList<QPair<QString, double>> ChartBars() const;
+
+protected:
+    CalcChoice Choice() const;
+    // Runs the calculation (Run is RunConsolidated or RunSummary) and shows its result when it is done; with
+    // progress, the bar moves and the cancel button can stop it.
+    Consolidation::Outcome Calculate(Consolidation::Outcome (Consolidation::*Run)(), bool WithProgress);
+
+    TAppDB &m_data;
+    const AppForms &m_forms;
+    ReportInfo VolInfo;
+    int VolType = 0;
+    int VolStyle = 0;
+    int VolLook = 0;
+    int VolFilter = 0;
+
+    QProgressBar *ProgressBar = nullptr;
+    QPushButton *BttnCancel = nullptr;
+
+private:
+    void BuildGrid();
+    void BuildChart();
+    void SaveChartAsked();
+
+    std::unique_ptr<Consolidation> m_calc;
+    ResultTable m_empty;
+    bool m_cancel = false;
+    QStringList m_captions;
+    Dataset MemBaseView{QStringLiteral("MemBaseView")};
+    DatasetModel *ResView = nullptr;
+    QSplitter *m_split = nullptr;
+    QTableView *DBGridReport = nullptr;
+    QWidget *m_chartPanel = nullptr;
+    QComboBox *ComboChart = nullptr;
+    QChartView *ChartView = nullptr;
+    QPushButton *BttnChartSave = nullptr;
+};
+
+} // namespace lumir

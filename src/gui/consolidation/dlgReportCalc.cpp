@@ -1,0 +1,211 @@
+#include "dlgReportCalc.h"
+
+#include "data/AppDATA.h"
+#include "dialogs/DatasetGrid.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace lumir {
+
+namespace {
+
+// A radio group whose buttons stand side by side; the group's button ids are the item indexes.
+QGroupBox *RadioGroup(QWidget *Parent, const char *Name, const QString &Caption, const QStringList &Items,
+                      QButtonGroup *&Group, QRadioButton **Buttons = nullptr)
+{
+    auto *box = new QGroupBox(Caption, Parent);
+    box->setObjectName(QString::fromLatin1(Name));
+    Group = new QButtonGroup(box);
+    auto *row = new QHBoxLayout(box);
+    for (int i = 0; i < Items.size(); ++i) {
+        auto *b = new QRadioButton(Items[i], box);
+        Group->addButton(b, i);
+        row->addWidget(b);
+        if (Buttons)
+            Buttons[i] = b;
+    }
+    return box;
+}
+
+} // namespace
+
+TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(593, 407), Qt::Tool)
+{
+    setObjectName(QStringLiteral("TWindowReportCalc"));
+    setWindowTitle(QStringLiteral("Тайлан бодолт"));
+
+    auto *panelTop = new QWidget(this);
+    panelTop->setObjectName(QStringLiteral("PanelTop"));
+    panelTop->setFixedHeight(161);
+    RadioReport = RadioGroup(
+        panelTop, "RadioReport", QStringLiteral("Тайлан бодох хэлбэр"),
+        {QStringLiteral("Нэгдсэн дүн"), QStringLiteral("Бүс нутаг"), QStringLiteral("Байгууллага")}, m_reportGroup);
+    RadioTitle = RadioGroup(panelTop, "RadioTitle", QStringLiteral("Тайлан"),
+                            {QStringLiteral("Мөр"), QStringLiteral("Багана")}, m_titleGroup, m_titleRadios);
+    LabelOrgType = new QLabel(QStringLiteral("Байгууллагын төрлөөр"), panelTop);
+    ListOrgType = new QListWidget(panelTop);
+    ListOrgType->setObjectName(QStringLiteral("ListOrgType"));
+    ListOrgType->addItems(OrgTypeItems());
+    LabelTitle = new QLabel(QStringLiteral("Гарчиг"), panelTop);
+    ComboTitle = new QComboBox(panelTop);
+    ComboTitle->setObjectName(QStringLiteral("ComboTitle"));
+    ComboTitle->setEditable(false);
+    ComboTitle->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboTitle->setMinimumContentsLength(20);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(LabelTitle);
+    titleRow->addWidget(ComboTitle, 1);
+    auto *left = new QVBoxLayout;
+    left->addWidget(RadioReport);
+    auto *kindRow = new QHBoxLayout;
+    kindRow->addWidget(RadioTitle);
+    left->addLayout(kindRow);
+    left->addLayout(titleRow);
+    auto *right = new QVBoxLayout;
+    right->addWidget(LabelOrgType);
+    right->addWidget(ListOrgType, 1);
+    auto *top = new QHBoxLayout(panelTop);
+    top->setContentsMargins(6, 4, 6, 4);
+    top->addLayout(left, 3);
+    top->addLayout(right, 2);
+
+    using S = GridColumn::Show;
+    GridColumn valid{QStringLiteral("VALID"), QStringLiteral("Зөв"), 30, S::Check};
+    valid.Ticked = 1;
+    valid.Clear = 2;
+    GridColumn org{QStringLiteral("USERORG"), QStringLiteral("Байгууллага"), 308};
+    org.Stretch = true;
+    GridOrgName = new DatasetGrid(this, {valid, org});
+    GridOrgName->setObjectName(QStringLiteral("GridOrgName"));
+    GridOrgName->setFixedWidth(377);
+
+    auto *panelInfo = new QWidget(this);
+    panelInfo->setObjectName(QStringLiteral("PanelInfo"));
+    LabelCaption = new QLabel(QStringLiteral("Тайлан оруулалт:"), panelInfo);
+    QFont bold = LabelCaption->font();
+    bold.setBold(true);
+    LabelCaption->setFont(bold);
+    LabelTotal = new QLabel(panelInfo);
+    LabelTotal->setObjectName(QStringLiteral("LabelTotal"));
+    LabelEntry = new QLabel(panelInfo);
+    LabelEntry->setObjectName(QStringLiteral("LabelEntry"));
+    LabelWrong = new QLabel(panelInfo);
+    LabelWrong->setObjectName(QStringLiteral("LabelWrong"));
+    LabelNoEntry = new QLabel(panelInfo);
+    LabelNoEntry->setObjectName(QStringLiteral("LabelNoEntry"));
+    BttnCalc = DialogButton("BttnCalc", QStringLiteral("&Бодох"), ModalOk, QSize(199, 25));
+    BttnCancel = DialogButton("BttnCancel", QStringLiteral("&Болих"), ModalCancel, QSize(199, 25));
+    ButtonKeys(BttnCalc, BttnCancel);
+    ButtonKeys(BttnCancel, BttnCancel);
+    auto *info = new QVBoxLayout(panelInfo);
+    for (QWidget *w :
+         {static_cast<QWidget *>(LabelCaption), static_cast<QWidget *>(LabelTotal), static_cast<QWidget *>(LabelEntry),
+          static_cast<QWidget *>(LabelWrong), static_cast<QWidget *>(LabelNoEntry)})
+        info->addWidget(w);
+    info->addStretch(1);
+    info->addWidget(BttnCalc, 0, Qt::AlignHCenter);
+    info->addWidget(BttnCancel, 0, Qt::AlignHCenter);
+
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(4);
+    middle->addWidget(GridOrgName);
+    middle->addWidget(panelInfo, 1);
+    auto *all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 6);
+    all->setSpacing(2);
+    all->addWidget(panelTop);
+    all->addLayout(middle, 1);
+
+    connect(m_reportGroup, &QButtonGroup::idClicked, this, &TWindowReportCalc::RadioReportChanging);
+    connect(m_titleGroup, &QButtonGroup::idClicked, this, &TWindowReportCalc::RadioTitleChanging);
+    connect(ComboTitle, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        if (!m_showing)
+            m_options.SetTitleIndex(Index);
+    });
+    connect(ListOrgType, &QListWidget::currentRowChanged, this, [this](int Row) {
+        if (!m_showing)
+            m_options.SetOrgTypeIndex(Row);
+    });
+}
+
+QStringList TWindowReportCalc::Titles(int Kind) const
+{
+    QStringList titles;
+    if (m_data && m_data->BaseReportTitle(VolReport.Key(), Kind)) {
+        Dataset &t = m_data->TviewTitle();
+        for (t.First(); !t.Eof(); t.Next())
+            titles << t.AsString(QStringLiteral("TITLESTR"));
+    }
+    return titles;
+}
+
+void TWindowReportCalc::RadioReportChanging(int NewIndex)
+{
+    m_options.ModeChanging(NewIndex, [this](int Kind) { return Titles(Kind); });
+    ShowOptions();
+}
+
+void TWindowReportCalc::RadioTitleChanging(int NewIndex)
+{
+    m_options.KindChanging(NewIndex, [this](int Kind) { return Titles(Kind); });
+    ShowOptions();
+}
+
+void TWindowReportCalc::ShowOptions()
+{
+    m_showing = true;
+    m_reportGroup->button(m_options.Mode())->setChecked(true);
+    RadioTitle->setEnabled(m_options.KindEnabled());
+    // No kind chosen: neither radio button is ticked.
+    m_titleGroup->setExclusive(false);
+    for (int k = 0; k < 2; ++k)
+        m_titleRadios[k]->setChecked(m_options.Kind() == k);
+    m_titleGroup->setExclusive(true);
+    ComboTitle->clear();
+    ComboTitle->addItems(m_options.Titles());
+    ComboTitle->setCurrentIndex(m_options.TitleIndex());
+    ComboTitle->setEnabled(m_options.KindEnabled());
+    ListOrgType->setCurrentRow(m_options.OrgTypeIndex());
+    ListOrgType->setEnabled(m_options.OrgTypeEnabled());
+    m_showing = false;
+}
+
+bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor)
+{
+    SetBackground(ValueColor);
+    VolError.clear();
+    m_data = &Data;
+    m_options.Reset();
+    VolReport.Assign(&ValueReport);
+    ShowOptions();
+    const bool listed = Data.Core().LoginAimag != 0 ? Data.MemReadClientOwner(VolReport.Key())
+                                                    : Data.MemReadClientNames(VolReport.Key());
+    if (!listed)
+        return false;
+    Dataset &clients = Data.TViewClient();
+    m_counts = CountScope(clients);
+    VolError = m_counts.ErrorLines;
+    const QStringList texts = ScopeCountTexts(m_counts);
+    LabelTotal->setText(texts[0]);
+    LabelEntry->setText(texts[1]);
+    LabelWrong->setText(texts[2]);
+    LabelNoEntry->setText(texts[3]);
+    clients.First();
+    GridOrgName->Bind(&clients);
+    BttnCalc->setFocus();
+    const int result = ShowModal();
+    GridOrgName->Unbind();
+    return result == ModalOk;
+}
+
+} // namespace lumir

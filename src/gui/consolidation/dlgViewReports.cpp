@@ -1,0 +1,184 @@
+#include "dlgViewReports.h"
+
+#include "consolidation/Consolidation.h"
+#include "data/AppDATA.h"
+#include "data/DatasetModel.h"
+#include "data/StoredReport.h"
+#include "dialogs/DatasetGrid.h"
+#include "report/EntryCheck.h"
+#include "report/ReportNames.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lumir {
+
+TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(871, 440), Qt::Tool)
+{
+    setObjectName(QStringLiteral("TWindowViewer"));
+
+    using S = GridColumn::Show;
+    GridColumn valid{QStringLiteral("VALID"), QStringLiteral("Зөв"), 30, S::Check};
+    valid.Ticked = 1;
+    valid.Clear = 2;
+    GridColumn org{QStringLiteral("USERORG"), QStringLiteral("Байгууллага"), 230};
+    org.Stretch = true;
+    GridOrgName = new DatasetGrid(this, {valid, org});
+    GridOrgName->setObjectName(QStringLiteral("GridOrgName"));
+    GridOrgName->setFixedWidth(300);
+    connect(GridOrgName, &DatasetGrid::RowDoubleClicked, this, &TWindowViewer::GridOrgNameDblClick);
+
+    LabelOrgName = new QLabel(this);
+    LabelOrgName->setObjectName(QStringLiteral("LabelOrgName"));
+    GridReport = new QTableView(this);
+    GridReport->setObjectName(QStringLiteral("GridReport"));
+    GridReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridReport->setFrameShape(QFrame::NoFrame);
+    GridReport->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_sheet = new DatasetModel(nullptr, this);
+    m_sheet->SetReadOnly(true);
+
+    BttnCheck = new QPushButton(QStringLiteral("&Шалгах"), this);
+    BttnCheck->setObjectName(QStringLiteral("BttnCheck"));
+    BttnCheck->setFixedSize(121, 25);
+    BttnCheck->setEnabled(false);
+    connect(BttnCheck, &QPushButton::clicked, this, &TWindowViewer::ActionCheck);
+    LabelCheck = new QLabel(this);
+    LabelCheck->setObjectName(QStringLiteral("LabelCheck"));
+    ListError = new QListWidget(this);
+    ListError->setObjectName(QStringLiteral("ListError"));
+    ListError->setFixedHeight(90);
+    ListError->hide();
+    BttnClose = DialogButton("BttnClose", QStringLiteral("&Хаах"), ModalClose);
+    ButtonKeys(BttnClose, BttnClose);
+
+    auto *checkRow = new QHBoxLayout;
+    checkRow->addWidget(BttnCheck);
+    checkRow->addWidget(LabelCheck, 1);
+    checkRow->addWidget(BttnClose);
+    auto *panel = new QVBoxLayout;
+    panel->addWidget(LabelOrgName);
+    panel->addWidget(GridReport, 1);
+    panel->addWidget(ListError);
+    panel->addLayout(checkRow);
+    auto *all = new QHBoxLayout(this);
+    all->setContentsMargins(0, 0, 6, 6);
+    all->addWidget(GridOrgName);
+    all->addLayout(panel, 1);
+}
+
+bool TWindowViewer::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor)
+{
+    SetBackground(ValueColor);
+    m_data = &Data;
+    VolRepForm.Assign(&ValueReport);
+    setWindowTitle(QStringLiteral("Шалгах тайлан: ") + VolRepForm.Title());
+    LabelOrgName->setText(QStringLiteral("Байгууллагын нэр: "));
+    GridReport->setModel(nullptr);
+    m_shownKey.clear();
+    BttnCheck->setEnabled(false);
+    LabelCheck->clear();
+    ListError->clear();
+    ListError->hide();
+    const bool listed = Data.Core().LoginAimag != 0 ? Data.MemReadClientOwner(VolRepForm.Key())
+                                                    : Data.MemReadClientNames(VolRepForm.Key());
+    if (!listed)
+        return false;
+    Dataset &clients = Data.TViewClient();
+    clients.First();
+    GridOrgName->Bind(&clients);
+    const int result = ShowModal();
+    GridOrgName->Unbind();
+    GridReport->setModel(nullptr);
+    return result == ModalOk;
+}
+
+void TWindowViewer::GridOrgNameDblClick()
+{
+    GridReport->setModel(nullptr);
+    m_shownKey.clear();
+    BttnCheck->setEnabled(false);
+    LabelCheck->clear();
+    ListError->clear();
+    ListError->hide();
+    Dataset &clients = m_data->TViewClient();
+    if (clients.IsEmpty())
+        return;
+    if (clients.AsInteger(QStringLiteral("VALID")) == 0) {
+        LabelOrgName->setText(QStringLiteral("Мэдээлэл алга."));
+        return;
+    }
+    const QString key = clients.AsString(QStringLiteral("USERKEY"));
+    LabelOrgName->setText(QStringLiteral("Байгууллага: ") + clients.AsString(QStringLiteral("USERORG")));
+    if (!m_data->BaseReportOpen(VolRepForm, key))
+        return;
+    m_shownKey = key;
+    LayoutReport();
+    BttnCheck->setEnabled(true);
+}
+
+void TWindowViewer::LayoutReport()
+{
+    const QStringList captions = ValueCaptions(*m_data, VolRepForm.Key(), 1, VolRepForm.Column());
+    QStringList fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
+    QStringList titles = {QStringLiteral("Тайлан"), QStringLiteral("№")};
+    for (int c = 1; c <= VolRepForm.Column(); ++c) {
+        fields << ColumnFieldName(c);
+        const QString caption = captions.value(c - 1);
+        titles << (caption.isEmpty() ? ColumnFieldName(c)
+                                     : QString(caption).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    }
+    m_sheet->SetSource(&m_data->TviewSheet());
+    m_sheet->SetColumns(fields, titles);
+    GridReport->setModel(m_sheet);
+    GridReport->setColumnWidth(0, 180);
+    GridReport->setColumnWidth(1, 25);
+    for (int c = 1; c <= VolRepForm.Column(); ++c)
+        GridReport->setColumnWidth(c + 1, 75);
+}
+
+void TWindowViewer::ActionCheck()
+{
+    if (m_shownKey.isEmpty())
+        return;
+    ListError->clear();
+    const std::optional<StoredReport> report = ReadStoredReport(*m_data, VolRepForm, m_shownKey);
+    // Reading the report again reopened the sheet the grid shows.
+    LayoutReport();
+    if (!report)
+        return;
+    EntryCheck check;
+    QString failure;
+    try {
+        check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
+    } catch (const EntryCheckError &e) {
+        failure = e.Message();
+    }
+    const QStringList lines = check.ErrorTexts();
+    ListError->addItems(lines);
+    if (!failure.isEmpty())
+        ListError->addItem(failure);
+    ListError->setVisible(ListError->count() > 0);
+    LabelCheck->setText(ListError->count() == 0 ? QStringLiteral("Алдаагүй.")
+                                                : QStringLiteral("Алдаа: ") + QString::number(lines.size()));
+}
+
+QString TWindowViewer::ShownOrganisation() const
+{
+    return LabelOrgName->text();
+}
+
+QStringList TWindowViewer::ErrorLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < ListError->count(); ++i)
+        lines << ListError->item(i)->text();
+    return lines;
+}
+
+} // namespace lumir

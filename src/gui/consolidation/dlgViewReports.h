@@ -1,0 +1,56 @@
+#pragma once
+// The organisation viewer: the units of the user's scope with the status of their report of one form, the
+// stored values of the unit picked by a double click, and the check of those values against the form's
+// formulas, so a statistician sees why a report is marked wrong. It writes nothing.
+
+#include "dialogs/ToolDialog.h"
+#include "report/ClassReport.h"
+
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableView;
+
+namespace lumir {
+
+class DatasetGrid;
+class DatasetModel;
+class TAppDB;
+
+class TWindowViewer : public ToolDialog {
+    Q_OBJECT
+public:
+    explicit TWindowViewer(QWidget *Owner);
+
+    // Shows the scope list for one form; false, without showing anything, when it cannot be filled.
+    bool Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor);
+
+    // The double click: shows the current unit's stored values (nothing for a unit without a report).
+    void GridOrgNameDblClick();
+    // Checks the shown values against the form's formulas and lists the error lines.
+    void ActionCheck();
+
+    QString ShownOrganisation() const;
+    QStringList ErrorLines() const;
+    QTableView *Report() const { return GridReport; }
+
+private:
+    void LayoutReport();
+
+    ReportInfo VolRepForm;
+    TAppDB *m_data = nullptr;
+    QString m_shownKey;
+
+    DatasetGrid *GridOrgName;
+    QLabel *LabelOrgName;
+    QTableView *GridReport;
+    DatasetModel *m_sheet;
+    QPushButton *BttnCheck;
+    QLabel *LabelCheck;
+    QListWidget *ListError;
+    QPushButton *BttnClose;
+};
+
+} // namespace lumir

@@ -1,0 +1,308 @@
+// The consolidation windows on the demo database, driven through the main window's commands the way a
+// statistics user works: the calculation options, the consolidated and summary windows with their chart,
+// saving and the routed commands they refuse, cancelling a long run, and the organisation viewer with its
+// check of a unit's stored report.
+#include "DemoFixture.h"
+
+#include "app/AppNORV.h"
+#include "app/AppStartup.h"
+#include "consolidation/Report.h"
+#include "consolidation/ReportSum.h"
+#include "consolidation/dlgReportCalc.h"
+#include "consolidation/dlgViewReports.h"
+#include "data/DatasetModel.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+using namespace lumir;
+using namespace lumir::test;
+
+namespace {
+
+QString Message(const QString &Caption, const QString &Text)
+{
+    return QStringLiteral("TToolMessage | ") + Caption + QStringLiteral(" | ") + Text;
+}
+
+// Chooses the form Key in the catalogue picker.
+ModalScript::Answer Choose(Dataset &List, int Key)
+{
+    return [&List, Key](QDialog &) {
+        List.Locate(QStringLiteral("REPORTKEY"), Key);
+        return int(ModalOk);
+    };
+}
+
+// Clicks the radio button Index of the options dialog's group Name.
+void Pick(QDialog &D, const char *Name, int Index)
+{
+    auto *box = D.findChild<QWidget *>(QLatin1String(Name));
+    box->findChildren<QRadioButton *>().at(Index)->click();
+}
+
+} // namespace
+
+class ConsolidationWindowTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void optionsCountAndReset();
+    void consolidatedByRegionWithChartAndSave();
+    void aCancelledRunShowsNothing();
+    void summaryOfAreas();
+    void viewerShowsAndChecksAUnitsReport();
+
+private:
+    QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
+    void LogIn(const QString &Name)
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), [Name](QDialog &D) {
+            D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Name);
+            D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(Name));
+            return int(ModalOk);
+        });
+        Action("ActionFileUser")->trigger();
+        QVERIFY(m_core->AppUser().UserLog());
+    }
+    template <typename T> T *ActiveChild()
+    {
+        QMdiSubWindow *s = m_program->MainWindow().MdiArea()->activeSubWindow();
+        return s ? qobject_cast<T *>(s->widget()) : nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<TAppCore> m_core;
+    std::unique_ptr<LumirProgram> m_program;
+};
+
+void ConsolidationWindowTests::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("demo.db"));
+    BuildDemoFile(m_file);
+}
+
+void ConsolidationWindowTests::init()
+{
+    m_core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(m_file), 2021});
+    m_program->MainWindow().show();
+}
+
+void ConsolidationWindowTests::cleanup()
+{
+    m_program.reset();
+    m_core.reset();
+}
+
+void ConsolidationWindowTests::optionsCountAndReset()
+{
+    LogIn(QStringLiteral("orkhon"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    QStringList counts;
+    script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
+        for (const char *l : {"LabelTotal", "LabelEntry", "LabelWrong", "LabelNoEntry"})
+            counts << Child<QLabel>(D, l)->text();
+        Pick(D, "RadioReport", 2);
+        Pick(D, "RadioTitle", 1);
+        Child<QComboBox>(D, "ComboTitle")->setCurrentIndex(2);
+        return int(ModalCancel);
+    });
+    Action("ActionReportCalc")->trigger();
+    QCOMPARE(counts, (QStringList{QStringLiteral("Нийт: 6"), QStringLiteral("Зөв: 4"), QStringLiteral("Буруу: 1"),
+                                  QStringLiteral("Оруулаагүй: 1")}));
+    TWindowReportCalc &options = *m_program->Forms().WindowReportCalc;
+    QCOMPARE(options.RType(), 3);
+    QCOMPARE(options.RStyle(), 2);
+    QCOMPARE(options.RLook(), 3);
+    QCOMPARE(options.RError().size(), 1);
+    // Cancelled: no window. The next showing starts from the whole total again.
+    QVERIFY(m_program->MainWindow().MdiArea()->subWindowList().isEmpty());
+    bool reset = false;
+    script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
+        reset = !Child<QWidget>(D, "RadioTitle")->isEnabled() && !Child<QWidget>(D, "ComboTitle")->isEnabled() &&
+                !Child<QWidget>(D, "ListOrgType")->isEnabled() && options.RType() == 1 && options.RLook() == 0;
+        return int(ModalCancel);
+    });
+    Action("ActionReportSuma")->trigger();
+    QVERIFY(reset);
+}
+
+void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
+{
+    LogIn(QStringLiteral("uls"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportCalc"), [](QDialog &D) {
+        Pick(D, "RadioReport", 1);
+        return int(ModalOk);
+    });
+    QStringList wrong;
+    script.On(QStringLiteral("TToolErrorText"), [&](QDialog &D) {
+        for (QListWidget *l : D.findChildren<QListWidget *>())
+            for (int i = 0; i < l->count(); ++i)
+                wrong << l->item(i)->text();
+        return int(ModalOk);
+    });
+    Action("ActionReportCalc")->trigger();
+    auto *w = ActiveChild<TTotalReportWin>();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Тайлан - Эмнэлгийн ор, хэвтэн эмчлүүлэгч"));
+    QVERIFY(w->Grid()->isVisibleTo(w));
+    // The wrong reports left out were listed after the calculation.
+    QCOMPARE(wrong, m_program->Forms().WindowReportCalc->RError());
+    QVERIFY(!wrong.isEmpty());
+    // The grid shows the result: the label, the number, then the value fields under their titles.
+    const ResultTable &t = w->Result();
+    QAbstractItemModel *m = w->Grid()->model();
+    QCOMPARE(m->rowCount(), t.RowCount());
+    QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Орны тоо\n1"));
+    QCOMPARE(m->index(t.RowCount() - 1, 0).data().toString(), m_core->AppUser().UserJob());
+    // The chart's bars are the aimags' rows of the chosen column.
+    w->SetChartColumn(2);
+    const auto bars = w->ChartBars();
+    int aimags = 0;
+    double sum = 0;
+    for (int i = 0; i + 1 < t.RowCount(); ++i)
+        if (t.At(i).IsGroup()) {
+            ++aimags;
+            sum += t.At(i).Value(2).value_or(0);
+        }
+    QCOMPARE(bars.size(), aimags);
+    double barSum = 0;
+    for (const auto &b : bars)
+        barSum += b.second;
+    QCOMPARE(barSum, sum);
+    QVERIFY(w->SaveChart(m_dir.filePath(QStringLiteral("chart.png"))));
+    QVERIFY(!QImage(m_dir.filePath(QStringLiteral("chart.png"))).isNull());
+
+    // Save through the routed command: ".xlsx" is added to the name given.
+    script.On(QStringLiteral("DialogSave"), [&](QDialog &D) {
+        static_cast<QFileDialog &>(D).selectFile(m_dir.filePath(QStringLiteral("нэгтгэл")));
+        return int(QDialog::Accepted);
+    });
+    script.Shown.clear();
+    Action("ActionReportSave")->trigger();
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("нэгтгэл.xlsx"))));
+    Action("ActionReportCheck")->trigger();
+    Action("ActionReportImport")->trigger();
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("DialogSave"),
+                          Message(QStringLiteral("Шалгах"), QStringLiteral("Хүснэгтийн алдааг шалгах боломжгүй.")),
+                          Message(QStringLiteral("Импортлох"), QStringLiteral("Импорт хийхгүй!"))}));
+}
+
+void ConsolidationWindowTests::aCancelledRunShowsNothing()
+{
+    LogIn(QStringLiteral("uls"));
+    TAppDB &db = m_program->Data();
+    QVERIFY(db.MemReadClientNames(1));
+    ReportInfo form;
+    form.SetKey(1);
+    form.SetTitle(QStringLiteral("form"));
+    form.SetRow(6);
+    form.SetColumn(5);
+    ModalScript script;
+    TTotalReportWin w(db, m_program->Forms());
+    w.SetRInfo(form);
+    w.SetRType(1);
+    w.SetRError({QStringLiteral("x -> y")});
+    // The cancel button is pressed as soon as the bar first lets events through.
+    QTimer::singleShot(0, &w, [&] { w.findChild<QPushButton *>(QStringLiteral("BttnCancel"))->click(); });
+    QVERIFY(w.DisplayReport());
+    QVERIFY(w.Cancelled());
+    QCOMPARE(w.Result().RowCount(), 0);
+    QVERIFY(!w.Grid()->isVisibleTo(&w));
+    QVERIFY(!w.findChild<QWidget *>(QStringLiteral("ProgressBar"))->isVisibleTo(&w));
+    // Nothing was added, so no list of left-out reports either.
+    QVERIFY(script.Shown.isEmpty());
+}
+
+void ConsolidationWindowTests::summaryOfAreas()
+{
+    LogIn(QStringLiteral("uls"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportCalc"), [](QDialog &D) {
+        Pick(D, "RadioReport", 1);
+        Pick(D, "RadioTitle", 1);
+        return int(ModalOk);
+    });
+    Action("ActionReportSuma")->trigger();
+    auto *w = ActiveChild<TTotalSumaWin>();
+    QVERIFY(w);
+    const ResultTable &t = w->Result();
+    QVERIFY(t.RowCount() > 2);
+    QCOMPARE(t.At(t.RowCount() - 1).TitleStr, QStringLiteral("Улсын дүн"));
+    // Following column 1, the value fields are the form's six rows; the bars are the areas.
+    QCOMPARE(t.ValueFields(), 6);
+    int areas = 0;
+    for (int i = 0; i + 1 < t.RowCount(); ++i)
+        areas += t.At(i).IsGroup() ? 0 : 1;
+    QCOMPARE(w->ChartBars().size(), areas);
+    script.Shown.clear();
+    Action("ActionReportCheck")->trigger();
+    Action("ActionReportExport")->trigger();
+    const QString openSheet = Message(QStringLiteral("Алдаа"), QStringLiteral("Тайлангийн хуудас нээнэ үү!"));
+    QCOMPARE(script.Shown, (QStringList{openSheet, openSheet}));
+}
+
+void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
+{
+    LogIn(QStringLiteral("orkhon"));
+    TAppDB &db = m_program->Data();
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 2));
+    QStringList seen;
+    int wrongRows = -1;
+    QStringList lines;
+    script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
+        auto &v = static_cast<TWindowViewer &>(D);
+        Dataset &clients = db.TViewClient();
+        seen << D.windowTitle() << v.ShownOrganisation();
+        // A unit whose report is marked wrong: its rows, and the check says why.
+        for (clients.First(); !clients.Eof() && clients.AsInteger(QStringLiteral("VALID")) != 2;)
+            clients.Next();
+        v.GridOrgNameDblClick();
+        seen << v.ShownOrganisation();
+        wrongRows = v.Report()->model() ? v.Report()->model()->rowCount() : -1;
+        v.ActionCheck();
+        lines = v.ErrorLines();
+        // A unit without a report: nothing to show.
+        clients.Locate(QStringLiteral("VALID"), 0);
+        v.GridOrgNameDblClick();
+        seen << v.ShownOrganisation() << QString::number(v.Report()->model() ? 1 : 0);
+        return int(ModalClose);
+    });
+    Action("ActionReportView")->trigger();
+    QCOMPARE(seen.size(), 5);
+    QCOMPARE(seen[0], QStringLiteral("Шалгах тайлан: Өвчлөлийн тайлан (ӨҮ-2)"));
+    QCOMPARE(seen[1], QStringLiteral("Байгууллагын нэр: "));
+    QVERIFY(seen[2].startsWith(QStringLiteral("Байгууллага: ")));
+    QCOMPARE(wrongRows, 22);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(seen[3], QStringLiteral("Мэдээлэл алга."));
+    QCOMPARE(seen[4], QStringLiteral("0"));
+}
+
+QTEST_MAIN(ConsolidationWindowTests)
+#include "test_consolidation_windows.moc"

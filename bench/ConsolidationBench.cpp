@@ -70,7 +70,7 @@ QString ValueSelect()
 struct Spelling {
     std::function<QString(const QString &)> Key;      // an 11-digit user key from a number
     std::function<QString(const QString &, int)> Div; // whole-number division
-    std::function<QString(int)> Sequence;              // a row source of 1..N as column n
+    std::function<QString(int)> Sequence;             // a row source of 1..N as column n
 };
 
 // The statements that fill the database on the server itself.
@@ -84,6 +84,7 @@ QStringList FillStatements(const Spelling &E)
     QString columns;
     for (int c = 1; c <= Columns; ++c)
         columns += QStringLiteral(", ") + ColumnFieldName(c);
+    // Units are numbered from 1; their keys start at 10000001, clear of the statistician's.
     const QString unit = E.Div(QStringLiteral("(n - 1)"), Rows);
     return {
         QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, REPORTCOL) "
@@ -96,14 +97,14 @@ QStringList FillStatements(const Spelling &E)
         QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME, USERPASS, USERFULL, USERADDR, PERMISSION, USEROWNER, "
                        "ORGKEY, REGIONSA, REGIONSS, REGIONSH, REGIONSD, REGIONSL) select %1, %1, 'pw', 'u', "
                        "'u', 0, '', 1, n % 21 + 1, n % 7 + 1, 99, 0, 2 from %2")
-            .arg(Key(QStringLiteral("n")), Sequence(Units)),
+            .arg(Key(QStringLiteral("n + 10000000")), Sequence(Units)),
         // Every tenth unit's report is wrong and left out.
         QStringLiteral("insert into LUMIRSTATUS (STATUSKEY, USERKEY, ORGKEY, REPORTKEY, REPORTYEAR, REPORTVALID) "
                        "select n, %1, 1, 1, 2021, case when n % 10 = 0 then 2 else 1 end from %2")
-            .arg(Key(QStringLiteral("n")), Sequence(Units)),
+            .arg(Key(QStringLiteral("n + 10000000")), Sequence(Units)),
         QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLENUM, ORGKEY, REAGIONSA, REAGIONSS, "
                        "REAGIONSH%1) select n, %2, 2021, (n - 1) % %3 + 1, 1, %4 % 21 + 1, %4 % 7 + 1, 99%5 from %6")
-            .arg(columns, Key(unit + QStringLiteral(" + 1")), QString::number(Rows), unit, values,
+            .arg(columns, Key(unit + QStringLiteral(" + 10000001")), QString::number(Rows), unit, values,
                  Sequence(Units * Rows)),
     };
 }
@@ -115,51 +116,60 @@ struct Measure {
 };
 
 // Our whole total: the scope list and the walk over the value rows, as the window runs them.
-Measure Ours(const NolRecsBaseServer &Profile, double &ScopeMs)
-{
-    Measure m;
-    TAppCore core(std::make_unique<NoVault>());
-    TAppDB db(core, StartProfile{Profile, 2021});
-    db.SetRememberConnection(false);
-    if (!db.ActionUserLog(QStringLiteral("uls"), QStringLiteral("pw"), false))
-        throw std::runtime_error("login failed");
-    ReportInfo form;
-    form.SetKey(1);
-    form.SetRow(Rows);
-    form.SetColumn(Columns);
-    ScopeMs = 1e300;
-    for (int run = 0; run < Runs; ++run) {
+class Ours {
+public:
+    explicit Ours(const NolRecsBaseServer &Profile)
+        : m_core(std::make_unique<NoVault>()), m_db(m_core, StartProfile{Profile, 2021})
+    {
+        m_db.SetRememberConnection(false);
+        if (!m_db.ActionUserLog(QStringLiteral("uls"), QStringLiteral("pw"), false))
+            throw std::runtime_error("login failed");
+        m_form.SetKey(1);
+        m_form.SetRow(Rows);
+        m_form.SetColumn(Columns);
+    }
+    void Run(Measure &M, double &ScopeMs)
+    {
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        db.MemReadClientNames(1);
+        m_db.MemReadClientNames(1);
         ScopeMs = std::min(ScopeMs, double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        Consolidation calc(db, form, CalcChoice::Clamped(form, 1, 0, 0, 0));
+        Consolidation calc(m_db, m_form, CalcChoice::Clamped(m_form, 1, 0, 0, 0));
         calc.RunConsolidated();
-        m.ms = std::min(m.ms, double(t.nsecsElapsed()) / 1e6);
-        m.peak = std::max(m.peak, PeakMb());
-        m.check = 0;
+        M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
+        M.peak = std::max(M.peak, PeakMb());
+        M.check = 0;
         for (int r = 0; r < calc.Result().RowCount(); ++r)
-            m.check += calc.Result().At(r).Value(1).value_or(0);
+            M.check += calc.Result().At(r).Value(1).value_or(0);
     }
-    return m;
-}
 
-// The bare SQLite loop: same rows, added by row number; every unit's validity from the status rows.
-Measure BareSqlite(const QString &Path)
-{
-    Measure m;
-    for (int run = 0; run < Runs; ++run) {
+private:
+    TAppCore m_core;
+    TAppDB m_db;
+    ReportInfo m_form;
+};
+
+// The bare SQLite loop on its own connection: the same rows, added by row number; each unit's validity
+// from the status rows.
+class BareSqlite {
+public:
+    explicit BareSqlite(const QString &Path)
+    {
+        sqlite3_open_v2(Path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~BareSqlite() { sqlite3_close(m_db); }
+    void Run(Measure &M)
+    {
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(Path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         // The units whose report counts (status 1): a sorted list of keys.
         std::vector<std::string> valid;
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "select USERKEY from LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and REPORTVALID=1",
+        sqlite3_prepare_v2(m_db,
+                           "select USERKEY from LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and REPORTVALID=1",
                            -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW)
             valid.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -167,7 +177,7 @@ Measure BareSqlite(const QString &Path)
         std::sort(valid.begin(), valid.end());
         std::vector<double> sums(std::size_t(Rows) * Columns, 0.0);
         const QByteArray select = ValueSelect().toUtf8();
-        sqlite3_prepare_v2(db, select.constData(), -1, &st, nullptr);
+        sqlite3_prepare_v2(m_db, select.constData(), -1, &st, nullptr);
         std::string current;
         bool counts = false;
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -182,15 +192,16 @@ Measure BareSqlite(const QString &Path)
                     sums[std::size_t(r - 1) * Columns + c] += sqlite3_column_double(st, 2 + c);
         }
         sqlite3_finalize(st);
-        sqlite3_close(db);
-        m.ms = std::min(m.ms, double(t.nsecsElapsed()) / 1e6);
-        m.peak = std::max(m.peak, PeakMb());
-        m.check = 0;
+        M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
+        M.peak = std::max(M.peak, PeakMb());
+        M.check = 0;
         for (int r = 0; r < Rows; ++r)
-            m.check += sums[std::size_t(r) * Columns];
+            M.check += sums[std::size_t(r) * Columns];
     }
-    return m;
-}
+
+private:
+    sqlite3 *m_db = nullptr;
+};
 
 MYSQL *Connect(const NolRecsBaseServer &P)
 {
@@ -205,33 +216,38 @@ MYSQL *Connect(const NolRecsBaseServer &P)
     return m;
 }
 
-// The server's GROUP BY sum of the same rows, read with the client library.
-Measure ServerGroupBy(const NolRecsBaseServer &Profile)
-{
-    Measure m;
-    QString s = QStringLiteral("select TITLENUM");
-    for (int c = 1; c <= Columns; ++c)
-        s += QStringLiteral(", sum(") + ColumnFieldName(c) + QLatin1Char(')');
-    s += QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021 group by TITLENUM order by TITLENUM");
-    const QByteArray text = s.toUtf8();
-    MYSQL *mysql = Connect(Profile);
-    for (int run = 0; run < Runs; ++run) {
+// The server's GROUP BY sum of the same rows, read with the client library on its own connection.
+class ServerGroupBy {
+public:
+    explicit ServerGroupBy(const NolRecsBaseServer &Profile) : m_mysql(Connect(Profile))
+    {
+        QString s = QStringLiteral("select TITLENUM");
+        for (int c = 1; c <= Columns; ++c)
+            s += QStringLiteral(", sum(") + ColumnFieldName(c) + QLatin1Char(')');
+        s += QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021 group by TITLENUM order by TITLENUM");
+        m_text = s.toUtf8();
+    }
+    ~ServerGroupBy() { mysql_close(m_mysql); }
+    void Run(Measure &M)
+    {
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        if (mysql_real_query(mysql, text.constData(), text.size()) != 0)
-            throw std::runtime_error(mysql_error(mysql));
-        MYSQL_RES *res = mysql_store_result(mysql);
-        m.check = 0;
+        if (mysql_real_query(m_mysql, m_text.constData(), m_text.size()) != 0)
+            throw std::runtime_error(mysql_error(m_mysql));
+        MYSQL_RES *res = mysql_store_result(m_mysql);
+        M.check = 0;
         while (MYSQL_ROW row = mysql_fetch_row(res))
-            m.check += row[1] ? std::atof(row[1]) : 0;
+            M.check += row[1] ? std::atof(row[1]) : 0;
         mysql_free_result(res);
-        m.ms = std::min(m.ms, double(t.nsecsElapsed()) / 1e6);
-        m.peak = std::max(m.peak, PeakMb());
+        M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
+        M.peak = std::max(M.peak, PeakMb());
     }
-    mysql_close(mysql);
-    return m;
-}
+
+private:
+    MYSQL *m_mysql;
+    QByteArray m_text;
+};
 
 void Report(const char *Name, const Measure &Ours, double ScopeMs, const Measure &Reference, const char *RefName)
 {
@@ -259,9 +275,12 @@ int main(int argc, char *argv[])
             TAppDB::Transaction work(db);
             const Spelling sqliteSpelling{
                 [](const QString &N) { return QStringLiteral("printf('%011d', ") + N + QLatin1Char(')'); },
-                [](const QString &A, int B) { return QLatin1Char('(') + A + QStringLiteral(" / ") + QString::number(B) + QLatin1Char(')'); },
+                [](const QString &A, int B) {
+                    return QLatin1Char('(') + A + QStringLiteral(" / ") + QString::number(B) + QLatin1Char(')');
+                },
                 [](int N) {
-                    return QStringLiteral("(with recursive q(n) as (select 1 union all select n + 1 from q where n < ") +
+                    return QStringLiteral(
+                               "(with recursive q(n) as (select 1 union all select n + 1 from q where n < ") +
                            QString::number(N) + QStringLiteral(") select n from q)");
                 }};
             for (const QString &s : FillStatements(sqliteSpelling))
@@ -270,9 +289,17 @@ int main(int argc, char *argv[])
         }
         std::printf("%d units x %d rows x %d columns = %d value rows, every tenth report wrong\n", Units, Rows, Columns,
                     Units * Rows);
-        double scope = 0;
-        const Measure ours = Ours(sqlite, scope);
-        const Measure bare = BareSqlite(path);
+        // Runs of ours and of the reference take turns, so both meet the same load of a shared machine.
+        double scope = 1e300;
+        Measure ours, bare;
+        {
+            Ours o(sqlite);
+            BareSqlite b(path);
+            for (int run = 0; run < Runs; ++run) {
+                o.Run(ours, scope);
+                b.Run(bare);
+            }
+        }
         Report("SQLite", ours, scope, bare, "bare C loop");
         if (ours.check != bare.check)
             std::printf("SQLite   RESULTS DIFFER: %.17g vs %.17g\n", ours.check, bare.check);
@@ -286,22 +313,39 @@ int main(int argc, char *argv[])
         maria.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
         maria.rcdDataWare = QStringLiteral("lumir_bench_consolidation");
         {
+            // A fresh database for every run of the benchmark.
+            NolRecsBaseServer server = maria;
+            server.rcdDataWare.clear();
+            MYSQL *m = Connect(server);
+            mysql_query(m, "drop database if exists lumir_bench_consolidation");
+            mysql_close(m);
             TAppCore core(std::make_unique<NoVault>());
             TAppDB db(core, StartProfile{maria, 2021});
             db.SetRememberConnection(false);
             db.CreateFixedTables();
-            if (!db.TableFind(QStringLiteral("RF000001"))) {
-                db.EventSqlRun(ValueTableCreateStatement(ValueTableName(1), Columns), false);
-                const Spelling mariaSpelling{
-                    [](const QString &N) { return QStringLiteral("lpad(") + N + QStringLiteral(", 11, '0')"); },
-                    [](const QString &A, int B) { return QLatin1Char('(') + A + QStringLiteral(" div ") + QString::number(B) + QLatin1Char(')'); },
-                    [](int N) { return QStringLiteral("(select seq as n from seq_1_to_") + QString::number(N) + QStringLiteral(") s"); }};
-                for (const QString &s : FillStatements(mariaSpelling))
-                    db.EventSqlRun(s, false);
+            db.EventSqlRun(ValueTableCreateStatement(ValueTableName(1), Columns), false);
+            const Spelling mariaSpelling{
+                [](const QString &N) { return QStringLiteral("lpad(") + N + QStringLiteral(", 11, '0')"); },
+                [](const QString &A, int B) {
+                    return QLatin1Char('(') + A + QStringLiteral(" div ") + QString::number(B) + QLatin1Char(')');
+                },
+                [](int N) {
+                    return QStringLiteral("(select cast(seq as signed) as n from seq_1_to_") + QString::number(N) +
+                           QStringLiteral(") s");
+                }};
+            for (const QString &s : FillStatements(mariaSpelling))
+                db.EventSqlRun(s, false);
+        }
+        scope = 1e300;
+        Measure oursMaria, server;
+        {
+            Ours o(maria);
+            ServerGroupBy g(maria);
+            for (int run = 0; run < Runs; ++run) {
+                o.Run(oursMaria, scope);
+                g.Run(server);
             }
         }
-        const Measure oursMaria = Ours(maria, scope);
-        const Measure server = ServerGroupBy(maria);
         Report("MariaDB", oursMaria, scope, server, "server GROUP BY");
         std::printf("MariaDB  (the server's sum adds every stored row, the wrong reports too: %.17g vs ours %.17g)\n",
                     server.check, oursMaria.check);

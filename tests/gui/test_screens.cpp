@@ -6,6 +6,8 @@
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
+#include "consolidation/ReportSum.h"
+#include "consolidation/dlgViewReports.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -71,8 +73,14 @@ QStringList ClippedTexts(QWidget &Top)
         if (h->orientation() != Qt::Horizontal || !h->isVisibleTo(&Top) || !h->model())
             continue;
         for (int s = 0; s < h->count(); ++s) {
+            // A title may stand on several lines (text above, number below).
             const QString t = h->model()->headerData(s, Qt::Horizontal).toString();
-            if (QFontMetrics(h->font()).horizontalAdvance(t) + 8 > h->sectionSize(s))
+            const QFontMetrics fm(h->font());
+            const QStringList lines = t.split(QLatin1Char('\n'));
+            int widest = 0;
+            for (const QString &line : lines)
+                widest = qMax(widest, fm.horizontalAdvance(line));
+            if (widest + 8 > h->sectionSize(s) || int(lines.size()) * fm.lineSpacing() > h->height())
                 out << h->parentWidget()->objectName() + QStringLiteral(" title: ") + t;
         }
     }
@@ -89,6 +97,7 @@ private slots:
     void cleanupTestCase();
     void mainWindow();
     void dialogs();
+    void consolidation();
 
 private:
     // Shows the dialog, checks it and saves its picture, then closes it with Result.
@@ -226,6 +235,53 @@ void ScreenTests::dialogs()
         broken.MainWindow().findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
         QVERIFY(script.Shown.last().startsWith(QStringLiteral("CommandError")));
     }
+    QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
+}
+
+void ScreenTests::consolidation()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    TAppDB &db = m_program->Data();
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), [](QDialog &D) {
+        D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(QStringLiteral("orkhon"));
+        D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(QStringLiteral("orkhon")));
+        return int(ModalOk);
+    });
+    w.findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
+    QVERIFY(m_core->AppUser().UserLog());
+    const auto chooseForm = [&](int Key) {
+        return [&db, Key](QDialog &) {
+            db.TviewReport().Locate(QStringLiteral("REPORTKEY"), Key);
+            return int(ModalOk);
+        };
+    };
+    // The options by organisation, then the consolidated report of the aimag's units with its chart, in a
+    // window of a common screen's size.
+    w.resize(1240, 760);
+    script.On(QStringLiteral("TWindowReportNameView"), chooseForm(1));
+    script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
+        D.findChild<QWidget *>(QStringLiteral("RadioReport"))->findChildren<QRadioButton *>().at(2)->click();
+        return Look(QStringLiteral("calc-options"), ModalOk)(D);
+    });
+    script.On(QStringLiteral("TToolErrorText"), Look(QStringLiteral("left-out"), ModalOk));
+    w.findChild<QAction *>(QStringLiteral("ActionReportCalc"))->trigger();
+    QTest::qWait(100);
+    m_clipped << ClippedTexts(w);
+    Save(w, QStringLiteral("consolidated"));
+    w.MdiArea()->closeAllSubWindows();
+
+    // The viewer on a unit whose report is marked wrong, after its check.
+    script.On(QStringLiteral("TWindowReportNameView"), chooseForm(1));
+    script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
+        Dataset &clients = db.TViewClient();
+        clients.Locate(QStringLiteral("VALID"), 2);
+        auto &v = static_cast<TWindowViewer &>(D);
+        v.GridOrgNameDblClick();
+        v.ActionCheck();
+        return Look(QStringLiteral("viewer"), ModalClose)(D);
+    });
+    w.findChild<QAction *>(QStringLiteral("ActionReportView"))->trigger();
     QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
 }
 

@@ -2,10 +2,12 @@
 
 #include "data/AppDATA.h"
 #include "data/Schema.h"
+#include "data/StoredReport.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 #include "workbook/XlsxWriter.h"
 
+#include <QSet>
 #include <string>
 #include <unordered_map>
 
@@ -19,6 +21,10 @@ constexpr int FieldTitleNum = 1;
 constexpr int FieldAimag = 2;
 constexpr int FieldSoum = 3;
 constexpr int FieldFirstValue = 4;
+
+// Units whose rows the server adds up in one statement: a statement stays well within what a server takes,
+// and a long total can be stopped between batches.
+constexpr qsizetype UnitBatch = 2000;
 
 // How often the walk reports its progress (and may be stopped): often enough for a smooth bar, rarely
 // enough to cost nothing beside the adding.
@@ -166,7 +172,7 @@ void Consolidation::FillTitleRows()
         }
     }
     for (int n = 1; n <= m_form.Row(); ++n)
-        m_result.Append(std::nullopt, titles.value(n, QString::number(n) + QStringLiteral("-р мөр")), n);
+        m_result.Append(std::nullopt, titles.value(n, GeneratedRowTitle(n)), n);
 }
 
 void Consolidation::FillRegionRows()
@@ -301,11 +307,6 @@ bool Consolidation::WalkValueRows()
     const int look = m_choice.Look;
     const bool byRegion = m_choice.Type == CalcByRegion;
     const bool byRow = m_choice.Style == CalcFollowRow;
-    // Whole total: the result row of each row number, found once.
-    QHash<int, int> titleRow;
-    if (m_choice.Type == CalcWholeTotal)
-        for (int i = m_result.RowCount() - 1; i >= 0; --i)
-            titleRow.insert(m_result.At(i).TitleNum.value_or(0), i);
     std::unordered_map<std::string, int> orgRow;
     if (m_choice.Type == CalcByOrganisation)
         for (int i = m_result.RowCount() - 1; i >= 0; --i)
@@ -323,9 +324,6 @@ bool Consolidation::WalkValueRows()
     qint64 done = 0;
     qint64 total = 0;
     bool cancelled = false;
-    if (m_progress && !m_progress(0, 0))
-        return false;
-
     const auto visit = [&](const StreamRow &Row) {
         const std::string_view user = Row.Bytes(FieldUser);
         if (first || user != current) {
@@ -342,14 +340,7 @@ bool Consolidation::WalkValueRows()
         }
         const int titleNum = int(Row.Number(FieldTitleNum));
         if (counts) {
-            if (m_choice.Type == CalcWholeTotal) {
-                const int i = titleRow.value(titleNum, -1);
-                if (i >= 0) {
-                    ResultTable::Row &r = m_result.At(i);
-                    for (int c = 1; c <= columns; ++c)
-                        r.Add(c, Row.Number(FieldFirstValue + c - 1));
-                }
-            } else if (target >= 0 && byRow) {
+            if (target >= 0 && byRow) {
                 if (titleNum == look) {
                     ResultTable::Row &r = m_result.At(target);
                     for (int c = 1; c <= columns; ++c)
@@ -371,6 +362,44 @@ bool Consolidation::WalkValueRows()
     if (!cancelled && m_progress && !m_progress(total, total))
         cancelled = true;
     return !cancelled;
+}
+
+bool Consolidation::ValidTotal()
+{
+    // The units whose report counts, each once, in the order of the scope list.
+    QStringList units;
+    QSet<QString> seen;
+    Dataset &clients = m_db.TViewClient();
+    if (clients.Active()) {
+        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+        const int v = clients.FieldIndex(QStringLiteral("VALID"));
+        for (int r = 0; r < clients.RecordCount(); ++r) {
+            const QString k = clients.ValueAt(r, key).toString();
+            if (seen.contains(k))
+                continue; // the first row of a key decides, as everywhere in the scope list
+            seen.insert(k);
+            if (clients.ValueAt(r, v).toInt() == 1)
+                units << k;
+        }
+    }
+    const qsizetype total = units.size();
+    if (m_progress && !m_progress(0, total))
+        return false;
+    for (qsizetype from = 0; from < total; from += UnitBatch) {
+        if (!m_db.ActionReadSumOf(m_form.Key(), m_form.Column(), units.mid(from, UnitBatch)))
+            break;
+        Dataset &q = m_db.QueryView();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const int i = m_result.FindTitleNum(q.AsInteger(QStringLiteral("TITLENUM")));
+            if (i < 0)
+                continue;
+            for (int c = 1; c <= m_form.Column(); ++c)
+                m_result.At(i).Add(c, q.AsFloat(ColumnFieldName(c)));
+        }
+        if (m_progress && !m_progress(qMin(total, from + UnitBatch), total))
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -434,7 +463,7 @@ Consolidation::Outcome Consolidation::RunConsolidated()
     case CalcByRegion: FillRegionRows(); break;
     default: FillClientRows(); break;
     }
-    if (!WalkValueRows()) {
+    if (!(m_choice.Type == CalcWholeTotal ? ValidTotal() : WalkValueRows())) {
         m_result.Clear(ValueFields());
         return Outcome::Cancelled;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Adding up the units' reports of one form: the consolidated report (only units whose report is correct,
-// walked value row by value row) and the summary report (sums made by the server, areas grouped into
+// Adding up the units' reports of one form: the consolidated report (only units whose report is correct;
+// the whole total summed by the server over their rows, the other modes walked value row by value row)
+// and the summary report (sums made by the server, areas grouped into
 // zones). Both fill one result table: a label column, a number column and the value fields, with a total
 // row where the mode has one. The windows show the table, the command line writes it out, the tests read
 // it; nothing here draws.
@@ -136,7 +137,11 @@ public:
     void SumRegions(int n, const QString &TotalTitle);
 
 private:
-    bool WalkValueRows(); // false when cancelled
+    // The whole total of the consolidated report: the server adds up the rows of the correct units, a
+    // batch of units at a time. False when cancelled.
+    bool ValidTotal();
+    // The value rows read one by one, for the region and organisation passes. False when cancelled.
+    bool WalkValueRows();
     void ServerTotal();
     void ServerRegionRow();
     void ServerRegionColumn();

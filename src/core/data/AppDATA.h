@@ -124,6 +124,10 @@ public:
     // the number of rows that will come.
     bool ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount = nullptr);
     bool ActionReadSum(int ValueRep, int ValueCol);
+    // The sums ActionReadSum makes, over the rows ActionReadReport would read of the units Users only: one
+    // row per row number with the sums of value fields 1 ... ValueCol, in QueryView. False when not
+    // connected, when the form has no value table yet, or when Users is empty.
+    bool ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &Users);
     bool ActionReadColumn(int ValueRep, int ValueCol);
     bool ActionReadArea(int ValueRep, int ValueCol, int ValueRow);
 

@@ -637,6 +637,23 @@ bool TAppDB::ActionReadSum(int ValueRep, int ValueCol)
                        true);
 }
 
+bool TAppDB::ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &Users)
+{
+    const QString table = ValueTableName(ValueRep);
+    if (Users.isEmpty() || !ServerActive() || !TableFind(table))
+        return false;
+    QString keys;
+    keys.reserve(Users.size() * 16);
+    for (const QString &u : Users)
+        keys += (keys.isEmpty() ? QStringLiteral("'") : QStringLiteral(",'")) + SqlEscape(u) + QLatin1Char('\'');
+    return EventSqlRun(QStringLiteral("select TITLENUM,") + ColumnSumList(ValueCol) + QStringLiteral(" from ") + table +
+                           QStringLiteral(" where ") +
+                           m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear) +
+                                               QStringLiteral(" and USERKEY in (") + keys + QLatin1Char(')')) +
+                           QStringLiteral(" group by TITLENUM order by TITLENUM"),
+                       true);
+}
+
 bool TAppDB::ActionReadColumn(int ValueRep, int ValueCol)
 {
     if (!ServerActive())

@@ -1,5 +1,7 @@
 #include "ResultWindow.h"
 
+#include "ValueColumns.h"
+
 #include "app/AppCore.h"
 #include "app/AppForms.h"
 #include "data/AppDATA.h"
@@ -11,7 +13,6 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
-#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -27,6 +29,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace lumir {
 
@@ -178,27 +181,12 @@ void ResultWindow::BuildGrid()
 {
     const int n = m_calc->ValueFields();
     m_captions = ValueCaptions(m_data, VolInfo.Key(), m_calc->TitleKind(), n);
-    QStringList fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
-    QStringList titles = {QStringLiteral("Тайлан"), QStringLiteral("№")};
     ComboChart->blockSignals(true);
     ComboChart->clear();
-    for (int c = 1; c <= n; ++c) {
-        fields << ColumnFieldName(c);
-        const QString caption = m_captions.value(c - 1);
-        // The title's text above its number, as two lines of the column's heading.
-        titles << (caption.isEmpty() ? ColumnFieldName(c)
-                                     : QString(caption).replace(QLatin1Char('|'), QLatin1Char('\n')));
-        ComboChart->addItem(caption.isEmpty() ? ColumnFieldName(c)
-                                              : QString(caption).replace(QLatin1Char('|'), QLatin1Char(' ')));
-    }
-    ComboChart->blockSignals(false);
-    ResView->SetSource(&MemBaseView);
-    ResView->SetColumns(fields, titles);
-    DBGridReport->setModel(ResView);
-    DBGridReport->setColumnWidth(0, 280);
-    DBGridReport->setColumnWidth(1, 35);
     for (int c = 1; c <= n; ++c)
-        DBGridReport->setColumnWidth(c + 1, 100);
+        ComboChart->addItem(CaptionLine(m_captions, c));
+    ComboChart->blockSignals(false);
+    ShowValueColumns(DBGridReport, ResView, &MemBaseView, m_captions, 280, 100);
     DBGridReport->show();
     m_chartPanel->show();
     ComboChart->setCurrentIndex(0);
@@ -256,20 +244,28 @@ void ResultWindow::BuildChart()
         low = qMin(low, value);
         high = qMax(high, value);
     }
-    auto *series = new QBarSeries;
+    // Bars lie across, so the names of regions and organisations stay readable beside them; the first row
+    // stands at the top, as in the grid.
+    std::reverse(labels.begin(), labels.end());
+    QList<qreal> values;
+    for (int i = 0; i < set->count(); ++i)
+        values.prepend(set->at(i));
+    set->remove(0, set->count());
+    set->append(values);
+    auto *series = new QHorizontalBarSeries;
     series->append(set);
     chart->addSeries(series);
     chart->setTitle(ComboChart->currentText());
-    auto *x = new QBarCategoryAxis;
-    x->append(labels);
-    x->setLabelsAngle(labels.size() > 6 ? -60 : 0);
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-    auto *y = new QValueAxis;
-    y->setRange(low, high > low ? high : low + 1);
-    y->applyNiceNumbers();
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
+    auto *names = new QBarCategoryAxis;
+    names->append(labels);
+    chart->addAxis(names, Qt::AlignLeft);
+    series->attachAxis(names);
+    auto *amounts = new QValueAxis;
+    amounts->setRange(low, high > low ? high : low + 1);
+    amounts->applyNiceNumbers();
+    amounts->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(amounts, Qt::AlignBottom);
+    series->attachAxis(amounts);
 }
 
 void ResultWindow::ActionSaveToFile()

@@ -28,6 +28,8 @@ QGroupBox *RadioGroup(QWidget *Parent, const char *Name, const QString &Caption,
     auto *row = new QHBoxLayout(box);
     for (int i = 0; i < Items.size(); ++i) {
         auto *b = new QRadioButton(Items[i], box);
+        // Room for the mark and the whole caption, however the style measures its own hint.
+        b->setMinimumWidth(qMax(b->sizeHint().width(), b->fontMetrics().horizontalAdvance(Items[i]) + 36));
         Group->addButton(b, i);
         row->addWidget(b);
         if (Buttons)

@@ -1,12 +1,13 @@
 #include "dlgViewReports.h"
 
+#include "ValueColumns.h"
+
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "data/StoredReport.h"
 #include "dialogs/DatasetGrid.h"
 #include "report/EntryCheck.h"
-#include "report/ReportNames.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,22 +125,8 @@ void TWindowViewer::GridOrgNameDblClick()
 
 void TWindowViewer::LayoutReport()
 {
-    const QStringList captions = ValueCaptions(*m_data, VolRepForm.Key(), 1, VolRepForm.Column());
-    QStringList fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
-    QStringList titles = {QStringLiteral("Тайлан"), QStringLiteral("№")};
-    for (int c = 1; c <= VolRepForm.Column(); ++c) {
-        fields << ColumnFieldName(c);
-        const QString caption = captions.value(c - 1);
-        titles << (caption.isEmpty() ? ColumnFieldName(c)
-                                     : QString(caption).replace(QLatin1Char('|'), QLatin1Char('\n')));
-    }
-    m_sheet->SetSource(&m_data->TviewSheet());
-    m_sheet->SetColumns(fields, titles);
-    GridReport->setModel(m_sheet);
-    GridReport->setColumnWidth(0, 180);
-    GridReport->setColumnWidth(1, 25);
-    for (int c = 1; c <= VolRepForm.Column(); ++c)
-        GridReport->setColumnWidth(c + 1, 75);
+    ShowValueColumns(GridReport, m_sheet, &m_data->TviewSheet(),
+                     ValueCaptions(*m_data, VolRepForm.Key(), 1, VolRepForm.Column()), 180, 75);
 }
 
 void TWindowViewer::ActionCheck()

@@ -327,16 +327,19 @@ TEST_P(ConsolidationTest, ACancelledRunLeavesNothingHalfAdded)
     Login(QStringLiteral("national"));
     FillScope(1);
     const ReportInfo form = Form(1, 3, 3);
-    Consolidation calc(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0));
-    qint64 seenTotal = -1;
-    int calls = 0;
-    calc.SetProgress([&](qint64 Done, qint64 Total) {
-        seenTotal = Total;
-        return ++calls < 2 || Done < Total; // stops when the rows are all read, before the result is given
-    });
-    EXPECT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Cancelled);
-    EXPECT_EQ(seenTotal, 18);
-    EXPECT_EQ(calc.Result().RowCount(), 0);
+    // The whole total counts the correct units it has added, the other passes the value rows read.
+    for (const auto &[type, style, total] : {std::tuple{1, 0, 4}, {3, 1, 18}}) {
+        SCOPED_TRACE(type);
+        Consolidation calc(*db, form, CalcChoice::Clamped(form, type, style, 1, 0));
+        qint64 seenTotal = -1;
+        calc.SetProgress([&](qint64 Done, qint64 Total) {
+            seenTotal = Total;
+            return Done < Total; // stops when everything is read, before the result is given
+        });
+        EXPECT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Cancelled);
+        EXPECT_EQ(seenTotal, total);
+        EXPECT_EQ(calc.Result().RowCount(), 0);
+    }
 }
 
 TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)

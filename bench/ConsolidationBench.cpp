@@ -1,7 +1,7 @@
 // The whole-total consolidation of a form of 20 rows x 20 columns entered by 25,000 units (500,000 value
 // rows), on an SQLite file and on the MariaDB server, against references measured in the same run:
-//   SQLite:  a bare C loop over the SQLite API that steps through the same rows (same statement) and adds
-//            them up by row number;
+//   SQLite:  a bare C loop over the SQLite API that steps through the same rows (the same condition, in
+//            stored order) and adds up those of the correct units by row number;
 //   MariaDB: the server's own GROUP BY TITLENUM sum of the same rows, read through the client library.
 // Peak memory is the process's resident high-water mark, reset before each measured run.
 //
@@ -63,7 +63,8 @@ QString ValueSelect()
     QString s = QStringLiteral("select USERKEY, TITLENUM");
     for (int c = 1; c <= Columns; ++c)
         s += QStringLiteral(", ") + ColumnFieldName(c);
-    return s + QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021 order by USERKEY, TITLENUM");
+    // In stored order: adding up needs no sorting, so the reference pays for none.
+    return s + QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021");
 }
 
 // How one engine spells what the filling statements need.

@@ -22,9 +22,9 @@ constexpr int FieldAimag = 2;
 constexpr int FieldSoum = 3;
 constexpr int FieldFirstValue = 4;
 
-// Units whose rows the server adds up in one statement: a statement stays well within what a server takes,
-// and a long total can be stopped between batches.
-constexpr qsizetype UnitBatch = 2000;
+// Units whose rows the server adds up in one statement. Every statement reads the whole value table, so a
+// batch holds a whole country's units; only larger scopes take more than one reading.
+constexpr qsizetype UnitBatch = 50000;
 
 // How often the walk reports its progress (and may be stopped): often enough for a smooth bar, rarely
 // enough to cost nothing beside the adding.
@@ -311,6 +311,11 @@ bool Consolidation::WalkValueRows()
     if (m_choice.Type == CalcByOrganisation)
         for (int i = m_result.RowCount() - 1; i >= 0; --i)
             orgRow[m_result.At(i).RowOrg.toStdString()] = i;
+    // Whole total: the result row of each row number, found once.
+    QHash<int, int> titleRow;
+    if (m_choice.Type == CalcWholeTotal)
+        for (int i = m_result.RowCount() - 1; i >= 0; --i)
+            titleRow.insert(m_result.At(i).TitleNum.value_or(0), i);
     QHash<int, int> keyRow;
     if (byRegion)
         for (int i = m_result.RowCount() - 1; i >= 0; --i)
@@ -340,7 +345,14 @@ bool Consolidation::WalkValueRows()
         }
         const int titleNum = int(Row.Number(FieldTitleNum));
         if (counts) {
-            if (target >= 0 && byRow) {
+            if (m_choice.Type == CalcWholeTotal) {
+                const int i = titleRow.value(titleNum, -1);
+                if (i >= 0) {
+                    ResultTable::Row &r = m_result.At(i);
+                    for (int c = 1; c <= columns; ++c)
+                        r.Add(c, Row.Number(FieldFirstValue + c - 1));
+                }
+            } else if (target >= 0 && byRow) {
                 if (titleNum == look) {
                     ResultTable::Row &r = m_result.At(target);
                     for (int c = 1; c <= columns; ++c)
@@ -358,7 +370,10 @@ bool Consolidation::WalkValueRows()
         }
         return true;
     };
-    m_db.ActionReadReportRows(m_form.Key(), columns, visit, m_progress ? &total : nullptr);
+    // Only the region and organisation passes take anything from a unit's first row; the whole total adds
+    // the rows in the order they are stored.
+    m_db.ActionReadReportRows(m_form.Key(), columns, visit, m_progress ? &total : nullptr,
+                              m_choice.Type != CalcWholeTotal);
     if (!cancelled && m_progress && !m_progress(total, total))
         cancelled = true;
     return !cancelled;
@@ -388,14 +403,7 @@ bool Consolidation::ValidTotal()
     for (qsizetype from = 0; from < total; from += UnitBatch) {
         if (!m_db.ActionReadSumOf(m_form.Key(), m_form.Column(), units.mid(from, UnitBatch)))
             break;
-        Dataset &q = m_db.QueryView();
-        for (q.First(); !q.Eof(); q.Next()) {
-            const int i = m_result.FindTitleNum(q.AsInteger(QStringLiteral("TITLENUM")));
-            if (i < 0)
-                continue;
-            for (int c = 1; c <= m_form.Column(); ++c)
-                m_result.At(i).Add(c, q.AsFloat(ColumnFieldName(c)));
-        }
+        AddSumsByRowNumber();
         if (m_progress && !m_progress(qMin(total, from + UnitBatch), total))
             return false;
     }
@@ -409,6 +417,12 @@ void Consolidation::ServerTotal()
 {
     if (!m_db.TableFind(ValueTableName(m_form.Key())) || !m_db.ActionReadSum(m_form.Key(), m_form.Column()))
         return;
+    AddSumsByRowNumber();
+}
+
+void Consolidation::AddSumsByRowNumber()
+{
+    // Every sum, negative ones too, goes into the row of its number; a number without a row is skipped.
     Dataset &q = m_db.QueryView();
     for (q.First(); !q.Eof(); q.Next()) {
         const int i = m_result.FindTitleNum(q.AsInteger(QStringLiteral("TITLENUM")));
@@ -463,7 +477,9 @@ Consolidation::Outcome Consolidation::RunConsolidated()
     case CalcByRegion: FillRegionRows(); break;
     default: FillClientRows(); break;
     }
-    if (!(m_choice.Type == CalcWholeTotal ? ValidTotal() : WalkValueRows())) {
+    // On a server the whole total is added up there; an embedded database reads its rows fastest itself.
+    const bool onServer = m_choice.Type == CalcWholeTotal && m_db.RemoteDatabase();
+    if (!(onServer ? ValidTotal() : WalkValueRows())) {
         m_result.Clear(ValueFields());
         return Outcome::Cancelled;
     }

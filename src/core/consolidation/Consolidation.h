@@ -1,7 +1,7 @@
 #pragma once
 // Adding up the units' reports of one form: the consolidated report (only units whose report is correct;
-// the whole total summed by the server over their rows, the other modes walked value row by value row)
-// and the summary report (sums made by the server, areas grouped into
+// on a database server the whole total is summed by the server over their rows, otherwise the value rows
+// are walked one by one) and the summary report (sums made by the server, areas grouped into
 // zones). Both fill one result table: a label column, a number column and the value fields, with a total
 // row where the mode has one. The windows show the table, the command line writes it out, the tests read
 // it; nothing here draws.
@@ -137,12 +137,14 @@ public:
     void SumRegions(int n, const QString &TotalTitle);
 
 private:
-    // The whole total of the consolidated report: the server adds up the rows of the correct units, a
-    // batch of units at a time. False when cancelled.
+    // The whole total of the consolidated report on a database server: the server adds up the rows of the
+    // correct units. False when cancelled.
     bool ValidTotal();
     // The value rows read one by one, for the region and organisation passes. False when cancelled.
     bool WalkValueRows();
     void ServerTotal();
+    // Adds the sums per row number that QueryView holds into the rows of those numbers.
+    void AddSumsByRowNumber();
     void ServerRegionRow();
     void ServerRegionColumn();
 

@@ -56,6 +56,9 @@ public:
     int YearCalc();
     static int YearCalcFor(const QDate &Date);
     bool TableFind(const QString &Name) { return EventBaseTableFind(Name); }
+    // Whether the database is a server reached over a connection (see DbEngine::Remote); false before the
+    // connection is open.
+    bool RemoteDatabase() const { return m_engine && m_engine->Remote(); }
 
     // The connection broke: reopen at once; the connected flag then tells whether that worked, the user
     // stays logged in. Failure receives the reopen's error text.
@@ -121,8 +124,9 @@ public:
     // handed to Visit one at a time and never held whole: fields 0 USERKEY, 1 TITLENUM, 2 REAGIONSA,
     // 3 REAGIONSS, then Column0001 ... Column(ValueColumn). False, with nothing visited, when not connected or
     // when the form has no value table yet (nobody has entered it). RowCount, when given, first receives
-    // the number of rows that will come.
-    bool ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount = nullptr);
+    // the number of rows that will come. Without ByUnit the rows come in stored order, unsorted.
+    bool ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount = nullptr,
+                              bool ByUnit = true);
     bool ActionReadSum(int ValueRep, int ValueCol);
     // The sums ActionReadSum makes, over the rows ActionReadReport would read of the units Users only: one
     // row per row number with the sums of value fields 1 ... ValueCol, in QueryView. False when not

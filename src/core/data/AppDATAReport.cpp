@@ -608,7 +608,8 @@ bool TAppDB::ActionReadReport(int ValueReport)
                        true);
 }
 
-bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount)
+bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount,
+                                  bool ByUnit)
 {
     const QString table = ValueTableName(ValueReport);
     if (!ServerActive() || !TableFind(table))
@@ -623,7 +624,7 @@ bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const Stream
     QString fields = QStringLiteral("USERKEY, TITLENUM, REAGIONSA, REAGIONSS");
     for (int c = 1; c <= ValueColumn; ++c)
         fields += QStringLiteral(", ") + ColumnFieldName(c);
-    SendStream(QuerySelect(table, fields, where, QStringLiteral("USERKEY, TITLENUM")), Visit);
+    SendStream(QuerySelect(table, fields, where, ByUnit ? QStringLiteral("USERKEY, TITLENUM") : QString()), Visit);
     return true;
 }
 

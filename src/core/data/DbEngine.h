@@ -48,6 +48,9 @@ public:
     DbEngine &operator=(const DbEngine &) = delete;
 
     virtual SqlEngine Engine() const = 0;
+    // The database is reached over a connection to a server: reading many rows costs far more than letting
+    // the server add them up. An embedded database reads its rows in the program itself.
+    virtual bool Remote() const { return true; }
 
     // Opens the connection and prepares the session. Throws DataError (Connection) with a Mongolian
     // sentence and the client's own words when that fails; the connection is then closed.
@@ -125,6 +128,7 @@ class SqliteEngine final : public DbEngine {
 public:
     explicit SqliteEngine(bool InMemory);
     SqlEngine Engine() const override { return SqlEngine::SQLite; }
+    bool Remote() const override { return false; }
     DataError::Kind Classify(const QSqlError &Error) const override;
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
 

@@ -232,8 +232,11 @@ void ResultWindow::BuildChart()
 {
     QChart *chart = ChartView->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis *a : chart->axes())
+    // The chart hands a removed axis back to its caller.
+    for (QAbstractAxis *a : chart->axes()) {
         chart->removeAxis(a);
+        delete a;
+    }
     const auto bars = ChartBars();
     auto *set = new QBarSet(ComboChart->currentText());
     QStringList labels;

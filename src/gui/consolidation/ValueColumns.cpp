@@ -1,12 +1,26 @@
 #include "ValueColumns.h"
 
 #include "data/DatasetModel.h"
+#include "dialogs/DatasetGrid.h"
 #include "report/ReportNames.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
 namespace lumir {
+
+DatasetGrid *ScopeListGrid(QWidget *Parent, int Width)
+{
+    GridColumn valid{QStringLiteral("VALID"), QStringLiteral("Зөв"), 30, GridColumn::Show::Check};
+    valid.Ticked = 1;
+    valid.Clear = 2;
+    GridColumn org{QStringLiteral("USERORG"), QStringLiteral("Байгууллага"), Width - 70};
+    org.Stretch = true;
+    auto *grid = new DatasetGrid(Parent, {valid, org});
+    grid->setObjectName(QStringLiteral("GridOrgName"));
+    grid->setFixedWidth(Width);
+    return grid;
+}
 
 void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const QStringList &Captions,
                       int LabelWidth, int ValueWidth)

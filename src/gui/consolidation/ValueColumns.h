@@ -7,11 +7,17 @@
 #include <QStringList>
 
 class QTableView;
+class QWidget;
 
 namespace lumir {
 
 class Dataset;
+class DatasetGrid;
 class DatasetModel;
+
+// The scope list as the options dialog and the viewer show it: whether the unit's report is correct
+// (ticked 1, clear 2, greyed without a report) and the unit's name, Width pixels wide in all.
+DatasetGrid *ScopeListGrid(QWidget *Parent, int Width);
 
 // Shows Source in Grid through Model; Captions holds "text|number" for value field c at c - 1, or nothing
 // where the form has no title.

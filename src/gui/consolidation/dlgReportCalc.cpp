@@ -1,5 +1,7 @@
 #include "dlgReportCalc.h"
 
+#include "ValueColumns.h"
+
 #include "data/AppDATA.h"
 #include "dialogs/DatasetGrid.h"
 
@@ -81,15 +83,7 @@ TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(5
     top->addLayout(left, 3);
     top->addLayout(right, 2);
 
-    using S = GridColumn::Show;
-    GridColumn valid{QStringLiteral("VALID"), QStringLiteral("Зөв"), 30, S::Check};
-    valid.Ticked = 1;
-    valid.Clear = 2;
-    GridColumn org{QStringLiteral("USERORG"), QStringLiteral("Байгууллага"), 308};
-    org.Stretch = true;
-    GridOrgName = new DatasetGrid(this, {valid, org});
-    GridOrgName->setObjectName(QStringLiteral("GridOrgName"));
-    GridOrgName->setFixedWidth(377);
+    GridOrgName = ScopeListGrid(this, 377);
 
     auto *panelInfo = new QWidget(this);
     panelInfo->setObjectName(QStringLiteral("PanelInfo"));

@@ -23,15 +23,7 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(871, 440)
 {
     setObjectName(QStringLiteral("TWindowViewer"));
 
-    using S = GridColumn::Show;
-    GridColumn valid{QStringLiteral("VALID"), QStringLiteral("Зөв"), 30, S::Check};
-    valid.Ticked = 1;
-    valid.Clear = 2;
-    GridColumn org{QStringLiteral("USERORG"), QStringLiteral("Байгууллага"), 230};
-    org.Stretch = true;
-    GridOrgName = new DatasetGrid(this, {valid, org});
-    GridOrgName->setObjectName(QStringLiteral("GridOrgName"));
-    GridOrgName->setFixedWidth(300);
+    GridOrgName = ScopeListGrid(this, 300);
     connect(GridOrgName, &DatasetGrid::RowDoubleClicked, this, &TWindowViewer::GridOrgNameDblClick);
 
     LabelOrgName = new QLabel(this);

@@ -327,8 +327,9 @@ TEST_P(ConsolidationTest, ACancelledRunLeavesNothingHalfAdded)
     Login(QStringLiteral("national"));
     FillScope(1);
     const ReportInfo form = Form(1, 3, 3);
-    // The whole total counts the correct units it has added, the other passes the value rows read.
-    for (const auto &[type, style, total] : {std::tuple{1, 0, 4}, {3, 1, 18}}) {
+    // On a server the whole total counts the correct units it has added, elsewhere the value rows read.
+    const int units = GetParam() == Engine::MariaDB ? 4 : 18;
+    for (const auto &[type, style, total] : {std::tuple{1, 0, units}, {3, 1, 18}}) {
         SCOPED_TRACE(type);
         Consolidation calc(*db, form, CalcChoice::Clamped(form, type, style, 1, 0));
         qint64 seenTotal = -1;

@@ -335,6 +335,12 @@ TEST_P(ReportData, ConsolidationReadsTakeOnlyTheWorkingYear)
          QStringLiteral("select TITLENUM,Sum(Column0001) as Column0001,Sum(Column0002) as Column0002 from RF000001 "
                         "where REPORTYEAR=2021 group by TITLENUM order by TITLENUM"),
          3},
+        // The units' keys are quoted and escaped; the other year's row stays out here too.
+        {[&] { return db->ActionReadSumOf(1, 2, {QStringLiteral("61010101001"), QStringLiteral("x') or ('1'='1")}); },
+         QStringLiteral("select TITLENUM,Sum(Column0001) as Column0001,Sum(Column0002) as Column0002 from RF000001 "
+                        "where ORGKEY>0 and REPORTYEAR=2021 and USERKEY in ('61010101001','x'') or (''1''=''1') "
+                        "group by TITLENUM order by TITLENUM"),
+         3},
         {[&] { return db->ActionReadColumn(1, 2); },
          QStringLiteral("select REAGIONSA, TITLENUM,Sum(Column0002) as Column0002 from RF000001 where "
                         "REPORTYEAR=2021 group by REAGIONSA, TITLENUM order by REAGIONSA, TITLENUM"),

@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
+#include "data/DemoData.h"
 #include "data/Dsn.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,14 @@
 using namespace lumir;
 
 namespace {
+
+QString DemoPassword(const QString &Name)
+{
+    for (const DemoLogin &l : DemoLogins())
+        if (l.Name == Name)
+            return l.Password;
+    return {};
+}
 
 class ConsolidateCommand : public testing::Test {
 protected:
@@ -79,55 +88,35 @@ QTemporaryDir *ConsolidateCommand::home = nullptr;
 TEST_F(ConsolidateCommand, TablesMatchTheWindowsConsolidation)
 {
     struct Case {
-        QStringList args;
-        QString user, password;
+        const char *args;
+        const char *user;
         int type, style, look, filter;
         bool summary;
     };
-    const QString uls = QStringLiteral("uls"), orkhon = QStringLiteral("orkhon");
     const Case cases[] = {
-        {{}, uls, QStringLiteral("Uls-2021"), 1, 0, 0, 0, false},
-        {{QStringLiteral("--mode"), QStringLiteral("region")}, uls, QStringLiteral("Uls-2021"), 2, 1, 1, 0, false},
-        {{QStringLiteral("--mode"), QStringLiteral("region"), QStringLiteral("--column"), QStringLiteral("4")},
-         orkhon,
-         QStringLiteral("Orkhon-2021"),
-         2,
-         2,
-         4,
-         0,
-         false},
-        {{QStringLiteral("--mode"), QStringLiteral("organisation"), QStringLiteral("--row"), QStringLiteral("2"),
-          QStringLiteral("--type"), QStringLiteral("98")},
-         uls,
-         QStringLiteral("Uls-2021"),
-         3,
-         1,
-         2,
-         98,
-         false},
-        {{QStringLiteral("--mode"), QStringLiteral("region"), QStringLiteral("--summary")},
-         uls,
-         QStringLiteral("Uls-2021"),
-         2,
-         1,
-         1,
-         0,
-         true},
+        {"", "uls", 1, 0, 0, 0, false},
+        {"--mode region", "uls", 2, 1, 1, 0, false},
+        {"--mode region --column 4", "orkhon", 2, 2, 4, 0, false},
+        {"--mode organisation --row 2 --type 98", "uls", 3, 1, 2, 98, false},
+        {"--mode region --summary", "uls", 2, 1, 1, 0, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        SCOPED_TRACE(c.args);
+        const QString user = QString::fromLatin1(c.user);
+        const QString password = DemoPassword(user);
+        const QStringList args = QString::fromLatin1(c.args).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QString out, err;
         const QString csv = home->filePath(QStringLiteral("out.csv"));
-        ASSERT_EQ(Run(QStringList{QStringLiteral("consolidate"), QStringLiteral("--user"), c.user,
+        ASSERT_EQ(Run(QStringList{QStringLiteral("consolidate"), QStringLiteral("--user"), user,
                                   QStringLiteral("--form"), QStringLiteral("1"), QStringLiteral("--csv"), csv} +
-                          c.args,
-                      c.password, out, err),
+                          args,
+                      password, out, err),
                   0)
             << err.toStdString();
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString written = QString::fromUtf8(f.readAll());
-        EXPECT_EQ(written, Expected(c.user, c.password, c.type, c.style, c.look, c.filter, c.summary));
+        EXPECT_EQ(written, Expected(user, password, c.type, c.style, c.look, c.filter, c.summary));
         EXPECT_TRUE(written.startsWith(QStringLiteral("ROWKEY,TITLESTR,TITLENUM,ROWORG,Column0001,")));
         // The counts go to standard error; the consolidated report also names the wrong reports it left out.
         EXPECT_TRUE(err.contains(QStringLiteral("Нийт: "))) << err.toStdString();

@@ -163,6 +163,9 @@ private:
     std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
                                     bool EngineText = false);
     void LoadResult(QSqlQuery &Query, Dataset &Target);
+    // Reads the rows of a statement into Target: through the engine's own client where it reads them
+    // faster, else through Send.
+    void LoadRows(const QString &Canonical, Dataset &Target);
     // Sends a statement written for each engine (MultiRow...); the SQL Server spelling is traced as the
     // canonical text.
     void SendBulk(const std::function<QString(SqlEngine)> &Build);

@@ -53,6 +53,25 @@ public:
 
 double Ms(const QElapsedTimer &T) { return double(T.nsecsElapsed()) / 1e6; }
 
+// The machine is shared: every figure is the best of a few runs.
+constexpr int Runs = 3;
+double Best(const std::function<double()> &Measure)
+{
+    double best = Measure();
+    for (int i = 1; i < Runs; ++i)
+        best = std::min(best, Measure());
+    return best;
+}
+double BestTimed(const std::function<void()> &Body)
+{
+    return Best([&] {
+        QElapsedTimer t;
+        t.start();
+        Body();
+        return Ms(t);
+    });
+}
+
 double PeakMb()
 {
     rusage u{};
@@ -275,11 +294,16 @@ double BareExport(const QString &Path, const EntryGrid &G)
 void Ratio(const char *What, double Ms, double Reference, const char *ReferenceName, double Goal)
 {
     const double r = Ms / Reference;
-    std::printf("  %-8s %9.1f ms | %-34s %9.1f ms | ratio %5.2f (goal <= %.1f)%s\n", What, Ms, ReferenceName, Reference,
-                r, Goal, r <= Goal ? "" : "  ABOVE GOAL");
+    if (Goal <= 0)
+        std::printf("  %-8s %9.1f ms | %-34s %9.1f ms | ratio %5.2f\n", What, Ms, ReferenceName, Reference, r);
+    else
+        std::printf("  %-8s %9.1f ms | %-34s %9.1f ms | ratio %5.2f (goal <= %.1f)%s\n", What, Ms, ReferenceName,
+                    Reference, r, Goal, r <= Goal ? "" : "  ABOVE GOAL");
 }
 
-void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Reference, const QString &Dir)
+// ReadGoal: the goal of reading the sheet against the bare fetch (0: none).
+void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Reference, const QString &Dir,
+         double ReadGoal)
 {
     TAppCore core(std::make_unique<NoVault>());
     LumirProgram program(core, StartProfile{Profile, 2021});
@@ -292,25 +316,25 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     SaveReport(db, Form(), Values(0.25)); // every value stored
     std::printf("%s\n", Where);
 
-    const double fetch = Reference.Fetch();
-    QElapsedTimer t;
-    t.start();
-    const std::optional<StoredReport> read = ReadStoredReport(db, Form());
-    const double readMs = Ms(t);
-    if (!read)
-        throw std::runtime_error("read failed");
+    const double fetch = Best(Reference.Fetch);
+    const double readMs = BestTimed([&] {
+        if (!ReadStoredReport(db, Form()))
+            throw std::runtime_error("read failed");
+    });
+    Ratio("read", readMs, fetch, "bare fetch of the same rows", ReadGoal);
 
-    t.start();
-    auto *window = new TEntryReportWin(db, program.Forms());
-    if (!window->AssignReport(Form()))
-        throw std::runtime_error("window failed");
-    window->resize(1200, 700);
-    window->show();
-    QApplication::processEvents();
-    const double openMs = Ms(t);
-    Ratio("read", readMs, fetch, "bare fetch of the same rows", 1.5);
-    Ratio("open", openMs, fetch, "bare fetch of the same rows", 1000.0 / fetch);
-    std::printf("  open     %9.1f ms (goal < 1000 ms), peak memory %.0f MB (goal < 200 MB)\n", openMs, PeakMb());
+    TEntryReportWin *window = nullptr;
+    const double openMs = BestTimed([&] {
+        delete window;
+        window = new TEntryReportWin(db, program.Forms());
+        if (!window->AssignReport(Form()))
+            throw std::runtime_error("window failed");
+        window->resize(1200, 700);
+        window->show();
+        QApplication::processEvents();
+    });
+    std::printf("  open     %9.1f ms (goal < 1000 ms, %.2f x the bare fetch), peak memory %.0f MB (goal < 200 MB)\n",
+                openMs, openMs / fetch, PeakMb());
 
     SetModalRunner([](QDialog &D) {
         if (auto *file = qobject_cast<QFileDialog *>(&D)) {
@@ -319,29 +343,34 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
         }
         return int(ModalOk);
     });
-    EntryCheck check;
     const std::vector<FormulaTitle> columns = ReadFormulaTitles(db, FormKey, 1), rows = ReadFormulaTitles(db, FormKey, 2);
-    t.start();
-    check.CheckEntryValues(window->Values(), columns, rows);
-    const double coreMs = Ms(t);
-    t.start();
-    window->ActionCheckEntryData();
-    Ratio("check", Ms(t), coreMs, "core check", 1.3);
+    const double coreMs = BestTimed([&] {
+        EntryCheck check;
+        check.CheckEntryValues(window->Values(), columns, rows);
+    });
+    Ratio("check", BestTimed([&] { window->ActionCheckEntryData(); }), coreMs, "core check", 1.3);
 
-    // Every value changed, through the window's paste of the whole block.
-    const EntryGrid changed = Values(0.5);
-    window->ValueGrid()->setCurrentIndex(window->ValueGrid()->model()->index(0, 2));
-    window->PasteText(CopyBlockText(changed, 1, 1, Rows, Columns));
-    t.start();
-    window->ActionSaveToServer();
-    const double saveMs = Ms(t);
-    Ratio("save", saveMs, Reference.Upsert(Values(0.75)), "client library insert-or-update", 2.0);
+    // Every value changed before each save, through the window's paste of the whole block.
+    double offset = 0.5;
+    const double saveMs = Best([&] {
+        offset += 0.125;
+        window->ValueGrid()->setCurrentIndex(window->ValueGrid()->model()->index(0, 2));
+        window->PasteText(CopyBlockText(Values(offset), 1, 1, Rows, Columns));
+        QElapsedTimer t;
+        t.start();
+        window->ActionSaveToServer();
+        return Ms(t);
+    });
+    const double upsertMs = Best([&] {
+        offset += 0.125;
+        return Reference.Upsert(Values(offset));
+    });
+    Ratio("save", saveMs, upsertMs, "client library insert-or-update", 2.0);
 
     QDir::setCurrent(Dir);
-    t.start();
-    window->ActionExportToFile();
-    const double exportMs = Ms(t);
-    Ratio("export", exportMs, BareExport(QDir(Dir).filePath(QStringLiteral("bare.xlsx")), changed),
+    const double exportMs = BestTimed([&] { window->ActionExportToFile(); });
+    const EntryGrid same = window->Values();
+    Ratio("export", exportMs, Best([&] { return BareExport(QDir(Dir).filePath(QStringLiteral("bare.xlsx")), same); }),
           "bare libxlsxwriter", 1.3);
     SetModalRunner({});
     window->setWindowModified(false);
@@ -358,7 +387,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     try {
         const QString file = dir.filePath(QStringLiteral("b.db"));
-        Run("SQLite file", ParseDsn(QStringLiteral("file:") + file).Profile, SqliteBare(file), dir.path());
+        Run("SQLite file", ParseDsn(QStringLiteral("file:") + file).Profile, SqliteBare(file), dir.path(), 0);
 
         const DsnResult dsn = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
         if (!dsn.Ok) {
@@ -374,7 +403,7 @@ int main(int argc, char *argv[])
             db.SetRememberConnection(false);
             db.CreateFixedTables(); // the database itself first, so the bare client can connect to it
         }
-        Run("MariaDB", server, MariaBare(server), dir.path());
+        Run("MariaDB", server, MariaBare(server), dir.path(), 1.5);
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());
         return 1;

@@ -116,6 +116,10 @@ public:
     explicit SqliteEngine(bool InMemory);
     SqlEngine Engine() const override { return SqlEngine::SQLite; }
     DataError::Kind Classify(const QSqlError &Error) const override;
+    // One prepared insert-or-update run for every row, with the values bound as numbers: SQLite reads a
+    // long text of literals several times slower than it steps a prepared statement.
+    bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
+                   const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;

@@ -476,8 +476,9 @@ bool TEntryReportWin::ActionCheckEntryData()
     EntryCheck check;
     bool ok = false;
     try {
-        ok = check.CheckEntryValues(m_model->Values(), ReadFormulaTitles(m_data, info.Key(), 1),
-                                    ReadFormulaTitles(m_data, info.Key(), 2));
+        // The formulas as read with the sheet: the form's definition does not change under an open window.
+        ok = check.CheckEntryValues(m_model->Values(), m_model->Stored().ColumnFormulas,
+                                    m_model->Stored().RowFormulas);
     } catch (const EntryCheckError &e) {
         lstError = check.Errors();
         m_model->SetMarks(lstError);

@@ -11,6 +11,7 @@
 // Peak memory is the process's maximum resident size after the window was opened.
 //
 //   QT_QPA_PLATFORM=offscreen bench_entry_window     (bench/run-entry-window starts a private MariaDB server)
+#include "BenchSheet.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/Dsn.h"
@@ -39,17 +40,7 @@ using namespace lumir;
 
 namespace {
 
-constexpr int Rows = 1000;
-constexpr int Columns = 200;
-constexpr int FormKey = 4;
-const QString UserKey = QStringLiteral("61000000011");
-
-class NoVault final : public PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
+using namespace bench;
 
 double Ms(const QElapsedTimer &T) { return double(T.nsecsElapsed()) / 1e6; }
 
@@ -83,24 +74,14 @@ double PeakMb()
 // satisfy every formula but those of the last column, so the check has work and lines to report.
 void Fill(TAppDB &Db)
 {
-    auto insert = [&](const QString &Table, const QStringList &Fields, const QVariantList &Values) {
-        Db.Write(RowInsertStatement(Table, Fields, Values));
-    };
-    insert(QStringLiteral("LUMIRREPORT"),
-           {QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTGROUP"),
-            QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"), QStringLiteral("REPORTCOL")},
-           {FormKey, 2021, 1, QStringLiteral("Их хэмжээний маягт"), Rows, Columns});
-    insert(QStringLiteral("LUMIRUSER"),
-           {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"), QStringLiteral("ORGKEY"),
-            QStringLiteral("REGIONSA"), QStringLiteral("REGIONSL")},
-           {UserKey, QStringLiteral("bench"), QStringLiteral("pw"), 1, 61, 2});
+    AddFormAndUnit(Db);
     const QStringList titleFields = {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"), QStringLiteral("TITLENUM"),
                                      QStringLiteral("TITLESTR"), QStringLiteral("TITLEFRML")};
     for (int c = 1; c <= Columns; ++c)
-        insert(QStringLiteral("LUMIRTITLE"), titleFields,
+        Insert(Db, QStringLiteral("LUMIRTITLE"), titleFields,
                {FormKey, 1, c, QStringLiteral("Багана %1").arg(c),
                 c >= 3 && c % 10 == 0 ? QStringLiteral("%1+%2").arg(c - 2).arg(c - 1) : QString()});
-    insert(QStringLiteral("LUMIRTITLE"), titleFields, {FormKey, 2, 1, QStringLiteral("Бүгд"), QStringLiteral("2+3+4+5")});
+    Insert(Db, QStringLiteral("LUMIRTITLE"), titleFields, {FormKey, 2, 1, QStringLiteral("Бүгд"), QStringLiteral("2+3+4+5")});
 }
 
 EntryGrid Values(double Offset)

@@ -449,9 +449,13 @@ void EntryWindowTests::programCloseAsksEveryWindow()
     QCOMPARE(asked, 2);
     // The window the user kept keeps the program open, with both windows still there.
     QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().size(), 2);
-    script.On(QStringLiteral("UnsavedQuestion"), int(QMessageBox::Discard));
+    // Closing again asks only about the window whose values are still unsaved.
+    script.On(QStringLiteral("UnsavedQuestion"), [&](QDialog &) {
+        ++asked;
+        return int(QMessageBox::Discard);
+    });
     QVERIFY(m_program->MainWindow().close());
-    QCOMPARE(asked, 2 + 0);
+    QCOMPARE(asked, 3);
 }
 
 void EntryWindowTests::exportWritesAWorkbook_data()

@@ -23,6 +23,8 @@ TToolErrorText::TToolErrorText(QWidget *Owner) : ToolDialog(Owner, QSize(409, 30
     ListBoxError->setFrameShape(QFrame::NoFrame);
     ListBoxError->setFocusPolicy(Qt::ClickFocus);
     ListBoxError->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Every line is one line high: the list need not measure each of a long check's lines.
+    ListBoxError->setUniformItemSizes(true);
     ListBoxError->setStyleSheet(QStringLiteral("QListWidget { background: rgb(255, 251, 240); color: black; }"));
     ListBoxError->viewport()->installEventFilter(this);
     ListBoxError->installEventFilter(this);

@@ -712,13 +712,16 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
     Action("ActionReportEntry")->trigger();
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportSelect"),
                                         Message(QStringLiteral("Цонх"), QStringLiteral("Цонхыг нээсэн байна."))}));
-    // Another form passes the check and its sheet is opened; the entry window itself is not in this build.
+    // Another form passes the check, its sheet is opened and its entry window becomes the active one.
     script.Shown.clear();
     script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 2, ModalOk));
     Action("ActionReportEntry")->trigger();
-    QCOMPARE(script.Shown,
-             (QStringList{QStringLiteral("TWindowReportSelect"),
-                          Message(Notice, QStringLiteral("Тайлан оруулах цонх энэ хувилбарт алга байна."))}));
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowReportSelect")});
+    auto *opened = dynamic_cast<ReportWindow *>(m_program->MainWindow().MdiArea()->activeSubWindow()->widget());
+    QVERIFY(opened);
+    QCOMPARE(opened->Report(), 2);
+    QVERIFY(Action("ActionReportSave")->isEnabled() && Action("ActionReportCheck")->isEnabled() &&
+            Action("ActionReportExport")->isEnabled() && !Action("ActionReportImport")->isEnabled());
     QCOMPARE(m_program->Data().LastReport(), 2);
     QVERIFY(m_program->Data().TviewSheet().RecordCount() > 0);
     // The form entered last is where the list starts next time.

@@ -14,6 +14,7 @@
 #include "dialogs/NolMessageText.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/ReportEntry.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
@@ -25,6 +26,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
@@ -71,9 +74,13 @@ QStringList ClippedTexts(QWidget &Top)
         if (h->orientation() != Qt::Horizontal || !h->isVisibleTo(&Top) || !h->model())
             continue;
         for (int s = 0; s < h->count(); ++s) {
+            if (h->isSectionHidden(s))
+                continue;
+            // A title of several lines needs the width of its longest line.
             const QString t = h->model()->headerData(s, Qt::Horizontal).toString();
-            if (QFontMetrics(h->font()).horizontalAdvance(t) + 8 > h->sectionSize(s))
-                out << h->parentWidget()->objectName() + QStringLiteral(" title: ") + t;
+            for (const QString &line : t.split(QLatin1Char('\n')))
+                if (QFontMetrics(h->font()).horizontalAdvance(line) + 8 > h->sectionSize(s))
+                    out << h->parentWidget()->objectName() + QStringLiteral(" title: ") + t;
         }
     }
     return out;
@@ -89,6 +96,7 @@ private slots:
     void cleanupTestCase();
     void mainWindow();
     void dialogs();
+    void entryWindow();
 
 private:
     // Shows the dialog, checks it and saves its picture, then closes it with Result.
@@ -226,6 +234,46 @@ void ScreenTests::dialogs()
         broken.MainWindow().findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
         QVERIFY(script.Shown.last().startsWith(QStringLiteral("CommandError")));
     }
+    QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
+}
+
+
+void ScreenTests::entryWindow()
+{
+    // The unit of the main window's picture opens its disease report, types a wrong total and checks it:
+    // the window with its error list over it.
+    TAppLUMIR &w = m_program->MainWindow();
+    w.resize(1200, 720);
+    ModalScript script;
+    Dataset &status = m_program->Data().TviewSTATUS();
+    script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {
+        status.Locate(QStringLiteral("REPORTKEY"), 2);
+        return int(ModalOk);
+    });
+    w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();
+    QMdiSubWindow *sub = w.MdiArea()->activeSubWindow();
+    QVERIFY(sub);
+    auto *entry = qobject_cast<TEntryReportWin *>(sub->widget());
+    QVERIFY(entry);
+    QAbstractItemModel *m = entry->ValueGrid()->model();
+    m->setData(m->index(2, 3), QStringLiteral("1250"));
+    QApplication::processEvents();
+    m_clipped << ClippedTexts(w);
+    Save(w, QStringLiteral("entry"));
+    script.On(QStringLiteral("TToolErrorText"), [this, &w](QDialog &D) {
+        Interact(D, [&](QDialog &) {
+            D.move(w.geometry().right() - D.width() - 40, w.geometry().bottom() - D.height() - 60);
+            QTest::qWait(100);
+            if (!m_shots.isEmpty())
+                QVERIFY(w.screen()->grabWindow(0).copy(w.frameGeometry()).save(
+                    QDir(m_shots).filePath(QStringLiteral("entry-errors.png"))));
+        });
+        return int(ModalOk);
+    });
+    entry->ActionCheckEntryData();
+    QVERIFY(script.Shown.contains(QStringLiteral("TToolErrorText")));
+    entry->setWindowModified(false);
+    sub->close();
     QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
 }
 

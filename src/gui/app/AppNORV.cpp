@@ -12,6 +12,7 @@
 #include "dialogs/NolMessage.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/ReportEntry.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
@@ -323,7 +324,13 @@ void TAppLUMIR::showEvent(QShowEvent *Event)
 
 void TAppLUMIR::closeEvent(QCloseEvent *Event)
 {
-    // Report windows may ask about unsaved work; the program ends only when all of them closed.
+    // Report windows may ask about unsaved work; the program ends only when every one of them agrees, and
+    // a window the user keeps open keeps the others open too.
+    for (QMdiSubWindow *w : m_mdi->subWindowList())
+        if (auto *window = dynamic_cast<ReportWindow *>(w->widget()); window && !window->MaybeClose()) {
+            Event->ignore();
+            return;
+        }
     m_mdi->closeAllSubWindows();
     if (m_mdi->subWindowList().isEmpty())
         Event->accept();
@@ -388,7 +395,14 @@ bool TAppLUMIR::EventEntryReportKey(int Key) const
 
 void TAppLUMIR::EventEntryWindowOpen()
 {
-    NotInThisBuild(QStringLiteral("Тайлан оруулах цонх"));
+    auto window = std::make_unique<TEntryReportWin>(*m_data, m_forms);
+    // The window reads the unit's stored sheet itself; a sheet that cannot be opened opens no window.
+    if (!window->AssignReport(VolSheetInfo))
+        return;
+    QMdiSubWindow *sub = m_mdi->addSubWindow(window.release());
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
 }
 
 void TAppLUMIR::NotInThisBuild(const QString &Window)
@@ -500,9 +514,7 @@ void TAppLUMIR::ActionReportEntryExecute()
                                       QStringLiteral("Цонхыг нээсэн байна."));
         return;
     }
-    m_data->BaseReportTitle(VolSheetInfo.Key(), 1);
-    if (m_data->BaseReportOpen(VolSheetInfo, QString()))
-        EventEntryWindowOpen();
+    EventEntryWindowOpen();
 }
 
 void TAppLUMIR::ActionReportSaveExecute()

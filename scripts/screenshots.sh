@@ -11,4 +11,5 @@ ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb LUMIR_SHOTS_DIR="$out" \
 cp "$out/main.png" docs/main-window.png
 cp "$out/login.png" docs/login.png
 cp "$out/regions.png" docs/regions.png
+cp "$out/form-editor.png" docs/form-editor.png
 echo "All pictures: $out"

@@ -47,5 +47,7 @@ int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdForm(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 
 } // namespace lumir::cli

@@ -18,6 +18,7 @@
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "forms/winReportEdit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -71,8 +73,12 @@ QStringList ClippedTexts(QWidget &Top)
         if (h->orientation() != Qt::Horizontal || !h->isVisibleTo(&Top) || !h->model())
             continue;
         for (int s = 0; s < h->count(); ++s) {
+            // A title on two levels is as wide as its widest line.
             const QString t = h->model()->headerData(s, Qt::Horizontal).toString();
-            if (QFontMetrics(h->font()).horizontalAdvance(t) + 8 > h->sectionSize(s))
+            int wide = 0;
+            for (const QString &line : t.split(QLatin1Char('\n')))
+                wide = qMax(wide, QFontMetrics(h->font()).horizontalAdvance(line));
+            if (wide + 8 > h->sectionSize(s))
                 out << h->parentWidget()->objectName() + QStringLiteral(" title: ") + t;
         }
     }
@@ -214,6 +220,15 @@ void ScreenTests::dialogs()
     w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();
     script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
     w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
+
+    // The form editor on the small demo form, with one formula typed wrong.
+    FormDefinition form;
+    QVERIFY(m_program->Data().BaseFormRead(1, 0, form));
+    script.On(QStringLiteral("TWindowReportEdit"), [&](QDialog &D) {
+        Child<QTableWidget>(D, "GridColumns")->item(4, 1)->setText(QStringLiteral("1+7"));
+        return Look(QStringLiteral("form-editor"), ModalCancel)(D);
+    });
+    f.WindowReportEdit->Browse(bg, form, [](const FormDefinition &, QString &) { return false; });
 
     // A command that runs into an error of the database: a second program on a file that cannot be opened.
     {

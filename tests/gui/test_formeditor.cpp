@@ -72,7 +72,9 @@ void FormEditorTests::formulasAreJudgedWhileTyped()
     FormDefinition form = Sample();
     QVERIFY(!editor.Browse(Qt::white, form, [](const FormDefinition &, QString &) { return true; }));
     QCOMPARE(seen, (QStringList{QStringLiteral("«(2+3)*2»: 3-р мөр маягтад байхгүй (маягт 2 мөртэй)."),
-                                QStringLiteral("1 томъёо алдаатай: засаж байж хадгална."), QStringLiteral("0"),
+                                QStringLiteral("1 томъёо алдаатай, засаж байж хадгална. 1-р мөр: «(2+3)*2»: 3-р мөр "
+                                               "маягтад байхгүй (маягт 2 мөртэй)."),
+                                QStringLiteral("0"),
                                 QStringLiteral("Нийт\nЭрэгтэй"), QStringLiteral("2"), QStringLiteral("Мөр - 001"),
                                 QStringLiteral("Эмч")}));
     QCOMPARE(editor.BadFormulas(), 1);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -132,7 +133,7 @@ TWindowReportEdit::TWindowReportEdit(QWidget *Owner) : ToolDialog(Owner, QSize(1
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(PageTitles);
     split->addWidget(preview);
-    split->setSizes({520, 460});
+    split->setSizes({560, 420});
 
     LabelState = new QLabel(this);
     LabelState->setObjectName(QStringLiteral("LabelState"));
@@ -256,12 +257,11 @@ void TWindowReportEdit::Revalidate()
     m_filling = false;
     const std::vector<FormProblem> problems = ValidateForm(m_form);
     BttnSave->setEnabled(problems.empty());
+    // The first problem in full: the reason column of a long formula may not show all of it.
+    QString state = problems.empty() ? QString() : problems.front().Message;
     if (m_bad > 0)
-        LabelState->setText(QString::number(m_bad) + QStringLiteral(" томъёо алдаатай: засаж байж хадгална."));
-    else if (!problems.empty())
-        LabelState->setText(problems.front().Message);
-    else
-        LabelState->clear();
+        state = QString::number(m_bad) + QStringLiteral(" томъёо алдаатай, засаж байж хадгална. ") + state;
+    LabelState->setText(state);
     RefreshPreview();
 }
 

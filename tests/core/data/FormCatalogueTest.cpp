@@ -168,6 +168,19 @@ TEST_P(FormCatalogue, RefusedChangesWriteNothing)
     EXPECT_EQ(catalogue(), before);
 }
 
+TEST_P(FormCatalogue, AStoreThatFailsHalfWayLeavesNothing)
+{
+    Login(QStringLiteral("admin"));
+    // The titles cannot be written: the catalogue row written before them must not stay.
+    QSqlDatabase direct = scratch->Direct();
+    ASSERT_TRUE(direct.open());
+    ASSERT_TRUE(QSqlQuery(direct).exec(QStringLiteral("drop table LUMIRTITLE")));
+    FormDefinition form = Form(S(u"Маягт"), 2, 2);
+    QString why;
+    EXPECT_THROW(db->ActionFormCreate(form, why), DataError);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRREPORT")), 1);
+}
+
 TEST_P(FormCatalogue, EditedFormulasReachTheEntryCheck)
 {
     Login(QStringLiteral("admin"));

@@ -22,11 +22,14 @@ int Usage(QTextStream &Stream)
                              "  form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР   маягтыг JSON файлд бичнэ\n"
                              "  form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР   маягтыг файлаас хадгална\n"
                              "  year copy ОН ОН --user НЭР   нэг оны маягтуудыг нөгөө онд хуулна\n"
+                             "  check --user НЭР --form ДУГААР   хадгалсан тайланг шалгаж алдааг мөр мөрөөр бичнэ\n"
+                             "  export --user НЭР --form ДУГААР ФАЙЛ.xlsx   хадгалсан тайланг Excel файлд бичнэ\n"
                              "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
                              "  --version | --help\n"
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
                              "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
-                             "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
+                             "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n"
+                             "Хэрэглэгчийн нууц үг (--user): LUMIR_USER_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
     return 2;
 }
 } // namespace
@@ -63,6 +66,10 @@ int Run(const QStringList &Arguments)
         return CmdForm(args, out, err);
     if (command == QLatin1String("year copy"))
         return CmdYearCopy(args, out, err);
+    if (args.Words.value(0) == QLatin1String("check"))
+        return CmdCheck(args, out, err);
+    if (args.Words.value(0) == QLatin1String("export"))
+        return CmdExport(args, out, err);
     if (args.Words.value(0) == QLatin1String("tour"))
         return CmdTour(args, out, err);
     if (!args.Words.isEmpty())

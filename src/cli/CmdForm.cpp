@@ -3,9 +3,8 @@
 // files, and a new year is opened from a script. Every command logs in as a user; only permission 9 may
 // change the catalogue (the data module checks it). Exit status: 0 done, 1 the form or the change was
 // refused (the reason on standard error), 2 usage, login or database failure.
-#include "CliDatabase.h"
+#include "CliLogin.h"
 
-#include "Terminal.h"
 #include "foundation/NolCore.h"
 
 #include <QFile>
@@ -15,45 +14,14 @@ namespace lumir::cli {
 
 namespace {
 
-// Logs the --user in with the password from LUMIR_USER_PASSWORD, else asked on the terminal. False with a
-// message on Err when that fails. (One small function, so a shared login of the commands can replace it.)
-bool FormUserLogin(const Arguments &Args, TAppDB &Db, QTextStream &Err)
-{
-    const QString name = Args.Option(QStringLiteral("--user")).value_or(QString());
-    if (name.isEmpty()) {
-        Err << QStringLiteral("Хэрэглэгчийн нэрийг --user НЭР гэж өгнө үү.\n");
-        return false;
-    }
-    std::optional<QString> password;
-    if (qEnvironmentVariableIsSet("LUMIR_USER_PASSWORD"))
-        password = qEnvironmentVariable("LUMIR_USER_PASSWORD");
-    else if (InputIsTerminal())
-        password = ReadSecret(QStringLiteral("Нууц үг (") + name + QStringLiteral("): "));
-    if (!password) {
-        Err << QStringLiteral("Нууц үгийг LUMIR_USER_PASSWORD орчны хувьсагчид өгнө үү.\n");
-        return false;
-    }
-    if (!Db.ActionUserLog(name, *password, false)) {
-        Err << QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна.\n");
-        return false;
-    }
-    return true;
-}
-
 // Opens the database, logs the user in and runs Body; a database error is a failure of the command (2).
 int AsUser(const Arguments &Args, QTextStream &Err, const std::function<int(TAppDB &)> &Body)
 {
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
-        return 2;
-    try {
-        if (!FormUserLogin(Args, cli.Db(), Err))
-            return 2;
-        return Body(cli.Db());
-    } catch (const DataError &e) {
-        Err << e.Message() << "\n";
-        return 2;
-    }
+        return FailureStatus;
+    return Guarded(
+        Err, [&] { return LogInUser(cli.Db(), Args, Err) ? Body(cli.Db()) : FailureStatus; }, FailureStatus);
 }
 
 std::optional<int> WholeWord(const QString &Text)
@@ -68,7 +36,7 @@ int FormList(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     return AsUser(Args, Err, [&](TAppDB &Db) {
         if (!Db.ActionBaseReport()) {
             Err << QStringLiteral("Тайлангийн файл шалгана уу.\n");
-            return 2;
+            return FailureStatus;
         }
         Dataset &forms = Db.TviewReport();
         Out << QStringLiteral("түлхүүр\tбүлэг\tмөр\tбагана\tнэр\n");
@@ -87,7 +55,7 @@ int FormExport(const Arguments &Args, QTextStream &Err)
     const std::optional<int> key = WholeWord(Args.Words.value(2));
     if (Args.Words.size() != 4 || !key) {
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР\n");
-        return 2;
+        return FailureStatus;
     }
     return AsUser(Args, Err, [&](TAppDB &Db) {
         FormDefinition form;
@@ -98,7 +66,7 @@ int FormExport(const Arguments &Args, QTextStream &Err)
         QSaveFile file(Args.Words[3]);
         if (!file.open(QIODevice::WriteOnly) || file.write(FormToJson(form)) < 0 || !file.commit()) {
             Err << QStringLiteral("Файл бичиж чадсангүй: ") << Args.Words[3] << " (" << file.errorString() << ")\n";
-            return 2;
+            return FailureStatus;
         }
         Err << QStringLiteral("Маягтыг бичив: ") << form.Key << " " << form.Name << " -> " << Args.Words[3] << "\n";
         return 0;
@@ -112,12 +80,12 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     const std::optional<int> key = keyText && !newKey ? WholeWord(*keyText) : std::nullopt;
     if (Args.Words.size() != 3 || (keyText && !newKey && (!key || *key < 1 || *key > FormDefinition::MaxKey))) {
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР\n");
-        return 2;
+        return FailureStatus;
     }
     QFile file(Args.Words[2]);
     if (!file.open(QIODevice::ReadOnly)) {
         Err << QStringLiteral("Файл нээгдсэнгүй: ") << Args.Words[2] << " (" << file.errorString() << ")\n";
-        return 2;
+        return FailureStatus;
     }
     QString error;
     std::optional<FormDefinition> form = FormFromJson(file.readAll(), error);
@@ -162,7 +130,7 @@ int CmdForm(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     if (verb == QLatin1String("import"))
         return FormImport(Args, Out, Err);
     Err << QStringLiteral("Хэрэглэх нь: lumir-cli form list|export|import ... --user НЭР\n");
-    return 2;
+    return FailureStatus;
 }
 
 int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err)
@@ -171,7 +139,7 @@ int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     const std::optional<int> to = WholeWord(Args.Words.value(3));
     if (Args.Words.size() != 4 || !from || !to) {
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli year copy ОН ОН --user НЭР\n");
-        return 2;
+        return FailureStatus;
     }
     return AsUser(Args, Err, [&](TAppDB &Db) {
         TAppDB::YearCopyResult result;

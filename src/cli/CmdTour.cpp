@@ -4,8 +4,8 @@
 #include "CliDatabase.h"
 
 #include "app/AppCore.h"
-#include "report/ReportNames.h"
 #include "data/DemoData.h"
+#include "data/StoredReport.h"
 #include "foundation/NolCore.h"
 #include "report/EntryCheck.h"
 
@@ -48,36 +48,17 @@ bool LogIn(TAppDB &Db, const QString &Name, QTextStream &Out)
     return true;
 }
 
-// The stored values of the current form of Db's sheet, and its titles' formulas, checked.
+// The logged-in unit's stored report of Form, checked against its formulas.
 void CheckStoredReport(TAppDB &Db, const ReportInfo &Form, QTextStream &Out)
 {
-    const auto titles = [&](int Type) {
-        std::vector<FormulaTitle> t;
-        Db.BaseReportTitle(Form.Key(), Type);
-        Dataset &d = Db.TviewTitle();
-        for (d.First(); !d.Eof(); d.Next())
-            t.push_back({d.AsInteger(QStringLiteral("TITLENUM")), d.AsString(QStringLiteral("TITLEFRML"))});
-        return t;
-    };
-    const std::vector<FormulaTitle> columns = titles(1);
-    const std::vector<FormulaTitle> rows = titles(2);
-    if (!Db.BaseReportOpen(Form, QString())) {
+    const std::optional<StoredReport> report = ReadStoredReport(Db, Form);
+    if (!report) {
         Out << QStringLiteral("  Тайлангийн хуудас нээгдсэнгүй.\n");
         return;
     }
-    EntryGrid grid(Form.Row(), Form.Column());
-    Dataset &sheet = Db.TviewSheet();
-    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
-        const int r = sheet.AsInteger(QStringLiteral("TITLENUM"));
-        if (r < 1 || r > Form.Row())
-            continue;
-        for (int c = 1; c <= Form.Column(); ++c)
-            if (!sheet.IsNull(ColumnFieldName(c)))
-                grid.SetValue(r, c, sheet.AsFloat(ColumnFieldName(c)));
-    }
     EntryCheck check;
     try {
-        check.CheckEntryValues(grid, columns, rows);
+        check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
     } catch (const EntryCheckError &e) {
         Out << "  " << e.Message() << "\n";
     }

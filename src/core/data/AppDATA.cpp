@@ -204,7 +204,8 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
             QString reopen;
             // A read may simply be sent again on the new connection; a write may have reached the server
             // before the line broke, so its error goes to the user instead.
-            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0)
+            // Inside a transaction even a read may not go to a new connection: the writes before it are gone.
+            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0 && !m_inTransaction)
                 continue;
             if (!reopen.isEmpty())
                 detail += QLatin1Char(' ') + reopen;
@@ -390,6 +391,8 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
 
 TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
 {
+    if (m_db.m_inTransaction)
+        return; // joins the open one
     if (!m_db.ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
     if (m_db.m_trace)
@@ -398,11 +401,15 @@ TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
     if (!db.transaction())
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = true;
+    m_db.m_inTransaction = true;
 }
 
 TAppDB::Transaction::~Transaction()
 {
-    if (!m_open || !m_db.m_engine)
+    if (!m_open)
+        return;
+    m_db.m_inTransaction = false;
+    if (!m_db.m_engine)
         return;
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("rollback"), QStringLiteral("rollback"));
@@ -419,6 +426,7 @@ void TAppDB::Transaction::Commit()
     if (!db.commit()) // still open: the destructor rolls back
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = false;
+    m_db.m_inTransaction = false;
 }
 
 QStringList TAppDB::CreateFixedTables()

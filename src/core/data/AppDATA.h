@@ -146,7 +146,9 @@ public:
     bool ActionReadColumn(int ValueRep, int ValueCol);
     bool ActionReadArea(int ValueRep, int ValueCol, int ValueRow);
 
-    // A unit of work that is undone unless committed: rows written inside it all arrive or none does.
+    // A unit of work that is undone unless committed: rows written inside it all arrive or none does. A
+    // unit begun inside another one joins it; the outer one commits. While a unit is open a lost connection
+    // is not silently reopened: what the server had of the unit is gone, so the unit fails.
     class Transaction {
     public:
         explicit Transaction(TAppDB &Db);
@@ -229,6 +231,7 @@ private:
     // USERKEY -> row number of the client list, so a unit is found without walking the list.
     QHash<QString, int> m_clientIndex;
     int m_appendRetries = 0;
+    bool m_inTransaction = false;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

@@ -1,0 +1,31 @@
+#include "CliLogin.h"
+
+#include "Terminal.h"
+
+namespace lumir::cli {
+
+bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
+{
+    const QString name = Args.Option(QStringLiteral("--user")).value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        Err << QStringLiteral("Хэрэглэгчийн нэрийг --user НЭР гэж өгнө үү.\n");
+        return false;
+    }
+    QString password;
+    if (qEnvironmentVariableIsSet("LUMIR_USER_PASSWORD")) {
+        password = qEnvironmentVariable("LUMIR_USER_PASSWORD");
+    } else if (InputIsTerminal()) {
+        password = ReadSecret(name + QStringLiteral(" хэрэглэгчийн нууц үг: ")).value_or(QString());
+    } else {
+        Err << QStringLiteral("Хэрэглэгчийн нууц үгийг LUMIR_USER_PASSWORD орчны хувьсагчид өгнө үү.\n");
+        return false;
+    }
+    Db.Core().UserLogout();
+    if (!Db.ActionUserLog(name, password, false)) {
+        Err << QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна.\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace lumir::cli

@@ -1,0 +1,17 @@
+#pragma once
+// The login of the commands that act as a user (--user NAME). The password comes from the environment
+// variable LUMIR_USER_PASSWORD, so that scripts need no terminal, else it is asked on the terminal without
+// echo. Such commands exit with status 2 when the login fails.
+
+#include "CliDatabase.h"
+
+namespace lumir::cli {
+
+// The exit status of a usage, login or database failure of a command that acts as a user.
+constexpr int FailureStatus = 2;
+
+// Logs Db in as the user named by --user. False, with a Mongolian message on Err, when no user is named,
+// no password can be had or the name and password do not match. Errors of the database are thrown.
+bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err);
+
+} // namespace lumir::cli

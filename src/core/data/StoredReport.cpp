@@ -1,0 +1,138 @@
+#include "StoredReport.h"
+
+#include "foundation/NolCore.h"
+#include "report/ReportNames.h"
+
+namespace lumir {
+
+std::vector<FormulaTitle> ReadFormulaTitles(TAppDB &Db, int FormKey, int Type)
+{
+    std::vector<FormulaTitle> titles;
+    if (!Db.BaseReportTitle(FormKey, Type))
+        return titles;
+    Dataset &d = Db.TviewTitle();
+    for (d.First(); !d.Eof(); d.Next())
+        titles.push_back({d.AsInteger(QStringLiteral("TITLENUM")), d.AsString(QStringLiteral("TITLEFRML"))});
+    return titles;
+}
+
+QString GeneratedRowTitle(int Row) { return QString::number(Row) + QStringLiteral("-р мөр"); }
+
+std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form, const QString &User)
+{
+    StoredReport report;
+    report.Info.Assign(&Form);
+    const int rows = report.Info.Row(), columns = report.Info.Column();
+    report.Values = EntryGrid(rows, columns);
+
+    report.ColumnTitles = QStringList(columns);
+    if (Db.BaseReportTitle(Form.Key(), 1)) {
+        Dataset &d = Db.TviewTitle();
+        for (d.First(); !d.Eof(); d.Next()) {
+            const int n = d.AsInteger(QStringLiteral("TITLENUM"));
+            report.ColumnFormulas.push_back({n, d.AsString(QStringLiteral("TITLEFRML"))});
+            // Titles of columns the form does not have name nothing.
+            if (n >= 1 && n <= columns)
+                report.ColumnTitles[n - 1] = d.AsString(QStringLiteral("TITLESTR"));
+        }
+    }
+    report.RowFormulas = ReadFormulaTitles(Db, Form.Key(), 2);
+    if (!Db.BaseReportOpen(report.Info, User))
+        return std::nullopt;
+
+    report.RowTitles.reserve(rows);
+    for (int r = 1; r <= rows; ++r)
+        report.RowTitles << GeneratedRowTitle(r);
+    // Each row takes the first record stored for its number, wherever it stands in the sheet: a sheet
+    // with a gap, or with rows appended behind the others, still shows every stored row. Records whose
+    // number is not a row of the form are not shown.
+    Dataset &sheet = Db.TviewSheet();
+    const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
+    const int str = sheet.FieldIndex(QStringLiteral("TITLESTR"));
+    std::vector<int> valueField(columns + 1, -1);
+    for (int c = 1; c <= columns; ++c)
+        valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
+    std::vector<bool> seen(rows + 1, false);
+    for (int i = 0; i < sheet.RecordCount(); ++i) {
+        const int r = sheet.ValueAt(i, num).toInt();
+        if (r < 1 || r > rows || seen[r])
+            continue;
+        seen[r] = true;
+        report.RowTitles[r - 1] = sheet.ValueAt(i, str).toString();
+        for (int c = 1; c <= columns; ++c) {
+            if (valueField[c] < 0)
+                continue;
+            const QVariant v = sheet.ValueAt(i, valueField[c]);
+            if (!v.isNull())
+                report.Values.SetValue(r, c, v.toDouble());
+        }
+    }
+    sheet.First();
+    return report;
+}
+
+QString NothingSavedText() { return QStringLiteral("Тайланг хадгалж чадсангүй, юу ч хадгалагдаагүй."); }
+
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values)
+{
+    SaveOutcome outcome;
+    const auto failed = [](DataError::Kind Kind, const QString &Detail) {
+        return DataError(Kind, NothingSavedText() + (Detail.isEmpty() ? QString() : QLatin1Char(' ') + Detail));
+    };
+    ReportInfo info;
+    info.Assign(&Form);
+    if (Values.Rows() != info.Row() || Values.Columns() != info.Column())
+        throw failed(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
+    try {
+        // The check needs nothing from the database but the formulas, so it runs before anything is
+        // written: a form whose formula cannot be applied stores the values as a report with errors.
+        EntryCheck check;
+        try {
+            outcome.Correct = check.CheckEntryValues(Values, ReadFormulaTitles(Db, info.Key(), 1),
+                                                     ReadFormulaTitles(Db, info.Key(), 2));
+        } catch (const EntryCheckError &e) {
+            outcome.Correct = false;
+            outcome.CheckFailure = e.Message();
+        }
+        outcome.Lines = check.ErrorTexts();
+
+        TAppDB::Transaction transaction(Db);
+        if (!Db.BaseReportOpen(info, QString()))
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+        Dataset &sheet = Db.TviewSheet();
+        // The rows are posted into the sheet's cache and go to the server in one write below.
+        struct CacheScope {
+            Dataset &Sheet;
+            bool Was = Sheet.CachedUpdates();
+            ~CacheScope() { Sheet.SetCachedUpdates(Was); }
+        } cache{sheet};
+        sheet.SetCachedUpdates(true);
+        const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
+        std::vector<int> valueField(info.Column() + 1, -1);
+        for (int c = 1; c <= info.Column(); ++c)
+            valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
+        std::vector<bool> written(info.Row() + 1, false);
+        for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+            const int r = sheet.Value(num).toInt();
+            if (r < 1 || r > info.Row() || written[r])
+                continue;
+            written[r] = true;
+            sheet.Edit();
+            for (int c = 1; c <= info.Column(); ++c)
+                if (valueField[c] >= 0)
+                    sheet.SetValue(valueField[c], Values.IsEmpty(r, c) ? QVariant() : QVariant(Values.Value(r, c)));
+            sheet.Post();
+        }
+        Db.BaseSheetWrite();
+        if (!Db.BaseReportStatus(info.Key(), outcome.Correct ? 1 : 2))
+            throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
+        transaction.Commit();
+    } catch (const DataError &e) {
+        if (e.Message().startsWith(NothingSavedText()))
+            throw;
+        throw failed(e.ErrorKind(), e.Message());
+    }
+    return outcome;
+}
+
+} // namespace lumir

@@ -1,0 +1,51 @@
+#pragma once
+// A user's stored report of one form, as every part of the program sees it: the entry window, the command
+// line's check and export, the tour, the import and the consolidation viewer all read it through
+// ReadStoredReport, and everything that stores a user's values goes through SaveReport.
+
+#include "AppDATA.h"
+#include "report/EntryCheck.h"
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace lumir {
+
+struct StoredReport {
+    ReportInfo Info;
+    EntryGrid Values{1, 1};
+    // Slot r - 1 for row r: the title stored with the row's values, else "r-р мөр".
+    QStringList RowTitles;
+    // Slot c - 1 for column c: the form's column title, empty when the form has none for the column.
+    QStringList ColumnTitles;
+    std::vector<FormulaTitle> ColumnFormulas;
+    std::vector<FormulaTitle> RowFormulas;
+};
+
+// The form's column (Type 1) or row (Type 2) titles with their formulas, in title number order.
+std::vector<FormulaTitle> ReadFormulaTitles(TAppDB &Db, int FormKey, int Type);
+
+// The generated title of a row the sheet has no record for.
+QString GeneratedRowTitle(int Row);
+
+// Reads User's sheet of Form in the working year (an empty User: the logged-in user, whose sheet is
+// completed with a record for every row first) with the form's titles and formulas. Nothing when the
+// sheet cannot be opened (nobody logged in). Errors of the database are thrown as DataError.
+std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form, const QString &User = QString());
+
+struct SaveOutcome {
+    bool Correct = false;       // the check found no error; the status is 1, else 2
+    QStringList Lines;          // the check's error lines
+    QString CheckFailure;       // a formula the check could not apply (then the status is 2)
+};
+
+// Stores Values as the logged-in user's report of Form and its check result (status 1 or 2), all in one
+// transaction: when anything fails, the stored report stays exactly as it was and a DataError is thrown
+// whose message says that nothing was saved. Empty cells are stored empty.
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values);
+
+// The first words of the message of a save that failed.
+QString NothingSavedText();
+
+} // namespace lumir

@@ -1,0 +1,140 @@
+#include "XlsxWriter.h"
+
+#include "foundation/NolCore.h"
+
+#include <QFile>
+#include <xlsxwriter.h>
+
+namespace lumir {
+
+void XlsxWriter::Release::operator()(lxw_workbook *Workbook) const
+{
+    // A workbook given up before Close(): freed without writing anything.
+    lxw_workbook_free(Workbook);
+}
+
+XlsxWriter::XlsxWriter(const QString &Path, const QString &SheetName) : m_path(Path)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_FALSE;
+    const QByteArray file = QFile::encodeName(Path);
+    m_book.reset(workbook_new_opt(file.constData(), &options));
+    if (!m_book) {
+        Fail(QString());
+        return;
+    }
+    const QByteArray name = SheetName.left(31).toUtf8();
+    m_sheet = workbook_add_worksheet(m_book.get(), name.isEmpty() ? nullptr : name.constData());
+    if (!m_sheet) {
+        Fail(QString());
+        return;
+    }
+    m_captionFormat = workbook_add_format(m_book.get());
+    format_set_bold(m_captionFormat);
+    format_set_text_wrap(m_captionFormat);
+    format_set_align(m_captionFormat, LXW_ALIGN_CENTER);
+    format_set_align(m_captionFormat, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(m_captionFormat, LXW_BORDER_THIN);
+}
+
+XlsxWriter::~XlsxWriter() = default;
+
+void XlsxWriter::Fail(const QString &Detail)
+{
+    if (!m_error.isEmpty())
+        return;
+    m_error = QStringLiteral("Excel файл бичиж чадсангүй: ") + m_path;
+    if (!Detail.isEmpty())
+        m_error += QStringLiteral(" (") + Detail + QLatin1Char(')');
+}
+
+bool XlsxWriter::Check(int Result)
+{
+    if (Result != LXW_NO_ERROR)
+        Fail(QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(Result))));
+    return Ok();
+}
+
+bool XlsxWriter::WriteCaptions(const std::vector<Column> &Columns, int FrozenColumns)
+{
+    if (!Ok() || m_row >= 0)
+        return Ok();
+    const int n = int(Columns.size());
+    for (int c = 0; c < n && Ok(); ++c)
+        if (Columns[c].Width > 0)
+            Check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), Columns[c].Width, nullptr));
+    // Upper row: a band spans the run of adjacent columns that name it.
+    for (int c = 0; c < n && Ok();) {
+        int last = c;
+        const QString &band = Columns[c].Band;
+        while (!band.isEmpty() && last + 1 < n && Columns[last + 1].Band == band)
+            ++last;
+        const QByteArray text = band.toUtf8();
+        if (last > c)
+            Check(worksheet_merge_range(m_sheet, 0, lxw_col_t(c), 0, lxw_col_t(last), text.constData(),
+                                        m_captionFormat));
+        else
+            Check(worksheet_write_string(m_sheet, 0, lxw_col_t(c), text.constData(), m_captionFormat));
+        c = last + 1;
+    }
+    for (int c = 0; c < n && Ok(); ++c) {
+        const QByteArray text = Columns[c].Caption.toUtf8();
+        Check(worksheet_write_string(m_sheet, 1, lxw_col_t(c), text.constData(), m_captionFormat));
+    }
+    if (Ok())
+        worksheet_freeze_panes(m_sheet, 2, lxw_col_t(qMax(0, FrozenColumns)));
+    m_row = 1;
+    return Ok();
+}
+
+void XlsxWriter::NextRow()
+{
+    ++m_row;
+    m_column = 0;
+}
+
+void XlsxWriter::Text(const QString &Value)
+{
+    if (Ok() && !Value.isEmpty()) {
+        const QByteArray text = Value.toUtf8();
+        Check(worksheet_write_string(m_sheet, lxw_row_t(qMax(m_row, 0)), lxw_col_t(m_column), text.constData(),
+                                     nullptr));
+    }
+    ++m_column;
+}
+
+void XlsxWriter::Number(double Value)
+{
+    if (Ok())
+        Check(worksheet_write_number(m_sheet, lxw_row_t(qMax(m_row, 0)), lxw_col_t(m_column), Value, nullptr));
+    ++m_column;
+}
+
+void XlsxWriter::Empty() { ++m_column; }
+
+bool XlsxWriter::Close()
+{
+    if (!m_book)
+        return Ok();
+    if (!Ok()) {
+        m_book.reset();
+        return false;
+    }
+    const lxw_error result = workbook_close(m_book.release());
+    if (result != LXW_NO_ERROR)
+        Fail(QString::fromUtf8(lxw_strerror(result)));
+    return Ok();
+}
+
+QString WorkbookFileName(const QString &Name)
+{
+    const QString trimmed = TextTrim(Name);
+    if (trimmed.isEmpty())
+        return {};
+    if (trimmed.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return trimmed;
+    return trimmed + QStringLiteral(".xlsx");
+}
+
+} // namespace lumir

@@ -1,0 +1,69 @@
+#pragma once
+// One sheet of a report grid written as an .xlsx workbook: two caption rows (a band over the columns that
+// share it, the column's own caption below), then one row per record of text, number or empty cells. The
+// entry, consolidated and summary windows and the command line all export through this class.
+//
+// The workbook is written in constant-memory mode: each row goes to a temporary file as soon as the next
+// one starts, so a 1000 x 200 grid costs little memory. Rows must therefore be written in order.
+//
+// Failures are not thrown: a call that fails records a Mongolian sentence (Error()) and every later call
+// does nothing; Close() returns false then.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace lumir {
+
+class XlsxWriter {
+public:
+    struct Column {
+        QString Band;     // the upper caption; adjacent columns with the same non-empty band share one cell
+        QString Caption;  // the lower caption
+        double Width = 0; // in characters; 0 keeps the default
+    };
+
+    // Starts a workbook for Path with one sheet. The file itself is created by Close().
+    explicit XlsxWriter(const QString &Path, const QString &SheetName = QString());
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter &) = delete;
+    XlsxWriter &operator=(const XlsxWriter &) = delete;
+
+    // The two caption rows and the column widths; the rows and columns before FrozenColumns stay in view.
+    bool WriteCaptions(const std::vector<Column> &Columns, int FrozenColumns);
+    // Starts the next data row; the cells then follow from the first column on.
+    void NextRow();
+    void Text(const QString &Value);
+    void Number(double Value);
+    void Empty();
+
+    // Writes the file and releases the workbook. False, with Error() telling why, when anything failed.
+    bool Close();
+    bool Ok() const { return m_error.isEmpty(); }
+    QString Error() const { return m_error; }
+
+private:
+    struct Release {
+        void operator()(lxw_workbook *Workbook) const;
+    };
+    bool Check(int Result);
+    void Fail(const QString &Detail);
+
+    QString m_path;
+    std::unique_ptr<lxw_workbook, Release> m_book;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_format *m_captionFormat = nullptr;
+    int m_row = -1;
+    int m_column = 0;
+    QString m_error;
+};
+
+// ".xlsx" appended to Name unless it already ends in it (in any letter case); blanks around Name removed.
+// Empty when Name is blank.
+QString WorkbookFileName(const QString &Name);
+
+} // namespace lumir

@@ -1,0 +1,204 @@
+// A user's stored report read into a value grid and saved back as one unit, on an SQLite file and on the
+// MariaDB server: titles and gaps of the sheet, the status the check decides, and a save that fails part way.
+#include "data/StoredReport.h"
+#include "data/Schema.h"
+
+#include "TestSupport.h"
+
+#include <QSqlQuery>
+
+using namespace lumir;
+using test::Engine;
+
+namespace {
+QString S(const char16_t *Text) { return QString::fromUtf16(Text); }
+const QString Clinic = QStringLiteral("61010101001");
+
+class StoredReports : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        scratch = std::make_unique<test::ScratchDatabase>(GetParam());
+        LUMIR_REQUIRE_DATABASE(*scratch);
+        core = std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>());
+        db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
+        db->SetLoginTimeout(5);
+        db->CreateFixedTables();
+        // Form 7: 4 rows x 3 columns; column 3 is the sum of columns 1 and 2, row 4 the sum of rows 1 to 3.
+        Insert(QStringLiteral("LUMIRREPORT"),
+               {QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTGROUP"),
+                QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"), QStringLiteral("REPORTCOL")},
+               {7, 2021, 1, S(u"Ор"), 4, 3});
+        AddTitle(1, 1, S(u"Эмч"), QString());
+        AddTitle(1, 3, S(u"Нийт"), QStringLiteral("1+2"));
+        AddTitle(1, 0, S(u"тэг"), QString());
+        AddTitle(1, 9, S(u"хэтэрсэн"), QString());
+        AddTitle(2, 2, S(u"Хоёрдугаар мөр"), QString());
+        AddTitle(2, 4, S(u"Бүгд"), QStringLiteral("1+2+3"));
+        Insert(QStringLiteral("LUMIRUSER"),
+               {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"),
+                QStringLiteral("PERMISSION"), QStringLiteral("ORGKEY"), QStringLiteral("REGIONSA")},
+               {Clinic, QStringLiteral("clinic"), QStringLiteral("pw"), 0, 1, 61});
+        ASSERT_TRUE(db->ActionUserLog(QStringLiteral("clinic"), QStringLiteral("pw"), false));
+        ASSERT_TRUE(db->ActionUserStatus());
+        form.SetKey(7);
+        form.SetTitle(S(u"Ор"));
+        form.SetRow(4);
+        form.SetColumn(3);
+    }
+    void Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values)
+    {
+        db->Write(RowInsertStatement(Table, Fields, Values));
+    }
+    void AddTitle(int Type, int Num, const QString &Text, const QString &Formula)
+    {
+        Insert(QStringLiteral("LUMIRTITLE"),
+               {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"), QStringLiteral("TITLENUM"),
+                QStringLiteral("TITLESTR"), QStringLiteral("TITLEFRML")},
+               {7, Type, Num, Text, Formula});
+    }
+    void Direct(const QString &Statement)
+    {
+        QSqlDatabase d = scratch->Direct();
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec(Statement)) << q.lastError().text().toStdString();
+    }
+    QVariant DirectValue(const QString &Statement)
+    {
+        QSqlDatabase d = scratch->Direct();
+        EXPECT_TRUE(d.open());
+        QSqlQuery q(d);
+        EXPECT_TRUE(q.exec(Statement)) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    int Status() { return DirectValue(QStringLiteral("select REPORTVALID from LUMIRSTATUS where REPORTKEY=7")).toInt(); }
+    // The stored values, row by row, "-" for an empty cell.
+    QString StoredText()
+    {
+        const std::optional<StoredReport> r = ReadStoredReport(*db, form);
+        if (!r)
+            return QStringLiteral("(not read)");
+        QStringList rows;
+        for (int i = 1; i <= 4; ++i) {
+            QStringList cells;
+            for (int c = 1; c <= 3; ++c)
+                cells << (r->Values.IsEmpty(i, c) ? QStringLiteral("-") : QString::number(r->Values.Value(i, c)));
+            rows << cells.join(QLatin1Char(' '));
+        }
+        return rows.join(QStringLiteral(" | "));
+    }
+    static EntryGrid Grid(const std::vector<std::vector<double>> &Rows)
+    {
+        EntryGrid g(4, 3);
+        for (int r = 0; r < int(Rows.size()); ++r)
+            for (int c = 0; c < int(Rows[r].size()); ++c)
+                if (Rows[r][c] == Rows[r][c]) // NaN: leave empty
+                    g.SetValue(r + 1, c + 1, Rows[r][c]);
+        return g;
+    }
+
+    std::unique_ptr<test::ScratchDatabase> scratch;
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TAppDB> db;
+    ReportInfo form;
+};
+constexpr double E = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+TEST_P(StoredReports, ReadsTitlesGapsAndEmptyCells)
+{
+    // The unit's own sheet once opened has a record per row; then row 2 goes missing, row 3 gets values
+    // and a title of its own, and a stray record beyond the form appears.
+    ASSERT_TRUE(ReadStoredReport(*db, form));
+    Direct(QStringLiteral("delete from RF000007 where TITLENUM=2"));
+    Direct(S(u"update RF000007 set TITLESTR='Гурав', Column0001=5, Column0003=-0.5 where TITLENUM=3"));
+    Direct(QStringLiteral("update RF000007 set TITLENUM=9, Column0001=99 where TITLENUM=1"));
+
+    // Read as someone else's sheet (nothing is completed): the gaps show generated titles and empty cells.
+    std::optional<StoredReport> r = ReadStoredReport(*db, form, Clinic);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->RowTitles, QStringList({S(u"1-р мөр"), S(u"2-р мөр"), S(u"Гурав"), S(u"Бүгд")}));
+    EXPECT_EQ(r->ColumnTitles, QStringList({S(u"Эмч"), QString(), S(u"Нийт")}));
+    EXPECT_EQ(r->Values.Cell(3, 1), 5.0);
+    EXPECT_EQ(r->Values.Cell(3, 2), std::nullopt);
+    EXPECT_EQ(r->Values.Cell(3, 3), -0.5);
+    EXPECT_TRUE(r->Values.IsEmpty(1, 1)); // the record numbered 9 is no row of the form
+    EXPECT_EQ(r->ColumnFormulas.size(), 4u);
+    ASSERT_EQ(r->RowFormulas.size(), 2u);
+    EXPECT_EQ(r->RowFormulas[1].Number, 4);
+    EXPECT_EQ(r->RowFormulas[1].Formula, QStringLiteral("1+2+3"));
+
+    // The unit's own read completes the sheet again; row 2 then carries the form's row title.
+    r = ReadStoredReport(*db, form);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->RowTitles.at(1), S(u"Хоёрдугаар мөр"));
+    EXPECT_EQ(r->Values.Cell(3, 1), 5.0);
+}
+
+TEST_P(StoredReports, SaveStoresEveryValueAndTheCheckResult)
+{
+    const struct {
+        const char *Name;
+        EntryGrid Values;
+        bool Correct;
+        int Status;
+        QString Stored;
+        QStringList Lines;
+    } cases[] = {
+        {"correct, with empty cells", Grid({{1, 2, 3}, {E, E, E}, {0.5, E, 0.5}, {1.5, 2, 3.5}}), true, 1,
+         QStringLiteral("1 2 3 | - - - | 0.5 - 0.5 | 1.5 2 3.5"), {}},
+        {"with errors", Grid({{1, 2, 4}, {E, E, E}, {E, E, E}, {1, 2, 3}}), false, 2,
+         QStringLiteral("1 2 4 | - - - | - - - | 1 2 3"),
+         {S(u"3-р багана, 1-р мөр = 3"), S(u"4-р мөр, 3-р багана = 4")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const SaveOutcome outcome = SaveReport(*db, form, c.Values);
+        EXPECT_EQ(outcome.Correct, c.Correct);
+        EXPECT_EQ(outcome.Lines, c.Lines);
+        EXPECT_EQ(Status(), c.Status);
+        EXPECT_EQ(StoredText(), c.Stored);
+    }
+}
+
+TEST_P(StoredReports, AFailedSaveLeavesTheStoredReportAsItWas)
+{
+    ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    const QString before = StoredText();
+    ASSERT_EQ(Status(), 1);
+
+    // The status update, the last statement of the save, fails after every row has been written: on
+    // MariaDB the connection is killed from a second connection just before it is sent; on SQLite a
+    // trigger refuses it.
+    if (GetParam() == Engine::MariaDB) {
+        ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select connection_id() as id"), true));
+        const QString id = db->QueryView().AsString(QStringLiteral("id"));
+        db->SetSqlTrace([this, id, killed = false](const QString &Canonical, const QString &) mutable {
+            if (!killed && Canonical.startsWith(QStringLiteral("update LUMIRSTATUS"), Qt::CaseInsensitive)) {
+                killed = true;
+                Direct(QStringLiteral("kill connection ") + id);
+            }
+        });
+    } else {
+        Direct(QStringLiteral("create trigger NOSTATUS before update on LUMIRSTATUS "
+                              "begin select raise(abort, 'status refused'); end"));
+    }
+    try {
+        SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}}));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
+    }
+    db->SetSqlTrace({});
+    if (GetParam() == Engine::SQLite)
+        Direct(QStringLiteral("drop trigger NOSTATUS"));
+    EXPECT_EQ(Status(), 1);
+    EXPECT_EQ(StoredText(), before);
+    // The module works on afterwards, the next save arrives whole.
+    EXPECT_FALSE(SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}})).Correct);
+    EXPECT_EQ(Status(), 2);
+    EXPECT_EQ(StoredText(), QStringLiteral("7 7 7 | 7 7 7 | 7 7 7 | 7 7 7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoredReports, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -1,0 +1,124 @@
+// The workbook writer's files read back by another reader: the system python3 with openpyxl.
+#include "workbook/XlsxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace lumir;
+
+namespace {
+QString U(const char16_t *s) { return QString::fromUtf16(s); }
+
+// The sheet as openpyxl sees it; an empty object when the reader fails.
+QJsonObject ReadBack(const QString &Path)
+{
+    QProcess p;
+    p.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), Path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+} // namespace
+
+TEST(XlsxWriter, WritesCaptionsBandsNumbersAndEmptyCells)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("тайлан.xlsx"));
+    XlsxWriter w(path, U(u"Тайлан"));
+    ASSERT_TRUE(w.WriteCaptions({{QString(), U(u"Тайлан"), 40},
+                                 {QString(), U(u"№"), 4},
+                                 {U(u"Эмч"), QStringLiteral("1"), 14},
+                                 {U(u"Эмч"), QStringLiteral("2"), 14},
+                                 {U(u"Сувилагч"), QStringLiteral("3"), 0}},
+                                2));
+    w.NextRow();
+    w.Text(U(u"Нийт"));
+    w.Number(1);
+    w.Number(12.5);
+    w.Empty();
+    w.Number(-1e-7);
+    w.NextRow();
+    w.Text(QString());
+    w.Number(2);
+    w.Empty();
+    w.Number(123456789012345.0);
+    w.Empty();
+    ASSERT_TRUE(w.Close()) << w.Error().toStdString();
+
+    const QJsonObject sheet = ReadBack(path);
+    EXPECT_EQ(sheet[QStringLiteral("title")].toString(), U(u"Тайлан"));
+    const QJsonArray expected = QJsonDocument::fromJson(QStringLiteral(R"([
+        [null, null, "Эмч", null, "Сувилагч"],
+        ["Тайлан", "№", "1", "2", "3"],
+        ["Нийт", 1, 12.5, null, -1e-7],
+        [null, 2, null, 123456789012345, null]])").toUtf8()).array();
+    const QJsonArray rows = sheet[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const QJsonArray got = rows[r].toArray(), want = expected[r].toArray();
+        ASSERT_EQ(got.size(), want.size());
+        for (int c = 0; c < got.size(); ++c) {
+            SCOPED_TRACE(c);
+            if (want[c].isDouble())
+                EXPECT_DOUBLE_EQ(got[c].toDouble(), want[c].toDouble());
+            else
+                EXPECT_EQ(got[c], want[c]);
+        }
+    }
+    EXPECT_EQ(sheet[QStringLiteral("merged")].toArray(), QJsonArray({QStringLiteral("C1:D1")}));
+    EXPECT_EQ(sheet[QStringLiteral("freeze")].toString(), QStringLiteral("C3"));
+    const QJsonObject widths = sheet[QStringLiteral("widths")].toObject();
+    EXPECT_NEAR(widths[QStringLiteral("A")].toDouble(), 40, 1);
+    EXPECT_NEAR(widths[QStringLiteral("C")].toDouble(), 14, 1);
+    EXPECT_FALSE(widths.contains(QStringLiteral("E")));
+}
+
+TEST(XlsxWriter, AFileThatCannotBeWrittenIsReportedInMongolian)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no-such-folder/a.xlsx"));
+    XlsxWriter w(path);
+    ASSERT_TRUE(w.WriteCaptions({{QString(), QStringLiteral("A"), 0}}, 0));
+    w.NextRow();
+    w.Number(1);
+    EXPECT_FALSE(w.Close());
+    EXPECT_TRUE(w.Error().startsWith(U(u"Excel файл бичиж чадсангүй: "))) << w.Error().toStdString();
+    EXPECT_TRUE(w.Error().contains(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(XlsxWriter, AWorkbookGivenUpBeforeCloseWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    {
+        XlsxWriter w(path);
+        w.WriteCaptions({{QString(), QStringLiteral("A"), 0}}, 0);
+        w.NextRow();
+        w.Number(1);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(WorkbookFileName, AppendsTheExtensionOnlyWhenMissing)
+{
+    const struct {
+        const char16_t *Given, *Expected;
+    } cases[] = {
+        {u"тайлан", u"тайлан.xlsx"},        {u"тайлан.xlsx", u"тайлан.xlsx"}, {u"ТАЙЛАН.XLSX", u"ТАЙЛАН.XLSX"},
+        {u"  a.XlSx \t", u"a.XlSx"},         {u"a.xls", u"a.xls.xlsx"},        {u"a.xlsx.bak", u"a.xlsx.bak.xlsx"},
+        {u"   ", u""},                      {u"", u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Given).toStdString());
+        EXPECT_EQ(WorkbookFileName(QString::fromUtf16(c.Given)), QString::fromUtf16(c.Expected));
+    }
+}

@@ -1,6 +1,11 @@
 // lumir-cli form and year commands, run as separate processes on a demo database file: a form file goes
 // in, comes out again and goes into another key unchanged; bad files, wrong users and wrong passwords
 // change nothing.
+#include "app/AppCore.h"
+#include "data/AppDATA.h"
+#include "data/Dsn.h"
+#include "report/ReportNames.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -10,6 +15,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+class NoVault : public lumir::PasswordVault {
+public:
+    bool Store(const QString &, const QString &) override { return false; }
+    std::optional<QString> Load(const QString &) override { return std::nullopt; }
+    void Remove(const QString &) override {}
+};
 
 struct Result {
     int code = -1;
@@ -120,6 +132,42 @@ TEST_F(FormCommands, ImportExportRoundTripThroughRealProcesses)
     EXPECT_EQ(list.out.count(QLatin1Char('\n')), before.out.count(QLatin1Char('\n')) + 2);
     EXPECT_TRUE(list.out.contains(QStringLiteral("310\t4\t3\t3\tЭмнэлгийн ор, хэвтэн эмчлүүлэгч\n")))
         << list.out.toStdString();
+}
+
+TEST_F(FormCommands, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
+{
+    ASSERT_EQ(Form({QStringLiteral("import"), Fixture("beds.json")}).code, 0);
+    {
+        // The unit's values go in through the data module, as the entry window stores them.
+        using namespace lumir;
+        TAppCore core(std::make_unique<NoVault>());
+        TAppDB db(core, StartProfile{ParseDsn(QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"))).Profile,
+                                     2021});
+        db.SetRememberConnection(false);
+        ASSERT_TRUE(db.ActionUserLog(QStringLiteral("erdmin"), QStringLiteral("Demo-2021"), false));
+        ASSERT_TRUE(db.ActionUserStatus());
+        ASSERT_TRUE(db.TviewSTATUS().Locate(QStringLiteral("REPORTKEY"), 310));
+        ReportInfo info;
+        info.SetKey(310);
+        info.SetRow(3);
+        info.SetColumn(3);
+        ASSERT_TRUE(db.BaseReportOpen(info, QString()));
+        const double values[3][3] = {{9, 1, 20}, {4, 0, 8}, {5, 0, 12}}; // row 1 = rows 2 + 3, but not in column 2
+        Dataset &sheet = db.TviewSheet();
+        sheet.SetCachedUpdates(true);
+        for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+            sheet.Edit();
+            const int r = sheet.AsInteger(QStringLiteral("TITLENUM"));
+            for (int c = 1; c <= 3; ++c)
+                sheet.SetValue(ColumnFieldName(c), values[r - 1][c - 1]);
+            sheet.Post();
+        }
+        ASSERT_EQ(db.BaseSheetWrite(), 3);
+    }
+    const Result check = Run({QStringLiteral("check"), QStringLiteral("--form=310")}, QStringLiteral("erdmin"),
+                             QStringLiteral("Demo-2021"));
+    EXPECT_EQ(check.code, 1) << check.err.toStdString();
+    EXPECT_EQ(check.out, QStringLiteral("1-р мөр, 2-р багана = 0\n"));
 }
 
 TEST_F(FormCommands, RefusalsChangeNothing)

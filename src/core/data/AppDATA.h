@@ -199,6 +199,9 @@ private:
     // The number of value fields of a value table (0 when it does not exist).
     int EventValueColumns(const QString &Table);
     bool EventFormWrite(const FormDefinition &Form, bool Insert);
+    // The checks every change of the catalogue passes first: the user's permission, the form itself (its
+    // year defaulted to the working year, its title lists fitted to its sizes) and the catalogue table.
+    bool EventFormAccepted(FormDefinition &Form, QString &Why);
     // Opens one of the reference lists, read whole and sorted by name last.
     bool EventListOpen(Dataset &Query, const QString &Table, const QString &Order);
     bool EventReportTableCreate(const QString &Table);

@@ -151,17 +151,15 @@ bool TAppDB::EventFormWrite(const FormDefinition &Form, bool Insert)
     return true;
 }
 
-bool TAppDB::ActionFormCreate(FormDefinition &Form, QString &Why)
+bool TAppDB::EventFormAccepted(FormDefinition &Form, QString &Why)
 {
     if (!CatalogueEditor()) {
         Why = NotEditor;
         return false;
     }
-    FormDefinition form = Form;
-    form.Year = Form.Year > 0 ? Form.Year : VolYear;
-    form.Key = 1; // chosen below; a valid placeholder for the checks
-    form.Resize(form.Rows, form.Columns);
-    if (const auto problems = ValidateForm(form); !problems.empty()) {
+    Form.Year = Form.Year > 0 ? Form.Year : VolYear;
+    Form.Resize(Form.Rows, Form.Columns);
+    if (const auto problems = ValidateForm(Form); !problems.empty()) {
         Why = ProblemsText(problems);
         return false;
     }
@@ -169,6 +167,15 @@ bool TAppDB::ActionFormCreate(FormDefinition &Form, QString &Why)
         Why = QStringLiteral("Тайлангийн файл шалгана уу.");
         return false;
     }
+    return true;
+}
+
+bool TAppDB::ActionFormCreate(FormDefinition &Form, QString &Why)
+{
+    FormDefinition form = Form;
+    form.Key = 1; // chosen below; a valid placeholder for the checks
+    if (!EventFormAccepted(form, Why))
+        return false;
     RetryOnDuplicateKey(
         [&] {
             int key = EventNextKey(QStringLiteral("LUMIRREPORT"), QStringLiteral("REPORTKEY"));
@@ -190,23 +197,11 @@ bool TAppDB::ActionFormCreate(FormDefinition &Form, QString &Why)
 
 bool TAppDB::BaseFormSave(const FormDefinition &Form, QString &Why)
 {
-    if (!CatalogueEditor()) {
-        Why = NotEditor;
-        return false;
-    }
     FormDefinition form = Form;
-    form.Year = Form.Year > 0 ? Form.Year : VolYear;
-    form.Resize(form.Rows, form.Columns);
+    if (!EventFormAccepted(form, Why))
+        return false;
     if (form.Key < 1) {
         Why = QStringLiteral("Тайлангийн түлхүүр 1 ... 999999 байна.");
-        return false;
-    }
-    if (const auto problems = ValidateForm(form); !problems.empty()) {
-        Why = ProblemsText(problems);
-        return false;
-    }
-    if (!ServerActive() || !TableFind(QStringLiteral("LUMIRREPORT"))) {
-        Why = QStringLiteral("Тайлангийн файл шалгана уу.");
         return false;
     }
     const QString table = ValueTableName(form.Key);

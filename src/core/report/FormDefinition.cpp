@@ -40,7 +40,7 @@ namespace {
 // stand before any operand, and every operator sits between two operands.
 class FormulaGrammar {
 public:
-    explicit FormulaGrammar(const QString &Piece) : m_piece(Piece)
+    explicit FormulaGrammar(const QString &Piece)
     {
         const std::u16string_view text(QStringView(Piece).utf16(), std::size_t(Piece.size()));
         std::vector<std::pair<std::size_t, std::size_t>> references;
@@ -140,7 +140,6 @@ private:
         return Where() + QStringLiteral(" тоо эсвэл хаалт дутуу байна.");
     }
 
-    const QString &m_piece;
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
 };

@@ -84,10 +84,7 @@ protected:
     {
         return Run(QStringList{QStringLiteral("form")} + Args, User, Password);
     }
-    QString Fixture(const char *Name) const
-    {
-        return QStringLiteral(LUMIR_TEST_DATA "/forms/") + QLatin1String(Name);
-    }
+    QString Fixture(const char *Name) const { return QStringLiteral(LUMIR_TEST_DATA "/forms/") + QLatin1String(Name); }
     static QJsonObject ReadJson(const QString &Path)
     {
         QFile f(Path);
@@ -141,8 +138,9 @@ TEST_F(FormCommands, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
         // The unit's values go in through the data module, as the entry window stores them.
         using namespace lumir;
         TAppCore core(std::make_unique<NoVault>());
-        TAppDB db(core, StartProfile{ParseDsn(QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"))).Profile,
-                                     2021});
+        TAppDB db(
+            core,
+            StartProfile{ParseDsn(QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"))).Profile, 2021});
         db.SetRememberConnection(false);
         ASSERT_TRUE(db.ActionUserLog(QStringLiteral("erdmin"), QStringLiteral("Demo-2021"), false));
         ASSERT_TRUE(db.ActionUserStatus());
@@ -180,19 +178,43 @@ TEST_F(FormCommands, RefusalsChangeNothing)
         int Code;
         QString Message;
     } cases[] = {
-        {"bad formula", {QStringLiteral("import"), Fixture("beds-bad-formula.json")}, QStringLiteral("admin"),
-         QStringLiteral("Admin-2021"), 1, QStringLiteral("1-р мөр: «2+4»: 4-р мөр маягтад байхгүй (маягт 3 мөртэй).")},
-        {"no such file", {QStringLiteral("import"), home.filePath(QStringLiteral("none.json"))},
-         QStringLiteral("admin"), QStringLiteral("Admin-2021"), 2, QStringLiteral("Файл")},
-        {"unit without permission 9", {QStringLiteral("import"), Fixture("beds.json")}, QStringLiteral("erdmin"),
-         QStringLiteral("Demo-2021"), 1, QStringLiteral("9-р түвшний эрхтэй")},
-        {"wrong password", {QStringLiteral("import"), Fixture("beds.json")}, QStringLiteral("admin"),
-         QStringLiteral("wrong"), 2, QStringLiteral("Нэвтэрч чадсангүй")},
+        {"bad formula",
+         {QStringLiteral("import"), Fixture("beds-bad-formula.json")},
+         QStringLiteral("admin"),
+         QStringLiteral("Admin-2021"),
+         1,
+         QStringLiteral("1-р мөр: «2+4»: 4-р мөр маягтад байхгүй (маягт 3 мөртэй).")},
+        {"no such file",
+         {QStringLiteral("import"), home.filePath(QStringLiteral("none.json"))},
+         QStringLiteral("admin"),
+         QStringLiteral("Admin-2021"),
+         2,
+         QStringLiteral("Файл")},
+        {"unit without permission 9",
+         {QStringLiteral("import"), Fixture("beds.json")},
+         QStringLiteral("erdmin"),
+         QStringLiteral("Demo-2021"),
+         1,
+         QStringLiteral("9-р түвшний эрхтэй")},
+        {"wrong password",
+         {QStringLiteral("import"), Fixture("beds.json")},
+         QStringLiteral("admin"),
+         QStringLiteral("wrong"),
+         2,
+         QStringLiteral("Нэвтэрч чадсангүй")},
         {"no user", {QStringLiteral("list")}, QString(), QString(), 2, QStringLiteral("--user")},
-        {"bad key", {QStringLiteral("import"), Fixture("beds.json"), QStringLiteral("--key"), QStringLiteral("x")},
-         QStringLiteral("admin"), QStringLiteral("Admin-2021"), 2, QStringLiteral("Хэрэглэх нь")},
-        {"missing form", {QStringLiteral("export"), QStringLiteral("777"), home.filePath(QStringLiteral("x.json"))},
-         QStringLiteral("admin"), QStringLiteral("Admin-2021"), 1, QStringLiteral("777 түлхүүр алга")},
+        {"bad key",
+         {QStringLiteral("import"), Fixture("beds.json"), QStringLiteral("--key"), QStringLiteral("x")},
+         QStringLiteral("admin"),
+         QStringLiteral("Admin-2021"),
+         2,
+         QStringLiteral("Хэрэглэх нь")},
+        {"missing form",
+         {QStringLiteral("export"), QStringLiteral("777"), home.filePath(QStringLiteral("x.json"))},
+         QStringLiteral("admin"),
+         QStringLiteral("Admin-2021"),
+         1,
+         QStringLiteral("777 түлхүүр алга")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -206,14 +228,14 @@ TEST_F(FormCommands, RefusalsChangeNothing)
 
 TEST_F(FormCommands, YearCopyOpensTheNextYearOnce)
 {
-    const Result first = Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"),
-                              QStringLiteral("2022")});
+    const Result first =
+        Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"), QStringLiteral("2022")});
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     const qsizetype copied = first.out.count(QStringLiteral("хуулсан\t"));
     EXPECT_GT(copied, 0);
     EXPECT_EQ(first.out.count(QStringLiteral("байсан\t")), 0);
-    const Result second = Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"),
-                               QStringLiteral("2022")});
+    const Result second =
+        Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"), QStringLiteral("2022")});
     ASSERT_EQ(second.code, 0) << second.err.toStdString();
     EXPECT_EQ(second.out.count(QStringLiteral("хуулсан\t")), 0);
     EXPECT_EQ(second.out.count(QStringLiteral("байсан\t")), copied);

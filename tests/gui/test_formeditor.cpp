@@ -74,9 +74,8 @@ void FormEditorTests::formulasAreJudgedWhileTyped()
     QCOMPARE(seen, (QStringList{QStringLiteral("«(2+3)*2»: 3-р мөр маягтад байхгүй (маягт 2 мөртэй)."),
                                 QStringLiteral("1 томъёо алдаатай, засаж байж хадгална. 1-р мөр: «(2+3)*2»: 3-р мөр "
                                                "маягтад байхгүй (маягт 2 мөртэй)."),
-                                QStringLiteral("0"),
-                                QStringLiteral("Нийт\nЭрэгтэй"), QStringLiteral("2"), QStringLiteral("Мөр - 001"),
-                                QStringLiteral("Эмч")}));
+                                QStringLiteral("0"), QStringLiteral("Нийт\nЭрэгтэй"), QStringLiteral("2"),
+                                QStringLiteral("Мөр - 001"), QStringLiteral("Эмч")}));
     QCOMPARE(editor.BadFormulas(), 1);
     QCOMPARE(form.Rows, 3); // cancelled: the caller's form is untouched
 }

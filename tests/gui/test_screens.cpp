@@ -229,6 +229,11 @@ void ScreenTests::dialogs()
         return Look(QStringLiteral("form-editor"), ModalCancel)(D);
     });
     f.WindowReportEdit->Browse(bg, form, [](const FormDefinition &, QString &) { return false; });
+    // The catalogue as the administrator sees it, with the buttons that change it.
+    m_core->UserLogout();
+    QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
+    script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue-admin"), ModalClose));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
 
     // A command that runs into an error of the database: a second program on a file that cannot be opened.
     {

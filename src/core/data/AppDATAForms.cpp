@@ -18,7 +18,10 @@ namespace lumir {
 
 namespace {
 
-QString Num(int Value) { return QString::number(Value); }
+QString Num(int Value)
+{
+    return QString::number(Value);
+}
 
 const QString NotEditor = QStringLiteral("Тайлангийн маягтыг зөвхөн 9-р түвшний эрхтэй хэрэглэгч өөрчилнө.");
 
@@ -58,10 +61,11 @@ bool TAppDB::BaseFormRead(int Key, int Year, FormDefinition &Form)
     if (!ServerActive())
         return false;
     const int year = Year > 0 ? Year : VolYear;
-    if (!EventSqlRun(QuerySelect(QStringLiteral("LUMIRREPORT"), QString(),
-                                 QStringLiteral("REPORTKEY=") + Num(Key) + QStringLiteral(" and REPORTYEAR=") + Num(year),
-                                 QString()),
-                     true) ||
+    if (!EventSqlRun(
+            QuerySelect(QStringLiteral("LUMIRREPORT"), QString(),
+                        QStringLiteral("REPORTKEY=") + Num(Key) + QStringLiteral(" and REPORTYEAR=") + Num(year),
+                        QString()),
+            true) ||
         m_queryView.IsEmpty())
         return false;
     m_queryView.First();
@@ -277,8 +281,9 @@ bool TAppDB::ActionYearCopy(int From, int To, YearCopyResult &Result, QString &W
     }
     if (copy.isEmpty())
         return true;
-    const QStringList fields = {QStringLiteral("REPORTKEY"),  QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTGROUP"),
-                                QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"),  QStringLiteral("REPORTCOL")};
+    const QStringList fields = {QStringLiteral("REPORTKEY"),   QStringLiteral("REPORTYEAR"),
+                                QStringLiteral("REPORTGROUP"), QStringLiteral("REPORTNAME"),
+                                QStringLiteral("REPORTROW"),   QStringLiteral("REPORTCOL")};
     Transaction transaction(*this);
     for (const auto &group : SplitRows(copy))
         SendBulk([&](SqlEngine e) { return MultiRowInsert(e, QStringLiteral("LUMIRREPORT"), fields, group); });

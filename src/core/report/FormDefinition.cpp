@@ -30,7 +30,8 @@ FormTitle &FormDefinition::Title(FormulaOf Kind, int Number)
 
 QString TitleName(FormulaOf Kind, int Number)
 {
-    return QString::number(Number) + (Kind == FormulaOf::Column ? QStringLiteral("-р багана") : QStringLiteral("-р мөр"));
+    return QString::number(Number) +
+           (Kind == FormulaOf::Column ? QStringLiteral("-р багана") : QStringLiteral("-р мөр"));
 }
 
 namespace {
@@ -181,7 +182,9 @@ std::optional<QString> ValidateFormula(FormulaOf Kind, int Number, const QString
         SplitFormulaText(rest, piece);
         if (piece.isEmpty())
             continue;
-        const auto problem = [&](const QString &Why) { return QStringLiteral("«") + piece + QStringLiteral("»: ") + Why; };
+        const auto problem = [&](const QString &Why) {
+            return QStringLiteral("«") + piece + QStringLiteral("»: ") + Why;
+        };
         if (auto e = FormulaGrammar(piece).Check())
             return problem(*e);
         std::optional<QString> bad;
@@ -200,7 +203,8 @@ std::vector<FormProblem> ValidateForm(const FormDefinition &Form)
 {
     std::vector<FormProblem> problems;
     const auto add = [&](FormulaOf Kind, int Number, const QString &Why) {
-        problems.push_back({Kind, Number, (Number > 0 ? TitleName(Kind, Number) + QStringLiteral(": ") : QString()) + Why});
+        problems.push_back(
+            {Kind, Number, (Number > 0 ? TitleName(Kind, Number) + QStringLiteral(": ") : QString()) + Why});
     };
     if (TextTrim(Form.Name).isEmpty())
         add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн нэр хоосон байна."));
@@ -279,7 +283,8 @@ bool TitlesFromJson(const QJsonObject &Root, FormulaOf Kind, FormDefinition &For
             return false;
         }
         if (*number < 1 || *number > max) {
-            Error = where + TitleName(Kind, *number) + QStringLiteral(" маягтад байхгүй (маягт ") + QString::number(max) +
+            Error = where + TitleName(Kind, *number) + QStringLiteral(" маягтад байхгүй (маягт ") +
+                    QString::number(max) +
                     (Kind == FormulaOf::Column ? QStringLiteral(" баганатай).") : QStringLiteral(" мөртэй)."));
             return false;
         }

@@ -96,10 +96,9 @@ TWindowReportEdit::TWindowReportEdit(QWidget *Owner) : ToolDialog(Owner, QSize(1
     head->setHorizontalSpacing(10);
     TitledRow(head, 0, "TitleReportName", QStringLiteral("Тайлангийн нэр :"), EntryReportName);
     auto *sizes = new QHBoxLayout;
-    for (const auto &[name, title, field] :
-         {std::tuple{"TitleGroup", QStringLiteral("Бүлэг :"), EntryGroup},
-          std::tuple{"TitleRow", QStringLiteral("Мөр :"), EntryRow},
-          std::tuple{"TitleCol", QStringLiteral("Багана :"), EntryCol}}) {
+    for (const auto &[name, title, field] : {std::tuple{"TitleGroup", QStringLiteral("Бүлэг :"), EntryGroup},
+                                             std::tuple{"TitleRow", QStringLiteral("Мөр :"), EntryRow},
+                                             std::tuple{"TitleCol", QStringLiteral("Багана :"), EntryCol}}) {
         auto *label = new QLabel(title, this);
         label->setObjectName(QString::fromLatin1(name));
         label->setBuddy(field);

@@ -15,7 +15,10 @@ using test::Engine;
 
 namespace {
 
-QString S(const char16_t *Text) { return QString::fromUtf16(Text); }
+QString S(const char16_t *Text)
+{
+    return QString::fromUtf16(Text);
+}
 
 class FormCatalogue : public testing::TestWithParam<Engine> {
 protected:
@@ -244,7 +247,7 @@ TEST_P(FormCatalogue, ColumnsGrowUnderStoredValuesAndCutsThatLoseValuesAreRefuse
     EXPECT_EQ(Count(QStringLiteral("select REPORTCOL from LUMIRREPORT where REPORTKEY=") + QString::number(form.Key)),
               4);
     EXPECT_EQ(db->BaseFormReportsBeyond(form.Key, 2, 3), 1);
-    EXPECT_EQ(db->BaseFormReportsBeyond(form.Key, 1, 4), 1);  // row 2 holds a 3
+    EXPECT_EQ(db->BaseFormReportsBeyond(form.Key, 1, 4), 1); // row 2 holds a 3
     EXPECT_EQ(db->BaseFormReportsBeyond(form.Key, 2, 4), 0);
     form.Resize(2, 4);
     EXPECT_TRUE(db->BaseFormSave(form, why)) << why.toStdString();

@@ -6,11 +6,17 @@
 using namespace lumir;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
-QString U(const char16_t *s) { return QString::fromUtf16(s); }
+QString U(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
 
 struct FormulaCase {
     FormulaOf Kind;
@@ -25,13 +31,13 @@ TEST(FormValidation, FormulasAreCheckedAsTheEntryCheckReadsThem)
     // A form of 5 rows and 4 columns.
     const FormulaCase cases[] = {
         {FormulaOf::Column, 4, "1+2+3", nullptr},
-        {FormulaOf::Column, 4, " 1 + 2 ", nullptr},           // spaces fall away
-        {FormulaOf::Column, 4, "1+2;3", nullptr},             // two formulas
-        {FormulaOf::Column, 4, "1+2;;3;", nullptr},           // empty pieces are skipped by the check
-        {FormulaOf::Column, 4, "", nullptr},                  // no formula at all
-        {FormulaOf::Column, 4, "-(1+2)*3/2", nullptr},        // signs and brackets
+        {FormulaOf::Column, 4, " 1 + 2 ", nullptr},    // spaces fall away
+        {FormulaOf::Column, 4, "1+2;3", nullptr},      // two formulas
+        {FormulaOf::Column, 4, "1+2;;3;", nullptr},    // empty pieces are skipped by the check
+        {FormulaOf::Column, 4, "", nullptr},           // no formula at all
+        {FormulaOf::Column, 4, "-(1+2)*3/2", nullptr}, // signs and brackets
         {FormulaOf::Row, 1, "2-3*-(4+5)", nullptr},
-        {FormulaOf::Row, 1, "1+2", nullptr},                  // a row may name itself; only columns may not
+        {FormulaOf::Row, 1, "1+2", nullptr}, // a row may name itself; only columns may not
         {FormulaOf::Column, 4, "1+5", u"5-р багана маягтад байхгүй (маягт 4 баганатай)"},
         {FormulaOf::Column, 4, "0+1", u"0-р багана маягтад байхгүй"},
         {FormulaOf::Row, 1, "2+6", u"6-р мөр маягтад байхгүй (маягт 5 мөртэй)"},

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -18,6 +19,7 @@ class FormEditorTests : public QObject {
 private slots:
     void formulasAreJudgedWhileTyped();
     void aRefusedSaveKeepsTheDialogOpen();
+    void typingInAFormulaIsJudgedAtEveryKey();
 
 private:
     static FormDefinition Sample()
@@ -108,6 +110,40 @@ void FormEditorTests::aRefusedSaveKeepsTheDialogOpen()
     QCOMPARE(shownReason, QStringLiteral("2 хадгалсан тайлангийн утга алдагдана."));
     QVERIFY(stillOpen);
     QCOMPARE(form.Name, QStringLiteral("Засварласан"));
+}
+
+void FormEditorTests::typingInAFormulaIsJudgedAtEveryKey()
+{
+    TWindowReportEdit editor(&m_owner);
+    ModalScript script;
+    QStringList seen;
+    script.On(QStringLiteral("TWindowReportEdit"), [&](QDialog &D) {
+        D.show();
+        auto *rows = Child<QTableWidget>(D, "GridRows");
+        Child<QTabWidget>(D, "PageTitles")->setCurrentWidget(rows);
+        rows->setCurrentCell(1, 1);
+        rows->item(1, 1)->setText(QStringLiteral("1"));
+        rows->editItem(rows->item(1, 1));
+        auto *line = rows->findChild<QLineEdit *>();
+        if (!line)
+            return int(ModalCancel);
+        line->setCursorPosition(0);
+        QTest::keyClicks(line, QStringLiteral("4+")); // typed in front of the 1, the cell still being edited
+        seen << line->text() << QString::number(line->cursorPosition()) << rows->item(1, 2)->text()
+             << QString::number(Child<QPushButton>(D, "BttnSave")->isEnabled());
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, QStringLiteral("2*"));
+        seen << line->text() << rows->item(1, 2)->text()
+             << QString::number(Child<QPushButton>(D, "BttnSave")->isEnabled());
+        D.hide();
+        return int(ModalCancel);
+    });
+    FormDefinition form = Sample();
+    editor.Browse(Qt::white, form, [](const FormDefinition &, QString &) { return true; });
+    QCOMPARE(seen, (QStringList{QStringLiteral("4+1"), QStringLiteral("2"),
+                                QStringLiteral("«4+1»: 4-р мөр маягтад байхгүй (маягт 3 мөртэй)."),
+                                QStringLiteral("0"), QStringLiteral("2*1"), QString(), QStringLiteral("1")}));
 }
 
 QTEST_MAIN(FormEditorTests)

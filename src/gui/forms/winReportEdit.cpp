@@ -42,6 +42,15 @@ public:
         });
         return line;
     }
+    // The table hands every change back to the open editor; the same text again must not move the cursor
+    // of someone typing in the middle of a formula.
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(Editor);
+        if (line && line->text() == Index.data(Qt::EditRole).toString())
+            return;
+        QStyledItemDelegate::setEditorData(Editor, Index);
+    }
 };
 
 QTableWidget *TitleTable(QWidget *Parent, const char *Name)

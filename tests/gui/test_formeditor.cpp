@@ -142,8 +142,8 @@ void FormEditorTests::typingInAFormulaIsJudgedAtEveryKey()
     FormDefinition form = Sample();
     editor.Browse(Qt::white, form, [](const FormDefinition &, QString &) { return true; });
     QCOMPARE(seen, (QStringList{QStringLiteral("4+1"), QStringLiteral("2"),
-                                QStringLiteral("«4+1»: 4-р мөр маягтад байхгүй (маягт 3 мөртэй)."),
-                                QStringLiteral("0"), QStringLiteral("2*1"), QString(), QStringLiteral("1")}));
+                                QStringLiteral("«4+1»: 4-р мөр маягтад байхгүй (маягт 3 мөртэй)."), QStringLiteral("0"),
+                                QStringLiteral("2*1"), QString(), QStringLiteral("1")}));
 }
 
 QTEST_MAIN(FormEditorTests)

@@ -12,4 +12,5 @@ cp "$out/main.png" docs/main-window.png
 cp "$out/login.png" docs/login.png
 cp "$out/regions.png" docs/regions.png
 cp "$out/entry-errors.png" docs/entry-window.png
+cp "$out/form-editor.png" docs/form-editor.png
 echo "All pictures: $out"

@@ -18,6 +18,10 @@ int Usage(QTextStream &Stream)
                              "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
                              "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
+                             "  form list --user НЭР      ажлын оны тайлангийн маягтууд\n"
+                             "  form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР   маягтыг JSON файлд бичнэ\n"
+                             "  form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР   маягтыг файлаас хадгална\n"
+                             "  year copy ОН ОН --user НЭР   нэг оны маягтуудыг нөгөө онд хуулна\n"
                              "  check --user НЭР --form ДУГААР   хадгалсан тайланг шалгаж алдааг мөр мөрөөр бичнэ\n"
                              "  export --user НЭР --form ДУГААР ФАЙЛ.xlsx   хадгалсан тайланг Excel файлд бичнэ\n"
                              "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
@@ -58,6 +62,10 @@ int Run(const QStringList &Arguments)
         return CmdUserPasswd(args, out, err);
     if (command == QLatin1String("users hash-passwords"))
         return CmdUsersHashPasswords(args, out, err);
+    if (args.Words.value(0) == QLatin1String("form"))
+        return CmdForm(args, out, err);
+    if (command == QLatin1String("year copy"))
+        return CmdYearCopy(args, out, err);
     if (args.Words.value(0) == QLatin1String("check"))
         return CmdCheck(args, out, err);
     if (args.Words.value(0) == QLatin1String("export"))

@@ -47,6 +47,8 @@ int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdForm(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 

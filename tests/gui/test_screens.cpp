@@ -19,6 +19,7 @@
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "forms/winReportEdit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -221,6 +223,20 @@ void ScreenTests::dialogs()
     script.On(QStringLiteral("TWindowReportSelect"), Look(QStringLiteral("report-select"), ModalCancel));
     w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();
     script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
+
+    // The form editor on the small demo form, with one formula typed wrong.
+    FormDefinition form;
+    QVERIFY(m_program->Data().BaseFormRead(1, 0, form));
+    script.On(QStringLiteral("TWindowReportEdit"), [&](QDialog &D) {
+        Child<QTableWidget>(D, "GridColumns")->item(4, 1)->setText(QStringLiteral("1+7"));
+        return Look(QStringLiteral("form-editor"), ModalCancel)(D);
+    });
+    f.WindowReportEdit->Browse(bg, form, [](const FormDefinition &, QString &) { return false; });
+    // The catalogue as the administrator sees it, with the buttons that change it.
+    m_core->UserLogout();
+    QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
+    script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue-admin"), ModalClose));
     w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
 
     // A command that runs into an error of the database: a second program on a file that cannot be opened.

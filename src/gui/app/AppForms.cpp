@@ -11,6 +11,7 @@
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "forms/winReportEdit.h"
 
 namespace lumir {
 
@@ -26,6 +27,7 @@ AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
     f.WindowReportSelect = new TWindowReportSelect(Owner, Core);
     f.WindowReportNameView = new TWindowReportNameView(Owner);
     f.WindowsReportTitleNew = new TWindowsReportTitleNew(Owner);
+    f.WindowReportEdit = new TWindowReportEdit(Owner);
     f.WindowSettings = new TWindowSettings(Owner);
     f.WindowBaseRegionData = new TWindowBaseRegionData(Owner);
     return f;

@@ -17,6 +17,7 @@
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "forms/winReportEdit.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -619,11 +620,54 @@ void TAppLUMIR::ActionBaseReportExecute()
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайлангийн файл шалгана уу."));
         return;
     }
-    const int p = PermissionLevel(m_core.AppUser().Permission());
-    const int r = m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, p == 9, 0);
-    // A new form is asked for; storing it is not part of this system yet.
-    if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false))
+    const bool editor = PermissionLevel(m_core.AppUser().Permission()) == 9;
+    const int r = m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, editor, 0);
+    if (!editor)
+        return; // for everyone else the catalogue is only a list to look at
+    if (r == 1 && !m_data->TviewReport().IsEmpty()) {
+        FormDefinition form;
+        if (m_data->BaseFormRead(m_data->TviewReport().AsInteger(QStringLiteral("REPORTKEY")), 0, form))
+            EventFormEdit(form);
+    } else if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false)) {
+        FormDefinition form;
+        form.Name = m_forms.WindowsReportTitleNew->SheetTitle();
+        form.Resize(m_forms.WindowsReportTitleNew->SheetRow(), m_forms.WindowsReportTitleNew->SheetCol());
+        QString why;
+        if (!m_data->ActionFormCreate(form, why)) {
+            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Тайлан нэмсэнгүй. ") + why);
+            return;
+        }
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайланг нэмсэн."));
+        if (!form.IsHeading())
+            EventFormEdit(form);
+    } else if (r == 3) {
+        const int from = m_data->Year();
+        TAppDB::YearCopyResult result;
+        QString why;
+        if (!m_data->ActionYearCopy(from, from + 1, result, why)) {
+            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, why);
+            return;
+        }
+        m_forms.ToolMessage->BrowseMSG(
+            m_core.ColorBackground,
+            QString::number(from) + QStringLiteral(" оны маягтаас ") + QString::number(from + 1) +
+                QStringLiteral(" онд ") + QString::number(result.Copied.size()) +
+                QStringLiteral(" маягт хуулсан; ") + QString::number(result.Present.size()) +
+                QStringLiteral(" маягт тэр онд аль хэдийн байсан тул хөндсөнгүй."));
+    }
+}
+
+void TAppLUMIR::EventFormEdit(FormDefinition &Form)
+{
+    m_forms.WindowReportEdit->Browse(m_core.ColorBackground, Form, [this](const FormDefinition &F, QString &Why) {
+        // The editor stays open with the reason when the database refuses, so nothing typed is lost.
+        try {
+            return m_data->BaseFormSave(F, Why);
+        } catch (const DataError &e) {
+            Why = QStringLiteral("Маягтыг хадгалж чадсангүй. ") + e.Message();
+            return false;
+        }
+    });
 }
 
 void TAppLUMIR::ActionHelpAboutExecute()

@@ -5,6 +5,7 @@
 //
 //   bench_sheet_roundtrips            (needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD; bench/run-roundtrips
 //                                      starts a private server and sets them)
+#include "BenchSheet.h"
 #include "app/AppCore.h"
 #include "report/ReportNames.h"
 #include "data/AppDATA.h"
@@ -28,17 +29,8 @@ using namespace lumir;
 
 namespace {
 
-constexpr int Rows = 1000;
-constexpr int Columns = 200;
-constexpr int FormKey = 4;
+using namespace bench;
 constexpr int DelayMs = 10; // each way: 20 ms added to every round trip
-
-class NoVault final : public PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
 
 // Forwards one TCP connection to the server and holds every chunk back for DelayMs in each direction,
 // keeping the order of the bytes.
@@ -121,21 +113,6 @@ struct Figures {
     double openMs = 0, reopenMs = 0, writeMs = 0, rewriteMs = 0;
 };
 
-void Fill(TAppDB &Db)
-{
-    auto insert = [&](const QString &Table, const QStringList &Fields, const QVariantList &Values) {
-        Db.Write(RowInsertStatement(Table, Fields, Values));
-    };
-    insert(QStringLiteral("LUMIRREPORT"),
-           {QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTGROUP"),
-            QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"), QStringLiteral("REPORTCOL")},
-           {FormKey, 2021, 1, QStringLiteral("Их хэмжээний маягт"), Rows, Columns});
-    insert(QStringLiteral("LUMIRUSER"),
-           {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"), QStringLiteral("ORGKEY"),
-            QStringLiteral("REGIONSA"), QStringLiteral("REGIONSL")},
-           {QStringLiteral("61000000011"), QStringLiteral("bench"), QStringLiteral("pw"), 1, 61, 2});
-}
-
 Figures Measure(const NolRecsBaseServer &Profile, bool Setup)
 {
     Figures f;
@@ -145,7 +122,7 @@ Figures Measure(const NolRecsBaseServer &Profile, bool Setup)
     db.SetSqlTrace([&](const QString &, const QString &) { ++sent; });
     if (Setup) {
         db.CreateFixedTables();
-        Fill(db);
+        AddFormAndUnit(db);
     }
     if (!db.ActionUserLog(QStringLiteral("bench"), QStringLiteral("pw"), false) || !db.ActionUserStatus() ||
         !db.BaseReportTitle(FormKey, 1))

@@ -11,6 +11,8 @@ ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb LUMIR_SHOTS_DIR="$out" \
 cp "$out/main.png" docs/main-window.png
 cp "$out/login.png" docs/login.png
 cp "$out/regions.png" docs/regions.png
+cp "$out/entry-errors.png" docs/entry-window.png
+cp "$out/form-editor.png" docs/form-editor.png
 cp "$out/consolidated.png" docs/consolidated.png
 cp "$out/viewer.png" docs/viewer.png
 echo "All pictures: $out"

@@ -18,6 +18,12 @@ int Usage(QTextStream &Stream)
                              "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
                              "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
+                             "  form list --user НЭР      ажлын оны тайлангийн маягтууд\n"
+                             "  form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР   маягтыг JSON файлд бичнэ\n"
+                             "  form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР   маягтыг файлаас хадгална\n"
+                             "  year copy ОН ОН --user НЭР   нэг оны маягтуудыг нөгөө онд хуулна\n"
+                             "  check --user НЭР --form ДУГААР   хадгалсан тайланг шалгаж алдааг мөр мөрөөр бичнэ\n"
+                             "  export --user НЭР --form ДУГААР ФАЙЛ.xlsx   хадгалсан тайланг Excel файлд бичнэ\n"
                              "  status --user НЭР --form ТҮЛХҮҮР   нэгжүүдийн тайлангийн төлөв\n"
                              "  consolidate --user НЭР --form ТҮЛХҮҮР [--mode total|region|organisation]\n"
                              "      [--row N | --column N] [--type КОД] [--summary] [--csv ФАЙЛ|-] [--xlsx ФАЙЛ]\n"
@@ -27,7 +33,7 @@ int Usage(QTextStream &Stream)
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
                              "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
                              "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n"
-                             "Хэрэглэгчийн нууц үг: LUMIR_USER_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
+                             "Хэрэглэгчийн нууц үг (--user): LUMIR_USER_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
     return 2;
 }
 } // namespace
@@ -60,6 +66,14 @@ int Run(const QStringList &Arguments)
         return CmdUserPasswd(args, out, err);
     if (command == QLatin1String("users hash-passwords"))
         return CmdUsersHashPasswords(args, out, err);
+    if (args.Words.value(0) == QLatin1String("form"))
+        return CmdForm(args, out, err);
+    if (command == QLatin1String("year copy"))
+        return CmdYearCopy(args, out, err);
+    if (args.Words.value(0) == QLatin1String("check"))
+        return CmdCheck(args, out, err);
+    if (args.Words.value(0) == QLatin1String("export"))
+        return CmdExport(args, out, err);
     if (args.Words.value(0) == QLatin1String("tour"))
         return CmdTour(args, out, err);
     if (args.Words.value(0) == QLatin1String("consolidate"))

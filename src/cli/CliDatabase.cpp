@@ -77,13 +77,13 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
     m_ok = true;
 }
 
-int Guarded(QTextStream &Err, const std::function<int()> &Body)
+int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure)
 {
     try {
         return Body();
     } catch (const DataError &e) {
         Err << e.Message() << "\n";
-        return 1;
+        return Failure;
     }
 }
 

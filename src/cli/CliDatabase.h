@@ -38,8 +38,8 @@ private:
     QString m_where;
 };
 
-// Runs Body and turns a data-layer error into its message and the exit status 1.
-int Guarded(QTextStream &Err, const std::function<int()> &Body);
+// Runs Body and turns a data-layer error into its message and the exit status Failure.
+int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure = 1);
 
 int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err);
@@ -49,5 +49,9 @@ int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &
 int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdStatus(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdForm(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 
 } // namespace lumir::cli

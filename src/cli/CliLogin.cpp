@@ -11,17 +11,18 @@ bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэгчийн нэрийг --user НЭР гэж өгнө үү.\n");
         return false;
     }
-    std::optional<QString> password;
-    if (qEnvironmentVariableIsSet("LUMIR_USER_PASSWORD"))
+    QString password;
+    if (qEnvironmentVariableIsSet("LUMIR_USER_PASSWORD")) {
         password = qEnvironmentVariable("LUMIR_USER_PASSWORD");
-    else if (InputIsTerminal())
-        password = ReadSecret(name + QStringLiteral("-ийн нууц үг: "));
-    if (!password) {
+    } else if (InputIsTerminal()) {
+        password = ReadSecret(name + QStringLiteral(" хэрэглэгчийн нууц үг: ")).value_or(QString());
+    } else {
         Err << QStringLiteral("Хэрэглэгчийн нууц үгийг LUMIR_USER_PASSWORD орчны хувьсагчид өгнө үү.\n");
         return false;
     }
-    if (!Db.ActionUserLog(name, *password, false)) {
-        Err << QStringLiteral("Нэвтэрч чадсангүй: ") << name << QStringLiteral(" (нэр эсвэл нууц үг буруу).\n");
+    Db.Core().UserLogout();
+    if (!Db.ActionUserLog(name, password, false)) {
+        Err << QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна.\n");
         return false;
     }
     return true;

@@ -1,12 +1,17 @@
 #pragma once
-// Logging in as a user for the commands that act as one (--user NAME): the password comes from
-// LUMIR_USER_PASSWORD, else it is asked on the terminal without echo.
+// The login of the commands that act as a user (--user NAME). The password comes from the environment
+// variable LUMIR_USER_PASSWORD, so that scripts need no terminal, else it is asked on the terminal without
+// echo. Such commands exit with status 2 when the login fails.
 
 #include "CliDatabase.h"
 
 namespace lumir::cli {
 
-// True when the user is logged in; otherwise a Mongolian message is on Err.
+// The exit status of a usage, login or database failure of a command that acts as a user.
+constexpr int FailureStatus = 2;
+
+// Logs Db in as the user named by --user. False, with a Mongolian message on Err, when no user is named,
+// no password can be had or the name and password do not match. Errors of the database are thrown.
 bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err);
 
 // A whole number option; Value keeps its default when the option is absent. False, with a message, when

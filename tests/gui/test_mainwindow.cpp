@@ -9,6 +9,8 @@
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"
 #include "dialogs/dlgTOption.h"
+#include "forms/winReportEdit.h"
+#include "report/EntryCheck.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,7 +20,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSpinBox>
 #include <QStatusTipEvent>
+#include <QTableWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QtTest>
@@ -206,9 +210,9 @@ void MainWindowTests::dialogsCreatedOnceInOrder()
                                  QStringLiteral("TToolErrorText"), QStringLiteral("TToolChangePass"),
                                  QStringLiteral("TToolLogin"), QStringLiteral("TWindowAbout"),
                                  QStringLiteral("TWindowReportSelect"), QStringLiteral("TWindowReportNameView"),
-                                 QStringLiteral("TWindowsReportTitleNew"), QStringLiteral("TWindowSettings"),
-                                 QStringLiteral("TWindowBaseRegionData"), QStringLiteral("TWindowReportCalc"),
-                                 QStringLiteral("TWindowViewer")}));
+                                 QStringLiteral("TWindowsReportTitleNew"), QStringLiteral("TWindowReportEdit"),
+                                 QStringLiteral("TWindowSettings"), QStringLiteral("TWindowBaseRegionData"),
+                                 QStringLiteral("TWindowReportCalc"), QStringLiteral("TWindowViewer")}));
 }
 
 void MainWindowTests::actionTable_data()
@@ -713,13 +717,16 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
     Action("ActionReportEntry")->trigger();
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportSelect"),
                                         Message(QStringLiteral("Цонх"), QStringLiteral("Цонхыг нээсэн байна."))}));
-    // Another form passes the check and its sheet is opened; the entry window itself is not in this build.
+    // Another form passes the check, its sheet is opened and its entry window becomes the active one.
     script.Shown.clear();
     script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 2, ModalOk));
     Action("ActionReportEntry")->trigger();
-    QCOMPARE(script.Shown,
-             (QStringList{QStringLiteral("TWindowReportSelect"),
-                          Message(Notice, QStringLiteral("Тайлан оруулах цонх энэ хувилбарт алга байна."))}));
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowReportSelect")});
+    auto *opened = dynamic_cast<ReportWindow *>(m_program->MainWindow().MdiArea()->activeSubWindow()->widget());
+    QVERIFY(opened);
+    QCOMPARE(opened->Report(), 2);
+    QVERIFY(Action("ActionReportSave")->isEnabled() && Action("ActionReportCheck")->isEnabled() &&
+            Action("ActionReportExport")->isEnabled() && !Action("ActionReportImport")->isEnabled());
     QCOMPARE(m_program->Data().LastReport(), 2);
     QVERIFY(m_program->Data().TviewSheet().RecordCount() > 0);
     // The form entered last is where the list starts next time.
@@ -753,26 +760,87 @@ void MainWindowTests::totalsPickAForm()
 void MainWindowTests::catalogueNewForm()
 {
     LogIn(QStringLiteral("admin"));
+    TAppDB &data = m_program->Data();
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), ModalYes);
+    // Confirmed without a name or sizes: said so, and nothing is stored.
     script.On(QStringLiteral("TWindowsReportTitleNew"), ModalOk);
     Action("ActionBaseReport")->trigger();
+    QCOMPARE(script.Shown.size(), 3);
+    QVERIFY2(script.Shown[2].startsWith(Message(Failure, QStringLiteral("Тайлан нэмсэнгүй. Тайлангийн нэр хоосон"))),
+             qPrintable(script.Shown[2]));
+    script.Shown.clear();
     script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);
     Action("ActionBaseReport")->trigger();
     QCOMPARE(script.Shown,
-             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew"),
-                          Message(Notice, QStringLiteral("Тайланг нэмсэн.")), QStringLiteral("TWindowReportNameView"),
-                          QStringLiteral("TWindowsReportTitleNew")}));
-    // Without permission 9 the catalogue is only a list to choose from.
+             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew")}));
+
+    // A named form of 2 rows and 3 columns: stored, said so, and the editor opens on it; column 3 gets
+    // the formula 1+2 and the form is saved.
+    script.Shown.clear();
+    script.On(QStringLiteral("TWindowsReportTitleNew"), [](QDialog &D) {
+        Child<QLineEdit>(D, "EntryReportName")->setText(QStringLiteral("Шинэ маягт"));
+        Child<QSpinBox>(D, "EntryRow")->setValue(2);
+        Child<QSpinBox>(D, "EntryCol")->setValue(3);
+        return int(ModalOk);
+    });
+    int key = 0;
+    QString preview;
+    script.On(QStringLiteral("TWindowReportEdit"), [&](QDialog &D) {
+        auto *columns = Child<QTableWidget>(D, "GridColumns");
+        columns->item(2, 0)->setText(QStringLiteral("Бүгд"));
+        columns->item(2, 1)->setText(QStringLiteral("1+2"));
+        preview = Child<QTableWidget>(D, "GridPreview")->horizontalHeaderItem(3)->text();
+        key = static_cast<TWindowReportEdit &>(D).Sheet().Key;
+        Child<QPushButton>(D, "BttnSave")->click();
+        return D.result();
+    });
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportNameView"),
+                                        QStringLiteral("TWindowsReportTitleNew"),
+                                        Message(Notice, QStringLiteral("Тайланг нэмсэн.")),
+                                        QStringLiteral("TWindowReportEdit")}));
+    QCOMPARE(preview, QStringLiteral("Бүгд"));
+    FormDefinition stored;
+    QVERIFY(data.BaseFormRead(key, 0, stored));
+    QCOMPARE(stored.Name, QStringLiteral("Шинэ маягт"));
+    QCOMPARE(stored.Title(FormulaOf::Column, 3).Formula, QStringLiteral("1+2"));
+
+    // A unit then has the form among its reports, fills it in and the check applies the formula.
     LogIn(Unit3);
+    QVERIFY(data.ActionUserStatus());
+    QVERIFY(data.TviewSTATUS().Locate(QStringLiteral("REPORTKEY"), key));
+    ReportInfo info;
+    info.SetKey(key);
+    info.SetRow(data.TviewSTATUS().AsInteger(QStringLiteral("REPORTROW")));
+    info.SetColumn(data.TviewSTATUS().AsInteger(QStringLiteral("REPORTCOL")));
+    QVERIFY(data.BaseReportOpen(info, QString()));
+    QCOMPARE(data.TviewSheet().RecordCount(), 2);
+    EntryGrid grid(2, 3);
+    grid.SetValue(1, 1, 2);
+    grid.SetValue(1, 2, 3);
+    grid.SetValue(1, 3, 5);
+    grid.SetValue(2, 3, 1);
+    std::vector<FormulaTitle> columnFormulas;
+    QVERIFY(data.BaseReportTitle(key, 1));
+    for (Dataset &t = data.TviewTitle(); !t.Eof(); t.Next())
+        columnFormulas.push_back({t.AsInteger(QStringLiteral("TITLENUM")), t.AsString(QStringLiteral("TITLEFRML"))});
+    EntryCheck check;
+    QVERIFY(!check.CheckEntryValues(grid, columnFormulas, {}));
+    QCOMPARE(check.ErrorTexts(), QStringList{QStringLiteral("3-р багана, 2-р мөр = 0")});
+
+    // Without permission 9 the catalogue is only a list to choose from.
     QStringList buttons;
     script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
         buttons << Child<QPushButton>(D, "BttnEdit")->text()
-                << QString::number(Child<QPushButton>(D, "BttnAdd")->isVisibleTo(&D));
+                << QString::number(Child<QPushButton>(D, "BttnAdd")->isVisibleTo(&D))
+                << QString::number(Child<QPushButton>(D, "BttnYear")->isVisibleTo(&D));
         return int(ModalOk);
     });
+    script.Shown.clear();
     Action("ActionBaseReport")->trigger();
-    QCOMPARE(buttons, (QStringList{QStringLiteral("&Сонгох"), QStringLiteral("0")}));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Сонгох"), QStringLiteral("0"), QStringLiteral("0")}));
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowReportNameView")});
 }
 
 void MainWindowTests::regionListUnfilteredAfterAimagFilter()

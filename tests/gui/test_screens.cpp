@@ -16,10 +16,12 @@
 #include "dialogs/NolMessageText.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/ReportEntry.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "forms/winReportEdit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -27,8 +29,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -98,6 +103,7 @@ private slots:
     void mainWindow();
     void dialogs();
     void consolidation();
+    void entryWindow();
 
 private:
     // Shows the dialog, checks it and saves its picture, then closes it with Result.
@@ -224,6 +230,20 @@ void ScreenTests::dialogs()
     script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue"), ModalClose));
     w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
 
+    // The form editor on the small demo form, with one formula typed wrong.
+    FormDefinition form;
+    QVERIFY(m_program->Data().BaseFormRead(1, 0, form));
+    script.On(QStringLiteral("TWindowReportEdit"), [&](QDialog &D) {
+        Child<QTableWidget>(D, "GridColumns")->item(4, 1)->setText(QStringLiteral("1+7"));
+        return Look(QStringLiteral("form-editor"), ModalCancel)(D);
+    });
+    f.WindowReportEdit->Browse(bg, form, [](const FormDefinition &, QString &) { return false; });
+    // The catalogue as the administrator sees it, with the buttons that change it.
+    m_core->UserLogout();
+    QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
+    script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue-admin"), ModalClose));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
+
     // A command that runs into an error of the database: a second program on a file that cannot be opened.
     {
         QFile plain(m_dir.filePath(QStringLiteral("plain")));
@@ -282,6 +302,45 @@ void ScreenTests::consolidation()
         return Look(QStringLiteral("viewer"), ModalClose)(D);
     });
     w.findChild<QAction *>(QStringLiteral("ActionReportView"))->trigger();
+    QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
+}
+
+void ScreenTests::entryWindow()
+{
+    // The unit of the main window's picture opens its disease report, types a wrong total and checks it:
+    // the window with its error list over it.
+    TAppLUMIR &w = m_program->MainWindow();
+    w.resize(1200, 720);
+    ModalScript script;
+    Dataset &status = m_program->Data().TviewSTATUS();
+    script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {
+        status.Locate(QStringLiteral("REPORTKEY"), 2);
+        return int(ModalOk);
+    });
+    w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();
+    QMdiSubWindow *sub = w.MdiArea()->activeSubWindow();
+    QVERIFY(sub);
+    auto *entry = qobject_cast<TEntryReportWin *>(sub->widget());
+    QVERIFY(entry);
+    QAbstractItemModel *m = entry->ValueGrid()->model();
+    m->setData(m->index(2, 3), QStringLiteral("1250"));
+    QApplication::processEvents();
+    m_clipped << ClippedTexts(w);
+    Save(w, QStringLiteral("entry"));
+    script.On(QStringLiteral("TToolErrorText"), [this, &w](QDialog &D) {
+        Interact(D, [&](QDialog &) {
+            D.move(w.geometry().right() - D.width() - 40, w.geometry().bottom() - D.height() - 60);
+            QTest::qWait(100);
+            if (!m_shots.isEmpty())
+                QVERIFY(w.screen()->grabWindow(0).copy(w.frameGeometry()).save(
+                    QDir(m_shots).filePath(QStringLiteral("entry-errors.png"))));
+        });
+        return int(ModalOk);
+    });
+    entry->ActionCheckEntryData();
+    QVERIFY(script.Shown.contains(QStringLiteral("TToolErrorText")));
+    entry->setWindowModified(false);
+    sub->close();
     QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
 }
 

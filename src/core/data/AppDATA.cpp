@@ -252,7 +252,23 @@ void TAppDB::Reload(Dataset &Target)
 {
     if (!ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    auto q = Send(Target.SelectText(), {}, true);
+    LoadRows(Target.SelectText(), Target);
+}
+
+void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
+{
+    if (m_engine && m_engine->IsOpen()) {
+        const QString text = m_engine->Translate(Canonical);
+        QList<DatasetField> fields;
+        QList<QVariantList> rows;
+        if (m_engine->FetchRows(text, fields, rows)) {
+            if (m_trace)
+                m_trace(Canonical, text);
+            Target.Load(fields, std::move(rows));
+            return;
+        }
+    }
+    auto q = Send(Canonical, {}, true);
     LoadResult(*q, Target);
 }
 
@@ -286,8 +302,7 @@ bool TAppDB::EventQueryOpen(Dataset &Query, const QString &Table, const QString 
     Query.Close();
     Query.SetSource(this, Text);
     Query.SetTable(TextTrim(Table), KeyFieldsOf(Table));
-    auto q = Send(Text, {}, true);
-    LoadResult(*q, Query);
+    LoadRows(Text, Query);
     return Query.Active();
 }
 

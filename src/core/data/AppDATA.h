@@ -10,6 +10,7 @@
 #include "StartProfile.h"
 #include "app/AppCore.h"
 #include "report/ClassReport.h"
+#include "report/FormDefinition.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -111,6 +112,30 @@ public:
     bool BaseColumAdd(Dataset &Source, Dataset &Target, int ColumnSize);
     bool BaseColumAddTo(Dataset &Source, Dataset &Target, int ColumnSize);
 
+    // ----- The form catalogue. Only a logged-in user with permission 9 changes it; every changing
+    // operation checks that itself and otherwise refuses with a sentence in Why. -----
+
+    bool CatalogueEditor() const;
+    // Stores a new form or heading in the catalogue of Form.Year (the working year when 0) with its titles,
+    // under the largest key plus one; Form.Key and Form.Year receive what was stored. All of it or nothing.
+    bool ActionFormCreate(FormDefinition &Form, QString &Why);
+    // The catalogue row of form Key in Year (0: the working year) with its titles; false when there is none.
+    bool BaseFormRead(int Key, int Year, FormDefinition &Form);
+    // Saves the catalogue row of Form.Key in Form.Year (inserting it when that year has none), the form's
+    // titles (which every year of the key shares) and the size copied into the units' status rows, in one
+    // transaction. New columns are added to the value table first. Refuses to cut rows or columns that
+    // hold stored values.
+    bool BaseFormSave(const FormDefinition &Form, QString &Why);
+    // The stored reports (one per unit and year) of form Key that hold a value outside Rows x Columns.
+    int BaseFormReportsBeyond(int Key, int Rows, int Columns);
+    struct YearCopyResult {
+        QStringList Copied;  // "12 name"
+        QStringList Present; // already in the target year, left alone
+    };
+    // Copies the catalogue of year From to year To with the same keys (so the value tables and the titles go
+    // on); forms the target year already has are left alone. One transaction.
+    bool ActionYearCopy(int From, int To, YearCopyResult &Result, QString &Why);
+
     // ----- Scope list and consolidation reads -----
 
     // The reporting units of the user's region (MemReadClientNames) or owned by the user
@@ -180,6 +205,9 @@ private:
     // Sends one reading statement whose rows go to Visit one at a time (DbEngine::StreamRows), traced and
     // with the server's words in a Mongolian sentence when it is refused.
     void SendStream(const QString &Canonical, const StreamVisit &Visit);
+    // Reads the rows of a statement into Target: through the engine's own client where it reads them
+    // faster, else through Send.
+    void LoadRows(const QString &Canonical, Dataset &Target);
     // Sends a statement written for each engine (MultiRow...); the SQL Server spelling is traced as the
     // canonical text.
     void SendBulk(const std::function<QString(SqlEngine)> &Build);
@@ -188,6 +216,12 @@ private:
     void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
 
     bool EventStatusFill();
+    // The number of value fields of a value table (0 when it does not exist).
+    int EventValueColumns(const QString &Table);
+    bool EventFormWrite(const FormDefinition &Form, bool Insert);
+    // The checks every change of the catalogue passes first: the user's permission, the form itself (its
+    // year defaulted to the working year, its title lists fitted to its sizes) and the catalogue table.
+    bool EventFormAccepted(FormDefinition &Form, QString &Why);
     // Opens one of the reference lists, read whole and sorted by name last.
     bool EventListOpen(Dataset &Query, const QString &Table, const QString &Order);
     bool EventReportTableCreate(const QString &Table);

@@ -112,6 +112,8 @@ void SplitHostPort(const QString &Server, QString &Host, int &Port)
         Host = Host.mid(1, Host.size() - 2);
 }
 
+bool DbEngine::FetchRows(const QString &, QList<DatasetField> &, QList<QVariantList> &) { return false; }
+
 bool DbEngine::BulkStore(const QString &, const QString &, const QStringList &, const QStringList &,
                          const QList<QVariantList> &, qint64 &)
 {

@@ -5,6 +5,7 @@
 // engine runs.
 
 #include "DataError.h"
+#include "Dataset.h"
 #include "SqlDialect.h"
 #include "foundation/NolServer.h"
 
@@ -16,6 +17,8 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+
+struct st_mysql; // the MariaDB client's connection (MYSQL)
 
 namespace lumir {
 
@@ -82,6 +85,12 @@ public:
     // library has a row reader use it, the others read through the connection's query. Throws DataError with
     // the client's words when the server refuses.
     virtual void StreamRows(const QString &Text, const StreamVisit &Visit);
+    // Runs a statement that reads (already in the engine's words) straight through the engine's client
+    // library and hands back its fields and rows as the Qt driver would. False, with nothing sent or nothing
+    // kept, when the client cannot, when a field has a type this reader does not take, or when the server
+    // answers with an error: the caller then sends the statement the ordinary way, which also reports the
+    // error and reopens a lost connection.
+    virtual bool FetchRows(const QString &Text, QList<DatasetField> &Fields, QList<QVariantList> &Rows);
 
     // The fixed tables the adapter created itself when it opened an empty embedded database; asking
     // forgets them.
@@ -131,6 +140,10 @@ public:
     bool Remote() const override { return false; }
     DataError::Kind Classify(const QSqlError &Error) const override;
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
+    // One prepared insert-or-update run for every row, with the values bound as numbers: SQLite reads a
+    // long text of literals several times slower than it steps a prepared statement.
+    bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
+                   const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
@@ -152,12 +165,17 @@ public:
                    const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound) override;
     // Rows straight from the client library as the server sends them (unbuffered), numbers parsed in place.
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
+    // The rows come as text from the server and are read straight into numbers: a 1000 x 200 sheet takes a
+    // fraction of what the Qt driver needs for its per-value conversions.
+    bool FetchRows(const QString &Text, QList<DatasetField> &Fields, QList<QVariantList> &Rows) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
     void Prepare(QSqlDatabase &Db) override;
 
 private:
+    // The connection's client handle, when the driver hands it out.
+    ::st_mysql *ClientHandle();
     // The first of the candidates that the server knows; empty when it knows none.
     QString FirstCollation(QSqlDatabase &Db, const QStringList &Candidates);
 };

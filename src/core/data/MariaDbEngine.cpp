@@ -16,16 +16,6 @@ namespace lumir {
 
 namespace {
 
-MYSQL *ClientHandle(const QSqlDatabase &Db)
-{
-    const QVariant handle = Db.isOpen() ? Db.driver()->handle() : QVariant();
-    // QMYSQL hands out its MYSQL*; the type is named after the struct behind the typedef in some builds.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
-        return nullptr;
-    return *static_cast<MYSQL *const *>(handle.data());
-}
-
 DataError::Kind KindOfServerError(int code)
 {
     switch (code) {
@@ -159,10 +149,109 @@ enum_field_types BindTypeOf(const QVariant &V)
 
 } // namespace
 
+MYSQL *MariaDbEngine::ClientHandle()
+{
+    QSqlDatabase db = Database();
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    // QMYSQL hands out its MYSQL*; the type is named after the struct behind the typedef in some builds.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL *const *>(handle.data());
+}
+
+bool MariaDbEngine::FetchRows(const QString &Text, QList<DatasetField> &Fields, QList<QVariantList> &Rows)
+{
+    MYSQL *mysql = ClientHandle();
+    if (!mysql)
+        return false;
+    const QByteArray utf8 = Text.toUtf8();
+    if (mysql_real_query(mysql, utf8.constData(), static_cast<unsigned long>(utf8.size())) != 0)
+        return false;
+    MYSQL_RES *result = mysql_store_result(mysql);
+    if (!result)
+        return false;
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES *)> owned(result, mysql_free_result);
+    const unsigned n = mysql_num_fields(result);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    // The types the Qt driver gives these fields; anything else is read the ordinary way.
+    enum class As { Int, LongLong, Double, Text };
+    std::vector<As> as(n);
+    QList<DatasetField> f;
+    f.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const MYSQL_FIELD &d = fields[i];
+        if (d.flags & UNSIGNED_FLAG)
+            return false;
+        switch (d.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24: as[i] = As::Int; break;
+        case MYSQL_TYPE_LONGLONG: as[i] = As::LongLong; break;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE: as[i] = As::Double; break;
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_STRING:
+            if (d.charsetnr == 63) // binary
+                return false;
+            as[i] = As::Text;
+            break;
+        default: return false;
+        }
+        static const QMetaType types[] = {QMetaType(QMetaType::Int), QMetaType(QMetaType::LongLong),
+                                          QMetaType(QMetaType::Double), QMetaType(QMetaType::QString)};
+        f.push_back({QString::fromUtf8(d.name, d.name_length), types[int(as[i])]});
+    }
+    QList<QVariantList> rows;
+    rows.reserve(qsizetype(mysql_num_rows(result)));
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long *lengths = mysql_fetch_lengths(result);
+        QVariantList values;
+        values.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const char *v = row[i];
+            if (!v) {
+                values.push_back(QVariant(f[int(i)].Type));
+                continue;
+            }
+            const char *end = v + lengths[i];
+            switch (as[i]) {
+            case As::Int:
+            case As::LongLong: {
+                long long x = 0;
+                if (std::from_chars(v, end, x).ec != std::errc())
+                    return false;
+                values.push_back(as[i] == As::Int ? QVariant(int(x)) : QVariant(x));
+                break;
+            }
+            case As::Double: {
+                // Not strtod: the program's locale may write numbers with a comma.
+                double x = 0;
+                if (std::from_chars(v, end, x).ec != std::errc())
+                    return false;
+                values.push_back(x);
+                break;
+            }
+            case As::Text: values.push_back(QString::fromUtf8(v, qsizetype(lengths[i]))); break;
+            }
+        }
+        rows.push_back(std::move(values));
+    }
+    if (mysql_errno(mysql) != 0)
+        return false;
+    Fields = std::move(f);
+    Rows = std::move(rows);
+    return true;
+}
+
 bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                               const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
 {
-    MYSQL *mysql = ClientHandle(Database());
+    MYSQL *mysql = ClientHandle();
+    if (!mysql)
+        return false;
     const int keyIndex = int(Fields.indexOf(KeyField));
     if (!mysql || Rows.isEmpty() || keyIndex < 0)
         return false;
@@ -300,7 +389,7 @@ DataError ClientError(MYSQL *Mysql)
 
 void MariaDbEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
 {
-    MYSQL *mysql = ClientHandle(Database());
+    MYSQL *mysql = ClientHandle();
     if (!mysql) {
         DbEngine::StreamRows(Text, Visit);
         return;

@@ -170,6 +170,28 @@ QString ValueTableCreateStatement(const QString &Table, int Columns)
                                        ValueTableColumns(Columns));
 }
 
+QStringList ValueTableAddColumns(SqlEngine Engine, const QString &Table, int From, int To)
+{
+    const QString type = Engine == SqlEngine::MariaDB ? QStringLiteral(" DOUBLE") : QStringLiteral(" float");
+    const QString head = QStringLiteral("alter table ") + Table + QStringLiteral(" add ");
+    QStringList fields;
+    for (int c = From; c <= To; ++c)
+        fields << ColumnFieldName(c) + type;
+    if (fields.isEmpty())
+        return {};
+    switch (Engine) {
+    case SqlEngine::SQLite: {
+        QStringList out;
+        for (const QString &f : fields)
+            out << head + QStringLiteral("column ") + f;
+        return out;
+    }
+    case SqlEngine::MariaDB: return {head + QLatin1Char('(') + fields.join(QStringLiteral(", ")) + QLatin1Char(')')};
+    case SqlEngine::SqlServer: return {head + fields.join(QStringLiteral(", "))};
+    }
+    return {};
+}
+
 bool IsValueTableName(const QString &Name)
 {
     if (Name.size() != 8 || !Name.startsWith(QLatin1String("RF"), Qt::CaseInsensitive))

@@ -46,6 +46,10 @@ QString ValueTableColumns(int Columns);
 // The canonical statement that creates a value table.
 QString ValueTableCreateStatement(const QString &Table, int Columns);
 bool IsValueTableName(const QString &Name);
+// The engine's statements that add the value fields From ... To to a value table whose form grew: one
+// "alter table ... add" for all of them on SQL Server and MariaDB, one per field on SQLite, which adds a
+// single column per statement. The new fields are empty (NULL) in every stored row.
+QStringList ValueTableAddColumns(SqlEngine Engine, const QString &Table, int From, int To);
 
 // The fields a posted row of the table is written back by: the primary key of a fixed table, SHEETKEY of
 // a value table, nothing for any other name.

@@ -2,6 +2,7 @@
 #include "DbEngine.h"
 
 #include "Schema.h"
+#include "SqlText.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -148,6 +149,84 @@ void SqliteEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
             return;
     if (rc != SQLITE_DONE)
         throw DataError(DataError::Kind::Statement, QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
+                             const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
+{
+    sqlite3 *h = Handle(Database());
+    const int keyIndex = int(Fields.indexOf(KeyField));
+    if (!h || Rows.isEmpty() || keyIndex < 0)
+        return false;
+    RequireSqlIdentifier(Table);
+    for (const QString &f : Fields + UpdateFields)
+        RequireSqlIdentifier(f);
+    QString text = QStringLiteral("insert into ") + Table + QStringLiteral(" (") + Fields.join(QStringLiteral(", ")) +
+                   QStringLiteral(") values (?");
+    for (int c = 1; c < Fields.size(); ++c)
+        text += QStringLiteral(", ?");
+    text += QStringLiteral(") on conflict(") + KeyField + QStringLiteral(") do update set ");
+    for (int i = 0; i < UpdateFields.size(); ++i)
+        text += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = excluded.") +
+                UpdateFields[i];
+
+    // A savepoint makes the rows one unit also where no transaction is open (and joins one that is).
+    const auto run = [&](const char *Sql) { return sqlite3_exec(h, Sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+    const auto failure = [&](sqlite3_stmt *Statement) {
+        const DataError error(sqlite3_errcode(h) == SQLITE_CONSTRAINT ? DataError::Kind::DuplicateKey
+                                                                      : DataError::Kind::Statement,
+                              QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(sqlite3_errmsg(h)));
+        sqlite3_finalize(Statement);
+        run("rollback to lumir_bulk");
+        run("release lumir_bulk");
+        return error;
+    };
+    Trace(QStringLiteral("savepoint lumir_bulk"));
+    if (!run("savepoint lumir_bulk"))
+        throw failure(nullptr);
+    Trace(text + QStringLiteral(" -- prepared once, run for %1 rows").arg(Rows.size()));
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = text.toUtf8();
+    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK)
+        throw failure(statement);
+    qint64 stored = 0;
+    for (const QVariantList &row : Rows) {
+        if (row.size() != Fields.size() || row.at(keyIndex).isNull()) {
+            sqlite3_finalize(statement);
+            run("rollback to lumir_bulk");
+            run("release lumir_bulk");
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн утгууд талбаруудтай таарахгүй байна."));
+        }
+        for (int c = 0; c < row.size(); ++c) {
+            const QVariant &v = row.at(c);
+            int rc;
+            if (v.isNull())
+                rc = sqlite3_bind_null(statement, c + 1);
+            else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
+                rc = sqlite3_bind_double(statement, c + 1, v.toDouble());
+            else if (v.metaType().id() == QMetaType::QString)
+                rc = sqlite3_bind_text16(statement, c + 1, v.toString().utf16(), int(v.toString().size() * 2),
+                                         SQLITE_TRANSIENT);
+            else if (v.metaType().id() == QMetaType::QDateTime)
+                rc = sqlite3_bind_text(statement, c + 1,
+                                       v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
+                                       -1, SQLITE_TRANSIENT);
+            else
+                rc = sqlite3_bind_int64(statement, c + 1, v.toLongLong());
+            if (rc != SQLITE_OK)
+                throw failure(statement);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            throw failure(statement);
+        stored += sqlite3_changes(h);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    Trace(QStringLiteral("release lumir_bulk"));
+    if (!run("release lumir_bulk"))
+        throw failure(nullptr);
+    RowsFound = stored;
+    return true;
 }
 
 } // namespace lumir

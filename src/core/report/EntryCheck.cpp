@@ -171,31 +171,24 @@ void EntryCheck::SplitReferences(const QString &Formula, FormulaOf Kind, int Tit
         VolLiterals.append(text.substr(From, To - From));
     };
     std::size_t literal = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!IsNumberChar(text[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t run = i;
-        while (i < text.size() && IsNumberChar(text[i]))
-            ++i;
-        const std::u16string_view reference = text.substr(run, i - run);
+    ScanFormulaReferences(text, [&](std::size_t run, std::size_t size) {
+        const std::size_t i = run + size;
+        const std::u16string_view reference = text.substr(run, size);
         int target = 0;
         if (Kind == FormulaOf::Column) {
-            target = RangeLimit(TextToInt(Formula.mid(qsizetype(run), qsizetype(i - run))), 1, VolGrid->Columns());
+            target = RangeLimit(TextToInt(Formula.mid(qsizetype(run), qsizetype(size))), 1, VolGrid->Columns());
         } else {
             const std::optional<int> number = WholeNumber(reference);
             if (!number)
                 throw EntryCheckError(EntryCheckError::Reason::RowReference, FormulaOf::Row, Title, 0, 0, Formula,
                                       FormulaName(FormulaOf::Row, Title, Formula) + QStringLiteral(": «") +
-                                          Formula.mid(qsizetype(run), qsizetype(i - run)) +
+                                          Formula.mid(qsizetype(run), qsizetype(size)) +
                                           QStringLiteral("» гэсэн мөрийн дугаар бүхэл тоо биш байна."));
             target = RangeLimit(*number, 1, VolGrid->Rows());
         }
         addPart(literal, run, target);
         literal = i;
-    }
+    });
     addPart(literal, text.size(), 0);
     VolLiterals.append(LiteralBlock, u' ');
     VolExpression.resize(text.size() + VolParts.size() * (LiteralBlock + std::size(CellText{}.Text)));

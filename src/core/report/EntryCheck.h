@@ -9,6 +9,7 @@
 // there were any.
 
 #include "ClassReport.h"
+#include "NumberText.h"
 
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,24 @@ private:
     QString VolFormula;
     QString VolMessage;
 };
+
+// Walks a formula's references: every maximal run of NumberChars is one, and Visit(Offset, Size) is called
+// for each, left to right. The check puts cell values in their place; the form editor validates them with
+// the same walk, so what the editor accepts is exactly what the check will read.
+template <typename Visit> void ScanFormulaReferences(std::u16string_view Formula, Visit &&Fn)
+{
+    std::size_t i = 0;
+    while (i < Formula.size()) {
+        if (!IsNumberChar(Formula[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t run = i;
+        while (i < Formula.size() && IsNumberChar(Formula[i]))
+            ++i;
+        Fn(run, i - run);
+    }
+}
 
 class EntryCheck {
 public:

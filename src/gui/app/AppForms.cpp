@@ -13,6 +13,7 @@
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "forms/winReportEdit.h"
 
 namespace lumir {
 
@@ -28,6 +29,7 @@ AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
     f.WindowReportSelect = new TWindowReportSelect(Owner, Core);
     f.WindowReportNameView = new TWindowReportNameView(Owner);
     f.WindowsReportTitleNew = new TWindowsReportTitleNew(Owner);
+    f.WindowReportEdit = new TWindowReportEdit(Owner);
     f.WindowSettings = new TWindowSettings(Owner);
     f.WindowBaseRegionData = new TWindowBaseRegionData(Owner);
     f.WindowReportCalc = new TWindowReportCalc(Owner);

@@ -15,6 +15,7 @@ class TWindowAbout;
 class TWindowReportSelect;
 class TWindowReportNameView;
 class TWindowsReportTitleNew;
+class TWindowReportEdit;
 class TWindowSettings;
 class TWindowBaseRegionData;
 class TWindowReportCalc;
@@ -31,6 +32,7 @@ struct AppForms {
     TWindowReportSelect *WindowReportSelect = nullptr;
     TWindowReportNameView *WindowReportNameView = nullptr;
     TWindowsReportTitleNew *WindowsReportTitleNew = nullptr;
+    TWindowReportEdit *WindowReportEdit = nullptr;
     TWindowSettings *WindowSettings = nullptr;
     TWindowBaseRegionData *WindowBaseRegionData = nullptr;
     TWindowReportCalc *WindowReportCalc = nullptr;

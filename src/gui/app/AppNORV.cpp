@@ -16,10 +16,12 @@
 #include "dialogs/NolMessage.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/ReportEntry.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "forms/winReportEdit.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -327,7 +329,13 @@ void TAppLUMIR::showEvent(QShowEvent *Event)
 
 void TAppLUMIR::closeEvent(QCloseEvent *Event)
 {
-    // Report windows may ask about unsaved work; the program ends only when all of them closed.
+    // Report windows may ask about unsaved work; the program ends only when every one of them agrees, and
+    // a window the user keeps open keeps the others open too.
+    for (QMdiSubWindow *w : m_mdi->subWindowList())
+        if (auto *window = dynamic_cast<ReportWindow *>(w->widget()); window && !window->MaybeClose()) {
+            Event->ignore();
+            return;
+        }
     m_mdi->closeAllSubWindows();
     if (m_mdi->subWindowList().isEmpty())
         Event->accept();
@@ -392,7 +400,14 @@ bool TAppLUMIR::EventEntryReportKey(int Key) const
 
 void TAppLUMIR::EventEntryWindowOpen()
 {
-    NotInThisBuild(QStringLiteral("Тайлан оруулах цонх"));
+    auto window = std::make_unique<TEntryReportWin>(*m_data, m_forms);
+    // The window reads the unit's stored sheet itself; a sheet that cannot be opened opens no window.
+    if (!window->AssignReport(VolSheetInfo))
+        return;
+    QMdiSubWindow *sub = m_mdi->addSubWindow(window.release());
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
 }
 
 void TAppLUMIR::NotInThisBuild(const QString &Window)
@@ -504,9 +519,7 @@ void TAppLUMIR::ActionReportEntryExecute()
                                       QStringLiteral("Цонхыг нээсэн байна."));
         return;
     }
-    m_data->BaseReportTitle(VolSheetInfo.Key(), 1);
-    if (m_data->BaseReportOpen(VolSheetInfo, QString()))
-        EventEntryWindowOpen();
+    EventEntryWindowOpen();
 }
 
 void TAppLUMIR::ActionReportSaveExecute()
@@ -641,11 +654,54 @@ void TAppLUMIR::ActionBaseReportExecute()
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайлангийн файл шалгана уу."));
         return;
     }
-    const int p = PermissionLevel(m_core.AppUser().Permission());
-    const int r = m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, p == 9, 0);
-    // A new form is asked for; storing it is not part of this system yet.
-    if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false))
+    const bool editor = PermissionLevel(m_core.AppUser().Permission()) == 9;
+    const int r = m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, editor, 0);
+    if (!editor)
+        return; // for everyone else the catalogue is only a list to look at
+    if (r == 1 && !m_data->TviewReport().IsEmpty()) {
+        FormDefinition form;
+        if (m_data->BaseFormRead(m_data->TviewReport().AsInteger(QStringLiteral("REPORTKEY")), 0, form))
+            EventFormEdit(form);
+    } else if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false)) {
+        FormDefinition form;
+        form.Name = m_forms.WindowsReportTitleNew->SheetTitle();
+        form.Resize(m_forms.WindowsReportTitleNew->SheetRow(), m_forms.WindowsReportTitleNew->SheetCol());
+        QString why;
+        if (!m_data->ActionFormCreate(form, why)) {
+            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Тайлан нэмсэнгүй. ") + why);
+            return;
+        }
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайланг нэмсэн."));
+        if (!form.IsHeading())
+            EventFormEdit(form);
+    } else if (r == 3) {
+        const int from = m_data->Year();
+        TAppDB::YearCopyResult result;
+        QString why;
+        if (!m_data->ActionYearCopy(from, from + 1, result, why)) {
+            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, why);
+            return;
+        }
+        m_forms.ToolMessage->BrowseMSG(
+            m_core.ColorBackground,
+            QString::number(from) + QStringLiteral(" оны маягтаас ") + QString::number(from + 1) +
+                QStringLiteral(" онд ") + QString::number(result.Copied.size()) +
+                QStringLiteral(" маягт хуулсан; ") + QString::number(result.Present.size()) +
+                QStringLiteral(" маягт тэр онд аль хэдийн байсан тул хөндсөнгүй."));
+    }
+}
+
+void TAppLUMIR::EventFormEdit(FormDefinition &Form)
+{
+    m_forms.WindowReportEdit->Browse(m_core.ColorBackground, Form, [this](const FormDefinition &F, QString &Why) {
+        // The editor stays open with the reason when the database refuses, so nothing typed is lost.
+        try {
+            return m_data->BaseFormSave(F, Why);
+        } catch (const DataError &e) {
+            Why = QStringLiteral("Маягтыг хадгалж чадсангүй. ") + e.Message();
+            return false;
+        }
+    });
 }
 
 void TAppLUMIR::ActionHelpAboutExecute()

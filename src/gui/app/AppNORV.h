@@ -6,6 +6,7 @@
 #include "AppForms.h"
 #include "ReportWindows.h"
 #include "report/ClassReport.h"
+#include "report/FormDefinition.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -89,6 +90,8 @@ private:
     void ActionReportSumaExecute();
     void ActionBaseRegionExecute();
     void ActionBaseReportExecute();
+    // The form editor on Form, saving through the data module.
+    void EventFormEdit(FormDefinition &Form);
     void ActionHelpAboutExecute();
 
     TAppCore &m_core;

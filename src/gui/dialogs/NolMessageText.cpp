@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -21,6 +23,8 @@ TToolErrorText::TToolErrorText(QWidget *Owner) : ToolDialog(Owner, QSize(409, 30
     ListBoxError->setFrameShape(QFrame::NoFrame);
     ListBoxError->setFocusPolicy(Qt::ClickFocus);
     ListBoxError->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Every line is one line high: the list need not measure each of a long check's lines.
+    ListBoxError->setUniformItemSizes(true);
     ListBoxError->setStyleSheet(QStringLiteral("QListWidget { background: rgb(255, 251, 240); color: black; }"));
     ListBoxError->viewport()->installEventFilter(this);
     ListBoxError->installEventFilter(this);
@@ -33,11 +37,24 @@ TToolErrorText::TToolErrorText(QWidget *Owner) : ToolDialog(Owner, QSize(409, 30
 
 void TToolErrorText::BrowseMSG(const QColor &SenderColor, const QStringList &Sender)
 {
+    BrowseMSG(SenderColor, Sender, {});
+}
+
+void TToolErrorText::BrowseMSG(const QColor &SenderColor, const QStringList &Sender, std::function<void(int)> Choose)
+{
     SetBackground(SenderColor);
     ListBoxError->clear();
     ListBoxError->addItems(Sender);
     BttnClose->setFocus();
+    m_choose = std::move(Choose);
     ShowModal();
+    m_choose = {};
+}
+
+void TToolErrorText::ChooseLine(int Line)
+{
+    if (m_choose && Line >= 0 && Line < ListBoxError->count())
+        m_choose(Line);
 }
 
 QString TToolErrorText::ClipboardText() const
@@ -53,7 +70,18 @@ bool TToolErrorText::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::MouseButtonDblClick) {
         QApplication::clipboard()->setText(ClipboardText());
+        if (Watched == ListBoxError->viewport()) {
+            const QListWidgetItem *item = ListBoxError->itemAt(static_cast<QMouseEvent *>(Event)->position().toPoint());
+            ChooseLine(item ? ListBoxError->row(item) : -1);
+        }
         return true;
+    }
+    if (Event->type() == QEvent::KeyPress && Watched == ListBoxError) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ChooseLine(ListBoxError->currentRow());
+            return true;
+        }
     }
     return ToolDialog::eventFilter(Watched, Event);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The list of error lines, for example the failed checks of a report. A double click copies the list.
+// The list of error lines, for example the failed checks of a report. A double click copies the list; where
+// the caller can show what a line names, choosing the line (double click or Enter) tells it which one.
 
 #include "ToolDialog.h"
 
 #include <QStringList>
+#include <functional>
 
 class QListWidget;
 class QPushButton;
@@ -17,6 +19,8 @@ public:
 
     // Shows a copy of Sender's lines, in order.
     void BrowseMSG(const QColor &SenderColor, const QStringList &Sender);
+    // The same; Choose receives the number (from 0) of every line the user chooses while the list is open.
+    void BrowseMSG(const QColor &SenderColor, const QStringList &Sender, std::function<void(int)> Choose);
 
     // What a double click puts on the clipboard: a heading line and every line, each ended by CR LF.
     QString ClipboardText() const;
@@ -25,7 +29,10 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void ChooseLine(int Line);
+
     QListWidget *ListBoxError;
+    std::function<void(int)> m_choose;
     QPushButton *BttnClose;
 };
 

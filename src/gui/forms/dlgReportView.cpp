@@ -11,6 +11,10 @@
 
 namespace lumir {
 
+namespace {
+constexpr int ModalYearCopy = 100;
+} // namespace
+
 TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner, QSize(613, 455), Qt::Tool)
 {
     setObjectName(QStringLiteral("TWindowReportNameView"));
@@ -30,9 +34,13 @@ TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner,
     BttnAdd = DialogButton("BttnAdd", texts::ButtonNew(), ModalYes);
     BttnEdit = DialogButton("BttnEdit", texts::ButtonSelect(), ModalOk);
     BttnClose = DialogButton("BttnClose", texts::ButtonClose(), ModalClose);
+    // Opens the next year: the working year's catalogue copied with its keys.
+    BttnYear = DialogButton("BttnYear", QStringLiteral("Дараа &он"), ModalYearCopy);
+    BttnYear->setToolTip(QStringLiteral("Ажлын оны маягтуудыг дараа онд хуулна"));
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 6, 8, 6);
+    buttons->addWidget(BttnYear);
     buttons->addStretch();
     buttons->addWidget(BttnAdd);
     buttons->addWidget(BttnEdit);
@@ -44,13 +52,15 @@ TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner,
     all->addWidget(DBGridReportName, 1);
     all->addLayout(buttons);
 
-    setTabOrder(DBGridReportName, BttnAdd);
+    setTabOrder(DBGridReportName, BttnYear);
+    setTabOrder(BttnYear, BttnAdd);
     setTabOrder(BttnAdd, BttnEdit);
     setTabOrder(BttnEdit, BttnClose);
 
     OnEnter(DBGridReportName, [this] { BttnEdit->click(); });
     OnEscape(DBGridReportName, [this] { BttnClose->click(); });
     ButtonKeys(BttnAdd, BttnClose);
+    ButtonKeys(BttnYear, BttnClose);
     ButtonKeys(BttnEdit, BttnClose);
     ButtonKeys(BttnClose, BttnClose);
 }
@@ -67,12 +77,14 @@ int TWindowReportNameView::Browse(Dataset &ValueTable, const QColor &ValueColor,
     DBGridReportName->Bind(&ValueTable);
     BttnEdit->setText(ValuePer ? texts::ButtonEdit() : texts::ButtonSelect());
     BttnAdd->setVisible(ValuePer);
+    BttnYear->setVisible(ValuePer);
     DBGridReportName->setFocus();
     const int result = ShowModal();
     DBGridReportName->Unbind();
     switch (result) {
     case ModalOk: return 1;
     case ModalYes: return 2;
+    case ModalYearCopy: return 3;
     default: return 0;
     }
 }

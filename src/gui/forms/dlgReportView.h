@@ -18,13 +18,15 @@ public:
 
     // Lists the forms of ValueTable that have rows and columns, from form ValueLast on (0: from the
     // first). ValuePer: editing rights (a New button, "Edit" in place of "Choose").
-    // 1: closed by the Edit/Choose button, 2: by the New button, 0: closed otherwise.
+    // 1: closed by the Edit/Choose button, 2: by the New button, 3: by the new-year button (editors only),
+    // 0: closed otherwise.
     int Browse(Dataset &ValueTable, const QColor &ValueColor, bool ValuePer, int ValueLast);
 
 private:
     DatasetGrid *DBGridReportName;
     QPushButton *BttnAdd;
     QPushButton *BttnEdit;
+    QPushButton *BttnYear;
     QPushButton *BttnClose;
 };
 

@@ -1,0 +1,393 @@
+// The entry window on the largest form (1000 rows x 200 columns, every value stored), on an SQLite file and,
+// when LUMIR_TEST_MYSQL_DSN names one, on a MariaDB server; each figure beside a reference measured in the
+// same run, with the ratio printed:
+//   open    the window built from the stored sheet (offscreen)   vs a bare fetch of the same rows
+//                                                                  (sqlite3 / the MariaDB client library)
+//   check   the window's check command                           vs the core check on the same values
+//   save    the window's save with every value changed           vs the client library's insert-or-update
+//                                                                  of the same rows (one transaction)
+//   export  the window's export                                  vs a bare libxlsxwriter program writing
+//                                                                  the same numbers
+// Peak memory is the process's maximum resident size after the window was opened.
+//
+//   QT_QPA_PLATFORM=offscreen bench_entry_window     (bench/run-entry-window starts a private MariaDB server)
+#include "BenchSheet.h"
+#include "app/AppCore.h"
+#include "data/AppDATA.h"
+#include "data/Dsn.h"
+#include "data/StoredReport.h"
+#include "dialogs/ModalRunner.h"
+#include "app/AppStartup.h"
+#include "entry/ReportEntry.h"
+#include "report/EntryText.h"
+#include "report/ReportNames.h"
+#include "workbook/XlsxWriter.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <mysql.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+using namespace lumir;
+
+namespace {
+
+using namespace bench;
+
+double Ms(const QElapsedTimer &T) { return double(T.nsecsElapsed()) / 1e6; }
+
+// The machine is shared: every figure is the best of a few runs.
+constexpr int Runs = 3;
+double Best(const std::function<double()> &Measure)
+{
+    double best = Measure();
+    for (int i = 1; i < Runs; ++i)
+        best = std::min(best, Measure());
+    return best;
+}
+double BestTimed(const std::function<void()> &Body)
+{
+    return Best([&] {
+        QElapsedTimer t;
+        t.start();
+        Body();
+        return Ms(t);
+    });
+}
+
+double PeakMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// Column c is a sum of the two before it from column 3 on; row 1 sums rows 2 ... 1000. The values below
+// satisfy every formula but those of the last column, so the check has work and lines to report.
+void Fill(TAppDB &Db)
+{
+    AddFormAndUnit(Db);
+    const QStringList titleFields = {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"), QStringLiteral("TITLENUM"),
+                                     QStringLiteral("TITLESTR"), QStringLiteral("TITLEFRML")};
+    for (int c = 1; c <= Columns; ++c)
+        Insert(Db, QStringLiteral("LUMIRTITLE"), titleFields,
+               {FormKey, 1, c, QStringLiteral("Багана %1").arg(c),
+                c >= 3 && c % 10 == 0 ? QStringLiteral("%1+%2").arg(c - 2).arg(c - 1) : QString()});
+    Insert(Db, QStringLiteral("LUMIRTITLE"), titleFields, {FormKey, 2, 1, QStringLiteral("Бүгд"), QStringLiteral("2+3+4+5")});
+}
+
+EntryGrid Values(double Offset)
+{
+    EntryGrid g(Rows, Columns);
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 1; c <= Columns; ++c)
+            g.SetValue(r, c, r * 1000.0 + c + Offset);
+    return g;
+}
+
+ReportInfo Form()
+{
+    ReportInfo f;
+    f.SetKey(FormKey);
+    f.SetTitle(QStringLiteral("Их хэмжээний маягт"));
+    f.SetRow(Rows);
+    f.SetColumn(Columns);
+    return f;
+}
+
+// The bare references, on the engine's own client library.
+struct Bare {
+    std::function<double()> Fetch; // reads the unit's 1000 rows of values, ms
+    std::function<double(const EntryGrid &)> Upsert; // writes them as insert-or-update in one transaction, ms
+};
+
+Bare SqliteBare(const QString &File)
+{
+    const auto open = [File] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(File.toUtf8().constData(), &db) != SQLITE_OK)
+            throw std::runtime_error("sqlite open");
+        return db;
+    };
+    Bare b;
+    b.Fetch = [open] {
+        sqlite3 *db = open();
+        QElapsedTimer t;
+        t.start();
+        QByteArray sql = "select TITLENUM";
+        for (int c = 1; c <= Columns; ++c)
+            sql += ", " + ColumnFieldName(c).toLatin1();
+        sql += " from RF000004 where USERKEY='61000000011' and REPORTYEAR=2021 order by TITLENUM";
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        double sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 1; c <= Columns; ++c)
+                sum += sqlite3_column_double(st, c);
+        sqlite3_finalize(st);
+        const double ms = Ms(t);
+        sqlite3_close(db);
+        return sum > 0 ? ms : -1;
+    };
+    b.Upsert = [open](const EntryGrid &G) {
+        sqlite3 *db = open();
+        QByteArray sql = "update RF000004 set ";
+        for (int c = 1; c <= Columns; ++c)
+            sql += (c > 1 ? ", " : "") + ColumnFieldName(c).toLatin1() + "=?";
+        sql += " where USERKEY='61000000011' and REPORTYEAR=2021 and TITLENUM=?";
+        QElapsedTimer t;
+        t.start();
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        for (int r = 1; r <= Rows; ++r) {
+            for (int c = 1; c <= Columns; ++c)
+                sqlite3_bind_double(st, c, G.Value(r, c));
+            sqlite3_bind_int(st, Columns + 1, r);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        const double ms = Ms(t);
+        sqlite3_close(db);
+        return ms;
+    };
+    return b;
+}
+
+Bare MariaBare(const NolRecsBaseServer &P)
+{
+    QString host;
+    int port = 3306;
+    SplitHostPort(P.rcdServerName, host, port);
+    const auto open = [=] {
+        MYSQL *m = mysql_init(nullptr);
+        if (!mysql_real_connect(m, host.toUtf8().constData(), P.rcdUsername.toUtf8().constData(),
+                                P.rcdPassword.toUtf8().constData(), P.rcdDataWare.toUtf8().constData(),
+                                unsigned(port), nullptr, 0))
+            throw std::runtime_error(mysql_error(m));
+        return m;
+    };
+    Bare b;
+    b.Fetch = [open] {
+        MYSQL *m = open();
+        QByteArray sql = "select TITLENUM";
+        for (int c = 1; c <= Columns; ++c)
+            sql += ", " + ColumnFieldName(c).toLatin1();
+        sql += " from RF000004 where USERKEY='61000000011' and REPORTYEAR=2021 order by TITLENUM";
+        QElapsedTimer t;
+        t.start();
+        if (mysql_query(m, sql.constData()))
+            throw std::runtime_error(mysql_error(m));
+        MYSQL_RES *res = mysql_store_result(m);
+        double sum = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res))
+            for (int c = 1; c <= Columns; ++c)
+                if (row[c])
+                    sum += std::strtod(row[c], nullptr);
+        mysql_free_result(res);
+        const double ms = Ms(t);
+        mysql_close(m);
+        return sum > 0 ? ms : -1;
+    };
+    b.Upsert = [open](const EntryGrid &G) {
+        MYSQL *m = open();
+        // The sheet's keys of the unit's rows, then every row again by key with array binding.
+        mysql_query(m, "select SHEETKEY, TITLENUM from RF000004 where USERKEY='61000000011' order by TITLENUM");
+        MYSQL_RES *res = mysql_store_result(m);
+        std::vector<int> keys;
+        while (MYSQL_ROW row = mysql_fetch_row(res))
+            keys.push_back(std::atoi(row[0]));
+        mysql_free_result(res);
+        QByteArray sql = "insert into RF000004 (SHEETKEY";
+        QByteArray marks = "?", update = " on duplicate key update ";
+        for (int c = 1; c <= Columns; ++c) {
+            const QByteArray f = ColumnFieldName(c).toLatin1();
+            sql += ", " + f;
+            marks += ",?";
+            update += (c > 1 ? ", " : "") + f + " = values(" + f + ")";
+        }
+        sql += ") values (" + marks + ")" + update;
+        std::vector<std::vector<double>> values(Columns, std::vector<double>(keys.size()));
+        for (std::size_t r = 0; r < keys.size(); ++r)
+            for (int c = 0; c < Columns; ++c)
+                values[c][r] = G.Value(int(r) + 1, c + 1);
+        std::vector<MYSQL_BIND> bind(Columns + 1);
+        std::memset(bind.data(), 0, sizeof(MYSQL_BIND) * bind.size());
+        bind[0].buffer_type = MYSQL_TYPE_LONG;
+        bind[0].buffer = keys.data();
+        for (int c = 0; c < Columns; ++c) {
+            bind[c + 1].buffer_type = MYSQL_TYPE_DOUBLE;
+            bind[c + 1].buffer = values[c].data();
+        }
+        QElapsedTimer t;
+        t.start();
+        mysql_query(m, "start transaction");
+        MYSQL_STMT *stmt = mysql_stmt_init(m);
+        if (mysql_stmt_prepare(stmt, sql.constData(), sql.size()))
+            throw std::runtime_error(mysql_stmt_error(stmt));
+        unsigned int size = unsigned(keys.size());
+        mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size);
+        mysql_stmt_bind_param(stmt, bind.data());
+        if (mysql_stmt_execute(stmt))
+            throw std::runtime_error(mysql_stmt_error(stmt));
+        mysql_stmt_close(stmt);
+        mysql_query(m, "commit");
+        const double ms = Ms(t);
+        mysql_close(m);
+        return ms;
+    };
+    return b;
+}
+
+// A bare libxlsxwriter program: the same numbers, two caption rows, constant memory.
+double BareExport(const QString &Path, const EntryGrid &G)
+{
+    QElapsedTimer t;
+    t.start();
+    lxw_workbook_options o{};
+    o.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(Path.toUtf8().constData(), &o);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    for (int c = 0; c < Columns + 2; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), "Багана", nullptr);
+    for (int c = 0; c < Columns + 2; ++c)
+        worksheet_write_string(sheet, 1, lxw_col_t(c), QByteArray::number(c).constData(), nullptr);
+    for (int r = 1; r <= Rows; ++r) {
+        worksheet_write_string(sheet, lxw_row_t(r + 1), 0, "Мөр", nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r + 1), 1, r, nullptr);
+        for (int c = 1; c <= Columns; ++c)
+            worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c + 1), G.Value(r, c), nullptr);
+    }
+    workbook_close(book);
+    return Ms(t);
+}
+
+void Ratio(const char *What, double Ms, double Reference, const char *ReferenceName, double Goal)
+{
+    const double r = Ms / Reference;
+    if (Goal <= 0)
+        std::printf("  %-8s %9.1f ms | %-34s %9.1f ms | ratio %5.2f\n", What, Ms, ReferenceName, Reference, r);
+    else
+        std::printf("  %-8s %9.1f ms | %-34s %9.1f ms | ratio %5.2f (goal <= %.1f)%s\n", What, Ms, ReferenceName,
+                    Reference, r, Goal, r <= Goal ? "" : "  ABOVE GOAL");
+}
+
+// ReadGoal: the goal of reading the sheet against the bare fetch (0: none).
+void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Reference, const QString &Dir,
+         double ReadGoal)
+{
+    TAppCore core(std::make_unique<NoVault>());
+    LumirProgram program(core, StartProfile{Profile, 2021});
+    TAppDB &db = program.Data();
+    db.SetRememberConnection(false);
+    db.CreateFixedTables();
+    Fill(db);
+    if (!db.ActionUserLog(QStringLiteral("bench"), QStringLiteral("pw"), false) || !db.ActionUserStatus())
+        throw std::runtime_error("login failed");
+    SaveReport(db, Form(), Values(0.25)); // every value stored
+    std::printf("%s\n", Where);
+
+    const double fetch = Best(Reference.Fetch);
+    const double readMs = BestTimed([&] {
+        if (!ReadStoredReport(db, Form()))
+            throw std::runtime_error("read failed");
+    });
+    Ratio("read", readMs, fetch, "bare fetch of the same rows", ReadGoal);
+
+    TEntryReportWin *window = nullptr;
+    const double openMs = BestTimed([&] {
+        delete window;
+        window = new TEntryReportWin(db, program.Forms());
+        if (!window->AssignReport(Form()))
+            throw std::runtime_error("window failed");
+        window->resize(1200, 700);
+        window->show();
+        QApplication::processEvents();
+    });
+    std::printf("  open     %9.1f ms (goal < 1000 ms, %.2f x the bare fetch), peak memory %.0f MB (goal < 200 MB)\n",
+                openMs, openMs / fetch, PeakMb());
+
+    SetModalRunner([](QDialog &D) {
+        if (auto *file = qobject_cast<QFileDialog *>(&D)) {
+            file->selectFile(QStringLiteral("window.xlsx"));
+            return int(QDialog::Accepted);
+        }
+        return int(ModalOk);
+    });
+    const std::vector<FormulaTitle> columns = ReadFormulaTitles(db, FormKey, 1), rows = ReadFormulaTitles(db, FormKey, 2);
+    const double coreMs = BestTimed([&] {
+        EntryCheck check;
+        check.CheckEntryValues(window->Values(), columns, rows);
+    });
+    Ratio("check", BestTimed([&] { window->ActionCheckEntryData(); }), coreMs, "core check", 1.3);
+
+    // Every value changed before each save, through the window's paste of the whole block.
+    double offset = 0.5;
+    const double saveMs = Best([&] {
+        offset += 0.125;
+        window->ValueGrid()->setCurrentIndex(window->ValueGrid()->model()->index(0, 2));
+        window->PasteText(CopyBlockText(Values(offset), 1, 1, Rows, Columns));
+        QElapsedTimer t;
+        t.start();
+        window->ActionSaveToServer();
+        return Ms(t);
+    });
+    const double upsertMs = Best([&] {
+        offset += 0.125;
+        return Reference.Upsert(Values(offset));
+    });
+    Ratio("save", saveMs, upsertMs, "client library insert-or-update", 2.0);
+
+    QDir::setCurrent(Dir);
+    const double exportMs = BestTimed([&] { window->ActionExportToFile(); });
+    const EntryGrid same = window->Values();
+    Ratio("export", exportMs, Best([&] { return BareExport(QDir(Dir).filePath(QStringLiteral("bare.xlsx")), same); }),
+          "bare libxlsxwriter", 1.3);
+    SetModalRunner({});
+    window->setWindowModified(false);
+    delete window;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    try {
+        const QString file = dir.filePath(QStringLiteral("b.db"));
+        Run("SQLite file", ParseDsn(QStringLiteral("file:") + file).Profile, SqliteBare(file), dir.path(), 0);
+
+        const DsnResult dsn = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
+        if (!dsn.Ok) {
+            std::printf("no MariaDB server (LUMIR_TEST_MYSQL_DSN); bench/run-entry-window starts one\n");
+            return 1;
+        }
+        NolRecsBaseServer server = dsn.Profile;
+        server.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+        server.rcdDataWare = QStringLiteral("lumirentry_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        {
+            TAppCore core(std::make_unique<NoVault>());
+            TAppDB db(core, StartProfile{server, 2021});
+            db.SetRememberConnection(false);
+            db.CreateFixedTables(); // the database itself first, so the bare client can connect to it
+        }
+        Run("MariaDB", server, MariaBare(server), dir.path(), 1.5);
+    } catch (const std::exception &e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

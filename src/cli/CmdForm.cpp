@@ -1,0 +1,161 @@
+// lumir-cli form list | form export KEY FILE.json | form import FILE.json [--key KEY|new] | year copy FROM TO
+// The form catalogue without the desktop program: forms travel between databases and go to review as JSON
+// files, and a new year is opened from a script. Every command logs in as a user; only permission 9 may
+// change the catalogue (the data module checks it). Exit status: 0 done, 1 the form or the change was
+// refused (the reason on standard error), 2 usage, login or database failure.
+#include "CliLogin.h"
+
+#include "foundation/NolCore.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace lumir::cli {
+
+namespace {
+
+// Opens the database, logs the user in and runs Body; a database error is a failure of the command (2).
+int AsUser(const Arguments &Args, QTextStream &Err, const std::function<int(TAppDB &)> &Body)
+{
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return FailureStatus;
+    return Guarded(
+        Err, [&] { return LogInUser(cli.Db(), Args, Err) ? Body(cli.Db()) : FailureStatus; }, FailureStatus);
+}
+
+std::optional<int> WholeWord(const QString &Text)
+{
+    bool ok = false;
+    const int v = Text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+int FormList(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    return AsUser(Args, Err, [&](TAppDB &Db) {
+        if (!Db.ActionBaseReport()) {
+            Err << QStringLiteral("Тайлангийн файл шалгана уу.\n");
+            return FailureStatus;
+        }
+        Dataset &forms = Db.TviewReport();
+        Out << QStringLiteral("түлхүүр\tбүлэг\tмөр\tбагана\tнэр\n");
+        for (forms.First(); !forms.Eof(); forms.Next())
+            Out << forms.AsInteger(QStringLiteral("REPORTKEY")) << '\t' << forms.AsString(QStringLiteral("REPORTGROUP"))
+                << '\t' << forms.AsInteger(QStringLiteral("REPORTROW")) << '\t'
+                << forms.AsInteger(QStringLiteral("REPORTCOL")) << '\t' << forms.AsString(QStringLiteral("REPORTNAME"))
+                << '\n';
+        Err << Db.Year() << QStringLiteral(" оны маягт: ") << forms.RecordCount() << "\n";
+        return 0;
+    });
+}
+
+int FormExport(const Arguments &Args, QTextStream &Err)
+{
+    const std::optional<int> key = WholeWord(Args.Words.value(2));
+    if (Args.Words.size() != 4 || !key) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР\n");
+        return FailureStatus;
+    }
+    return AsUser(Args, Err, [&](TAppDB &Db) {
+        FormDefinition form;
+        if (!Db.BaseFormRead(*key, 0, form)) {
+            Err << Db.Year() << QStringLiteral(" оны маягтад ") << *key << QStringLiteral(" түлхүүр алга.\n");
+            return 1;
+        }
+        QSaveFile file(Args.Words[3]);
+        if (!file.open(QIODevice::WriteOnly) || file.write(FormToJson(form)) < 0 || !file.commit()) {
+            Err << QStringLiteral("Файл бичиж чадсангүй: ") << Args.Words[3] << " (" << file.errorString() << ")\n";
+            return FailureStatus;
+        }
+        Err << QStringLiteral("Маягтыг бичив: ") << form.Key << " " << form.Name << " -> " << Args.Words[3] << "\n";
+        return 0;
+    });
+}
+
+int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    const std::optional<QString> keyText = Args.Option(QStringLiteral("--key"));
+    const bool newKey = keyText && keyText->trimmed() == QLatin1String("new");
+    const std::optional<int> key = keyText && !newKey ? WholeWord(*keyText) : std::nullopt;
+    if (Args.Words.size() != 3 || (keyText && !newKey && (!key || *key < 1 || *key > FormDefinition::MaxKey))) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР\n");
+        return FailureStatus;
+    }
+    QFile file(Args.Words[2]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Err << QStringLiteral("Файл нээгдсэнгүй: ") << Args.Words[2] << " (" << file.errorString() << ")\n";
+        return FailureStatus;
+    }
+    QString error;
+    std::optional<FormDefinition> form = FormFromJson(file.readAll(), error);
+    if (!form) {
+        Err << Args.Words[2] << ": " << error << "\n";
+        return 1;
+    }
+    if (key)
+        form->Key = *key;
+    // The file's year is where it came from; it is stored in the working year of this database.
+    form->Year = 0;
+    if (const auto problems = ValidateForm(*form); !problems.empty()) {
+        for (const FormProblem &p : problems)
+            Err << Args.Words[2] << ": " << p.Message << "\n";
+        return 1;
+    }
+    return AsUser(Args, Err, [&](TAppDB &Db) {
+        QString why;
+        const bool stored = newKey || form->Key < 1 ? Db.ActionFormCreate(*form, why) : Db.BaseFormSave(*form, why);
+        if (!stored) {
+            Err << Args.Words[2] << ": " << why << "\n";
+            return 1;
+        }
+        FormDefinition back;
+        Db.BaseFormRead(form->Key, 0, back);
+        Out << back.Key << '\t' << back.Year << '\t' << back.Name << '\n';
+        Err << QStringLiteral("Маягтыг хадгалав: ") << back.Key << " (" << back.Rows << QStringLiteral(" мөр, ")
+            << back.Columns << QStringLiteral(" багана)\n");
+        return 0;
+    });
+}
+
+} // namespace
+
+int CmdForm(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    const QString verb = Args.Words.value(1);
+    if (verb == QLatin1String("list") && Args.Words.size() == 2)
+        return FormList(Args, Out, Err);
+    if (verb == QLatin1String("export"))
+        return FormExport(Args, Err);
+    if (verb == QLatin1String("import"))
+        return FormImport(Args, Out, Err);
+    Err << QStringLiteral("Хэрэглэх нь: lumir-cli form list|export|import ... --user НЭР\n");
+    return FailureStatus;
+}
+
+int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    const std::optional<int> from = WholeWord(Args.Words.value(2));
+    const std::optional<int> to = WholeWord(Args.Words.value(3));
+    if (Args.Words.size() != 4 || !from || !to) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli year copy ОН ОН --user НЭР\n");
+        return FailureStatus;
+    }
+    return AsUser(Args, Err, [&](TAppDB &Db) {
+        TAppDB::YearCopyResult result;
+        QString why;
+        if (!Db.ActionYearCopy(*from, *to, result, why)) {
+            Err << why << "\n";
+            return 1;
+        }
+        for (const QString &f : result.Copied)
+            Out << QStringLiteral("хуулсан\t") << f << '\n';
+        for (const QString &f : result.Present)
+            Out << QStringLiteral("байсан\t") << f << '\n';
+        Err << *to << QStringLiteral(" онд ") << result.Copied.size() << QStringLiteral(" маягт хуулсан, ")
+            << result.Present.size() << QStringLiteral(" маягт аль хэдийн байсан.\n");
+        return 0;
+    });
+}
+
+} // namespace lumir::cli

@@ -1,0 +1,104 @@
+// lumir-cli check | export: a reporting unit's stored report of the working year, checked against its
+// form's formulas or written to a workbook, as the entry window would.
+#include "CliLogin.h"
+
+#include "app/AppMessages.h"
+#include "data/StoredReport.h"
+#include "workbook/ReportWorkbook.h"
+#include "workbook/XlsxWriter.h"
+
+namespace lumir::cli {
+
+namespace {
+
+// Opens the database, logs in as --user, reads that user's stored report of --form and runs Body on it.
+// Usage, login and database failures print their message and give FailureStatus.
+int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTextStream &Err,
+                     const std::function<int(const StoredReport &)> &Body)
+{
+    bool keyOk = false;
+    const int key = Args.Option(QStringLiteral("--form")).value_or(QString()).trimmed().toInt(&keyOk);
+    if (Args.Words.size() != Words || !keyOk || key <= 0) {
+        Err << Usage;
+        return FailureStatus;
+    }
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return FailureStatus;
+    return Guarded(
+        Err,
+        [&] {
+            TAppDB &db = cli.Db();
+            if (!LogInUser(db, Args, Err))
+                return FailureStatus;
+            if (db.Core().LoginOrgKey < 1) {
+                Err << AppMessage(130).Text << "\n";
+                return FailureStatus;
+            }
+            ReportInfo form;
+            if (db.ActionUserStatus()) {
+                Dataset &status = db.TviewSTATUS();
+                if (status.Locate(QStringLiteral("REPORTKEY"), key)) {
+                    form.SetKey(key);
+                    form.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
+                    form.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
+                    form.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
+                }
+            }
+            if (form.Key() != key) {
+                Err << QStringLiteral("%1 дугаартай маягт %2 оны тайлангуудад алга байна.\n").arg(key).arg(db.Year());
+                return FailureStatus;
+            }
+            const std::optional<StoredReport> report = ReadStoredReport(db, form);
+            if (!report) {
+                Err << QStringLiteral("Тайлангийн хуудас нээгдсэнгүй.\n");
+                return FailureStatus;
+            }
+            return Body(*report);
+        },
+        FailureStatus);
+}
+
+} // namespace
+
+int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    return WithStoredReport(
+        Args, 1, QStringLiteral("Хэрэглэх нь: lumir-cli check --database DSN --user НЭР --form ДУГААР\n"), Err,
+        [&](const StoredReport &Report) {
+            EntryCheck check;
+            QString failure;
+            try {
+                check.CheckEntryValues(Report.Values, Report.ColumnFormulas, Report.RowFormulas);
+            } catch (const EntryCheckError &e) {
+                failure = e.Message();
+            }
+            for (const QString &line : check.ErrorTexts())
+                Out << line << "\n";
+            if (!failure.isEmpty()) {
+                // The form's formula could not be applied: the report is not known to be correct.
+                Err << failure << "\n";
+                return 1;
+            }
+            return check.Errors().empty() ? 0 : 1;
+        });
+}
+
+int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    const QString file = WorkbookFileName(Args.Words.value(1));
+    return WithStoredReport(
+        Args, 2, QStringLiteral("Хэрэглэх нь: lumir-cli export --database DSN --user НЭР --form ДУГААР ФАЙЛ.xlsx\n"),
+        Err, [&](const StoredReport &Report) {
+            QString error;
+            if (file.isEmpty() || !WriteReportWorkbook(file, Report.Info.Title(), Report.RowTitles,
+                                                       Report.ColumnTitles, Report.Values, error)) {
+                Err << (error.isEmpty() ? QStringLiteral("Файлын нэр хоосон байна.") : error) << "\n";
+                return FailureStatus;
+            }
+            Out << QStringLiteral("Бичив: ") << file << "\n";
+            return 0;
+        });
+}
+
+} // namespace lumir::cli

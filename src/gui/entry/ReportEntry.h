@@ -1,0 +1,75 @@
+#pragma once
+// The entry window: one report form of the working year, one line per row of the form and one column per
+// value column, filled from the unit's stored values. The unit types or pastes values, checks them against
+// the form's formulas, saves them (values and check result as one unit) and exports them to a workbook.
+// The row title and number columns stay in view when the grid scrolls sideways; the value columns carry
+// two-level captions (the column title as a band over its number).
+
+#include "app/AppForms.h"
+#include "app/ReportWindows.h"
+#include "data/StoredReport.h"
+
+#include <QWidget>
+#include <memory>
+
+class QTableView;
+
+namespace lumir {
+
+class TAppDB;
+class EntryTableModel;
+class EntryValueView;
+
+class TEntryReportWin : public QWidget, public ReportWindow {
+    Q_OBJECT
+public:
+    TEntryReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent = nullptr);
+    ~TEntryReportWin() override;
+
+    // Reads the logged-in unit's stored report of Value and builds the grid. False when the sheet cannot
+    // be opened; the window then shows nothing.
+    bool AssignReport(const ReportInfo &Value);
+
+    int Report() const override { return info.Key(); }
+    bool Offers(ReportCommand Command) const override;
+    void Run(ReportCommand Command) override;
+    // Unsaved values: asks whether to save them, discard them or keep the window.
+    bool MaybeClose() override;
+
+    // Saves values and check result; true when they were saved (with or without errors).
+    bool ActionSaveToServer();
+    // Checks the values and shows the outcome; true when no cell disagrees with a formula.
+    bool ActionCheckEntryData();
+    void ActionExportToFile();
+
+    // Pastes a tab-separated block at the current cell; false (with a message) when it was refused.
+    bool PasteText(const QString &Text);
+    // Selects the cell that error line Line of the last check governs.
+    void JumpToLine(int Line);
+
+    const EntryGrid &Values() const;
+    bool Modified() const;
+    bool IsMarked(int Row, int Column) const;
+    QTableView *ValueGrid() const;
+    QTableView *TitleGrid() const;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    void SetModified(bool Value);
+    void FinishEditing();
+    void CopySelection(bool Cut);
+    void DeleteSelection();
+    void ShowRefusal(const QString &Text);
+
+    TAppDB &m_data;
+    AppForms m_forms;
+    ReportInfo info;
+    std::vector<EntryCheckLine> lstError;
+    EntryTableModel *m_model = nullptr;
+    QTableView *m_titles = nullptr;
+    EntryValueView *m_values = nullptr;
+};
+
+} // namespace lumir

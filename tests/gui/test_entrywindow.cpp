@@ -1,0 +1,508 @@
+// The entry window on the demo database (an SQLite file): built from a unit's stored sheet, typed into,
+// pasted into, checked, saved, closed with and without unsaved values, and exported to a workbook that
+// another reader opens.
+#include "DemoFixture.h"
+
+#include "app/AppNORV.h"
+#include "app/AppStartup.h"
+#include "data/StoredReport.h"
+#include "entry/ReportEntry.h"
+#include "workbook/XlsxWriter.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QtTest>
+
+using namespace lumir;
+using namespace lumir::test;
+
+namespace {
+QString U(const char16_t *s) { return QString::fromUtf16(s); }
+const QString Unit = QStringLiteral("enkh.elit");
+QString Message(const QString &Caption, const QString &Text)
+{
+    return QStringLiteral("TToolMessage | ") + Caption + QStringLiteral(" | ") + Text;
+}
+} // namespace
+
+class EntryWindowTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buildsFromTheStoredSheet();
+    void largestFormShowsEmptyCellsEmpty();
+    void typingAndEnter();
+    void paste_data();
+    void paste();
+    void saveStoresValuesAndStatus_data();
+    void saveStoresValuesAndStatus();
+    void failedSaveKeepsTheValues();
+    void checkListsJumpsAndMarks();
+    void unsavedValuesQuestion_data();
+    void unsavedValuesQuestion();
+    void programCloseAsksEveryWindow();
+    void exportWritesAWorkbook_data();
+    void exportWritesAWorkbook();
+
+private:
+    QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
+    // Logs the unit in and opens form Key through the main window's entry command.
+    TEntryReportWin *Open(int Key)
+    {
+        {
+            ModalScript script;
+            script.On(QStringLiteral("TToolLogin"), [](QDialog &D) {
+                D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Unit);
+                D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(Unit));
+                return int(ModalOk);
+            });
+            if (!m_core->AppUser().UserLog())
+                Action("ActionFileUser")->trigger();
+        }
+        ModalScript script;
+        Dataset &status = m_program->Data().TviewSTATUS();
+        script.On(QStringLiteral("TWindowReportSelect"), [&status, Key](QDialog &) {
+            status.Locate(QStringLiteral("REPORTKEY"), Key);
+            return int(ModalOk);
+        });
+        Action("ActionReportEntry")->trigger();
+        QMdiSubWindow *sub = m_program->MainWindow().MdiArea()->activeSubWindow();
+        return sub ? qobject_cast<TEntryReportWin *>(sub->widget()) : nullptr;
+    }
+    QVariant Db(const QString &Statement)
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("entry-check"));
+        d.setDatabaseName(m_run);
+        [&] { QVERIFY(d.open()); }();
+        QSqlQuery q(d);
+        QVariant v;
+        if (q.exec(Statement) && q.next())
+            v = q.value(0);
+        else
+            qWarning() << q.lastError().text();
+        q = QSqlQuery();
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("entry-check"));
+        return v;
+    }
+    int Status(int Key)
+    {
+        return Db(QStringLiteral("select REPORTVALID from LUMIRSTATUS where USERKEY='61049905001' and REPORTKEY=%1")
+                      .arg(Key))
+            .toInt();
+    }
+    static QString Cell(TEntryReportWin *W, int Row, int Column)
+    {
+        return W->ValueGrid()->model()->index(Row - 1, Column + 1).data().toString();
+    }
+    static void Type(TEntryReportWin *W, int Row, int Column, const QString &Text)
+    {
+        QTableView *grid = W->ValueGrid();
+        grid->model()->setData(grid->model()->index(Row - 1, Column + 1), Text);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file, m_run;
+    std::unique_ptr<TAppCore> m_core;
+    std::unique_ptr<LumirProgram> m_program;
+};
+
+void EntryWindowTests::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("demo.db"));
+    BuildDemoFile(m_file);
+}
+
+void EntryWindowTests::init()
+{
+    m_run = m_dir.filePath(QStringLiteral("run.db"));
+    QFile::remove(m_run);
+    QVERIFY(QFile::copy(m_file, m_run));
+    m_core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(m_run), 2021});
+    m_program->MainWindow().show();
+}
+
+void EntryWindowTests::cleanup()
+{
+    // Whatever a test left unsaved goes without a question.
+    for (QMdiSubWindow *w : m_program->MainWindow().MdiArea()->subWindowList())
+        if (auto *entry = qobject_cast<TEntryReportWin *>(w->widget()))
+            entry->setWindowModified(false);
+    m_program.reset();
+    m_core.reset();
+}
+
+void EntryWindowTests::buildsFromTheStoredSheet()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    QCOMPARE(w->Report(), 1);
+    QCOMPARE(w->windowTitle(), U(u"Эмнэлгийн ор, хэвтэн эмчлүүлэгч[*]"));
+    QVERIFY(!w->Modified());
+    QAbstractItemModel *m = w->ValueGrid()->model();
+    QCOMPARE(m->rowCount(), 6);
+    QCOMPARE(m->columnCount(), 2 + 5);
+    QCOMPARE(m->index(0, 0).data().toString(), U(u"Бүгд"));
+    QCOMPARE(m->index(2, 1).data().toInt(), 3);
+    QCOMPARE(Cell(w, 1, 1), QStringLiteral("211"));
+    QCOMPARE(Cell(w, 2, 5), QStringLiteral("12083"));
+    // Captions: the title is the band over the number; a title with levels puts the further ones above
+    // the number.
+    QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), U(u"Тайлан"));
+    QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), U(u"№"));
+    QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("1"));
+    QCOMPARE(m->headerData(2, Qt::Horizontal, Qt::UserRole + 1).toString(), U(u"Орны тоо"));
+    QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), U(u"Эрэгтэй\n2"));
+    QCOMPARE(m->headerData(3, Qt::Horizontal, Qt::UserRole + 1).toString(), U(u"Хэвтэн эмчлүүлэгч"));
+    // The title and number columns stay in a grid of their own; the value grid shows only values.
+    QTableView *titles = w->TitleGrid();
+    QVERIFY(!titles->isColumnHidden(0) && !titles->isColumnHidden(1) && titles->isColumnHidden(2));
+    QVERIFY(w->ValueGrid()->isColumnHidden(0) && w->ValueGrid()->isColumnHidden(1));
+    QCOMPARE(titles->columnWidth(0), 280);
+    QCOMPARE(titles->columnWidth(1), 25);
+    QCOMPARE(w->ValueGrid()->columnWidth(2), 100);
+    QCOMPARE(w->ValueGrid()->verticalHeader()->defaultSectionSize(), 25);
+    QCOMPARE(titles->horizontalHeader()->sizeHint().height(), w->ValueGrid()->horizontalHeader()->sizeHint().height());
+    QCOMPARE(m->index(0, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+    // Scrolling the values scrolls the titles with them.
+    w->ValueGrid()->verticalScrollBar()->setValue(3);
+    QCOMPARE(titles->verticalScrollBar()->value(), w->ValueGrid()->verticalScrollBar()->value());
+
+    // The same form again: the main window says it is open.
+    ModalScript script;
+    Dataset &status = m_program->Data().TviewSTATUS();
+    script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {
+        status.Locate(QStringLiteral("REPORTKEY"), 1);
+        return int(ModalOk);
+    });
+    Action("ActionReportEntry")->trigger();
+    QCOMPARE(script.Shown.value(1), Message(QStringLiteral("Цонх"), QStringLiteral("Цонхыг нээсэн байна.")));
+    // Another form opens beside it.
+    QVERIFY(Open(2));
+    QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().size(), 2);
+}
+
+void EntryWindowTests::largestFormShowsEmptyCellsEmpty()
+{
+    TEntryReportWin *w = Open(3);
+    QVERIFY(w);
+    QAbstractItemModel *m = w->ValueGrid()->model();
+    QCOMPARE(m->rowCount(), 1000);
+    QCOMPARE(m->columnCount(), 202);
+    QCOMPARE(Cell(w, 1, 1), QString());
+    QCOMPARE(Cell(w, 1000, 200), QString());
+    QVERIFY(w->Values().IsEmpty(1000, 200));
+    QCOMPARE(m->headerData(201, Qt::Horizontal).toString().isEmpty(), false);
+}
+
+void EntryWindowTests::typingAndEnter()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    QTableView *grid = w->ValueGrid();
+    ModalScript script;
+    Type(w, 1, 1, QStringLiteral(" 1 500 "));
+    QCOMPARE(Cell(w, 1, 1), QStringLiteral("1500"));
+    QVERIFY(w->Modified());
+    Type(w, 1, 2, QString());
+    QVERIFY(w->Values().IsEmpty(1, 2));
+    Type(w, 1, 3, U(u"олон"));
+    QCoreApplication::processEvents();
+    QCOMPARE(script.Shown, QStringList{Message(U(u"Алдааны мэдээлэл"), U(u"Тоо биш утга: \"олон\". Юу ч өөрчлөгдсөнгүй."))});
+    QCOMPARE(Cell(w, 1, 3), Db(QStringLiteral("select Column0003 from RF000001 where USERKEY='61049905001' "
+                                              "and TITLENUM=1")).toString().remove(QStringLiteral(".0")));
+    // Enter moves on as Tab does: to the next cell, and from the last column to the next row.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 5));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, 6));
+    QTest::keyClick(grid, Qt::Key_Enter);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+    // Typing into the cell and pressing Enter stores the value and goes on.
+    QTest::keyClick(grid, Qt::Key_7);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(Cell(w, 2, 1), QStringLiteral("77"));
+    QCOMPARE(grid->currentIndex().column(), 3);
+}
+
+void EntryWindowTests::paste_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("cells"); // "row,column=text" after the paste
+
+    QTest::newRow("block clipped at the last row and column")
+        << "C" << 5 << 4 << QStringLiteral("1\t2\t3\r\n4\t5\t6\r\n7\t8\t9\r\n") << true
+        << QStringList{QStringLiteral("5,4=1"), QStringLiteral("5,5=2"), QStringLiteral("6,4=4"), QStringLiteral("6,5=5")};
+    QTest::newRow("comma of a German locale and space grouping")
+        << "de_DE" << 1 << 1 << QStringLiteral("1 234,5\t0,25\n") << true
+        << QStringList{QStringLiteral("1,1=1234.5"), QStringLiteral("1,2=0.25")};
+    QTest::newRow("dot where the locale writes a comma") << "de_DE" << 1 << 1 << QStringLiteral("2.5") << true
+                                                           << QStringList{QStringLiteral("1,1=2.5")};
+    QTest::newRow("an empty cell empties") << "C" << 1 << 1 << QStringLiteral("\t3") << true
+                                            << QStringList{QStringLiteral("1,1="), QStringLiteral("1,2=3")};
+    QTest::newRow("text refused, nothing changes")
+        << "C" << 1 << 1 << U(u"9\t9\nнийт\t9") << false
+        << QStringList{QStringLiteral("1,1=211"), QStringLiteral("1,2=923"), QStringLiteral("2,2=178")};
+}
+
+void EntryWindowTests::paste()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, cells);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    w->ValueGrid()->setCurrentIndex(w->ValueGrid()->model()->index(row - 1, column + 1));
+    ModalScript script;
+    QCOMPARE(w->PasteText(text), accepted);
+    QLocale::setDefault(before);
+    QCOMPARE(script.Shown.isEmpty(), accepted);
+    QCOMPARE(w->Modified(), accepted);
+    for (const QString &c : cells) {
+        const int r = c.section(QLatin1Char(','), 0, 0).toInt();
+        const int col = c.section(QLatin1Char(','), 1).section(QLatin1Char('='), 0, 0).toInt();
+        QCOMPARE(Cell(w, r, col), c.section(QLatin1Char('='), 1));
+    }
+}
+
+void EntryWindowTests::saveStoresValuesAndStatus_data()
+{
+    QTest::addColumn<int>("value"); // typed into row 1, column 4 (the sum of columns 2 and 3); -1: none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    // The unit's stored report of form 1 is correct.
+    QTest::newRow("correct") << -1 << 1 << Message(U(u"Хадгалах"), U(u"Хадгалав."));
+    QTest::newRow("with errors") << 5 << 2 << Message(U(u"Алдаа"), U(u"Хадгалав. Алдааг засна уу."));
+}
+
+void EntryWindowTests::saveStoresValuesAndStatus()
+{
+    QFETCH(int, value);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    if (value >= 0)
+        Type(w, 1, 4, QString::number(value));
+    // An emptied cell stays empty after the save (row 1 holds the sum of the rows below it).
+    Type(w, 6, 5, QString());
+    Type(w, 1, 5, QStringLiteral("44009"));
+    ModalScript script;
+    QVERIFY(w->ActionSaveToServer());
+    QCOMPARE(script.Shown, QStringList{message});
+    QVERIFY(!w->Modified());
+    QCOMPARE(Status(1), status);
+    // Closed and opened again, the window shows what was saved.
+    w->parentWidget()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(m_program->MainWindow().MdiArea()->subWindowList().isEmpty());
+    w = Open(1);
+    QVERIFY(w);
+    if (value >= 0)
+        QCOMPARE(Cell(w, 1, 4), QString::number(value));
+    QCOMPARE(Cell(w, 6, 5), QString());
+    QCOMPARE(Cell(w, 1, 1), QStringLiteral("211"));
+}
+
+void EntryWindowTests::failedSaveKeepsTheValues()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    Type(w, 2, 2, QStringLiteral("1"));
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trigger"));
+        d.setDatabaseName(m_run);
+        QVERIFY(d.open());
+        QVERIFY(QSqlQuery(d).exec(QStringLiteral(
+            "create trigger NOSTATUS before update on LUMIRSTATUS begin select raise(abort, 'refused'); end")));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+    ModalScript script;
+    QVERIFY(!w->ActionSaveToServer());
+    QCOMPARE(script.Shown.size(), 1);
+    QVERIFY2(script.Shown[0].startsWith(Message(U(u"Алдааны мэдээлэл"), NothingSavedText())), qPrintable(script.Shown[0]));
+    QVERIFY(w->Modified());
+    QCOMPARE(Cell(w, 2, 2), QStringLiteral("1"));
+    QCOMPARE(Db(QStringLiteral("select Column0002 from RF000001 where USERKEY='61049905001' and TITLENUM=2")).toInt(), 178);
+}
+
+void EntryWindowTests::checkListsJumpsAndMarks()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    {
+        ModalScript script;
+        QVERIFY(w->ActionCheckEntryData());
+        QCOMPARE(script.Shown, QStringList{Message(U(u"Шалгах"), U(u"Алдаагүй оруулсан байна."))});
+    }
+    Type(w, 3, 4, QStringLiteral("1")); // column 4 = 2 + 3, and row 1 = the sum of rows 2 ... 6
+    QStringList lines;
+    ModalScript script;
+    script.On(QStringLiteral("TToolErrorText"), [&](QDialog &D) {
+        auto *list = D.findChild<QListWidget *>(QStringLiteral("ListBoxError"));
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        // Enter on the second line selects its cell in the window.
+        list->setCurrentRow(1);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        return int(ModalOk);
+    });
+    QVERIFY(!w->ActionCheckEntryData());
+    QCOMPARE(lines, (QStringList{U(u"4-р багана, 3-р мөр = 188"), U(u"1-р мөр, 4-р багана = 1573")}));
+    QCOMPARE(w->ValueGrid()->currentIndex(), w->ValueGrid()->model()->index(0, 5));
+    QVERIFY(w->IsMarked(3, 4));
+    QVERIFY(w->IsMarked(1, 4));
+    QVERIFY(!w->IsMarked(1, 3));
+    QVERIFY(w->ValueGrid()->model()->index(2, 5).data(Qt::BackgroundRole).isValid());
+    // Editing a marked cell clears its mark; checking again clears the rest.
+    Type(w, 3, 4, QStringLiteral("188"));
+    QVERIFY(!w->IsMarked(3, 4));
+    QVERIFY(w->IsMarked(1, 4));
+    {
+        ModalScript again;
+        QVERIFY(w->ActionCheckEntryData());
+    }
+    QVERIFY(!w->IsMarked(1, 4));
+}
+
+void EntryWindowTests::unsavedValuesQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("save") << int(QMessageBox::Save) << true << 5;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << true << 211;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << 211;
+    QTest::newRow("closed by its border") << int(ModalNone) << false << 211;
+}
+
+void EntryWindowTests::unsavedValuesQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(int, stored);
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    QMdiSubWindow *sub = m_program->MainWindow().MdiArea()->activeSubWindow();
+    QVERIFY(!sub->isWindowModified());
+    Type(w, 1, 1, QStringLiteral("5"));
+    // The caption shows the modified mark.
+    QVERIFY(sub->isWindowModified());
+    QVERIFY(sub->windowTitle().endsWith(QStringLiteral("[*]")));
+    ModalScript script;
+    script.On(QStringLiteral("UnsavedQuestion"), answer);
+    sub->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(script.Shown.value(0), QStringLiteral("UnsavedQuestion | ") + U(u"Хадгалаагүй утгууд байна. Хадгалах уу?") +
+                                        QStringLiteral(" | "));
+    QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().isEmpty(), closed);
+    QCOMPARE(Db(QStringLiteral("select Column0001 from RF000001 where USERKEY='61049905001' and TITLENUM=1")).toInt(),
+             stored);
+}
+
+void EntryWindowTests::programCloseAsksEveryWindow()
+{
+    TEntryReportWin *first = Open(1);
+    TEntryReportWin *second = Open(2);
+    QVERIFY(first && second);
+    Type(first, 1, 1, QStringLiteral("5"));
+    Type(second, 1, 1, QStringLiteral("5"));
+    ModalScript script;
+    int asked = 0;
+    script.On(QStringLiteral("UnsavedQuestion"), [&](QDialog &) {
+        return ++asked == 1 ? int(QMessageBox::Discard) : int(QMessageBox::Cancel);
+    });
+    QVERIFY(!m_program->MainWindow().close());
+    QCOMPARE(asked, 2);
+    // The window the user kept keeps the program open, with both windows still there.
+    QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().size(), 2);
+    // Closing again asks only about the window whose values are still unsaved.
+    script.On(QStringLiteral("UnsavedQuestion"), [&](QDialog &) {
+        ++asked;
+        return int(QMessageBox::Discard);
+    });
+    QVERIFY(m_program->MainWindow().close());
+    QCOMPARE(asked, 3);
+}
+
+void EntryWindowTests::exportWritesAWorkbook_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // empty: nothing is written
+    QTest::newRow("name without extension") << QStringLiteral("ор") << QStringLiteral("ор.xlsx");
+    QTest::newRow("name already ending in it") << QStringLiteral("Ор.XLSX") << QStringLiteral("Ор.XLSX");
+    QTest::newRow("cancelled") << QString() << QString();
+}
+
+void EntryWindowTests::exportWritesAWorkbook()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    Type(w, 2, 3, QStringLiteral("0.125")); // unsaved values go out as shown
+    QTemporaryDir out;
+    ModalScript script;
+    script.On(QStringLiteral("DialogSave"), [&](QDialog &D) {
+        auto &dialog = static_cast<QFileDialog &>(D);
+        if (typed.isEmpty())
+            return int(QDialog::Rejected);
+        dialog.setDirectory(out.path());
+        dialog.selectFile(out.filePath(typed));
+        return int(QDialog::Accepted);
+    });
+    w->ActionExportToFile();
+    const QStringList files = QDir(out.path()).entryList(QDir::Files);
+    if (written.isEmpty()) {
+        QVERIFY(files.isEmpty());
+        return;
+    }
+    QCOMPARE(files, QStringList{written});
+    QProcess reader;
+    reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), out.filePath(written)});
+    QVERIFY(reader.waitForFinished(60000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    QCOMPARE(rows.size(), 8);
+    QCOMPARE(rows[0].toArray()[3].toString(), U(u"Хэвтэн эмчлүүлэгч"));
+    QCOMPARE(rows[1].toArray()[0].toString(), U(u"Тайлан"));
+    QCOMPARE(rows[3].toArray()[0].toString(), U(u"Дотрын тасаг"));
+    QCOMPARE(rows[3].toArray()[2].toDouble(), 49.0);
+    QCOMPARE(rows[3].toArray()[4].toDouble(), 0.125);
+}
+
+QTEST_MAIN(EntryWindowTests)
+#include "test_entrywindow.moc"

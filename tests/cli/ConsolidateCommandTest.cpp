@@ -150,7 +150,7 @@ TEST_F(ConsolidateCommand, RefusalsExitWithTwoAndAMessage)
     const QStringList base = {QStringLiteral("consolidate"), QStringLiteral("--form"), QStringLiteral("1")};
     const Case cases[] = {
         {"wrong password", base + QStringList{QStringLiteral("--user"), QStringLiteral("uls")}, QStringLiteral("x"),
-         QStringLiteral("Нэвтэрч чадсангүй: uls")},
+         QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу")},
         {"no password", base + QStringList{QStringLiteral("--user"), QStringLiteral("uls")}, QString(),
          QStringLiteral("LUMIR_USER_PASSWORD")},
         {"a reporting unit", base + QStringList{QStringLiteral("--user"), QStringLiteral("enkh.elit")},

@@ -78,6 +78,8 @@ QStringList ClippedTexts(QWidget &Top)
         if (h->orientation() != Qt::Horizontal || !h->isVisibleTo(&Top) || !h->model())
             continue;
         for (int s = 0; s < h->count(); ++s) {
+            if (h->isSectionHidden(s))
+                continue;
             // A title may stand on several lines (text above, number below).
             const QString t = h->model()->headerData(s, Qt::Horizontal).toString();
             const QFontMetrics fm(h->font());
@@ -102,8 +104,8 @@ private slots:
     void cleanupTestCase();
     void mainWindow();
     void dialogs();
-    void consolidation();
     void entryWindow();
+    void consolidation();
 
 private:
     // Shows the dialog, checks it and saves its picture, then closes it with Result.
@@ -311,6 +313,9 @@ void ScreenTests::entryWindow()
     // the window with its error list over it.
     TAppLUMIR &w = m_program->MainWindow();
     w.resize(1200, 720);
+    // The catalogue's picture left the administrator logged in.
+    m_core->UserLogout();
+    QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("erdmin"), DemoPassword(QStringLiteral("erdmin")), false));
     ModalScript script;
     Dataset &status = m_program->Data().TviewSTATUS();
     script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {

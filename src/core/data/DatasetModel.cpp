@@ -97,6 +97,12 @@ int DatasetModel::columnCount(const QModelIndex &Parent) const
 
 QVariant DatasetModel::data(const QModelIndex &Index, int Role) const
 {
+    if (m_source && Index.isValid() && Role == Qt::TextAlignmentRole) {
+        // Values stand right-aligned so that their digits line up down a column.
+        const int f = FieldOf(Index.column());
+        const bool number = f >= 0 && m_source->Fields().at(f).Type.id() == QMetaType::Double;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
     if (!m_source || !Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole))
         return {};
     return m_source->ValueAt(Index.row(), FieldOf(Index.column()));

@@ -388,6 +388,9 @@ TEST(DatasetModel, ShowsTheVisibleRowsAndWritesEditsThroughTheDataset)
     EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("V"));
     EXPECT_TRUE(m.data(m.index(1, 1)).isNull());
     EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    // Numbers line up on the right, texts on the left.
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
 
     int changed = 0, failed = 0, reset = 0;
     QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++changed; });

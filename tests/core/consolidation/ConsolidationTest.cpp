@@ -46,16 +46,13 @@ const Unit Units[] = {
     {"65010101006", "u6", 65, 1, 95, 0, {{7000, 7000, 7000}, {-7000, 7000, 0}, {7000, 7000, 7000}}},
 };
 
-class ConsolidationTest : public testing::TestWithParam<Engine> {
+class ConsolidationTest : public test::DataModuleTest {
 protected:
     void SetUp() override
     {
-        scratch = std::make_unique<test::ScratchDatabase>(GetParam());
-        LUMIR_REQUIRE_DATABASE(*scratch);
-        core = std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>());
-        db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
-        db->SetLoginTimeout(5);
-        db->CreateFixedTables();
+        DataModuleTest::SetUp();
+        if (NoDatabase())
+            return;
         TAppDB::Transaction work(*db);
 
         Insert(QStringLiteral("LUMIRREPORT"),
@@ -115,7 +112,7 @@ protected:
         QStringList f;
         for (const char *n : Fields)
             f << QString::fromLatin1(n);
-        db->Write(RowInsertStatement(Table, f, Values));
+        DataModuleTest::Insert(Table, f, Values);
     }
     void AddUser(const QString &Key, const QString &Name, int OrgKey, int Aimag, int Soum, int Type, int Level,
                  const QString &Owner, const QString &Addr)
@@ -154,9 +151,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<test::ScratchDatabase> scratch;
-    std::unique_ptr<TAppCore> core;
-    std::unique_ptr<TAppDB> db;
 };
 
 TEST_P(ConsolidationTest, EveryModeAndStyleAddsTheHandCheckedSums)

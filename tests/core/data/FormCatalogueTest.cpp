@@ -20,16 +20,13 @@ QString S(const char16_t *Text)
     return QString::fromUtf16(Text);
 }
 
-class FormCatalogue : public testing::TestWithParam<Engine> {
+class FormCatalogue : public test::DataModuleTest {
 protected:
     void SetUp() override
     {
-        scratch = std::make_unique<test::ScratchDatabase>(GetParam());
-        LUMIR_REQUIRE_DATABASE(*scratch);
-        core = std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>());
-        db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
-        db->SetLoginTimeout(5);
-        db->CreateFixedTables();
+        DataModuleTest::SetUp();
+        if (NoDatabase())
+            return;
         AddUser(QStringLiteral("00000000009"), QStringLiteral("admin"), 9, 0);
         AddUser(QStringLiteral("00000000008"), QStringLiteral("stat"), 8, 0);
         AddUser(QStringLiteral("61010101001"), QStringLiteral("clinic"), 0, 1);
@@ -40,10 +37,6 @@ protected:
                {40, 2020, 1, S(u"Өмнөх оны маягт"), 2, 2});
     }
 
-    void Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values)
-    {
-        db->Write(RowInsertStatement(Table, Fields, Values));
-    }
     void AddUser(const QString &Key, const QString &Name, int Permission, int OrgKey)
     {
         Insert(QStringLiteral("LUMIRUSER"),
@@ -104,9 +97,6 @@ protected:
         Login(QStringLiteral("admin"));
     }
 
-    std::unique_ptr<test::ScratchDatabase> scratch;
-    std::unique_ptr<TAppCore> core;
-    std::unique_ptr<TAppDB> db;
 };
 
 } // namespace

@@ -24,17 +24,14 @@ std::string Heads(const QStringList &Statements)
     return r;
 }
 
-class ReportData : public testing::TestWithParam<Engine> {
+class ReportData : public test::DataModuleTest {
 protected:
     void SetUp() override
     {
-        scratch = std::make_unique<test::ScratchDatabase>(GetParam());
-        LUMIR_REQUIRE_DATABASE(*scratch);
-        core = std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>());
-        db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
-        db->SetLoginTimeout(5);
+        DataModuleTest::SetUp();
+        if (NoDatabase())
+            return;
         db->SetSqlTrace([this](const QString &Canonical, const QString &) { sent << Canonical; });
-        db->CreateFixedTables();
 
         // The catalogue: a heading, two small forms, and one of the largest size.
         AddForm(1, 2021, 1, S(u"Б. Эмнэлгийн ор"), 3, 2);
@@ -56,10 +53,6 @@ protected:
         sent.clear();
     }
 
-    void Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values)
-    {
-        db->Write(RowInsertStatement(Table, Fields, Values));
-    }
     void AddForm(int Key, int Year, int Group, const QString &Name, int Rows, int Cols)
     {
         Insert(QStringLiteral("LUMIRREPORT"),
@@ -115,9 +108,6 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    std::unique_ptr<test::ScratchDatabase> scratch;
-    std::unique_ptr<TAppCore> core;
-    std::unique_ptr<TAppDB> db;
     QStringList sent;
 };
 

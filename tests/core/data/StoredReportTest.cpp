@@ -14,16 +14,13 @@ namespace {
 QString S(const char16_t *Text) { return QString::fromUtf16(Text); }
 const QString Clinic = QStringLiteral("61010101001");
 
-class StoredReports : public testing::TestWithParam<Engine> {
+class StoredReports : public test::DataModuleTest {
 protected:
     void SetUp() override
     {
-        scratch = std::make_unique<test::ScratchDatabase>(GetParam());
-        LUMIR_REQUIRE_DATABASE(*scratch);
-        core = std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>());
-        db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
-        db->SetLoginTimeout(5);
-        db->CreateFixedTables();
+        DataModuleTest::SetUp();
+        if (NoDatabase())
+            return;
         // Form 7: 4 rows x 3 columns; column 3 is the sum of columns 1 and 2, row 4 the sum of rows 1 to 3.
         Insert(QStringLiteral("LUMIRREPORT"),
                {QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTGROUP"),
@@ -45,10 +42,6 @@ protected:
         form.SetTitle(S(u"Ор"));
         form.SetRow(4);
         form.SetColumn(3);
-    }
-    void Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values)
-    {
-        db->Write(RowInsertStatement(Table, Fields, Values));
     }
     void AddTitle(int Type, int Num, const QString &Text, const QString &Formula)
     {
@@ -98,9 +91,6 @@ protected:
         return g;
     }
 
-    std::unique_ptr<test::ScratchDatabase> scratch;
-    std::unique_ptr<TAppCore> core;
-    std::unique_ptr<TAppDB> db;
     ReportInfo form;
 };
 constexpr double E = std::numeric_limits<double>::quiet_NaN();

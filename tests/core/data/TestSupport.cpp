@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "data/Dataset.h"
 #include "data/Dsn.h"
 
 #include <QAtomicInt>
@@ -112,6 +113,21 @@ QSqlDatabase ScratchDatabase::Direct()
     db.setPassword(m_profile.rcdPassword);
     db.setDatabaseName(m_profile.rcdDataWare);
     return db;
+}
+
+void DataModuleTest::SetUp()
+{
+    scratch = std::make_unique<ScratchDatabase>(GetParam());
+    LUMIR_REQUIRE_DATABASE(*scratch);
+    core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    db = std::make_unique<TAppDB>(*core, StartProfile{scratch->Profile(), 2021});
+    db->SetLoginTimeout(5);
+    db->CreateFixedTables();
+}
+
+void DataModuleTest::Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values)
+{
+    db->Write(RowInsertStatement(Table, Fields, Values));
 }
 
 } // namespace lumir::test

@@ -2,7 +2,9 @@
 // Shared helpers of the data-layer tests: an application object, private settings folders, a keyring kept
 // in memory, and one fresh database per test on SQLite or on the MariaDB server the test script started.
 
+#include "app/AppCore.h"
 #include "app/PasswordVault.h"
+#include "data/AppDATA.h"
 #include "foundation/NolServer.h"
 
 #include <QCoreApplication>
@@ -66,6 +68,20 @@ private:
     NolRecsBaseServer m_profile;
     QTemporaryDir m_dir;
     QString m_connection;
+};
+
+// A data module of the working year 2021 on a fresh scratch database of the test's engine, with the fixed
+// tables made. A derived SetUp calls this one first and returns when it skipped or failed.
+class DataModuleTest : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override;
+    bool NoDatabase() const { return IsSkipped() || HasFatalFailure(); }
+    // One row written through the data module, as the program writes it.
+    void Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values);
+
+    std::unique_ptr<ScratchDatabase> scratch;
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TAppDB> db;
 };
 
 } // namespace lumir::test

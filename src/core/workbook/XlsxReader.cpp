@@ -1,0 +1,363 @@
+// Office Open XML (.xlsx) workbooks: a zip archive (ZipArchive) of XML parts read with QXmlStreamReader.
+// The import needs no text, so shared strings are never read: a cell's type attribute says it is text.
+// Dates are numbers too in this format; they are told apart by the number format their cell style names,
+// as a spreadsheet program does when it shows them.
+//
+// A part that declares a document type is refused before anything in it is expanded: workbooks written by
+// spreadsheet programs never have one, and it is the road to entity expansion.
+#include "WorkbookReader.h"
+#include "ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace lumir {
+
+namespace {
+
+// Reads the next token; false at the end of the part, on a parse error or on a document type declaration
+// (Refused is then set).
+bool NextToken(QXmlStreamReader &Xml, bool &Refused)
+{
+    if (Xml.atEnd())
+        return false;
+    const QXmlStreamReader::TokenType token = Xml.readNext();
+    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+        Refused = true;
+        return false;
+    }
+    return token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
+}
+
+// The built-in number formats that show dates or times.
+bool IsBuiltInDateFormat(int Id)
+{
+    return (Id >= 14 && Id <= 22) || (Id >= 27 && Id <= 36) || (Id >= 45 && Id <= 47) || (Id >= 50 && Id <= 58);
+}
+
+// A custom number format shows a date or time when a date or time code stands outside quoted text,
+// escaped characters and bracketed colour or condition sections ([h], [m] and [s] are elapsed time).
+bool IsDateFormatCode(QStringView Code)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < Code.size(); ++i) {
+        const QChar c = Code[i];
+        if (quoted) {
+            quoted = c != u'"';
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i; // the next character is literal (or padding)
+        } else if (c == u'[') {
+            const qsizetype close = Code.indexOf(u']', i);
+            if (close < 0)
+                return false;
+            const QStringView inner = Code.mid(i + 1, close - i - 1);
+            if (!inner.isEmpty() && QStringLiteral("hHmMsS").contains(inner[0]) &&
+                std::all_of(inner.begin(), inner.end(), [&](QChar x) { return x.toLower() == inner[0].toLower(); }))
+                return true;
+            i = close;
+        } else if (QStringLiteral("dDmMyYhHsS").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "BC12" -> row 11, column 54 (from 0); nothing when Ref is not a cell reference.
+bool ParseCellRef(QStringView Ref, int &Row, int &Column)
+{
+    qsizetype i = 0;
+    qint64 column = 0;
+    while (i < Ref.size() && Ref[i].isLetter() && Ref[i].unicode() < 128) {
+        column = column * 26 + (Ref[i].toUpper().unicode() - u'A' + 1);
+        if (column > 1'000'000)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == Ref.size())
+        return false;
+    qint64 row = 0;
+    for (; i < Ref.size(); ++i) {
+        if (!Ref[i].isDigit() || Ref[i].unicode() >= 128)
+            return false;
+        row = row * 10 + (Ref[i].unicode() - u'0');
+        if (row > 100'000'000)
+            return false;
+    }
+    if (row == 0)
+        return false;
+    Row = static_cast<int>(row - 1);
+    Column = static_cast<int>(column - 1);
+    return true;
+}
+
+class XlsxWorkbook final : public WorkbookReader {
+public:
+    explicit XlsxWorkbook(QString Path) : m_path(std::move(Path)) {}
+
+    bool Load(QString &Error)
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return Fail(Error, QStringLiteral("файлыг нээж чадсангүй"));
+        m_bytes = file.read(WorkbookLimits::MaxFileBytes + 1);
+        if (m_bytes.size() > WorkbookLimits::MaxFileBytes)
+            return Fail(Error, QStringLiteral("файл 50 MiB-аас том байна"));
+        // A password-protected workbook is an encrypted compound document, not a zip archive.
+        if (m_bytes.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+            return Fail(Error, QStringLiteral("файл нууц үгээр хамгаалагдсан эсвэл .xlsx файл биш байна"));
+        QString reason;
+        if (!m_zip.Open(m_bytes, reason))
+            return Fail(Error, reason);
+        QString workbook = QStringLiteral("xl/workbook.xml");
+        const QHash<QString, QString> root = Relationships(QStringLiteral("_rels/.rels"), QString(), Error);
+        if (!Error.isEmpty())
+            return false;
+        for (auto it = root.cbegin(); it != root.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("type:")) && it.key().endsWith(QLatin1String("/officeDocument")))
+                workbook = it.value();
+        const QString folder = workbook.section(u'/', 0, -2);
+        const QHash<QString, QString> links = Relationships(
+            (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + workbook.section(u'/', -1) +
+                QStringLiteral(".rels"),
+            folder, Error);
+        if (!Error.isEmpty())
+            return false;
+        QByteArray xml;
+        if (!m_zip.Extract(workbook, xml, reason))
+            return Fail(Error, reason);
+        QXmlStreamReader r(xml);
+        bool refused = false;
+        while (NextToken(r, refused)) {
+            if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+                const QXmlStreamAttributes a = r.attributes();
+                QString id;
+                for (const QXmlStreamAttribute &x : a)
+                    if (x.name() == QLatin1String("id"))
+                        id = x.value().toString();
+                m_names << a.value(QLatin1String("name")).toString();
+                m_parts << links.value(id);
+            }
+        }
+        if (!Finished(r, refused, Error))
+            return false;
+        for (auto it = links.cbegin(); it != links.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("type:")) && it.key().endsWith(QLatin1String("/styles")))
+                return LoadStyles(it.value(), Error);
+        return true;
+    }
+
+    QStringList SheetNames() const override { return m_names; }
+
+    bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells, QString &Error) override
+    {
+        Cells.clear();
+        if (Index < 0 || Index >= m_names.size())
+            return Fail(Error, QStringLiteral("%1-р хуудас алга").arg(Index + 1));
+        QByteArray xml;
+        QString reason;
+        if (m_parts.at(Index).isEmpty() || !m_zip.Extract(m_parts.at(Index), xml, reason))
+            return Fail(Error, reason.isEmpty() ? QStringLiteral("«%1» хуудасны хэсэг алга").arg(m_names.at(Index))
+                                                : reason);
+        QXmlStreamReader r(xml);
+        bool refused = false, ordered = true;
+        int row = -1, column = -1;
+        int lastRow = -1, lastColumn = -1;
+        while (NextToken(r, refused)) {
+            if (!r.isStartElement())
+                continue;
+            const QStringView name = r.name();
+            if (name == QLatin1String("row")) {
+                bool ok = false;
+                const int number = r.attributes().value(QLatin1String("r")).toInt(&ok);
+                row = ok && number > 0 ? number - 1 : row + 1;
+                column = -1;
+                continue;
+            }
+            if (name != QLatin1String("c"))
+                continue;
+            const QXmlStreamAttributes a = r.attributes();
+            int cellRow = row < 0 ? 0 : row, cellColumn = column + 1;
+            if (const QStringView ref = a.value(QLatin1String("r")); !ref.isEmpty()) {
+                if (!ParseCellRef(ref, cellRow, cellColumn))
+                    return Fail(Error, QStringLiteral("«%1» нүдний хаяг буруу байна").arg(ref.left(20)));
+            }
+            row = cellRow;
+            column = cellColumn;
+            const QStringView type = a.value(QLatin1String("t"));
+            bool styleOk = false;
+            const int style = a.value(QLatin1String("s")).toInt(&styleOk);
+            std::optional<QString> value;
+            bool inlineText = false;
+            // The cell's children: its formula (skipped), its stored value, or its inline text.
+            while (NextToken(r, refused)) {
+                if (r.isEndElement() && r.name() == QLatin1String("c"))
+                    break;
+                if (!r.isStartElement())
+                    continue;
+                if (r.name() == QLatin1String("v")) {
+                    value = r.readElementText(QXmlStreamReader::SkipChildElements);
+                } else if (r.name() == QLatin1String("is")) {
+                    inlineText = true;
+                    r.skipCurrentElement();
+                } else {
+                    r.skipCurrentElement();
+                }
+            }
+            if (refused || r.hasError())
+                break;
+            if (cellRow >= MaxRows || cellColumn >= MaxColumns)
+                continue;
+            SheetCell cell{cellRow, cellColumn, CellKind::Blank, 0};
+            if (type == QLatin1String("s") || type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+                cell.Kind = (value || inlineText) ? CellKind::Text : CellKind::Blank;
+            } else if (type == QLatin1String("b")) {
+                cell.Kind = value ? CellKind::Boolean : CellKind::Blank;
+            } else if (type == QLatin1String("e")) {
+                cell.Kind = value ? CellKind::Error : CellKind::Blank;
+            } else if (type == QLatin1String("d")) {
+                cell.Kind = value ? CellKind::Date : CellKind::Blank;
+            } else if (value) {
+                bool ok = false;
+                const double number = QStringView(*value).trimmed().toDouble(&ok);
+                if (!ok || !std::isfinite(number)) {
+                    cell.Kind = CellKind::Error;
+                } else if (styleOk && style >= 0 && static_cast<std::size_t>(style) < m_dateStyles.size() &&
+                           m_dateStyles[static_cast<std::size_t>(style)]) {
+                    cell.Kind = CellKind::Date;
+                } else {
+                    cell.Kind = CellKind::Number;
+                    cell.Number = number;
+                }
+            }
+            if (cell.Kind == CellKind::Blank)
+                continue;
+            if (cellRow < lastRow || (cellRow == lastRow && cellColumn <= lastColumn))
+                ordered = false;
+            lastRow = cellRow;
+            lastColumn = cellColumn;
+            Cells.push_back(cell);
+        }
+        if (!Finished(r, refused, Error)) {
+            Cells.clear();
+            return false;
+        }
+        if (!ordered) {
+            // Programs write cells in order; a file that does not is read as if it did, the last cell of a
+            // place winning.
+            std::stable_sort(Cells.begin(), Cells.end(), [](const SheetCell &x, const SheetCell &y) {
+                return x.Row != y.Row ? x.Row < y.Row : x.Column < y.Column;
+            });
+            auto last = std::unique(Cells.rbegin(), Cells.rend(), [](const SheetCell &x, const SheetCell &y) {
+                return x.Row == y.Row && x.Column == y.Column;
+            });
+            Cells.erase(Cells.begin(), last.base());
+        }
+        return true;
+    }
+
+private:
+    bool Fail(QString &Error, const QString &Reason) const
+    {
+        Error = WorkbookReadFailure(m_path, Reason);
+        return false;
+    }
+
+    bool Finished(const QXmlStreamReader &Xml, bool Refused, QString &Error) const
+    {
+        if (Refused)
+            return Fail(Error, QStringLiteral("XML хэсэгт DTD буюу entity тодорхойлолт байна"));
+        if (Xml.hasError())
+            return Fail(Error, QStringLiteral("XML хэсэг гэмтсэн байна (%1-р мөр)").arg(Xml.lineNumber()));
+        return true;
+    }
+
+    // The relationships of a part: "Id" -> target part, and "type:Type" -> target part. A missing
+    // relationships part is no error (nothing is linked).
+    QHash<QString, QString> Relationships(const QString &Part, const QString &Folder, QString &Error) const
+    {
+        QHash<QString, QString> links;
+        if (!m_zip.Contains(Part))
+            return links;
+        QByteArray xml;
+        QString reason;
+        if (!m_zip.Extract(Part, xml, reason)) {
+            Fail(Error, reason);
+            return links;
+        }
+        QXmlStreamReader r(xml);
+        bool refused = false;
+        while (NextToken(r, refused)) {
+            if (r.isStartElement() && r.name() == QLatin1String("Relationship")) {
+                const QXmlStreamAttributes a = r.attributes();
+                QString target = a.value(QLatin1String("Target")).toString();
+                target = target.startsWith(u'/') ? target.mid(1)
+                                                 : QDir::cleanPath((Folder.isEmpty() ? QString() : Folder + u'/') + target);
+                links.insert(a.value(QLatin1String("Id")).toString(), target);
+                links.insert(QStringLiteral("type:") + a.value(QLatin1String("Type")).toString(), target);
+            }
+        }
+        Finished(r, refused, Error);
+        return links;
+    }
+
+    bool LoadStyles(const QString &Part, QString &Error)
+    {
+        QByteArray xml;
+        QString reason;
+        if (!m_zip.Contains(Part))
+            return true;
+        if (!m_zip.Extract(Part, xml, reason))
+            return Fail(Error, reason);
+        QHash<int, bool> customDate;
+        QXmlStreamReader r(xml);
+        bool refused = false, inCellXfs = false;
+        while (NextToken(r, refused)) {
+            if (r.isEndElement() && r.name() == QLatin1String("cellXfs"))
+                inCellXfs = false;
+            if (!r.isStartElement())
+                continue;
+            const QXmlStreamAttributes a = r.attributes();
+            if (r.name() == QLatin1String("numFmt")) {
+                customDate.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                  IsDateFormatCode(a.value(QLatin1String("formatCode"))));
+            } else if (r.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && r.name() == QLatin1String("xf")) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                m_dateStyles.push_back(customDate.contains(id) ? customDate.value(id) : IsBuiltInDateFormat(id));
+            }
+        }
+        return Finished(r, refused, Error);
+    }
+
+    QString m_path;
+    QByteArray m_bytes;
+    ZipArchive m_zip;
+    QStringList m_names;
+    QStringList m_parts;             // the zip entry of each sheet
+    std::vector<bool> m_dateStyles;  // by cell style index: the style's number format shows dates
+};
+
+} // namespace
+
+std::unique_ptr<WorkbookReader> OpenXlsxWorkbook(const QString &Path, QString &Error)
+{
+    if (!CheckWorkbookFile(Path, Error))
+        return nullptr;
+    auto book = std::make_unique<XlsxWorkbook>(Path);
+    if (!book->Load(Error))
+        return nullptr;
+    return book;
+}
+
+} // namespace lumir

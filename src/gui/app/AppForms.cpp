@@ -9,6 +9,7 @@
 #include "dialogs/NolMessageText.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/dlgReportImport.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
@@ -27,6 +28,7 @@ AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
     f.ToolLogin = new TToolLogin(Owner);
     f.WindowAbout = new TWindowAbout(Owner);
     f.WindowReportSelect = new TWindowReportSelect(Owner, Core);
+    f.WindowImport = new TWindowImport(Owner, f.ToolMessage);
     f.WindowReportNameView = new TWindowReportNameView(Owner);
     f.WindowsReportTitleNew = new TWindowsReportTitleNew(Owner);
     f.WindowReportEdit = new TWindowReportEdit(Owner);

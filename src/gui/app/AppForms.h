@@ -13,6 +13,7 @@ class TToolChangePass;
 class TToolLogin;
 class TWindowAbout;
 class TWindowReportSelect;
+class TWindowImport;
 class TWindowReportNameView;
 class TWindowsReportTitleNew;
 class TWindowReportEdit;
@@ -30,6 +31,7 @@ struct AppForms {
     TToolLogin *ToolLogin = nullptr;
     TWindowAbout *WindowAbout = nullptr;
     TWindowReportSelect *WindowReportSelect = nullptr;
+    TWindowImport *WindowImport = nullptr;
     TWindowReportNameView *WindowReportNameView = nullptr;
     TWindowsReportTitleNew *WindowsReportTitleNew = nullptr;
     TWindowReportEdit *WindowReportEdit = nullptr;

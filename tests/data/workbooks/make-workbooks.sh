@@ -21,6 +21,31 @@ cat > "$work/form-csv.csv" <<'CSV'
 Гэрийн эргэлт,3,1234567890123456,0.25,=C7+D7
 Бүгд,4,=SUM(C5:C7),=SUM(D5:D7),=SUM(E5:E7)
 CSV
+# The demo database's form 1 (6 rows, 5 columns; column 4 = 2+3, row 1 the sum of rows 2-6) as a unit
+# keeps it, totals as formulas; and the same with one total typed over wrongly.
+beds_rows() {
+    local wrong=$1
+    echo 'Эмнэлгийн ор, хэвтэн эмчлүүлэгч,,,,,'
+    echo 'Үзүүлэлт,Мөр,Орны тоо,Эрэгтэй,Эмэгтэй,Бүгд,Ор хоног'
+    echo 'А,Б,1,2,3,4,5'
+    echo 'Бүгд,1,=SUM(C5:C9),=SUM(D5:D9),=SUM(E5:E9),=SUM(F5:F9),=SUM(G5:G9)'
+    local r=5 n=2
+    while read -r title beds male female days; do
+        local total="=D$r+E$r"
+        [ "$wrong" = yes ] && [ $r = 6 ] && total=999
+        echo "$title,$n,$beds,$male,$female,$total,$days"
+        r=$((r + 1)); n=$((n + 1))
+    done <<'ROWS'
+Дотрын 20 50 60 5000
+Мэс_заслын 30 70 80 7000
+Хүүхдийн 15 40 45 3500
+Эх_барих 25 60 75 6200
+Халдварт 10 30 20 2500
+ROWS
+}
+beds_rows no > "$work/beds.csv"
+beds_rows yes > "$work/beds-wrong.csv"
+
 $PY - "$work" <<'PYTHON'
 import sys, datetime, openpyxl
 work = sys.argv[1]
@@ -63,7 +88,7 @@ empty.save(f"{work}/empty.xlsx")
 PYTHON
 
 # LibreOffice computes the formulas when it loads the CSV and the openpyxl workbook and stores the results.
-for src in form-csv.csv kinds-source.xlsx empty.xlsx; do
+for src in form-csv.csv beds.csv beds-wrong.csv kinds-source.xlsx empty.xlsx; do
     for fmt in xls xlsx; do
         base=${src%.*}
         [ "$src" = kinds-source.xlsx ] && base=kinds-lo

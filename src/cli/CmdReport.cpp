@@ -16,7 +16,7 @@ namespace {
 // Opens the database, logs in as --user, reads that user's stored report of --form and runs Body on it.
 // Usage, login and database failures print their message and give FailureStatus.
 int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTextStream &Err,
-                     const std::function<int(const StoredReport &)> &Body)
+                     const std::function<int(TAppDB &, const StoredReport &)> &Body)
 {
     bool keyOk = false;
     const int key = Args.Option(QStringLiteral("--form")).value_or(QString()).trimmed().toInt(&keyOk);

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace lumir {
 
 WorkbookFormat WorkbookFormatOf(const QString &Path)
@@ -36,6 +38,18 @@ bool CheckWorkbookFile(const QString &Path, QString &Error)
         return false;
     }
     return true;
+}
+
+void OrderSheetCells(std::vector<SheetCell> &Cells)
+{
+    std::stable_sort(Cells.begin(), Cells.end(), [](const SheetCell &x, const SheetCell &y) {
+        return x.Row != y.Row ? x.Row < y.Row : x.Column < y.Column;
+    });
+    const auto last = std::unique(Cells.rbegin(), Cells.rend(), [](const SheetCell &x, const SheetCell &y) {
+        return x.Row == y.Row && x.Column == y.Column;
+    });
+    Cells.erase(Cells.begin(), last.base());
+    std::erase_if(Cells, [](const SheetCell &c) { return c.Kind == CellKind::Blank; });
 }
 
 std::unique_ptr<WorkbookReader> OpenWorkbook(const QString &Path, QString &Error)

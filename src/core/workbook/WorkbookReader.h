@@ -63,6 +63,9 @@ std::unique_ptr<WorkbookReader> OpenXlsxWorkbook(const QString &Path, QString &E
 // the limit. False with Error set otherwise.
 bool CheckWorkbookFile(const QString &Path, QString &Error);
 
+// Puts Cells in row and column order; of several cells at one place the last stays; blank cells go.
+void OrderSheetCells(std::vector<SheetCell> &Cells);
+
 // "«file» файлыг уншиж чадсангүй: reason." — the one sentence every read failure is told with.
 QString WorkbookReadFailure(const QString &Path, const QString &Reason);
 

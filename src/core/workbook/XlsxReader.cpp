@@ -5,6 +5,7 @@
 //
 // A part that declares a document type is refused before anything in it is expanded: workbooks written by
 // spreadsheet programs never have one, and it is the road to entity expansion.
+#include "BiffRecords.h"
 #include "WorkbookReader.h"
 #include "ZipArchive.h"
 
@@ -33,43 +34,6 @@ bool NextToken(QXmlStreamReader &Xml, bool &Refused)
         return false;
     }
     return token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
-}
-
-// The built-in number formats that show dates or times.
-bool IsBuiltInDateFormat(int Id)
-{
-    return (Id >= 14 && Id <= 22) || (Id >= 27 && Id <= 36) || (Id >= 45 && Id <= 47) || (Id >= 50 && Id <= 58);
-}
-
-// A custom number format shows a date or time when a date or time code stands outside quoted text,
-// escaped characters and bracketed colour or condition sections ([h], [m] and [s] are elapsed time).
-bool IsDateFormatCode(QStringView Code)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < Code.size(); ++i) {
-        const QChar c = Code[i];
-        if (quoted) {
-            quoted = c != u'"';
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i; // the next character is literal (or padding)
-        } else if (c == u'[') {
-            const qsizetype close = Code.indexOf(u']', i);
-            if (close < 0)
-                return false;
-            const QStringView inner = Code.mid(i + 1, close - i - 1);
-            if (!inner.isEmpty() && QStringLiteral("hHmMsS").contains(inner[0]) &&
-                std::all_of(inner.begin(), inner.end(), [&](QChar x) { return x.toLower() == inner[0].toLower(); }))
-                return true;
-            i = close;
-        } else if (QStringLiteral("dDmMyYhHsS").contains(c)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // "BC12" -> row 11, column 54 (from 0); nothing when Ref is not a cell reference.
@@ -205,7 +169,9 @@ public:
                 if (!r.isStartElement())
                     continue;
                 if (r.name() == QLatin1String("v")) {
-                    value = r.readElementText(QXmlStreamReader::SkipChildElements);
+                    // An empty value (a formula never computed) is no value.
+                    if (QString v = r.readElementText(QXmlStreamReader::SkipChildElements); !v.trimmed().isEmpty())
+                        value = std::move(v);
                 } else if (r.name() == QLatin1String("is")) {
                     inlineText = true;
                     r.skipCurrentElement();
@@ -254,13 +220,7 @@ public:
         if (!ordered) {
             // Programs write cells in order; a file that does not is read as if it did, the last cell of a
             // place winning.
-            std::stable_sort(Cells.begin(), Cells.end(), [](const SheetCell &x, const SheetCell &y) {
-                return x.Row != y.Row ? x.Row < y.Row : x.Column < y.Column;
-            });
-            auto last = std::unique(Cells.rbegin(), Cells.rend(), [](const SheetCell &x, const SheetCell &y) {
-                return x.Row == y.Row && x.Column == y.Column;
-            });
-            Cells.erase(Cells.begin(), last.base());
+            OrderSheetCells(Cells);
         }
         return true;
     }

@@ -42,8 +42,9 @@ bool ZipArchive::Open(const QByteArray &Data, QString &Reason)
     m_entries.clear();
     const qint64 size = m_data.size();
     const char *base = m_data.constData();
+    const QString notZip = QStringLiteral("zip архив биш эсвэл дутуу байна");
     if (size < 22) {
-        Reason = Damaged();
+        Reason = notZip;
         return false;
     }
     // The end record sits at the end, followed by a comment of at most 65535 bytes.
@@ -55,7 +56,7 @@ bool ZipArchive::Open(const QByteArray &Data, QString &Reason)
         }
     }
     if (end < 0) {
-        Reason = QStringLiteral("zip архив биш байна");
+        Reason = notZip;
         return false;
     }
     const quint16 disk = U16(base + end + 4), cdDisk = U16(base + end + 6);

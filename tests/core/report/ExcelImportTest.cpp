@@ -35,7 +35,7 @@ TEST(ExcelImport, ThresholdIsThreeQuartersRoundedHalfToEvenLessOne)
 {
     const struct {
         int Count, Threshold;
-    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {6, 3}, {10, 7}, {14, 10}, {1000, 749}};
+    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {6, 3}, {10, 7}, {14, 9}, {1000, 749}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Count);
         EXPECT_EQ(ExcelImport::Threshold(c.Count), c.Threshold);

@@ -68,7 +68,6 @@ TEST(WorkbookReader, LibreOfficeWorkbooksGiveNumbersCachedFormulaValuesAndKinds)
         ASSERT_TRUE(book) << error.toStdString();
         EXPECT_EQ(book->SheetNames(), (QStringList{U(u"Маягт"), U(u"Шилжсэн"), U(u"Тайлбар")}));
         const auto cells = ReadCells(*book, 0);
-        const bool xls = QByteArray(name).endsWith(".xls");
         ExpectCells(cells, {
                                {"A1", CellKind::Text, 0},
                                {"C4", CellKind::Number, 1},
@@ -89,16 +88,10 @@ TEST(WorkbookReader, LibreOfficeWorkbooksGiveNumbersCachedFormulaValuesAndKinds)
         // LibreOffice keeps 15 significant digits of a large number in .xlsx; .xls stores the double.
         ASSERT_TRUE(cells.count("C7"));
         EXPECT_NEAR(cells.at("C7").Number, 1234567890123456.0, 5);
-        // Booleans and error values: .xlsx marks them; FreeXL hands neither on as a number.
-        ASSERT_TRUE(cells.count("D8"));
-        EXPECT_NE(cells.at("D8").Kind, CellKind::Number);
-        if (!xls) {
-            EXPECT_EQ(cells.at("D8").Kind, CellKind::Boolean);
-            ASSERT_TRUE(cells.count("C9"));
-            EXPECT_EQ(cells.at("C9").Kind, CellKind::Error);
-        } else {
-            EXPECT_TRUE(!cells.count("C9") || cells.at("C9").Kind != CellKind::Number);
-        }
+        // The Boolean is a formula (TRUE()), the error a formula dividing by zero.
+        ASSERT_TRUE(cells.count("D8") && cells.count("C9"));
+        EXPECT_EQ(cells.at("D8").Kind, CellKind::Boolean);
+        EXPECT_EQ(cells.at("C9").Kind, CellKind::Error);
     }
 }
 
@@ -113,14 +106,15 @@ TEST(WorkbookReader, CellsComeRowByRowInsideTheWindow)
     for (std::size_t i = 0; i < cells.size(); ++i) {
         EXPECT_LT(cells[i].Row, 14);
         EXPECT_LT(cells[i].Column, 8);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(cells[i - 1].Row < cells[i].Row ||
                         (cells[i - 1].Row == cells[i].Row && cells[i - 1].Column < cells[i].Column));
+        }
     }
-    // Row 14 (from 0: 13) and column I (8) lie outside the window.
-    EXPECT_EQ(cells.back().Row, 13 - 1);
+    // The block's second row (sheet row 14) is the window's last; its third value column (I) lies outside.
+    EXPECT_EQ(cells.back().Row, 13);
     EXPECT_EQ(cells.back().Column, 7);
-    EXPECT_EQ(cells.back().Number, 101 + 1);
+    EXPECT_EQ(cells.back().Number, 202);
     EXPECT_FALSE(book->ReadSheet(3, 10, 10, cells, error));
     EXPECT_TRUE(cells.empty());
 }
@@ -151,9 +145,8 @@ TEST(WorkbookReader, OpenpyxlAndXlwtWorkbooks)
                         {"C3", CellKind::Number, 1234567890123456.0},
                         {"D3", CellKind::Number, -0.5},
                         {"B4", CellKind::Text, 0},
+                        {"C4", CellKind::Boolean, 0},
                         {"D4", CellKind::Date, 0}});
-    ASSERT_TRUE(cells.count("C4"));
-    EXPECT_NE(cells.at("C4").Kind, CellKind::Number); // TRUE
     ExpectCells(ReadCells(*book, 1), {{"A1", CellKind::Number, 42}});
 }
 
@@ -185,7 +178,9 @@ TEST(WorkbookReader, DamagedAndHostileFilesAreRefusedWithTheReason)
         QString Reason;
     } cases[] = {
         {Fixture("truncated.xls"), true, U(u"гэмтсэн")},
-        {Fixture("truncated.xlsx"), true, U(u"гэмтсэн")},
+        // A file our fuzzer made, on which an earlier .xls library wrote outside a buffer.
+        {Fixture("fuzz-freexl-crash.xls"), true, U(u"гэмтсэн")},
+        {Fixture("truncated.xlsx"), true, U(u"дутуу")},
         {Fixture("not-a-workbook.xlsx"), true, U(u"zip архив биш")},
         {Fixture("kinds-lo.xls").replace(QLatin1String(".xls"), QLatin1String(".csv")), true, U(u"Excel файл")},
         {missing, true, U(u"олдсонгүй")},

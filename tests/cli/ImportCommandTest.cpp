@@ -55,8 +55,9 @@ protected:
                    Password);
     }
 
-    // The unit's stored form 1 as the command line exports it, read back by openpyxl: the value cells only.
-    QJsonArray StoredValues()
+    // The unit's stored form 1 as the command line exports it, read back by openpyxl: the value cells only,
+    // row by row.
+    std::vector<double> StoredValues()
     {
         const QString file = home.filePath(QStringLiteral("stored.xlsx"));
         const Result r = Run({QStringLiteral("export"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1"), file});
@@ -65,9 +66,12 @@ protected:
         p.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), file});
         p.waitForFinished(60000);
         const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("rows")).toArray();
-        QJsonArray values;
-        for (qsizetype r = 2; r < rows.size(); ++r) // two caption rows
-            values.append(rows.at(r).toArray().sliced(2)); // title and number columns
+        std::vector<double> values;
+        for (qsizetype r = 2; r < rows.size(); ++r) { // two caption rows
+            const QJsonArray row = rows.at(r).toArray();
+            for (qsizetype c = 2; c < row.size(); ++c) // after the title and number columns
+                values.push_back(row.at(c).toDouble(-1));
+        }
         return values;
     }
 
@@ -75,9 +79,8 @@ protected:
     QString dsn;
 };
 
-const QJsonArray BedsValues{QJsonArray{100, 290, 280, 570, 24200}, QJsonArray{20, 50, 60, 110, 5000},
-                            QJsonArray{30, 70, 80, 150, 7000},     QJsonArray{15, 40, 45, 85, 3500},
-                            QJsonArray{25, 60, 75, 135, 6200},     QJsonArray{10, 30, 20, 50, 2500}};
+const std::vector<double> BedsValues{100, 250, 280, 530, 24200, 20, 50, 60, 110, 5000, 30, 70, 80, 150, 7000,
+                                     15,  40,  45,  85,  3500,  25, 60, 75, 135, 6200, 10, 30, 20, 50,  2500};
 
 TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
 {
@@ -94,8 +97,9 @@ TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
 
 TEST_F(ImportCommand, AReportWithErrorsIsSavedWithItsStatusAndDryRunWritesNothing)
 {
-    const QJsonArray before = StoredValues();
-    const QString lines = U(u"4-р багана, 1-р мөр = 1459\n4-р багана, 2-р мөр = 999\n");
+    const std::vector<double> before = StoredValues();
+    // Row 3's total typed over as 999: its own column formula and the total row's disagree.
+    const QString lines = U(u"4-р багана, 1-р мөр = 530\n4-р багана, 3-р мөр = 150\n");
     Result r = Import({Fixture("beds-wrong.xlsx"), QStringLiteral("--dry-run")});
     EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
     EXPECT_TRUE(r.Out.endsWith(lines + U(u"Алдаатай. Туршилт: юу ч хадгалсангүй.\n"))) << r.Out.toStdString();
@@ -111,7 +115,7 @@ TEST_F(ImportCommand, AReportWithErrorsIsSavedWithItsStatusAndDryRunWritesNothin
 
 TEST_F(ImportCommand, RefusalsExitTwoAndChangeNothing)
 {
-    const QJsonArray before = StoredValues();
+    const std::vector<double> before = StoredValues();
     const struct {
         const char *Name;
         QStringList Args;

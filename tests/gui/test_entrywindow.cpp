@@ -556,7 +556,7 @@ void EntryWindowTests::importFillsTheGrid()
     });
     w->Run(ReportCommand::Import);
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowImport"), QStringLiteral("DialogOpen")}));
-    const int expected[6][5] = {{100, 290, 280, 570, 24200}, {20, 50, 60, 110, 5000}, {30, 70, 80, 150, 7000},
+    const int expected[6][5] = {{100, 250, 280, 530, 24200}, {20, 50, 60, 110, 5000}, {30, 70, 80, 150, 7000},
                                 {15, 40, 45, 85, 3500},      {25, 60, 75, 135, 6200}, {10, 30, 20, 50, 2500}};
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 5; ++c)

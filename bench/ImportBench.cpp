@@ -8,6 +8,7 @@
 // The workbooks are written by other programs (xlwt, openpyxl); bench/run-import makes them.
 //
 //   bench_import BENCH.xls BENCH.xlsx
+#include "BestOf.h"
 #include "report/ExcelImport.h"
 
 #include <QCoreApplication>
@@ -23,17 +24,9 @@ using namespace lumir;
 
 namespace {
 
+using bench::Best;
+using bench::Runs;
 constexpr int Rows = 1000, Columns = 200;
-// The machine is shared: every figure is the best of a few runs.
-constexpr int Runs = 3;
-
-double Best(const std::function<double()> &Measure)
-{
-    double best = Measure();
-    for (int i = 1; i < Runs; ++i)
-        best = std::min(best, Measure());
-    return best;
-}
 
 double Import(const QString &Path)
 {

@@ -1,6 +1,7 @@
 // See BiffRecords.h. The container is the compound file format (header, sector allocation table with its
 // extension, directory, the mini stream for small streams); the records are those of BIFF5 and BIFF8.
 #include "BiffRecords.h"
+#include "LittleEndian.h"
 
 #include <QHash>
 
@@ -16,18 +17,8 @@ namespace {
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FreeSector = 0xFFFFFFFF;
 
-quint16 U16(const char *P)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(P);
-    return static_cast<quint16>(b[0] | (b[1] << 8));
-}
-
-quint32 U32(const char *P)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(P);
-    return static_cast<quint32>(b[0]) | (static_cast<quint32>(b[1]) << 8) | (static_cast<quint32>(b[2]) << 16) |
-           (static_cast<quint32>(b[3]) << 24);
-}
+using le::U16;
+using le::U32;
 
 double F64(const char *P)
 {

@@ -3,6 +3,7 @@
 #include "ZipArchive.h"
 
 #include "WorkbookReader.h"
+#include "LittleEndian.h"
 
 #include <zlib.h>
 
@@ -17,18 +18,8 @@ constexpr quint32 EndSignature = 0x06054b50;
 constexpr quint32 CentralSignature = 0x02014b50;
 constexpr quint32 LocalSignature = 0x04034b50;
 
-quint16 U16(const char *P)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(P);
-    return static_cast<quint16>(b[0] | (b[1] << 8));
-}
-
-quint32 U32(const char *P)
-{
-    const auto *b = reinterpret_cast<const unsigned char *>(P);
-    return static_cast<quint32>(b[0]) | (static_cast<quint32>(b[1]) << 8) | (static_cast<quint32>(b[2]) << 16) |
-           (static_cast<quint32>(b[3]) << 24);
-}
+using le::U16;
+using le::U32;
 
 QString Damaged() { return QStringLiteral("zip архив гэмтсэн эсвэл дутуу байна"); }
 QString TooLarge() { return QStringLiteral("задалсан хэсэг 200 MiB-аас их байна"); }

@@ -14,11 +14,14 @@
 using namespace lumir;
 
 namespace {
-void Require(bool Condition)
+void Check(bool Condition, int Line)
 {
-    if (!Condition)
+    if (!Condition) {
+        std::fprintf(stderr, "FuzzWorkbook.cpp:%d: requirement failed\n", Line);
         std::abort();
+    }
 }
+#define Require(Condition) Check((Condition), __LINE__)
 
 #ifdef LUMIR_FUZZ_XLSX
 constexpr const char *Suffix = ".xlsx";

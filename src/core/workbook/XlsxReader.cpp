@@ -152,8 +152,10 @@ public:
             const QXmlStreamAttributes a = r.attributes();
             int cellRow = row < 0 ? 0 : row, cellColumn = column + 1;
             if (const QStringView ref = a.value(QLatin1String("r")); !ref.isEmpty()) {
-                if (!ParseCellRef(ref, cellRow, cellColumn))
+                if (!ParseCellRef(ref, cellRow, cellColumn)) {
+                    Cells.clear(); // a sheet is read whole or not at all
                     return Fail(Error, QStringLiteral("«%1» нүдний хаяг буруу байна").arg(ref.left(20)));
+                }
             }
             row = cellRow;
             column = cellColumn;

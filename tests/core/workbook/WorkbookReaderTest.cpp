@@ -208,6 +208,25 @@ TEST(WorkbookReader, DamagedAndHostileFilesAreRefusedWithTheReason)
     }
 }
 
+// A sheet with a cell reference that is none, found by our fuzzer after cells before it were read: the
+// sheet is refused whole, not handed on in part.
+TEST(WorkbookReader, ASheetIsReadWholeOrNotAtAll)
+{
+    QString error;
+    const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture("fuzz-bad-cell-ref.xlsx"), error);
+    ASSERT_TRUE(book) << error.toStdString();
+    QStringList reasons;
+    for (int sheet = 0; sheet < book->SheetNames().size(); ++sheet) {
+        std::vector<SheetCell> cells;
+        error.clear();
+        if (!book->ReadSheet(sheet, 60, 30, cells, error)) {
+            EXPECT_TRUE(cells.empty()) << error.toStdString();
+            reasons << error;
+        }
+    }
+    EXPECT_TRUE(reasons.join(u'\n').contains(U(u"нүдний хаяг буруу"))) << reasons.join(u'\n').toStdString();
+}
+
 TEST(WorkbookReader, FormatFollowsTheExtension)
 {
     EXPECT_EQ(WorkbookFormatOf(QStringLiteral("/a/b.XLS")), WorkbookFormat::Xls);

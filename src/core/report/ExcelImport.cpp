@@ -3,6 +3,9 @@
 
 #include "foundation/NolCore.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumir {
 
 void ExcelImport::Prepare(int Columns, int Rows)
@@ -11,6 +14,23 @@ void ExcelImport::Prepare(int Columns, int Rows)
     VoldMAXRow = Rows;
     ClearPreview();
 }
+
+namespace {
+
+// The block is found by the numbers as they are shown (15 significant digits), as a user reads them: a cell
+// counts when its shown digits form one positive whole number (so -7 counts as 7; 12.5, 1E15 and numbers
+// beyond the 32-bit range do not). Most cells are told apart without writing their text.
+bool ShownAsPositiveWhole(double X)
+{
+    const double a = std::fabs(X);
+    if (a >= 1 && a <= 2147483647.0 && a == std::floor(a))
+        return true;
+    if (a > 2147483648.0 || std::fabs(a - std::nearbyint(a)) > 1e-12 * std::max(a, 1.0))
+        return false; // too large, or too far from a whole number for 15 digits to round it to one
+    return DigitsToInt(NumberToText(X)) > 0;
+}
+
+} // namespace
 
 void ExcelImport::ClearPreview()
 {
@@ -35,8 +55,7 @@ void ExcelImport::ShowSheet(const std::vector<SheetCell> &Cells)
         if (cell.Kind == CellKind::Number) {
             m_numbers[at] = cell.Number;
             m_filled[at] = 1;
-            // The block is found by the numbers as they are shown, as a user reads them.
-            m_counts[at] = DigitsToInt(NumberToText(cell.Number)) > 0;
+            m_counts[at] = ShownAsPositiveWhole(cell.Number);
         } else {
             m_numbers[at] = 0;
             m_filled[at] = 0;

@@ -42,6 +42,12 @@ bool CheckWorkbookFile(const QString &Path, QString &Error)
 
 void OrderSheetCells(std::vector<SheetCell> &Cells)
 {
+    const auto outOfOrder = [](const SheetCell &x, const SheetCell &y) {
+        return y.Row < x.Row || (y.Row == x.Row && y.Column <= x.Column);
+    };
+    if (std::adjacent_find(Cells.begin(), Cells.end(), outOfOrder) == Cells.end() &&
+        std::none_of(Cells.begin(), Cells.end(), [](const SheetCell &c) { return c.Kind == CellKind::Blank; }))
+        return; // the usual case: a program wrote its cells in order, once each
     std::stable_sort(Cells.begin(), Cells.end(), [](const SheetCell &x, const SheetCell &y) {
         return x.Row != y.Row ? x.Row < y.Row : x.Column < y.Column;
     });

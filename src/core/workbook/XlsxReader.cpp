@@ -1,4 +1,5 @@
-// Office Open XML (.xlsx) workbooks: a zip archive (ZipArchive) of XML parts read with QXmlStreamReader.
+// Office Open XML (.xlsx) workbooks: a zip archive (ZipArchive) of XML parts, the small ones (workbook,
+// relationships, styles) read with QXmlStreamReader, the large sheet part with our own scanner (SheetXml).
 // The import needs no text, so shared strings are never read: a cell's type attribute says it is text.
 // Dates are numbers too in this format; they are told apart by the number format their cell style names,
 // as a spreadsheet program does when it shows them.
@@ -6,15 +7,18 @@
 // A part that declares a document type is refused before anything in it is expanded: workbooks written by
 // spreadsheet programs never have one, and it is the road to entity expansion.
 #include "BiffRecords.h"
+#include "SheetXml.h"
 #include "WorkbookReader.h"
 #include "ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -34,34 +38,6 @@ bool NextToken(QXmlStreamReader &Xml, bool &Refused)
         return false;
     }
     return token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
-}
-
-// "BC12" -> row 11, column 54 (from 0); nothing when Ref is not a cell reference.
-bool ParseCellRef(QStringView Ref, int &Row, int &Column)
-{
-    qsizetype i = 0;
-    qint64 column = 0;
-    while (i < Ref.size() && Ref[i].isLetter() && Ref[i].unicode() < 128) {
-        column = column * 26 + (Ref[i].toUpper().unicode() - u'A' + 1);
-        if (column > 1'000'000)
-            return false;
-        ++i;
-    }
-    if (i == 0 || i == Ref.size())
-        return false;
-    qint64 row = 0;
-    for (; i < Ref.size(); ++i) {
-        if (!Ref[i].isDigit() || Ref[i].unicode() >= 128)
-            return false;
-        row = row * 10 + (Ref[i].unicode() - u'0');
-        if (row > 100'000'000)
-            return false;
-    }
-    if (row == 0)
-        return false;
-    Row = static_cast<int>(row - 1);
-    Column = static_cast<int>(column - 1);
-    return true;
 }
 
 class XlsxWorkbook final : public WorkbookReader {
@@ -132,75 +108,39 @@ public:
         if (m_parts.at(Index).isEmpty() || !m_zip.Extract(m_parts.at(Index), xml, reason))
             return Fail(Error, reason.isEmpty() ? QStringLiteral("«%1» хуудасны хэсэг алга").arg(m_names.at(Index))
                                                 : reason);
-        QXmlStreamReader r(xml);
-        bool refused = false, ordered = true;
-        int row = -1, column = -1;
+        if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF")) // a UTF-16 part, allowed though rare
+            xml = QStringDecoder(QStringDecoder::Utf16).decode(xml).operator QString().toUtf8();
+        bool ordered = true;
         int lastRow = -1, lastColumn = -1;
-        while (NextToken(r, refused)) {
-            if (!r.isStartElement())
-                continue;
-            const QStringView name = r.name();
-            if (name == QLatin1String("row")) {
-                bool ok = false;
-                const int number = r.attributes().value(QLatin1String("r")).toInt(&ok);
-                row = ok && number > 0 ? number - 1 : row + 1;
-                column = -1;
-                continue;
+        const auto take = [&](const SheetXmlCell &c) {
+            if (c.Row >= MaxRows || c.Column >= MaxColumns)
+                return;
+            SheetCell cell{c.Row, c.Column, CellKind::Blank, 0};
+            std::optional<std::string_view> value = c.Value;
+            if (value) {
+                // An empty value (a formula never computed) is no value.
+                const std::size_t first = value->find_first_not_of(" \t\r\n");
+                const std::size_t last = value->find_last_not_of(" \t\r\n");
+                value = first == std::string_view::npos ? std::nullopt
+                                                        : std::optional(value->substr(first, last - first + 1));
             }
-            if (name != QLatin1String("c"))
-                continue;
-            const QXmlStreamAttributes a = r.attributes();
-            int cellRow = row < 0 ? 0 : row, cellColumn = column + 1;
-            if (const QStringView ref = a.value(QLatin1String("r")); !ref.isEmpty()) {
-                if (!ParseCellRef(ref, cellRow, cellColumn)) {
-                    Cells.clear(); // a sheet is read whole or not at all
-                    return Fail(Error, QStringLiteral("«%1» нүдний хаяг буруу байна").arg(ref.left(20)));
-                }
-            }
-            row = cellRow;
-            column = cellColumn;
-            const QStringView type = a.value(QLatin1String("t"));
-            bool styleOk = false;
-            const int style = a.value(QLatin1String("s")).toInt(&styleOk);
-            std::optional<QString> value;
-            bool inlineText = false;
-            // The cell's children: its formula (skipped), its stored value, or its inline text.
-            while (NextToken(r, refused)) {
-                if (r.isEndElement() && r.name() == QLatin1String("c"))
-                    break;
-                if (!r.isStartElement())
-                    continue;
-                if (r.name() == QLatin1String("v")) {
-                    // An empty value (a formula never computed) is no value.
-                    if (QString v = r.readElementText(QXmlStreamReader::SkipChildElements); !v.trimmed().isEmpty())
-                        value = std::move(v);
-                } else if (r.name() == QLatin1String("is")) {
-                    inlineText = true;
-                    r.skipCurrentElement();
-                } else {
-                    r.skipCurrentElement();
-                }
-            }
-            if (refused || r.hasError())
-                break;
-            if (cellRow >= MaxRows || cellColumn >= MaxColumns)
-                continue;
-            SheetCell cell{cellRow, cellColumn, CellKind::Blank, 0};
-            if (type == QLatin1String("s") || type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
-                cell.Kind = (value || inlineText) ? CellKind::Text : CellKind::Blank;
-            } else if (type == QLatin1String("b")) {
+            const std::string_view type = c.Type;
+            if (type == "s" || type == "str" || type == "inlineStr") {
+                cell.Kind = (value || c.InlineText) ? CellKind::Text : CellKind::Blank;
+            } else if (type == "b") {
                 cell.Kind = value ? CellKind::Boolean : CellKind::Blank;
-            } else if (type == QLatin1String("e")) {
+            } else if (type == "e") {
                 cell.Kind = value ? CellKind::Error : CellKind::Blank;
-            } else if (type == QLatin1String("d")) {
+            } else if (type == "d") {
                 cell.Kind = value ? CellKind::Date : CellKind::Blank;
             } else if (value) {
-                bool ok = false;
-                const double number = QStringView(*value).trimmed().toDouble(&ok);
-                if (!ok || !std::isfinite(number)) {
+                double number = 0;
+                const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), number);
+                if (!c.ValueIsPlain || ec != std::errc() || end != value->data() + value->size() ||
+                    !std::isfinite(number)) {
                     cell.Kind = CellKind::Error;
-                } else if (styleOk && style >= 0 && static_cast<std::size_t>(style) < m_dateStyles.size() &&
-                           m_dateStyles[static_cast<std::size_t>(style)]) {
+                } else if (c.Style >= 0 && static_cast<std::size_t>(c.Style) < m_dateStyles.size() &&
+                           m_dateStyles[static_cast<std::size_t>(c.Style)]) {
                     cell.Kind = CellKind::Date;
                 } else {
                     cell.Kind = CellKind::Number;
@@ -208,16 +148,16 @@ public:
                 }
             }
             if (cell.Kind == CellKind::Blank)
-                continue;
-            if (cellRow < lastRow || (cellRow == lastRow && cellColumn <= lastColumn))
+                return;
+            if (c.Row < lastRow || (c.Row == lastRow && c.Column <= lastColumn))
                 ordered = false;
-            lastRow = cellRow;
-            lastColumn = cellColumn;
+            lastRow = c.Row;
+            lastColumn = c.Column;
             Cells.push_back(cell);
-        }
-        if (!Finished(r, refused, Error)) {
-            Cells.clear();
-            return false;
+        };
+        if (!ScanSheetXml(std::string_view(xml.constData(), static_cast<std::size_t>(xml.size())), take, reason)) {
+            Cells.clear(); // a sheet is read whole or not at all
+            return Fail(Error, reason);
         }
         if (!ordered) {
             // Programs write cells in order; a file that does not is read as if it did, the last cell of a

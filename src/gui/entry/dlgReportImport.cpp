@@ -1,3 +1,5 @@
+// The import dialog shows and collects; the workbook is read by the core's readers and the block found and
+// the values answered by the core's ExcelImport, the same code lumir-cli import runs.
 #include "dlgReportImport.h"
 
 #include "app/AppTexts.h"
@@ -125,7 +127,9 @@ TWindowImport::TWindowImport(QWidget *Owner, TToolMessage *Messages)
         ClearPreview();
         ShowSheet(Index);
     });
-    ButtonKeys(BttnExcelOpen, BttnCancel);
+    // Escape on the open button only moves to Cancel, so a second Escape is needed to leave.
+    ButtonKeys(BttnExcelOpen, nullptr);
+    OnEscape(BttnExcelOpen, [this] { BttnCancel->setFocus(Qt::TabFocusReason); });
     ButtonKeys(BttnSave, BttnCancel);
     ButtonKeys(BttnCancel, BttnCancel);
 }

@@ -726,7 +726,7 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
     QVERIFY(opened);
     QCOMPARE(opened->Report(), 2);
     QVERIFY(Action("ActionReportSave")->isEnabled() && Action("ActionReportCheck")->isEnabled() &&
-            Action("ActionReportExport")->isEnabled() && !Action("ActionReportImport")->isEnabled());
+            Action("ActionReportExport")->isEnabled() && Action("ActionReportImport")->isEnabled());
     QCOMPARE(m_program->Data().LastReport(), 2);
     QVERIFY(m_program->Data().TviewSheet().RecordCount() > 0);
     // The form entered last is where the list starts next time.

@@ -212,7 +212,8 @@ void MainWindowTests::dialogsCreatedOnceInOrder()
                                  QStringLiteral("TWindowReportSelect"), QStringLiteral("TWindowReportNameView"),
                                  QStringLiteral("TWindowsReportTitleNew"), QStringLiteral("TWindowReportEdit"),
                                  QStringLiteral("TWindowSettings"), QStringLiteral("TWindowBaseRegionData"),
-                                 QStringLiteral("TWindowReportCalc"), QStringLiteral("TWindowViewer")}));
+                                 QStringLiteral("TWindowImport"), QStringLiteral("TWindowReportCalc"),
+                                 QStringLiteral("TWindowViewer")}));
 }
 
 void MainWindowTests::actionTable_data()

@@ -28,12 +28,12 @@ AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
     f.ToolLogin = new TToolLogin(Owner);
     f.WindowAbout = new TWindowAbout(Owner);
     f.WindowReportSelect = new TWindowReportSelect(Owner, Core);
-    f.WindowImport = new TWindowImport(Owner, f.ToolMessage);
     f.WindowReportNameView = new TWindowReportNameView(Owner);
     f.WindowsReportTitleNew = new TWindowsReportTitleNew(Owner);
     f.WindowReportEdit = new TWindowReportEdit(Owner);
     f.WindowSettings = new TWindowSettings(Owner);
     f.WindowBaseRegionData = new TWindowBaseRegionData(Owner);
+    f.WindowImport = new TWindowImport(Owner, f.ToolMessage);
     f.WindowReportCalc = new TWindowReportCalc(Owner);
     f.WindowViewer = new TWindowViewer(Owner);
     return f;

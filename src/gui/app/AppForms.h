@@ -31,12 +31,12 @@ struct AppForms {
     TToolLogin *ToolLogin = nullptr;
     TWindowAbout *WindowAbout = nullptr;
     TWindowReportSelect *WindowReportSelect = nullptr;
-    TWindowImport *WindowImport = nullptr;
     TWindowReportNameView *WindowReportNameView = nullptr;
     TWindowsReportTitleNew *WindowsReportTitleNew = nullptr;
     TWindowReportEdit *WindowReportEdit = nullptr;
     TWindowSettings *WindowSettings = nullptr;
     TWindowBaseRegionData *WindowBaseRegionData = nullptr;
+    TWindowImport *WindowImport = nullptr;
     TWindowReportCalc *WindowReportCalc = nullptr;
     TWindowViewer *WindowViewer = nullptr;
 };

@@ -178,6 +178,7 @@ TEST(WorkbookReader, DamagedAndHostileFilesAreRefusedWithTheReason)
         QString Reason;
     } cases[] = {
         {Fixture("truncated.xls"), true, U(u"гэмтсэн")},
+        {Fixture("password.xls"), true, U(u"нууц үгээр хамгаалагдсан")},
         // A file our fuzzer made, on which an earlier .xls library wrote outside a buffer.
         {Fixture("fuzz-freexl-crash.xls"), true, U(u"гэмтсэн")},
         {Fixture("truncated.xlsx"), true, U(u"дутуу")},

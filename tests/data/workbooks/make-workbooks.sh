@@ -118,6 +118,16 @@ second.write(0, 0, 42)
 wb.save("kinds-xlwt.xls")
 PYTHON
 
+# A workbook marked as encrypted: LibreOffice's headless export takes no password, so the workbook window
+# record (WINDOW1) of the LibreOffice .xls becomes the record that says the rest is encrypted (FILEPASS).
+$PY - <<'PYTHON'
+data = bytearray(open("beds.xls", "rb").read())
+at = data.find(b"\x3d\x00\x12\x00")
+assert at > 0
+data[at:at + 2] = b"\x2f\x00"
+open("password.xls", "wb").write(bytes(data))
+PYTHON
+
 # Damaged files: the LibreOffice workbooks cut short.
 head -c 3000 kinds-lo.xls > truncated.xls
 head -c 3000 kinds-lo.xlsx > truncated.xlsx

@@ -1,32 +1,26 @@
 // lumir-cli import on a fresh demo database, run as separate processes, with the unit's workbooks written by
 // LibreOffice (tests/data/workbooks/beds*.xls[x]: the demo's form 1, totals as formulas).
-#include <QCoreApplication>
+#include "CliProcess.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using namespace lumir::test;
 
 namespace {
 
 QString U(const char16_t *s) { return QString::fromUtf16(s); }
 QString Fixture(const char *Name) { return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name); }
 
-struct Result {
-    int Status = -1;
-    QString Out, Err;
-};
+using Result = CliResult;
 
 class ImportCommand : public testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_cli";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        EnsureCoreApplication();
         ASSERT_TRUE(home.isValid());
         dsn = QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"));
         const Result demo = Run({QStringLiteral("db"), QStringLiteral("demo")});
@@ -35,17 +29,7 @@ protected:
 
     Result Run(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(LUMIR_CLI_PATH), QStringList{QStringLiteral("--database"), dsn} + Args);
-        p.waitForFinished(300000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return RunCli(home, QStringList{QStringLiteral("--database"), dsn} + Args, Password);
     }
 
     Result Import(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))

@@ -12,6 +12,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_entry_window     (bench/run-entry-window starts a private MariaDB server)
 #include "BenchSheet.h"
+#include "BestOf.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/Dsn.h"
@@ -44,15 +45,6 @@ using namespace bench;
 
 double Ms(const QElapsedTimer &T) { return double(T.nsecsElapsed()) / 1e6; }
 
-// The machine is shared: every figure is the best of a few runs.
-constexpr int Runs = 3;
-double Best(const std::function<double()> &Measure)
-{
-    double best = Measure();
-    for (int i = 1; i < Runs; ++i)
-        best = std::min(best, Measure());
-    return best;
-}
 double BestTimed(const std::function<void()> &Body)
 {
     return Best([&] {

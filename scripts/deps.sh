@@ -12,7 +12,9 @@ LUMIR_PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
     libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev qt6-charts-dev libqt6opengl6-dev
-    python3 python3-openpyxl
+    python3 python3-openpyxl zlib1g-dev
+    # Only to remake the import's workbook fixtures (tests/data/workbooks/make-workbooks.sh).
+    libreoffice-calc-nogui python3-xlwt
 )
 
 lumir_missing_packages() {

@@ -15,4 +15,5 @@ cp "$out/entry-errors.png" docs/entry-window.png
 cp "$out/form-editor.png" docs/form-editor.png
 cp "$out/consolidated.png" docs/consolidated.png
 cp "$out/viewer.png" docs/viewer.png
+cp "$out/import.png" docs/import.png
 echo "All pictures: $out"

@@ -24,6 +24,8 @@ int Usage(QTextStream &Stream)
                              "  year copy ОН ОН --user НЭР   нэг оны маягтуудыг нөгөө онд хуулна\n"
                              "  check --user НЭР --form ДУГААР   хадгалсан тайланг шалгаж алдааг мөр мөрөөр бичнэ\n"
                              "  export --user НЭР --form ДУГААР ФАЙЛ.xlsx   хадгалсан тайланг Excel файлд бичнэ\n"
+                             "  import --user НЭР --form ДУГААР ФАЙЛ.xls|xlsx [--sheet ДУГААР|НЭР] [--dry-run]\n"
+                             "                            нэгжийн Excel файлаас тайланг бөглөж шалгаад хадгална\n"
                              "  status --user НЭР --form ТҮЛХҮҮР   нэгжүүдийн тайлангийн төлөв\n"
                              "  consolidate --user НЭР --form ТҮЛХҮҮР [--mode total|region|organisation]\n"
                              "      [--row N | --column N] [--type КОД] [--summary] [--csv ФАЙЛ|-] [--xlsx ФАЙЛ]\n"
@@ -46,7 +48,8 @@ int Run(const QStringList &Arguments)
     if (Arguments.size() >= 2 && Arguments.at(1) == QLatin1String("calc"))
         return CmdCalc(Arguments.mid(2));
     const cli::Arguments args = Arguments::Parse(
-        Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help"), QStringLiteral("--summary")});
+        Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help"), QStringLiteral("--summary"),
+                       QStringLiteral("--dry-run")});
     if (args.Flags.contains(QStringLiteral("--version"))) {
         out << texts::ApplicationTitle() << " " << QStringLiteral(LUMIR_VERSION) << "\n";
         return 0;
@@ -74,6 +77,8 @@ int Run(const QStringList &Arguments)
         return CmdCheck(args, out, err);
     if (args.Words.value(0) == QLatin1String("export"))
         return CmdExport(args, out, err);
+    if (args.Words.value(0) == QLatin1String("import"))
+        return CmdImport(args, out, err);
     if (args.Words.value(0) == QLatin1String("tour"))
         return CmdTour(args, out, err);
     if (args.Words.value(0) == QLatin1String("consolidate"))

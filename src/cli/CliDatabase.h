@@ -53,5 +53,6 @@ int CmdForm(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 
 } // namespace lumir::cli

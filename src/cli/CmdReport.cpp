@@ -1,9 +1,11 @@
-// lumir-cli check | export: a reporting unit's stored report of the working year, checked against its
-// form's formulas or written to a workbook, as the entry window would.
+// lumir-cli check | export | import: a reporting unit's stored report of the working year, checked against
+// its form's formulas, written to a workbook, or filled from the unit's own workbook and saved, as the
+// entry window would.
 #include "CliLogin.h"
 
 #include "app/AppMessages.h"
 #include "data/StoredReport.h"
+#include "report/ExcelImport.h"
 #include "workbook/ReportWorkbook.h"
 #include "workbook/XlsxWriter.h"
 
@@ -14,7 +16,7 @@ namespace {
 // Opens the database, logs in as --user, reads that user's stored report of --form and runs Body on it.
 // Usage, login and database failures print their message and give FailureStatus.
 int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTextStream &Err,
-                     const std::function<int(const StoredReport &)> &Body)
+                     const std::function<int(TAppDB &, const StoredReport &)> &Body)
 {
     bool keyOk = false;
     const int key = Args.Option(QStringLiteral("--form")).value_or(QString()).trimmed().toInt(&keyOk);
@@ -54,9 +56,18 @@ int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTe
                 Err << QStringLiteral("Тайлангийн хуудас нээгдсэнгүй.\n");
                 return FailureStatus;
             }
-            return Body(*report);
+            return Body(db, *report);
         },
         FailureStatus);
+}
+
+// "A", "B", … "Z", "AA": the spreadsheet name of column Number (from 1).
+QString ColumnLetters(int Number)
+{
+    QString letters;
+    for (; Number > 0; Number = (Number - 1) / 26)
+        letters.prepend(QChar(u'A' + (Number - 1) % 26));
+    return letters;
 }
 
 } // namespace
@@ -65,7 +76,7 @@ int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
     return WithStoredReport(
         Args, 1, QStringLiteral("Хэрэглэх нь: lumir-cli check --database DSN --user НЭР --form ДУГААР\n"), Err,
-        [&](const StoredReport &Report) {
+        [&](TAppDB &, const StoredReport &Report) {
             EntryCheck check;
             QString failure;
             try {
@@ -89,7 +100,7 @@ int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     const QString file = WorkbookFileName(Args.Words.value(1));
     return WithStoredReport(
         Args, 2, QStringLiteral("Хэрэглэх нь: lumir-cli export --database DSN --user НЭР --form ДУГААР ФАЙЛ.xlsx\n"),
-        Err, [&](const StoredReport &Report) {
+        Err, [&](TAppDB &, const StoredReport &Report) {
             QString error;
             if (file.isEmpty() || !WriteReportWorkbook(file, Report.Info.Title(), Report.RowTitles,
                                                        Report.ColumnTitles, Report.Values, error)) {
@@ -98,6 +109,62 @@ int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             }
             Out << QStringLiteral("Бичив: ") << file << "\n";
             return 0;
+        });
+}
+
+int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    const QString file = Args.Words.value(1);
+    const QString sheet = Args.Option(QStringLiteral("--sheet")).value_or(QString());
+    const bool dryRun = Args.Flags.contains(QStringLiteral("--dry-run"));
+    return WithStoredReport(
+        Args, 2,
+        QStringLiteral("Хэрэглэх нь: lumir-cli import --database DSN --user НЭР --form ДУГААР ФАЙЛ.xls|ФАЙЛ.xlsx "
+                       "[--sheet ДУГААР|НЭР] [--dry-run]\n"),
+        Err, [&](TAppDB &Db, const StoredReport &Report) {
+            EntryGrid values = Report.Values;
+            ImportResult found;
+            QString error;
+            if (!ImportWorkbook(file, sheet, values, found, error)) {
+                Err << error << "\n";
+                return FailureStatus;
+            }
+            Out << QStringLiteral("«%1» хуудас: ").arg(found.SheetName)
+                << (found.Column > 0 ? QStringLiteral("мөрийн дугаар %1 баганад").arg(ColumnLetters(found.Column))
+                                     : QStringLiteral("мөрийн дугаарын багана олдсонгүй"))
+                << ", "
+                << (found.Row > 0 ? QStringLiteral("баганын дугаар %1-р мөрөнд").arg(found.Row)
+                                  : QStringLiteral("баганын дугаарын мөр олдсонгүй"))
+                << ".\n"
+                << QStringLiteral("Тоогоор бөглөсөн нүд: %1 / %2.\n")
+                       .arg(found.Filled)
+                       .arg(values.Rows() * values.Columns());
+            QStringList lines;
+            QString failure;
+            if (dryRun) {
+                EntryCheck check;
+                try {
+                    check.CheckEntryValues(values, Report.ColumnFormulas, Report.RowFormulas);
+                } catch (const EntryCheckError &e) {
+                    failure = e.Message();
+                }
+                lines = check.ErrorTexts();
+            } else {
+                const SaveOutcome outcome = SaveReport(Db, Report.Info, values);
+                lines = outcome.Lines;
+                failure = outcome.CheckFailure;
+            }
+            for (const QString &line : lines)
+                Out << line << "\n";
+            if (!failure.isEmpty())
+                Err << failure << "\n";
+            const bool correct = lines.isEmpty() && failure.isEmpty();
+            if (dryRun)
+                Out << (correct ? QStringLiteral("Алдаагүй. ") : QStringLiteral("Алдаатай. "))
+                    << QStringLiteral("Туршилт: юу ч хадгалсангүй.\n");
+            else
+                Out << (correct ? QStringLiteral("Хадгалав.\n") : QStringLiteral("Хадгалав. Алдааг засна уу.\n"));
+            return correct ? 0 : 1;
         });
 }
 

@@ -1,15 +1,18 @@
 // The entry window on the demo database (an SQLite file): built from a unit's stored sheet, typed into,
-// pasted into, checked, saved, closed with and without unsaved values, and exported to a workbook that
-// another reader opens.
+// pasted into, checked, saved, closed with and without unsaved values, exported to a workbook that
+// another reader opens, and filled from the unit's own workbooks written by LibreOffice.
 #include "DemoFixture.h"
 
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "data/StoredReport.h"
 #include "entry/ReportEntry.h"
+#include "entry/dlgReportImport.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -58,6 +61,9 @@ private slots:
     void programCloseAsksEveryWindow();
     void exportWritesAWorkbook_data();
     void exportWritesAWorkbook();
+    void importFillsTheGrid_data();
+    void importFillsTheGrid();
+    void importRefusalsChangeNothing();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -502,6 +508,106 @@ void EntryWindowTests::exportWritesAWorkbook()
     QCOMPARE(rows[3].toArray()[0].toString(), U(u"Дотрын тасаг"));
     QCOMPARE(rows[3].toArray()[2].toDouble(), 49.0);
     QCOMPARE(rows[3].toArray()[4].toDouble(), 0.125);
+}
+
+namespace {
+QString Workbook(const char *Name) { return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name); }
+} // namespace
+
+void EntryWindowTests::importFillsTheGrid_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << Workbook("beds.xls");
+    QTest::newRow("xlsx") << Workbook("beds.xlsx");
+}
+
+// The unit opens its workbook through the open button, sees the found block marked in the preview and
+// imports: the grid shows the workbook's values (formula totals included), nothing is stored until it saves.
+void EntryWindowTests::importFillsTheGrid()
+{
+    QFETCH(QString, file);
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    QVERIFY(w->Offers(ReportCommand::Import));
+    const QString stored = QStringLiteral("select Column0001 from RF000001 where USERKEY='61049905001' and TITLENUM=2");
+    const QVariant before = Db(stored);
+    ModalScript script;
+    script.On(QStringLiteral("DialogOpen"), [&](QDialog &D) {
+        static_cast<QFileDialog &>(D).selectFile(file);
+        return int(QDialog::Accepted);
+    });
+    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
+        D.findChild<QPushButton *>(QStringLiteral("BttnExcelOpen"))->click();
+        auto &dialog = static_cast<TWindowImport &>(D);
+        [&] {
+            QCOMPARE(D.findChild<QComboBox *>(QStringLiteral("ComboSheetName"))->currentText(), QStringLiteral("beds"));
+            QCOMPARE(dialog.Import().VolColumn, 2);
+            QCOMPARE(dialog.Import().VolRow, 3);
+            auto *view = D.findChild<QTableView *>(QStringLiteral("ExcelDataView"));
+            QCOMPARE(view->model()->rowCount(), 6 + 9);
+            QCOMPARE(view->model()->columnCount(), 5 + 4);
+            QCOMPARE(view->model()->index(3, 2).data().toString(), QStringLiteral("100")); // C4, a formula total
+            // The row-number column and the column-number row are marked, other cells are not.
+            QVERIFY(view->model()->index(5, 1).data(Qt::BackgroundRole).isValid());
+            QVERIFY(view->model()->index(2, 6).data(Qt::BackgroundRole).isValid());
+            QVERIFY(!view->model()->index(5, 6).data(Qt::BackgroundRole).isValid());
+        }();
+        return int(ModalOk);
+    });
+    w->Run(ReportCommand::Import);
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowImport"), QStringLiteral("DialogOpen")}));
+    const int expected[6][5] = {{100, 250, 280, 530, 24200}, {20, 50, 60, 110, 5000}, {30, 70, 80, 150, 7000},
+                                {15, 40, 45, 85, 3500},      {25, 60, 75, 135, 6200}, {10, 30, 20, 50, 2500}};
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 5; ++c)
+            QCOMPARE(Cell(w, r, c), QString::number(expected[r - 1][c - 1]));
+    QVERIFY(w->Modified());
+    QCOMPARE(w->ValueGrid()->currentIndex().row(), 0);
+    QCOMPARE(Db(stored), before);
+    script.On(QStringLiteral("TToolMessage"), int(ModalOk));
+    QVERIFY(w->ActionSaveToServer());
+    QCOMPARE(Db(stored).toDouble(), 20.0);
+    QCOMPARE(Status(1), 1);
+    QVERIFY(!w->Modified());
+}
+
+// A hostile or unreadable workbook is told by name and reason and changes neither the dialog nor the
+// window; pressing "Импорт хийх" on a later use without opening a workbook imports zeros.
+void EntryWindowTests::importRefusalsChangeNothing()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    const QString firstCell = Cell(w, 2, 1);
+    ModalScript script;
+    script.On(QStringLiteral("TToolMessage"), int(ModalOk));
+    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
+        auto &dialog = static_cast<TWindowImport &>(D);
+        [&] {
+            QVERIFY(dialog.OpenWorkbook(Workbook("beds.xlsx")));
+            for (const char *name : {"bomb-lying.xlsx", "entities.xlsx", "truncated.xls", "not-a-workbook.xlsx"}) {
+                QVERIFY(!dialog.OpenWorkbook(Workbook(name)));
+                QVERIFY2(script.Shown.constLast().contains(QStringLiteral("«%1» файлыг уншиж чадсангүй")
+                                                               .arg(QString::fromUtf8(name))),
+                         qPrintable(script.Shown.constLast()));
+                QCOMPARE(D.findChild<QComboBox *>(QStringLiteral("ComboSheetName"))->currentText(), QStringLiteral("beds"));
+                QCOMPARE(dialog.EventGetCellValue(1, 2), 20.0);
+            }
+            QVERIFY(!dialog.OpenWorkbook(QStringLiteral(LUMIR_TEST_DATA "/forms/beds.json")));
+            QCOMPARE(dialog.VolExcelFtype, 0);
+        }();
+        return int(ModalCancel);
+    });
+    w->Run(ReportCommand::Import);
+    QCOMPARE(Cell(w, 2, 1), firstCell);
+    QVERIFY(!w->Modified());
+
+    script.On(QStringLiteral("TWindowImport"), int(ModalOk));
+    QVERIFY(w->ActionImportFromExcel());
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 5; ++c)
+            QCOMPARE(Cell(w, r, c), QStringLiteral("0"));
+    QVERIFY(w->Modified());
+    w->setWindowModified(false);
 }
 
 QTEST_MAIN(EntryWindowTests)

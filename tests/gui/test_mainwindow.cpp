@@ -212,7 +212,8 @@ void MainWindowTests::dialogsCreatedOnceInOrder()
                                  QStringLiteral("TWindowReportSelect"), QStringLiteral("TWindowReportNameView"),
                                  QStringLiteral("TWindowsReportTitleNew"), QStringLiteral("TWindowReportEdit"),
                                  QStringLiteral("TWindowSettings"), QStringLiteral("TWindowBaseRegionData"),
-                                 QStringLiteral("TWindowReportCalc"), QStringLiteral("TWindowViewer")}));
+                                 QStringLiteral("TWindowImport"), QStringLiteral("TWindowReportCalc"),
+                                 QStringLiteral("TWindowViewer")}));
 }
 
 void MainWindowTests::actionTable_data()
@@ -726,7 +727,7 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
     QVERIFY(opened);
     QCOMPARE(opened->Report(), 2);
     QVERIFY(Action("ActionReportSave")->isEnabled() && Action("ActionReportCheck")->isEnabled() &&
-            Action("ActionReportExport")->isEnabled() && !Action("ActionReportImport")->isEnabled());
+            Action("ActionReportExport")->isEnabled() && Action("ActionReportImport")->isEnabled());
     QCOMPARE(m_program->Data().LastReport(), 2);
     QVERIFY(m_program->Data().TviewSheet().RecordCount() > 0);
     // The form entered last is where the list starts next time.

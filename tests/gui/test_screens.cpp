@@ -17,6 +17,7 @@
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
 #include "entry/ReportEntry.h"
+#include "entry/dlgReportImport.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
@@ -221,6 +222,12 @@ void ScreenTests::dialogs()
     w.findChild<QAction *>(QStringLiteral("ActionFileConfig"))->trigger();
     script.On(QStringLiteral("TWindowAbout"), Look(QStringLiteral("about"), ModalOk));
     w.findChild<QAction *>(QStringLiteral("ActionHelpAbout"))->trigger();
+    // The import dialog with a unit's workbook open: the found row-number column and column-number row marked.
+    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
+        [&] { QVERIFY(static_cast<TWindowImport &>(D).OpenWorkbook(QStringLiteral(LUMIR_TEST_DATA "/workbooks/beds.xlsx"))); }();
+        return Look(QStringLiteral("import"), ModalCancel)(D);
+    });
+    f.WindowImport->Browse(bg, 5, 6);
     script.On(QStringLiteral("TWindowsReportTitleNew"), Look(QStringLiteral("new-form"), ModalCancel));
     f.WindowsReportTitleNew->Browse(bg, false);
 

@@ -9,6 +9,7 @@
 #include "dialogs/NolMessageText.h"
 #include "dialogs/dlgTAbout.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/dlgReportImport.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
@@ -32,6 +33,7 @@ AppForms CreateAppForms(QWidget *Owner, const TAppCore &Core)
     f.WindowReportEdit = new TWindowReportEdit(Owner);
     f.WindowSettings = new TWindowSettings(Owner);
     f.WindowBaseRegionData = new TWindowBaseRegionData(Owner);
+    f.WindowImport = new TWindowImport(Owner, f.ToolMessage);
     f.WindowReportCalc = new TWindowReportCalc(Owner);
     f.WindowViewer = new TWindowViewer(Owner);
     return f;

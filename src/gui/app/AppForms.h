@@ -13,6 +13,7 @@ class TToolChangePass;
 class TToolLogin;
 class TWindowAbout;
 class TWindowReportSelect;
+class TWindowImport;
 class TWindowReportNameView;
 class TWindowsReportTitleNew;
 class TWindowReportEdit;
@@ -35,6 +36,7 @@ struct AppForms {
     TWindowReportEdit *WindowReportEdit = nullptr;
     TWindowSettings *WindowSettings = nullptr;
     TWindowBaseRegionData *WindowBaseRegionData = nullptr;
+    TWindowImport *WindowImport = nullptr;
     TWindowReportCalc *WindowReportCalc = nullptr;
     TWindowViewer *WindowViewer = nullptr;
 };

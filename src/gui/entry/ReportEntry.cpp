@@ -6,6 +6,7 @@
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "dialogs/NolMessageText.h"
+#include "entry/dlgReportImport.h"
 #include "report/EntryText.h"
 #include "workbook/ReportWorkbook.h"
 #include "workbook/XlsxWriter.h"
@@ -411,7 +412,8 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
 
 bool TEntryReportWin::Offers(ReportCommand Command) const
 {
-    return Command == ReportCommand::Save || Command == ReportCommand::Check || Command == ReportCommand::Export;
+    return Command == ReportCommand::Save || Command == ReportCommand::Check || Command == ReportCommand::Export ||
+           Command == ReportCommand::Import;
 }
 
 void TEntryReportWin::Run(ReportCommand Command)
@@ -420,7 +422,7 @@ void TEntryReportWin::Run(ReportCommand Command)
     case ReportCommand::Save: ActionSaveToServer(); break;
     case ReportCommand::Check: ActionCheckEntryData(); break;
     case ReportCommand::Export: ActionExportToFile(); break;
-    case ReportCommand::Import: break;
+    case ReportCommand::Import: ActionImportFromExcel(); break;
     }
 }
 
@@ -526,6 +528,27 @@ void TEntryReportWin::ActionExportToFile()
     QString error;
     if (!WriteReportWorkbook(file, info.Title(), r.RowTitles, r.ColumnTitles, r.Values, error))
         m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, error);
+}
+
+bool TEntryReportWin::ActionImportFromExcel()
+{
+    if (!m_model || !m_forms.WindowImport)
+        return false;
+    FinishEditing();
+    TWindowImport &dialog = *m_forms.WindowImport;
+    if (!dialog.Browse(m_data.Core().ColorBackground, info.Column(), info.Row()))
+        return false;
+    EntryGrid &values = m_model->Values();
+    dialog.Import().FillGrid(values);
+    std::vector<std::pair<int, int>> cells;
+    cells.reserve(std::size_t(values.Rows()) * std::size_t(values.Columns()));
+    for (int r = 1; r <= values.Rows(); ++r)
+        for (int c = 1; c <= values.Columns(); ++c)
+            cells.emplace_back(r, c);
+    m_model->Changed(cells);
+    m_values->setCurrentIndex(m_model->index(0, 2));
+    m_values->scrollTo(m_model->index(0, 2));
+    return true;
 }
 
 bool TEntryReportWin::PasteText(const QString &Text)

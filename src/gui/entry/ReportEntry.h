@@ -1,7 +1,8 @@
 #pragma once
 // The entry window: one report form of the working year, one line per row of the form and one column per
 // value column, filled from the unit's stored values. The unit types or pastes values, checks them against
-// the form's formulas, saves them (values and check result as one unit) and exports them to a workbook.
+// the form's formulas, saves them (values and check result as one unit), exports them to a workbook and
+// imports them from the unit's own workbook.
 // The row title and number columns stay in view when the grid scrolls sideways; the value columns carry
 // two-level captions (the column title as a band over its number).
 
@@ -41,6 +42,9 @@ public:
     // Checks the values and shows the outcome; true when no cell disagrees with a formula.
     bool ActionCheckEntryData();
     void ActionExportToFile();
+    // Runs the import dialog and, when the user imports, overwrites every value cell with the workbook's
+    // values; nothing reaches the server until the user saves. True when values were imported.
+    bool ActionImportFromExcel();
 
     // Pastes a tab-separated block at the current cell; false (with a message) when it was refused.
     bool PasteText(const QString &Text);

@@ -1,0 +1,412 @@
+// See BiffRecords.h. The container is the compound file format (header, sector allocation table with its
+// extension, directory, the mini stream for small streams); the records are those of BIFF5 and BIFF8.
+#include "BiffRecords.h"
+#include "LittleEndian.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace lumir {
+
+namespace {
+
+constexpr quint32 EndOfChain = 0xFFFFFFFE;
+constexpr quint32 FreeSector = 0xFFFFFFFF;
+
+using le::U16;
+using le::U32;
+
+double F64(const char *P)
+{
+    double d;
+    std::memcpy(&d, P, sizeof d);
+    return d;
+}
+
+QString Damaged() { return QStringLiteral("файл гэмтсэн эсвэл дутуу байна"); }
+
+class CompoundFile {
+public:
+    explicit CompoundFile(const QByteArray &Data) : m_data(Data) {}
+
+    bool Open()
+    {
+        if (m_data.size() < 512 || !m_data.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+            return false;
+        const char *h = m_data.constData();
+        const quint16 shift = U16(h + 0x1E), miniShift = U16(h + 0x20);
+        if ((shift != 9 && shift != 12) || miniShift != 6)
+            return false;
+        m_sector = 1U << shift;
+        m_sectors = static_cast<quint32>((m_data.size() - 512 + m_sector - 1) / m_sector);
+        m_cutoff = U32(h + 0x38);
+        // The allocation table's sectors: 109 in the header, the rest in a chain of extension sectors.
+        std::vector<quint32> fatSectors;
+        const quint32 fatCount = U32(h + 0x2C);
+        if (fatCount > m_sectors)
+            return false;
+        for (quint32 i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(U32(h + 0x4C + 4 * i));
+        quint32 difat = U32(h + 0x44);
+        for (quint32 guard = 0; fatSectors.size() < fatCount; ++guard) {
+            const char *s = Sector(difat);
+            if (!s || guard > m_sectors)
+                return false;
+            const quint32 perSector = m_sector / 4 - 1;
+            for (quint32 i = 0; i < perSector && fatSectors.size() < fatCount; ++i)
+                fatSectors.push_back(U32(s + 4 * i));
+            difat = U32(s + 4 * perSector);
+        }
+        for (quint32 f : fatSectors) {
+            const char *s = Sector(f);
+            if (!s)
+                return false;
+            for (quint32 i = 0; i < m_sector / 4; ++i)
+                m_fat.push_back(U32(s + 4 * i));
+        }
+        QByteArray directory;
+        if (!Chain(U32(h + 0x30), m_fat, directory, std::nullopt))
+            return false;
+        for (qsizetype at = 0; at + 128 <= directory.size(); at += 128) {
+            const char *e = directory.constData() + at;
+            Entry entry;
+            const quint16 nameBytes = std::min<quint16>(U16(e + 0x40), 64);
+            entry.Name = QString::fromUtf16(reinterpret_cast<const char16_t *>(e), std::max(nameBytes / 2 - 1, 0));
+            entry.Type = static_cast<quint8>(e[0x42]);
+            entry.Start = U32(e + 0x74);
+            entry.Size = U32(e + 0x78);
+            m_entries.push_back(entry);
+        }
+        if (m_entries.empty() || m_entries[0].Type != 5)
+            return false;
+        // Small streams live in the mini stream (the root entry's chain), allocated by the mini table.
+        QByteArray miniFat;
+        if (U32(h + 0x40) > 0 && !Chain(U32(h + 0x3C), m_fat, miniFat, std::nullopt))
+            return false;
+        for (qsizetype at = 0; at + 4 <= miniFat.size(); at += 4)
+            m_miniFat.push_back(U32(miniFat.constData() + at));
+        return Chain(m_entries[0].Start, m_fat, m_mini, m_entries[0].Size);
+    }
+
+    bool HasStream(const QString &Name) const
+    {
+        return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry &e) {
+            return e.Type == 2 && e.Name.compare(Name, Qt::CaseInsensitive) == 0;
+        });
+    }
+
+    // The stream named Name (case does not matter); false when there is none or it is damaged.
+    bool Stream(const QString &Name, QByteArray &Out) const
+    {
+        for (const Entry &e : m_entries) {
+            if (e.Type != 2 || e.Name.compare(Name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (e.Size < m_cutoff)
+                return MiniChain(e.Start, e.Size, Out);
+            return Chain(e.Start, m_fat, Out, e.Size);
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        QString Name;
+        quint8 Type = 0;
+        quint32 Start = 0;
+        quint32 Size = 0;
+    };
+
+    const char *Sector(quint32 Index) const
+    {
+        if (Index >= m_sectors)
+            return nullptr;
+        const qint64 at = 512 + static_cast<qint64>(Index) * m_sector;
+        return at + m_sector <= m_data.size() ? m_data.constData() + at : nullptr;
+    }
+
+    bool Chain(quint32 Start, const std::vector<quint32> &Table, QByteArray &Out,
+               std::optional<quint32> Size) const
+    {
+        Out.clear();
+        quint32 s = Start;
+        for (quint32 guard = 0; s != EndOfChain; ++guard) {
+            if (Size && static_cast<quint64>(Out.size()) >= *Size)
+                break;
+            const char *p = Sector(s);
+            if (!p || guard > m_sectors || s >= Table.size())
+                return false;
+            Out.append(p, m_sector);
+            s = Table[s];
+        }
+        if (Size) {
+            if (static_cast<quint64>(Out.size()) < *Size)
+                return false;
+            Out.truncate(static_cast<qsizetype>(*Size));
+        }
+        return true;
+    }
+
+    bool MiniChain(quint32 Start, quint32 Size, QByteArray &Out) const
+    {
+        Out.clear();
+        quint32 s = Start;
+        const quint32 count = static_cast<quint32>(m_miniFat.size());
+        for (quint32 guard = 0; static_cast<quint64>(Out.size()) < Size; ++guard) {
+            if (s == EndOfChain || s == FreeSector || s >= count || guard > count ||
+                static_cast<qint64>(s) * 64 + 64 > m_mini.size())
+                return false;
+            Out.append(m_mini.constData() + static_cast<qsizetype>(s) * 64, 64);
+            s = m_miniFat[s];
+        }
+        Out.truncate(static_cast<qsizetype>(Size));
+        return true;
+    }
+
+    const QByteArray &m_data;
+    quint32 m_sector = 512;
+    quint32 m_sectors = 0;
+    quint32 m_cutoff = 4096;
+    std::vector<quint32> m_fat;
+    std::vector<quint32> m_miniFat;
+    std::vector<Entry> m_entries;
+    QByteArray m_mini;
+};
+
+// A string of BIFF8 (a 16-bit count, or an 8-bit one for a ShortCount string such as a sheet name, then a
+// flags byte) or the byte string of BIFF5 (8-bit count) at P, within End.
+QString RecordString(const char *P, const char *End, bool Biff8, bool ShortCount = false)
+{
+    if (!Biff8) {
+        if (P >= End)
+            return {};
+        const int n = std::min<int>(static_cast<unsigned char>(*P), static_cast<int>(End - P - 1));
+        return QString::fromLatin1(P + 1, n);
+    }
+    const int countBytes = ShortCount ? 1 : 2;
+    if (End - P < countBytes + 1)
+        return {};
+    const int n = ShortCount ? static_cast<unsigned char>(P[0]) : U16(P);
+    const bool wide = (static_cast<unsigned char>(P[countBytes]) & 1) != 0;
+    const char *s = P + countBytes + 1;
+    const qsizetype room = End - s;
+    if (wide)
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), std::min<qsizetype>(n, room / 2));
+    return QString::fromLatin1(s, std::min<qsizetype>(n, room));
+}
+
+} // namespace
+
+bool IsBuiltInDateFormat(int Id)
+{
+    return (Id >= 14 && Id <= 22) || (Id >= 27 && Id <= 36) || (Id >= 45 && Id <= 47) || (Id >= 50 && Id <= 58);
+}
+
+bool IsDateFormatCode(QStringView Code)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < Code.size(); ++i) {
+        const QChar c = Code[i];
+        if (quoted) {
+            quoted = c != u'"';
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i; // the next character is literal (or padding)
+        } else if (c == u'[') {
+            // Colours and conditions are skipped; [h], [mm], [ss] are elapsed time.
+            const qsizetype close = Code.indexOf(u']', i);
+            if (close < 0)
+                return false;
+            const QStringView inner = Code.mid(i + 1, close - i - 1);
+            if (!inner.isEmpty() && QStringLiteral("hHmMsS").contains(inner[0]) &&
+                std::all_of(inner.begin(), inner.end(), [&](QChar x) { return x.toLower() == inner[0].toLower(); }))
+                return true;
+            i = close;
+        } else if (QStringLiteral("dDmMyYhHsS").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// An RK number: a 30-bit integer or the high 30 bits of a double, perhaps divided by 100.
+double RkNumber(quint32 Rk)
+{
+    double d;
+    if (Rk & 0x02) {
+        d = static_cast<double>(static_cast<qint32>(Rk) >> 2);
+    } else {
+        const quint64 bits = static_cast<quint64>(Rk & 0xFFFFFFFCU) << 32;
+        std::memcpy(&d, &bits, sizeof d);
+    }
+    return (Rk & 0x01) ? d / 100 : d;
+}
+
+} // namespace
+
+bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
+{
+    m_names.clear();
+    m_offsets.clear();
+    m_xfDates.clear();
+    CompoundFile cfb(File);
+    if (!cfb.Open()) {
+        Reason = QStringLiteral("Excel 97-2003 (.xls) файл биш эсвэл гэмтсэн байна");
+        return false;
+    }
+    if (!cfb.Stream(QStringLiteral("Workbook"), m_book) && !cfb.Stream(QStringLiteral("Book"), m_book)) {
+        Reason = cfb.HasStream(QStringLiteral("EncryptedPackage"))
+                     ? QStringLiteral("файл нууц үгээр хамгаалагдсан байна")
+                     : QStringLiteral("файлд Excel ажлын ном алга");
+        return false;
+    }
+    const char *base = m_book.constData();
+    const qsizetype size = m_book.size();
+    bool biff8 = true;
+    QHash<int, bool> dateFormats; // the workbook's own number formats
+    std::vector<int> xfFormats;   // the number format of each cell format
+    // The workbook globals: formats, cell formats and where each worksheet's records begin.
+    qsizetype at = 0;
+    bool ended = false;
+    for (bool first = true; at + 4 <= size; first = false) {
+        const quint16 type = U16(base + at), length = U16(base + at + 2);
+        const char *data = base + at + 4;
+        if (at + 4 + length > size)
+            break;
+        at += 4 + length;
+        if (first) {
+            if ((type & 0xFF) != 0x09 || length < 4) {
+                Reason = Damaged();
+                return false;
+            }
+            biff8 = U16(data) >= 0x0600;
+        } else if (type == 0x000A) { // EOF of the globals
+            ended = true;
+            break;
+        } else if (type == 0x002F) { // FILEPASS
+            Reason = QStringLiteral("файл нууц үгээр хамгаалагдсан байна");
+            return false;
+        } else if (type == 0x041E && length >= 3) { // FORMAT
+            dateFormats.insert(U16(data), IsDateFormatCode(RecordString(data + 2, data + length, biff8)));
+        } else if (type == 0x00E0 && length >= 4) { // XF
+            xfFormats.push_back(U16(data + 2));
+        } else if (type == 0x0085 && length >= 8) { // BOUNDSHEET: worksheets only
+            if (static_cast<unsigned char>(data[5]) == 0) {
+                m_names << RecordString(data + 6, data + length, biff8, true);
+                m_offsets.push_back(U32(data));
+            }
+        }
+    }
+    if (!ended) {
+        Reason = Damaged();
+        return false;
+    }
+    for (int id : xfFormats)
+        m_xfDates.push_back(dateFormats.contains(id) ? dateFormats.value(id) : IsBuiltInDateFormat(id));
+    return true;
+}
+
+bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells,
+                             QString &Reason) const
+{
+    Cells.clear();
+    if (Index < 0 || static_cast<std::size_t>(Index) >= m_offsets.size()) {
+        Reason = QStringLiteral("%1-р хуудас алга").arg(Index + 1);
+        return false;
+    }
+    const char *base = m_book.constData();
+    const qsizetype size = m_book.size();
+    const auto isDate = [&](quint16 Xf) { return Xf < m_xfDates.size() && m_xfDates[Xf]; };
+    const auto number = [&](int Row, int Column, quint16 Xf, double Value) {
+        if (Row >= MaxRows || Column >= MaxColumns)
+            return;
+        if (!std::isfinite(Value))
+            Cells.push_back({Row, Column, CellKind::Error, 0});
+        else if (isDate(Xf))
+            Cells.push_back({Row, Column, CellKind::Date, 0});
+        else
+            Cells.push_back({Row, Column, CellKind::Number, Value});
+    };
+    const auto other = [&](int Row, int Column, CellKind Kind) {
+        if (Row < MaxRows && Column < MaxColumns && Kind != CellKind::Blank)
+            Cells.push_back({Row, Column, Kind, 0});
+    };
+    qsizetype p = m_offsets[static_cast<std::size_t>(Index)];
+    bool first = true, ended = false;
+    while (p + 4 <= size) {
+        const quint16 type = U16(base + p), length = U16(base + p + 2);
+        const char *data = base + p + 4;
+        if (p + 4 + length > size)
+            break;
+        p += 4 + length;
+        if (first && (type & 0xFF) != 0x09)
+            break; // the sheet's records must begin with their BOF
+        first = false;
+        if (type == 0x000A) {
+            ended = true;
+            break;
+        }
+        switch (type) {
+        case 0x0203: // NUMBER
+            if (length >= 14)
+                number(U16(data), U16(data + 2), U16(data + 4), F64(data + 6));
+            break;
+        case 0x027E: // RK
+            if (length >= 10)
+                number(U16(data), U16(data + 2), U16(data + 4), RkNumber(U32(data + 6)));
+            break;
+        case 0x00BD: // MULRK: one row, several columns
+            if (length >= 6) {
+                const int row = U16(data), firstColumn = U16(data + 2);
+                const int count = (length - 6) / 6;
+                for (int i = 0; i < count; ++i)
+                    number(row, firstColumn + i, U16(data + 4 + 6 * i), RkNumber(U32(data + 6 + 6 * i)));
+            }
+            break;
+        case 0x00FD: // LABELSST
+        case 0x0204: // LABEL
+        case 0x00D6: // RSTRING
+            if (length >= 6)
+                other(U16(data), U16(data + 2), CellKind::Text);
+            break;
+        case 0x0205: // BOOLERR
+            if (length >= 8)
+                other(U16(data), U16(data + 2), data[7] != 0 ? CellKind::Error : CellKind::Boolean);
+            break;
+        case 0x0006: // FORMULA: the value stored with it
+            if (length >= 14) {
+                const char *value = data + 6;
+                if (U16(value + 6) != 0xFFFF) {
+                    number(U16(data), U16(data + 2), U16(data + 4), F64(value));
+                } else {
+                    switch (static_cast<unsigned char>(value[0])) {
+                    case 0: other(U16(data), U16(data + 2), CellKind::Text); break;
+                    case 1: other(U16(data), U16(data + 2), CellKind::Boolean); break;
+                    case 2: other(U16(data), U16(data + 2), CellKind::Error); break;
+                    default: break; // an empty text
+                    }
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!ended) {
+        Cells.clear();
+        Reason = Damaged();
+        return false;
+    }
+    OrderSheetCells(Cells);
+    return true;
+}
+
+} // namespace lumir

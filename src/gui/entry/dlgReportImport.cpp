@@ -1,0 +1,230 @@
+// The import dialog shows and collects; the workbook is read by the core's readers and the block found and
+// the values answered by the core's ExcelImport, the same code lumir-cli import runs.
+#include "dlgReportImport.h"
+
+#include "app/AppTexts.h"
+#include "dialogs/NolMessage.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lumir {
+
+// The preview grid over the import core's cells. Its headers stand for the preview's fixed row and column
+// and carry the sheet's column letters and row numbers, so the user finds the cells of the workbook.
+class ImportPreviewModel : public QAbstractTableModel {
+public:
+    ImportPreviewModel(const ExcelImport &Import, QObject *Parent) : QAbstractTableModel(Parent), m_import(Import) {}
+
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &Parent = {}) const override
+    {
+        return Parent.isValid() ? 0 : std::max(m_import.PreviewRows() - 1, 0);
+    }
+    int columnCount(const QModelIndex &Parent = {}) const override
+    {
+        return Parent.isValid() ? 0 : std::max(m_import.PreviewColumns() - 1, 0);
+    }
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        const int column = Index.column() + 1, row = Index.row() + 1;
+        if (Role == Qt::DisplayRole)
+            return m_import.Text(column, row);
+        if (Role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (Role == Qt::BackgroundRole && Marked(column, row))
+            return QColor(0xFF, 0xF2, 0xB3);
+        return {};
+    }
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
+    {
+        if (Role == Qt::DisplayRole)
+            return Orientation == Qt::Vertical ? QString::number(Section + 1) : Letters(Section + 1);
+        if (Role == Qt::BackgroundRole &&
+            (Orientation == Qt::Vertical ? Section + 1 == m_import.VolRow : Section + 1 == m_import.VolColumn))
+            return QColor(0xFF, 0xD9, 0x66);
+        return QAbstractTableModel::headerData(Section, Orientation, Role);
+    }
+    // The found row-number column and column-number row, where a sheet is shown.
+    bool Marked(int Column, int Row) const
+    {
+        return m_import.PreviewRows() > 3 && (Column == m_import.VolColumn || Row == m_import.VolRow);
+    }
+
+private:
+    static QString Letters(int Number)
+    {
+        QString letters;
+        for (; Number > 0; Number = (Number - 1) / 26)
+            letters.prepend(QChar(u'A' + (Number - 1) % 26));
+        return letters;
+    }
+    const ExcelImport &m_import;
+};
+
+TWindowImport::TWindowImport(QWidget *Owner, TToolMessage *Messages)
+    : ToolDialog(Owner, QSize(523, 431)), m_messages(Messages)
+{
+    setObjectName(QStringLiteral("TWindowImport"));
+    setWindowTitle(QStringLiteral("Excel импорт хийх"));
+
+    BttnExcelOpen = new QPushButton(QStringLiteral("Excel файл"), this);
+    BttnExcelOpen->setObjectName(QStringLiteral("BttnExcelOpen"));
+    BttnExcelOpen->setAutoDefault(false);
+    BttnExcelOpen->setFixedSize(121, 25);
+    LabelSheet = new QLabel(QStringLiteral("Excel Sheet нэр:"), this);
+    LabelSheet->setObjectName(QStringLiteral("LabelSheet"));
+    ComboSheetName = new QComboBox(this);
+    ComboSheetName->setObjectName(QStringLiteral("ComboSheetName"));
+    ComboSheetName->setEditable(false);
+    ComboSheetName->setMinimumWidth(200);
+    auto *top = new QHBoxLayout;
+    top->addWidget(BttnExcelOpen);
+    top->addSpacing(16);
+    top->addWidget(LabelSheet);
+    top->addWidget(ComboSheetName, 1);
+
+    m_model = new ImportPreviewModel(m_import, this);
+    ExcelDataView = new QTableView(this);
+    ExcelDataView->setObjectName(QStringLiteral("ExcelDataView"));
+    ExcelDataView->setModel(m_model);
+    ExcelDataView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ExcelDataView->setShowGrid(true);
+    ExcelDataView->verticalHeader()->setDefaultSectionSize(18);
+    ExcelDataView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ExcelDataView->horizontalHeader()->setDefaultSectionSize(64);
+    ExcelDataView->setMinimumSize(505, 354);
+
+    BttnSave = DialogButton("BttnSave", QStringLiteral("Импорт хийх"), ModalOk);
+    BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
+    QHBoxLayout *buttons = ButtonRow({BttnSave, BttnCancel}, 16);
+
+    auto *all = new QVBoxLayout(this);
+    all->setContentsMargins(9, 9, 9, 8);
+    all->addLayout(top);
+    all->addWidget(ExcelDataView, 1);
+    all->addLayout(buttons);
+
+    setTabOrder(BttnExcelOpen, ComboSheetName);
+    setTabOrder(ComboSheetName, BttnSave);
+    setTabOrder(BttnSave, BttnCancel);
+    setTabOrder(BttnCancel, ExcelDataView);
+
+    connect(BttnExcelOpen, &QPushButton::clicked, this, &TWindowImport::ChooseWorkbook);
+    connect(ComboSheetName, &QComboBox::activated, this, [this](int Index) {
+        ClearPreview();
+        ShowSheet(Index);
+    });
+    // Escape on the open button only moves to Cancel, so a second Escape is needed to leave.
+    ButtonKeys(BttnExcelOpen, nullptr);
+    OnEscape(BttnExcelOpen, [this] { BttnCancel->setFocus(Qt::TabFocusReason); });
+    ButtonKeys(BttnSave, BttnCancel);
+    ButtonKeys(BttnCancel, BttnCancel);
+}
+
+TWindowImport::~TWindowImport() = default;
+
+bool TWindowImport::Browse(const QColor &ValueColor, int ValueColumn, int ValueRow)
+{
+    m_background = ValueColor;
+    SetBackground(ValueColor);
+    ComboSheetName->clear();
+    m_import.Prepare(ValueColumn, ValueRow);
+    Refresh();
+    BttnExcelOpen->setFocus();
+    return ShowModal() == ModalOk;
+}
+
+void TWindowImport::ChooseWorkbook()
+{
+    QFileDialog dialog(this, QStringLiteral("Excel файл импортлох"));
+    dialog.setObjectName(QStringLiteral("DialogOpen"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Excel (*.xls *.xlsx)"), QStringLiteral("Дурийн (*)")});
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (!path.isEmpty())
+        OpenWorkbook(path);
+}
+
+bool TWindowImport::OpenWorkbook(const QString &Path)
+{
+    switch (WorkbookFormatOf(Path)) {
+    case WorkbookFormat::Xls: VolExcelFtype = 1; break;
+    case WorkbookFormat::Xlsx: VolExcelFtype = 2; break;
+    case WorkbookFormat::Other: VolExcelFtype = 0; break;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    std::unique_ptr<WorkbookReader> book = lumir::OpenWorkbook(Path, error);
+    std::vector<SheetCell> cells;
+    if (book && book->SheetNames().isEmpty())
+        error = WorkbookReadFailure(Path, QStringLiteral("ажлын номд хуудас алга"));
+    else if (book)
+        book->ReadSheet(0, m_import.SheetRows(), m_import.SheetColumns(), cells, error);
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty()) {
+        // The sheet list, the preview and the workbook shown stay as they were.
+        if (m_messages)
+            m_messages->BrowseERR(m_background, error);
+        return false;
+    }
+    VolExcelFile = std::move(book);
+    ComboSheetName->clear();
+    ComboSheetName->addItems(VolExcelFile->SheetNames());
+    ComboSheetName->setCurrentIndex(0);
+    m_import.ShowSheet(cells);
+    Refresh();
+    return true;
+}
+
+void TWindowImport::ShowSheet(int Index)
+{
+    if (!VolExcelFile)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<SheetCell> cells;
+    QString error;
+    const bool ok = VolExcelFile->ReadSheet(Index, m_import.SheetRows(), m_import.SheetColumns(), cells, error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        if (m_messages)
+            m_messages->BrowseERR(m_background, error);
+        return;
+    }
+    if (ComboSheetName->currentIndex() != Index)
+        ComboSheetName->setCurrentIndex(Index);
+    m_import.ShowSheet(cells);
+    Refresh();
+}
+
+void TWindowImport::ClearPreview()
+{
+    m_import.ClearPreview();
+    Refresh();
+}
+
+void TWindowImport::Refresh()
+{
+    m_model->Reset();
+    if (m_import.VolColumn > 0 && m_import.PreviewRows() > 3)
+        ExcelDataView->scrollTo(m_model->index(std::max(m_import.VolRow - 1, 0), m_import.VolColumn - 1),
+                                QAbstractItemView::PositionAtTop);
+}
+
+} // namespace lumir

@@ -1,0 +1,127 @@
+// lumir-cli import on a fresh demo database, run as separate processes, with the unit's workbooks written by
+// LibreOffice (tests/data/workbooks/beds*.xls[x]: the demo's form 1, totals as formulas).
+#include "CliProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace lumir::test;
+
+namespace {
+
+QString U(const char16_t *s) { return QString::fromUtf16(s); }
+QString Fixture(const char *Name) { return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name); }
+
+using Result = CliResult;
+
+class ImportCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureCoreApplication();
+        ASSERT_TRUE(home.isValid());
+        dsn = QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"));
+        const Result demo = Run({QStringLiteral("db"), QStringLiteral("demo")});
+        ASSERT_EQ(demo.Status, 0) << demo.Err.toStdString();
+    }
+
+    Result Run(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))
+    {
+        return RunCli(home, QStringList{QStringLiteral("--database"), dsn} + Args, Password);
+    }
+
+    Result Import(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))
+    {
+        return Run(QStringList{QStringLiteral("import"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")} +
+                       Args,
+                   Password);
+    }
+
+    // The unit's stored form 1 as the command line exports it, read back by openpyxl: the value cells only,
+    // row by row.
+    std::vector<double> StoredValues()
+    {
+        const QString file = home.filePath(QStringLiteral("stored.xlsx"));
+        const Result r = Run({QStringLiteral("export"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1"), file});
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        QProcess p;
+        p.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), file});
+        p.waitForFinished(60000);
+        const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("rows")).toArray();
+        std::vector<double> values;
+        for (qsizetype r = 2; r < rows.size(); ++r) { // two caption rows
+            const QJsonArray row = rows.at(r).toArray();
+            for (qsizetype c = 2; c < row.size(); ++c) // after the title and number columns
+                values.push_back(row.at(c).toDouble(-1));
+        }
+        return values;
+    }
+
+    QTemporaryDir home;
+    QString dsn;
+};
+
+const std::vector<double> BedsValues{100, 250, 280, 530, 24200, 20, 50, 60, 110, 5000, 30, 70, 80, 150, 7000,
+                                     15,  40,  45,  85,  3500,  25, 60, 75, 135, 6200, 10, 30, 20, 50,  2500};
+
+TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
+{
+    for (const char *name : {"beds.xls", "beds.xlsx"}) {
+        SCOPED_TRACE(name);
+        const Result r = Import({Fixture(name)});
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(r.Out, U(u"«beds» хуудас: мөрийн дугаар B баганад, баганын дугаар 3-р мөрөнд.\n"
+                           u"Тоогоор бөглөсөн нүд: 30 / 30.\nХадгалав.\n"));
+        EXPECT_EQ(StoredValues(), BedsValues);
+        EXPECT_EQ(Run({QStringLiteral("check"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")}).Status, 0);
+    }
+}
+
+TEST_F(ImportCommand, AReportWithErrorsIsSavedWithItsStatusAndDryRunWritesNothing)
+{
+    const std::vector<double> before = StoredValues();
+    // Row 3's total typed over as 999: its own column formula and the total row's disagree.
+    const QString lines = U(u"4-р багана, 1-р мөр = 530\n4-р багана, 3-р мөр = 150\n");
+    Result r = Import({Fixture("beds-wrong.xlsx"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.endsWith(lines + U(u"Алдаатай. Туршилт: юу ч хадгалсангүй.\n"))) << r.Out.toStdString();
+    EXPECT_EQ(StoredValues(), before);
+
+    r = Import({Fixture("beds-wrong.xls"), QStringLiteral("--sheet=1")});
+    EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.endsWith(lines + U(u"Хадгалав. Алдааг засна уу.\n"))) << r.Out.toStdString();
+    const Result check = Run({QStringLiteral("check"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")});
+    EXPECT_EQ(check.Status, 1);
+    EXPECT_EQ(check.Out, lines);
+}
+
+TEST_F(ImportCommand, RefusalsExitTwoAndChangeNothing)
+{
+    const std::vector<double> before = StoredValues();
+    const struct {
+        const char *Name;
+        QStringList Args;
+        QString Password;
+        QString Err; // a part of standard error
+    } cases[] = {
+        {"a zip bomb", {Fixture("bomb-lying.xlsx")}, QStringLiteral("Demo-2021"), U(u"«bomb-lying.xlsx» файлыг уншиж чадсангүй: шахалтын харьцаа 200:1")},
+        {"entity expansion", {Fixture("entities.xlsx")}, QStringLiteral("Demo-2021"), U(u"DTD")},
+        {"a damaged file", {Fixture("truncated.xls")}, QStringLiteral("Demo-2021"), U(u"«truncated.xls»")},
+        {"not a workbook", {QStringLiteral(LUMIR_TEST_DATA "/forms/beds.json")}, QStringLiteral("Demo-2021"), U(u"Excel файл (.xls, .xlsx) биш")},
+        {"no such sheet", {Fixture("beds.xlsx"), QStringLiteral("--sheet=7")}, QStringLiteral("Demo-2021"), U(u"«7» хуудас алга")},
+        {"no file", {}, QStringLiteral("Demo-2021"), U(u"Хэрэглэх нь: lumir-cli import")},
+        {"a wrong password", {Fixture("beds.xlsx")}, QStringLiteral("x"), U(u"Нэвтэрч чадсангүй")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Result r = Import(c.Args, c.Password);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_TRUE(r.Err.contains(c.Err)) << r.Err.toStdString();
+        EXPECT_FALSE(r.Out.contains(U(u"Хадгалав")));
+    }
+    EXPECT_EQ(StoredValues(), before);
+}
+
+} // namespace

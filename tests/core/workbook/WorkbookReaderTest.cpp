@@ -1,0 +1,237 @@
+// The workbook readers on files written by other programs (LibreOffice, openpyxl, xlwt; see
+// tests/data/workbooks/make-workbooks.sh) and on damaged and hostile files.
+#include "workbook/WorkbookReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+#include <optional>
+
+using namespace lumir;
+
+namespace {
+
+QString U(const char16_t *s) { return QString::fromUtf16(s); }
+QString Fixture(const char *Name) { return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name); }
+
+// "B7" -> the cell the reader gave for it.
+std::map<std::string, SheetCell> ReadCells(WorkbookReader &Book, int Sheet, int Rows = 100, int Columns = 30)
+{
+    std::vector<SheetCell> cells;
+    QString error;
+    EXPECT_TRUE(Book.ReadSheet(Sheet, Rows, Columns, cells, error)) << error.toStdString();
+    std::map<std::string, SheetCell> byRef;
+    for (const SheetCell &c : cells) {
+        const std::string ref = std::string(1, static_cast<char>('A' + c.Column)) + std::to_string(c.Row + 1);
+        EXPECT_EQ(byRef.count(ref), 0U) << "cell given twice: " << ref;
+        byRef[ref] = c;
+    }
+    return byRef;
+}
+
+struct Expected {
+    const char *Ref;
+    CellKind Kind;
+    double Number; // for Number cells
+};
+
+void ExpectCells(const std::map<std::string, SheetCell> &Cells, std::initializer_list<Expected> Table)
+{
+    for (const Expected &e : Table) {
+        SCOPED_TRACE(e.Ref);
+        const auto it = Cells.find(e.Ref);
+        if (e.Kind == CellKind::Blank) {
+            EXPECT_TRUE(it == Cells.end() || it->second.Kind == CellKind::Blank);
+            continue;
+        }
+        ASSERT_NE(it, Cells.end());
+        EXPECT_EQ(static_cast<int>(it->second.Kind), static_cast<int>(e.Kind));
+        if (e.Kind == CellKind::Number)
+            EXPECT_NEAR(it->second.Number, e.Number, std::abs(e.Number) * 1e-14);
+        else
+            EXPECT_EQ(it->second.Number, 0);
+    }
+}
+
+} // namespace
+
+TEST(WorkbookReader, LibreOfficeWorkbooksGiveNumbersCachedFormulaValuesAndKinds)
+{
+    for (const char *name : {"kinds-lo.xls", "kinds-lo.xlsx"}) {
+        SCOPED_TRACE(name);
+        QString error;
+        const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture(name), error);
+        ASSERT_TRUE(book) << error.toStdString();
+        EXPECT_EQ(book->SheetNames(), (QStringList{U(u"Маягт"), U(u"Шилжсэн"), U(u"Тайлбар")}));
+        const auto cells = ReadCells(*book, 0);
+        ExpectCells(cells, {
+                               {"A1", CellKind::Text, 0},
+                               {"C4", CellKind::Number, 1},
+                               {"B5", CellKind::Number, 1},
+                               {"C5", CellKind::Number, 125},
+                               {"D5", CellKind::Number, -7},
+                               {"E5", CellKind::Number, 118}, // =C5+D5
+                               {"C6", CellKind::Number, 12.5},
+                               {"D6", CellKind::Number, 3000000000.0},
+                               {"E6", CellKind::Number, 3000000012.5},
+                               {"D7", CellKind::Number, 0.25},
+                               {"C8", CellKind::Text, 0},
+                               {"E8", CellKind::Date, 0},
+                               {"D9", CellKind::Blank, 0},
+                               {"E9", CellKind::Number, 25}, // =C6*2
+                               {"D10", CellKind::Number, 2999999993.25},
+                           });
+        // LibreOffice keeps 15 significant digits of a large number in .xlsx; .xls stores the double.
+        ASSERT_TRUE(cells.count("C7"));
+        EXPECT_NEAR(cells.at("C7").Number, 1234567890123456.0, 5);
+        // The Boolean is a formula (TRUE()), the error a formula dividing by zero.
+        ASSERT_TRUE(cells.count("D8") && cells.count("C9"));
+        EXPECT_EQ(cells.at("D8").Kind, CellKind::Boolean);
+        EXPECT_EQ(cells.at("C9").Kind, CellKind::Error);
+    }
+}
+
+TEST(WorkbookReader, CellsComeRowByRowInsideTheWindow)
+{
+    QString error;
+    const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture("kinds-lo.xlsx"), error);
+    ASSERT_TRUE(book) << error.toStdString();
+    std::vector<SheetCell> cells;
+    ASSERT_TRUE(book->ReadSheet(1, 14, 8, cells, error)) << error.toStdString();
+    ASSERT_FALSE(cells.empty());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_LT(cells[i].Row, 14);
+        EXPECT_LT(cells[i].Column, 8);
+        if (i > 0) {
+            EXPECT_TRUE(cells[i - 1].Row < cells[i].Row ||
+                        (cells[i - 1].Row == cells[i].Row && cells[i - 1].Column < cells[i].Column));
+        }
+    }
+    // The block's second row (sheet row 14) is the window's last; its third value column (I) lies outside.
+    EXPECT_EQ(cells.back().Row, 13);
+    EXPECT_EQ(cells.back().Column, 7);
+    EXPECT_EQ(cells.back().Number, 202);
+    EXPECT_FALSE(book->ReadSheet(3, 10, 10, cells, error));
+    EXPECT_TRUE(cells.empty());
+}
+
+TEST(WorkbookReader, OpenpyxlAndXlwtWorkbooks)
+{
+    QString error;
+    // openpyxl stores no value with a formula: such a cell is blank until a spreadsheet program saves it.
+    std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture("kinds-openpyxl.xlsx"), error);
+    ASSERT_TRUE(book) << error.toStdString();
+    ExpectCells(ReadCells(*book, 0), {{"C5", CellKind::Number, 125},
+                                      {"D5", CellKind::Number, -7},
+                                      {"E5", CellKind::Blank, 0},
+                                      {"C6", CellKind::Number, 12.5},
+                                      {"C7", CellKind::Number, 1234567890123456.0},
+                                      {"D8", CellKind::Boolean, 0},
+                                      {"E8", CellKind::Date, 0},
+                                      {"C9", CellKind::Blank, 0}});
+
+    book = OpenWorkbook(Fixture("kinds-xlwt.xls"), error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->SheetNames(), (QStringList{U(u"Хуудас 1"), U(u"Хуудас 2")}));
+    const auto cells = ReadCells(*book, 0);
+    ExpectCells(cells, {{"B2", CellKind::Number, 125},
+                        {"C2", CellKind::Number, -7},
+                        {"D2", CellKind::Number, 12.5},
+                        {"B3", CellKind::Number, 3000000000.0},
+                        {"C3", CellKind::Number, 1234567890123456.0},
+                        {"D3", CellKind::Number, -0.5},
+                        {"B4", CellKind::Text, 0},
+                        {"C4", CellKind::Boolean, 0},
+                        {"D4", CellKind::Date, 0}});
+    ExpectCells(ReadCells(*book, 1), {{"A1", CellKind::Number, 42}});
+}
+
+TEST(WorkbookReader, EmptyWorkbooksHaveOneEmptySheet)
+{
+    for (const char *name : {"empty-lo.xls", "empty-lo.xlsx", "empty-openpyxl.xlsx"}) {
+        SCOPED_TRACE(name);
+        QString error;
+        const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture(name), error);
+        ASSERT_TRUE(book) << error.toStdString();
+        ASSERT_EQ(book->SheetNames().size(), 1);
+        EXPECT_TRUE(ReadCells(*book, 0).empty());
+    }
+}
+
+// Every refusal names the file and says why; a bomb is refused before or while it inflates, whatever its
+// headers claim, and an entity declaration before anything is expanded.
+TEST(WorkbookReader, DamagedAndHostileFilesAreRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("big.xlsx")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(WorkbookLimits::MaxFileBytes + 1));
+    big.close();
+    const QString missing = dir.filePath(QStringLiteral("missing.xls"));
+    const struct {
+        QString Path;
+        bool OpenFails; // else the first sheet's read fails
+        QString Reason;
+    } cases[] = {
+        {Fixture("truncated.xls"), true, U(u"гэмтсэн")},
+        {Fixture("password.xls"), true, U(u"нууц үгээр хамгаалагдсан")},
+        // A file our fuzzer made, on which an earlier .xls library wrote outside a buffer.
+        {Fixture("fuzz-freexl-crash.xls"), true, U(u"гэмтсэн")},
+        {Fixture("truncated.xlsx"), true, U(u"дутуу")},
+        {Fixture("not-a-workbook.xlsx"), true, U(u"zip архив биш")},
+        {Fixture("kinds-lo.xls").replace(QLatin1String(".xls"), QLatin1String(".csv")), true, U(u"Excel файл")},
+        {missing, true, U(u"олдсонгүй")},
+        {big.fileName(), true, U(u"50 MiB")},
+        {Fixture("many-entries.xlsx"), true, U(u"10000")},
+        {Fixture("bomb-ratio.xlsx"), false, U(u"200:1")},
+        {Fixture("bomb-lying.xlsx"), false, U(u"200:1")},
+        {Fixture("bomb-claimed.xlsx"), false, U(u"200 MiB")},
+        {Fixture("entities.xlsx"), false, U(u"DTD")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        QString error;
+        std::unique_ptr<WorkbookReader> book = OpenWorkbook(c.Path, error);
+        std::vector<SheetCell> cells;
+        if (!c.OpenFails) {
+            ASSERT_TRUE(book) << error.toStdString();
+            EXPECT_FALSE(book->ReadSheet(0, 100, 100, cells, error));
+        } else {
+            EXPECT_FALSE(book);
+        }
+        EXPECT_TRUE(cells.empty());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("«%1»").arg(QFileInfo(c.Path).fileName()))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.Reason)) << error.toStdString();
+    }
+}
+
+// A sheet with a cell reference that is none, found by our fuzzer after cells before it were read: the
+// sheet is refused whole, not handed on in part.
+TEST(WorkbookReader, ASheetIsReadWholeOrNotAtAll)
+{
+    QString error;
+    const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture("fuzz-bad-cell-ref.xlsx"), error);
+    ASSERT_TRUE(book) << error.toStdString();
+    QStringList reasons;
+    for (int sheet = 0; sheet < book->SheetNames().size(); ++sheet) {
+        std::vector<SheetCell> cells;
+        error.clear();
+        if (!book->ReadSheet(sheet, 60, 30, cells, error)) {
+            EXPECT_TRUE(cells.empty()) << error.toStdString();
+            reasons << error;
+        }
+    }
+    EXPECT_TRUE(reasons.join(u'\n').contains(U(u"нүдний хаяг буруу"))) << reasons.join(u'\n').toStdString();
+}
+
+TEST(WorkbookReader, FormatFollowsTheExtension)
+{
+    EXPECT_EQ(WorkbookFormatOf(QStringLiteral("/a/b.XLS")), WorkbookFormat::Xls);
+    EXPECT_EQ(WorkbookFormatOf(QStringLiteral("b.xlsx")), WorkbookFormat::Xlsx);
+    EXPECT_EQ(WorkbookFormatOf(QStringLiteral("b.xlsm")), WorkbookFormat::Other);
+    EXPECT_EQ(WorkbookFormatOf(QStringLiteral("xls")), WorkbookFormat::Other);
+}

@@ -71,8 +71,26 @@ void TAppDB::SetSqlTrace(SqlTraceSink Sink)
         m_engine->SetTrace(m_trace);
 }
 
+void TAppDB::SetBulkBinding(bool Value)
+{
+    m_bulkBinding = Value;
+    if (m_engine)
+        m_engine->SetBulkBinding(Value);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Connection
+
+void TAppDB::EngineFor(NolEnumBaseServer Kind)
+{
+    if (m_engine && m_engineKind == Kind)
+        return;
+    m_engine.reset();
+    m_engine = MakeEngine(Kind);
+    m_engineKind = Kind;
+    m_engine->SetTrace(m_trace);
+    m_engine->SetBulkBinding(m_bulkBinding);
+}
 
 bool TAppDB::EventServerOpen()
 {
@@ -84,12 +102,7 @@ bool TAppDB::EventServerOpen()
     m_emptyTable.clear();
     std::optional<DataError> failure;
     try {
-        if (!m_engine || m_engineKind != profile.rcdServerType) {
-            m_engine.reset();
-            m_engine = MakeEngine(profile.rcdServerType);
-            m_engineKind = profile.rcdServerType;
-            m_engine->SetTrace(m_trace);
-        }
+        EngineFor(profile.rcdServerType);
         m_engine->Open(profile, m_options);
     } catch (const DataError &e) {
         failure = e;
@@ -463,11 +476,7 @@ void TAppDB::Transaction::Commit()
 QStringList TAppDB::CreateFixedTables()
 {
     const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
-    if (!m_engine || m_engineKind != profile.rcdServerType) {
-        m_engine = MakeEngine(profile.rcdServerType);
-        m_engineKind = profile.rcdServerType;
-        m_engine->SetTrace(m_trace);
-    }
+    EngineFor(profile.rcdServerType);
     m_engine->CreateDatabase(profile, m_options);
     if (!ServerActive())
         return {};

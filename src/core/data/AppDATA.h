@@ -194,6 +194,9 @@ public:
     void SetLoginTimeout(int Seconds) { m_options.LoginTimeout = qMax(1, Seconds); }
     // Every statement sent goes to the sink (canonical text and the engine's text).
     void SetSqlTrace(SqlTraceSink Sink);
+    // Off: sheets are written as multi-row statements, the path of servers without the client's bulk
+    // execution (see DbEngine::SetBulkBinding).
+    void SetBulkBinding(bool Value);
 
 private:
     // Sends one canonical statement (or, with EngineText, one already in the engine's own words). A lost
@@ -215,6 +218,8 @@ private:
     // at the same moment) makes it run again, up to a limit, after Refresh has read what is there now.
     void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
 
+    // The adapter of a server kind, made anew when the kind changed.
+    void EngineFor(NolEnumBaseServer Kind);
     bool EventStatusFill();
     // The number of value fields of a value table (0 when it does not exist).
     int EventValueColumns(const QString &Table);
@@ -241,6 +246,7 @@ private:
     NolEnumBaseServer m_engineKind = NolEnumBaseServer::VelBaseServerMemory;
     ConnectOptions m_options;
     SqlTraceSink m_trace;
+    bool m_bulkBinding = true;
     int m_workYear = 2021;
     bool m_remember = true;
     int VolYear = 2021;

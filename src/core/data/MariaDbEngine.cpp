@@ -16,6 +16,18 @@ namespace lumir {
 
 namespace {
 
+// Array execution is MariaDB's own (10.2 and later). A MySQL server takes the prepared statement but not the
+// array of rows, so the server is asked for the capability before the client offers it.
+bool ServerExecutesArrays(MYSQL *Mysql)
+{
+    unsigned long capabilities = 0;
+    unsigned long extended = 0;
+    if (mariadb_get_infov(Mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0 ||
+        mariadb_get_infov(Mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) != 0)
+        return false;
+    return (capabilities & CLIENT_MYSQL) == 0 && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
 DataError::Kind KindOfServerError(int code)
 {
     switch (code) {
@@ -249,11 +261,9 @@ bool MariaDbEngine::FetchRows(const QString &Text, QList<DatasetField> &Fields, 
 bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                               const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
 {
-    MYSQL *mysql = ClientHandle();
-    if (!mysql)
-        return false;
+    MYSQL *mysql = m_bulkBinding ? ClientHandle() : nullptr;
     const int keyIndex = int(Fields.indexOf(KeyField));
-    if (!mysql || Rows.isEmpty() || keyIndex < 0)
+    if (!mysql || Rows.isEmpty() || keyIndex < 0 || !ServerExecutesArrays(mysql))
         return false;
     RequireSqlIdentifier(Table);
     for (const QString &f : Fields + UpdateFields)

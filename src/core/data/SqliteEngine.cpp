@@ -154,7 +154,7 @@ void SqliteEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
 bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                              const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
 {
-    sqlite3 *h = Handle(Database());
+    sqlite3 *h = m_bulkBinding ? Handle(Database()) : nullptr;
     const int keyIndex = int(Fields.indexOf(KeyField));
     if (!h || Rows.isEmpty() || keyIndex < 0)
         return false;

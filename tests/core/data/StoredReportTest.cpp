@@ -201,4 +201,30 @@ TEST_P(StoredReports, AFailedSaveLeavesTheStoredReportAsItWas)
     EXPECT_EQ(StoredText(), QStringLiteral("7 7 7 | 7 7 7 | 7 7 7 | 7 7 7"));
 }
 
+// A server without the client's bulk execution (a MySQL server) is given the sheet as multi-row statements;
+// the same path is forced here on both engines and must store the same values.
+TEST_P(StoredReports, WithoutBulkExecutionTheSheetGoesAsMultiRowStatements)
+{
+    db->SetBulkBinding(false);
+    QStringList sent;
+    db->SetSqlTrace([&sent](const QString &, const QString &Engine) { sent << Engine; });
+    EXPECT_TRUE(SaveReport(*db, form, Grid({{1.25, 2, 3.25}, {E, E, E}, {0, 0, 0}, {1.25, 2, 3.25}})).Correct);
+    EXPECT_EQ(StoredText(), QStringLiteral("1.25 2 3.25 | - - - | 0 0 0 | 1.25 2 3.25"));
+    EXPECT_EQ(Status(), 1);
+    const QString upsert = GetParam() == Engine::MariaDB ? QStringLiteral("on duplicate key update")
+                                                         : QStringLiteral("on conflict");
+    EXPECT_EQ(sent.filter(QStringLiteral("insert into RF000007")).filter(upsert).size(), 1) << sent.join(u'\n').toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("executed once for")).isEmpty());
+
+    // Switched back on, MariaDB executes the prepared statement once for the whole sheet: the server was
+    // asked and can.
+    db->SetBulkBinding(true);
+    sent.clear();
+    SaveReport(*db, form, Grid({{2, 2, 4}, {E, E, E}, {0, 0, 0}, {2, 2, 4}}));
+    EXPECT_EQ(StoredText(), QStringLiteral("2 2 4 | - - - | 0 0 0 | 2 2 4"));
+    if (GetParam() == Engine::MariaDB) {
+        EXPECT_EQ(sent.filter(QStringLiteral("executed once for")).size(), 1) << sent.join(u'\n').toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoredReports, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -188,8 +188,23 @@ int TAppDB::YearCalcFor(const QDate &Date)
 // ---------------------------------------------------------------------------------------------------------
 // Statements
 
+void TAppDB::RequireUnitIntact()
+{
+    if (m_inTransaction && m_transactionBroken)
+        throw DataError(DataError::Kind::ConnectionLost,
+                        FailureText(DataError::Kind::ConnectionLost,
+                                    QStringLiteral("Эхэлсэн ажил бүхэлдээ цуцлагдсан тул юу ч хадгалагдаагүй.")));
+}
+
+void TAppDB::NoteFailure(DataError::Kind Kind)
+{
+    if (Kind == DataError::Kind::ConnectionLost && m_inTransaction)
+        m_transactionBroken = true;
+}
+
 std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows, bool EngineText)
 {
+    RequireUnitIntact();
     if (!m_engine || !m_engine->IsOpen())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
     const QString text = EngineText ? Canonical : m_engine->Translate(Canonical);
@@ -213,12 +228,16 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
         q.reset();
         const DataError::Kind kind = m_engine->Classify(error);
         QString detail = error.text();
-        if (kind == DataError::Kind::ConnectionLost) {
+        if (kind == DataError::Kind::ConnectionLost && m_inTransaction) {
+            // No new connection while a unit of work is open: what the server had of the unit is gone, and
+            // statements sent on a new connection would each commit by themselves. The unit fails whole and
+            // the connection is reopened when it ends.
+            NoteFailure(kind);
+        } else if (kind == DataError::Kind::ConnectionLost) {
             QString reopen;
             // A read may simply be sent again on the new connection; a write may have reached the server
             // before the line broke, so its error goes to the user instead.
-            // Inside a transaction even a read may not go to a new connection: the writes before it are gone.
-            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0 && !m_inTransaction)
+            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0)
                 continue;
             if (!reopen.isEmpty())
                 detail += QLatin1Char(' ') + reopen;
@@ -231,12 +250,14 @@ void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
 {
     if (!m_engine || !m_engine->IsOpen())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    RequireUnitIntact();
     const QString text = m_engine->Translate(Canonical);
     if (m_trace)
         m_trace(Canonical, text);
     try {
         m_engine->StreamRows(text, Visit);
     } catch (const DataError &e) {
+        NoteFailure(e.ErrorKind());
         if (e.ErrorKind() == DataError::Kind::Conversion || e.ErrorKind() == DataError::Kind::Usage)
             throw;
         throw DataError(e.ErrorKind(), FailureText(e.ErrorKind(), e.Message()));
@@ -270,6 +291,7 @@ void TAppDB::Reload(Dataset &Target)
 
 void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
 {
+    RequireUnitIntact();
     if (m_engine && m_engine->IsOpen()) {
         const QString text = m_engine->Translate(Canonical);
         QList<DatasetField> fields;
@@ -446,6 +468,7 @@ TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = true;
     m_db.m_inTransaction = true;
+    m_db.m_transactionBroken = false;
 }
 
 TAppDB::Transaction::~Transaction()
@@ -453,17 +476,21 @@ TAppDB::Transaction::~Transaction()
     if (!m_open)
         return;
     m_db.m_inTransaction = false;
+    const bool broken = std::exchange(m_db.m_transactionBroken, false);
     if (!m_db.m_engine)
         return;
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("rollback"), QStringLiteral("rollback"));
     m_db.m_engine->Database().rollback();
+    if (broken)
+        m_db.MainDATAConnectionLost(); // the connection the unit lost is reopened for what comes next
 }
 
 void TAppDB::Transaction::Commit()
 {
     if (!m_open)
         return;
+    m_db.RequireUnitIntact();
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
     QSqlDatabase db = m_db.m_engine->Database();

@@ -205,6 +205,10 @@ private:
     std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
                                     bool EngineText = false);
     void LoadResult(QSqlQuery &Query, Dataset &Target);
+    // Inside a unit of work whose connection broke nothing more is sent: throws then. Kind is the kind of an
+    // error just met, which breaks the unit when it is a lost connection.
+    void RequireUnitIntact();
+    void NoteFailure(DataError::Kind Kind);
     // Sends one reading statement whose rows go to Visit one at a time (DbEngine::StreamRows), traced and
     // with the server's words in a Mongolian sentence when it is refused.
     void SendStream(const QString &Canonical, const StreamVisit &Visit);
@@ -261,6 +265,8 @@ private:
     QHash<QString, int> m_clientIndex;
     int m_appendRetries = 0;
     bool m_inTransaction = false;
+    // The connection broke while a unit of work was open: the unit can only fail now.
+    bool m_transactionBroken = false;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

@@ -420,7 +420,15 @@ int TAppDB::BaseSheetWrite()
     if (!ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
     qint64 found = 0;
-    if (m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, values, rows, found)) {
+    RequireUnitIntact();
+    bool bulk = false;
+    try {
+        bulk = m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, values, rows, found);
+    } catch (const DataError &e) {
+        NoteFailure(e.ErrorKind());
+        throw;
+    }
+    if (bulk) {
         if (found < rows.size())
             throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
                                                                        "олдсонгүй; өөр хэрэглэгч өөрчилсөн байж магадгүй."));

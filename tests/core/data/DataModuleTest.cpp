@@ -485,6 +485,46 @@ TEST_F(DataModuleOnMariaDB, ALostConnectionIsReopenedAndTheUserStaysLoggedIn)
     EXPECT_TRUE(db->EventLastLogin());
 }
 
+// A unit of work whose connection breaks fails as a whole: nothing after the break reaches the server on a
+// new connection, even when the caller goes on, and Commit says so.
+TEST_F(DataModuleOnMariaDB, ALostConnectionInsideATransactionFailsItAsAWhole)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    QSqlDatabase direct = scratch->Direct();
+    ASSERT_TRUE(direct.open());
+    ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select connection_id() as ID"), true));
+    const QString id = db->QueryView().AsString(QStringLiteral("ID"));
+    const auto set = [&](const char *Field, const char *Value) {
+        db->EventSqlRun(QStringLiteral("update LUMIRUSER set %1 = '%2' where USERKEY = '%3'")
+                            .arg(QLatin1String(Field), QLatin1String(Value), bat.key),
+                        false);
+    };
+    bool committed = false;
+    {
+        TAppDB::Transaction work(*db);
+        set("USERFULL", "first");
+        test::Exec(direct, QStringLiteral("kill ") + id);
+        EXPECT_THROW(set("USERADDR", "second"), DataError);
+        EXPECT_THROW(set("USERADDR", "third"), DataError); // a caller that goes on anyway
+        EXPECT_THROW(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")),
+                     DataError);
+        try {
+            work.Commit();
+            committed = true;
+        } catch (const DataError &e) {
+            EXPECT_EQ(e.ErrorKind(), DataError::Kind::ConnectionLost);
+        }
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(UserField(bat.key, QStringLiteral("USERFULL")).toString(), bat.full);
+    EXPECT_EQ(UserField(bat.key, QStringLiteral("USERADDR")).toString(), bat.addr);
+    // Once the unit is over, the next statement finds a new connection.
+    EXPECT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+    set("USERADDR", "after");
+    EXPECT_EQ(UserField(bat.key, QStringLiteral("USERADDR")).toString(), QStringLiteral("after"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 TEST(DataModuleYear, YearCalcTurnsInDecember)

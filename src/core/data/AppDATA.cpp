@@ -108,6 +108,7 @@ bool TAppDB::EventServerOpen()
         failure = e;
     }
     if (m_engine && m_engine->IsOpen()) {
+        m_openedProfile = profile;
         server.SetBaseLog(true);
         VolYear = YearEntry();
         if (m_remember)
@@ -147,7 +148,7 @@ bool TAppDB::MainDATAConnectionLost(QString *Failure)
 {
     try {
         if (m_engine)
-            m_engine->Open(m_core.AppServer().ServerInfo(), m_options);
+            m_engine->Open(m_openedProfile, m_options);
     } catch (const DataError &e) {
         if (Failure)
             *Failure = e.Message();

@@ -248,6 +248,9 @@ private:
     TAppCore &m_core;
     std::unique_ptr<DbEngine> m_engine;
     NolEnumBaseServer m_engineKind = NolEnumBaseServer::VelBaseServerMemory;
+    // The profile the connection was opened with; a lost connection is reopened with it, whatever profile
+    // has been entered since.
+    NolRecsBaseServer m_openedProfile;
     ConnectOptions m_options;
     SqlTraceSink m_trace;
     bool m_bulkBinding = true;

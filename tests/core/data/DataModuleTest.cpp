@@ -525,6 +525,30 @@ TEST_F(DataModuleOnMariaDB, ALostConnectionInsideATransactionFailsItAsAWhole)
     EXPECT_EQ(UserField(bat.key, QStringLiteral("USERADDR")).toString(), QStringLiteral("after"));
 }
 
+// A lost connection is reopened where it was: a profile entered in the meantime (the server dialog) waits
+// for the next connect.
+TEST_P(DataModule, AReopenedConnectionKeepsTheProfileItWasOpenedWith)
+{
+    test::ScratchDatabase other(GetParam());
+    ASSERT_TRUE(other.Ready());
+    {
+        auto otherCore = NewCore();
+        TAppDB otherDb(*otherCore, StartProfile{other.Profile(), 2021});
+        otherDb.CreateFixedTables();
+    }
+    AddUser(Bat());
+    ASSERT_TRUE(db->ServerActive());
+    const NolRecsBaseServer next = other.Profile();
+    core->AppServer().SetServerBase(next.rcdServerName);
+    core->AppServer().SetServerHouse(next.rcdDataWare);
+    ASSERT_TRUE(db->MainDATAConnectionLost());
+    EXPECT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+    // The next connect of its own takes the new profile.
+    db->SetServerActive(false);
+    ASSERT_TRUE(db->ServerActive());
+    EXPECT_FALSE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 TEST(DataModuleYear, YearCalcTurnsInDecember)

@@ -352,8 +352,12 @@ bool TAppDB::EventBaseTableFind(const QString &Value)
     const QString s = QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
                                   QStringLiteral("table_name=") + QuoteText(SqlEscape(Value)), QString());
     const bool found = EventSqlRun(s, true) && !m_queryView.IsEmpty();
-    if (found)
+    if (found) {
+        // The first time a value table is found on this connection its row index is made sure of.
+        if (IsValueTableName(TextTrim(Value)))
+            EventValueIndexEnsure(TextTrim(Value));
         m_knownTables.insert(name);
+    }
     return found;
 }
 
@@ -499,6 +503,14 @@ void TAppDB::Transaction::Commit()
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = false;
     m_db.m_inTransaction = false;
+}
+
+bool TAppDB::EventIndexFind(const QString &Table, const QString &Index)
+{
+    if (!ServerActive())
+        return false;
+    auto q = Send(IndexFindStatement(m_engine->Engine(), Table, Index), {}, true, true);
+    return q->next();
 }
 
 QStringList TAppDB::CreateFixedTables()

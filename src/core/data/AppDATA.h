@@ -183,6 +183,8 @@ public:
     // Creates the fixed tables that are missing (and, on a server, the database itself when it does not
     // exist yet); returns the names of the tables it created.
     QStringList CreateFixedTables();
+    // Whether the table has an index of that name.
+    bool EventIndexFind(const QString &Table, const QString &Index);
 
     // DatasetLink: reading a dataset again, writing a posted row back. Also used to insert rows with bound
     // values (demo data, administration).
@@ -234,6 +236,12 @@ private:
     // Opens one of the reference lists, read whole and sorted by name last.
     bool EventListOpen(Dataset &Query, const QString &Table, const QString &Order);
     bool EventReportTableCreate(const QString &Table);
+    // Makes the unique row index of a value table; true when the table has it afterwards (another client may
+    // have made it a moment before). Why receives the server's words otherwise.
+    bool EventValueIndexCreate(const QString &Table, QString *Why);
+    // Gives a value table its unique row index when it lacks it (the index statement once failed after the
+    // table was made, or the table was made elsewhere).
+    void EventValueIndexEnsure(const QString &Table);
     static QString EventColumnList(int n);
     bool EventSheetOpen(const QString &Table, const QString &User);
     void EventRowNamesClear();

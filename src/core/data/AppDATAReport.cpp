@@ -12,6 +12,7 @@
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
+#include <QDebug>
 #include <QSqlQuery>
 #include <optional>
 
@@ -299,12 +300,40 @@ bool TAppDB::EventReportTableCreate(const QString &Table)
     }
     // One row per user, year and row number: what the system has always kept by itself, now also kept by
     // the server when two clients append at the same moment.
-    EventSqlRun(QStringLiteral("create unique index ") + Table + QStringLiteral("_ROW on ") + Table +
-                    QStringLiteral(" (USERKEY, REPORTYEAR, TITLENUM)"),
-                false);
+    QString why;
+    if (!EventValueIndexCreate(Table, &why))
+        throw DataError(DataError::Kind::Statement, why);
     m_knownTables.insert(TextUpper(Table));
     m_emptyTable = TextUpper(Table);
     return TableFind(Table);
+}
+
+bool TAppDB::EventValueIndexCreate(const QString &Table, QString *Why)
+{
+    try {
+        EventSqlRun(ValueTableIndexStatement(Table), false);
+        return true;
+    } catch (const DataError &e) {
+        if (e.ErrorKind() == DataError::Kind::ConnectionLost)
+            throw;
+        if (EventIndexFind(Table, ValueTableIndexName(Table)))
+            return true;
+        if (Why)
+            *Why = e.Message();
+        return false;
+    }
+}
+
+void TAppDB::EventValueIndexEnsure(const QString &Table)
+{
+    RequireSqlIdentifier(Table);
+    if (EventIndexFind(Table, ValueTableIndexName(Table)))
+        return;
+    // Rows the index would refuse may be there already (doubled rows of one user): the table is then used as
+    // it is, and the administrator is told by the log.
+    QString why;
+    if (!EventValueIndexCreate(Table, &why))
+        qWarning().noquote() << QStringLiteral("%1 хүснэгтийн мөрийн индексийг үүсгэж чадсангүй: %2").arg(Table, why);
 }
 
 bool TAppDB::EventSheetOpen(const QString &Table, const QString &User)

@@ -3,6 +3,7 @@
 #include "report/ReportNames.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "SqlText.h"
 
 namespace lumir {
 
@@ -148,6 +149,25 @@ QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Di
     return out;
 }
 
+QString IndexFindStatement(SqlEngine Engine, const QString &Table, const QString &Index)
+{
+    RequireSqlIdentifier(Table);
+    RequireSqlIdentifier(Index);
+    switch (Engine) {
+    case SqlEngine::SQLite:
+        return QStringLiteral("select name from sqlite_master where type = 'index' and name = '") + Index +
+               QStringLiteral("'");
+    case SqlEngine::MariaDB:
+        return QStringLiteral("select INDEX_NAME from INFORMATION_SCHEMA.STATISTICS where TABLE_SCHEMA = database() "
+                              "and TABLE_NAME = '") +
+               Table + QStringLiteral("' and INDEX_NAME = '") + Index + QStringLiteral("'");
+    case SqlEngine::SqlServer:
+        return QStringLiteral("select name from sys.indexes where object_id = OBJECT_ID(N'") + Table +
+               QStringLiteral("') and name = N'") + Index + QStringLiteral("'");
+    }
+    return {};
+}
+
 QString ValueTableName(int ReportKey)
 {
     return QStringLiteral("RF") + ZeroFill(ReportKey, 6);
@@ -190,6 +210,17 @@ QStringList ValueTableAddColumns(SqlEngine Engine, const QString &Table, int Fro
     case SqlEngine::SqlServer: return {head + fields.join(QStringLiteral(", "))};
     }
     return {};
+}
+
+QString ValueTableIndexName(const QString &Table)
+{
+    return Table + QStringLiteral("_ROW");
+}
+
+QString ValueTableIndexStatement(const QString &Table)
+{
+    return QStringLiteral("create unique index ") + ValueTableIndexName(Table) + QStringLiteral(" on ") + Table +
+           QStringLiteral(" (USERKEY, REPORTYEAR, TITLENUM)");
 }
 
 bool IsValueTableName(const QString &Name)

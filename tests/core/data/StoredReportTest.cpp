@@ -227,4 +227,27 @@ TEST_P(StoredReports, WithoutBulkExecutionTheSheetGoesAsMultiRowStatements)
     }
 }
 
+// The unique row index of a value table keeps two clients from appending one row twice. A table that lost it
+// (the index statement failed after the table was made) gets it back when a connection first finds it.
+TEST_P(StoredReports, AValueTableThatLostItsRowIndexGetsItBack)
+{
+    ASSERT_TRUE(ReadStoredReport(*db, form)); // makes RF000007 with its index
+    const QString count =
+        GetParam() == Engine::MariaDB
+            ? QStringLiteral("select count(*) from INFORMATION_SCHEMA.STATISTICS where TABLE_SCHEMA = database() "
+                             "and TABLE_NAME = 'RF000007' and INDEX_NAME = 'RF000007_ROW'")
+            : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = 'RF000007_ROW'");
+    ASSERT_GE(DirectValue(count).toInt(), 1);
+    Direct(GetParam() == Engine::MariaDB ? QStringLiteral("drop index RF000007_ROW on RF000007")
+                                         : QStringLiteral("drop index RF000007_ROW"));
+    ASSERT_EQ(DirectValue(count).toInt(), 0);
+    // The next connection (the program's next run) finds the table and mends it before using it.
+    db->SetServerActive(false);
+    ASSERT_TRUE(db->ActionUserLog(QStringLiteral("clinic"), QStringLiteral("pw"), false));
+    ASSERT_TRUE(ReadStoredReport(*db, form));
+    EXPECT_GE(DirectValue(count).toInt(), 1);
+    EXPECT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    EXPECT_EQ(DirectValue(QStringLiteral("select count(*) from RF000007")).toInt(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoredReports, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

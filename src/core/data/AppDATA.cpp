@@ -318,17 +318,29 @@ void TAppDB::Write(const BoundStatement &Statement)
                                                                    "хэрэглэгч өөрчилсөн байж магадгүй."));
 }
 
+std::unique_ptr<QSqlQuery> TAppDB::SendShared(const QString &Text, bool Open)
+{
+    m_queryView.Close();
+    m_queryView.SetSource(this, Text);
+    m_queryView.SetTable(QString(), {});
+    return Send(Text, {}, Open);
+}
+
 bool TAppDB::EventSqlRun(const QString &Text, bool Open)
 {
     if (!ServerActive())
         return false;
-    m_queryView.Close();
-    m_queryView.SetSource(this, Text);
-    m_queryView.SetTable(QString(), {});
-    auto q = Send(Text, {}, Open);
+    auto q = SendShared(Text, Open);
     if (Open)
         LoadResult(*q, m_queryView);
     return m_queryView.Active();
+}
+
+qint64 TAppDB::EventSqlChange(const QString &Text)
+{
+    if (!ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    return SendShared(Text, false)->numRowsAffected();
 }
 
 bool TAppDB::EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text)

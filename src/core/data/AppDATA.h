@@ -72,6 +72,8 @@ public:
     bool EventServerOpen();
     void EventServerClose();
     bool EventSqlRun(const QString &Text, bool Open);
+    // Runs a statement without rows on the shared query; returns the number of rows it found.
+    qint64 EventSqlChange(const QString &Text);
     bool EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text);
     bool EventRecordFind(const QString &Table, const QString &Field, const QString &Value);
     int EventNextKey(const QString &Table, const QString &Field);
@@ -207,6 +209,8 @@ private:
     std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
                                     bool EngineText = false);
     void LoadResult(QSqlQuery &Query, Dataset &Target);
+    // Sends a statement on the shared query, whose previous result it replaces.
+    std::unique_ptr<QSqlQuery> SendShared(const QString &Text, bool Open);
     // Inside a unit of work whose connection broke nothing more is sent: throws then. Kind is the kind of an
     // error just met, which breaks the unit when it is a lost connection.
     void RequireUnitIntact();

@@ -185,7 +185,16 @@ bool TAppDB::BaseReportStatus(int ValueReport, int ValueOk)
                                       QStringLiteral(" and REPORTYEAR =") + Num(VolYear));
     if (!ServerActive())
         return false;
-    EventSqlRun(s, false);
+    // Exactly the user's one status row of the form and year: none, and the result would be reported as
+    // stored without being anywhere; several, and one save would speak for reports it did not write.
+    const qint64 found = EventSqlChange(s);
+    if (found == 0)
+        throw DataError(DataError::Kind::Statement,
+                        QStringLiteral("Тайлангийн төлөвийн мөр өгөгдлийн санд олдсонгүй; шалгалтын дүнг хадгалсангүй."));
+    if (found != 1)
+        throw DataError(DataError::Kind::Statement,
+                        QStringLiteral("Тайлангийн төлөвийн мөр давхардсан байна (%1 мөр); шалгалтын дүнг хадгалсангүй.")
+                            .arg(found));
     return true;
 }
 

@@ -250,4 +250,21 @@ TEST_P(StoredReports, AValueTableThatLostItsRowIndexGetsItBack)
     EXPECT_EQ(DirectValue(QStringLiteral("select count(*) from RF000007")).toInt(), 4);
 }
 
+// The check result lands in exactly one status row: when the row is gone the save fails as a whole instead
+// of reporting a result it did not store.
+TEST_P(StoredReports, ASaveWhoseStatusRowIsGoneFailsAndChangesNothing)
+{
+    ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    const QString before = StoredText();
+    Direct(QStringLiteral("delete from LUMIRSTATUS where REPORTKEY=7"));
+    EXPECT_THROW(db->BaseReportStatus(7, 1), DataError);
+    try {
+        SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}}));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
+    }
+    EXPECT_EQ(StoredText(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoredReports, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

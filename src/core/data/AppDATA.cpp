@@ -1,5 +1,6 @@
 #include "AppDATA.h"
 
+#include "BulkStatements.h"
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "SqlText.h"
@@ -208,6 +209,8 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
     RequireUnitIntact();
     if (!m_engine || !m_engine->IsOpen())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    for (const QVariant &v : Binds)
+        RequireFinite(v);
     const QString text = EngineText ? Canonical : m_engine->Translate(Canonical);
     for (int attempt = 0;; ++attempt) {
         if (m_trace)

@@ -449,11 +449,14 @@ int TAppDB::BaseSheetWrite()
         }
     }
     QList<QVariantList> rows = m_sheet.ModifiedRows();
-    for (QVariantList &row : rows)
+    for (QVariantList &row : rows) {
         for (int f : valueIndexes)
             // Values are numbers; an engine that handed a field back as text gets a number again.
             if (!row[f].isNull() && row[f].metaType().id() != QMetaType::Double)
                 row[f] = QVariant(row[f].toDouble());
+        for (const QVariant &v : row)
+            RequireFinite(v);
+    }
     // Where the engine's client binds arrays, the rows go as binary values in one execution.
     if (!ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));

@@ -82,9 +82,10 @@ void MariaDbEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile
 void MariaDbEngine::Prepare(QSqlDatabase &Db)
 {
     RunSession(Db, QStringLiteral("SET NAMES utf8mb4"));
-    // Texts are quoted by doubling single quotes only; a backslash must stay an ordinary character.
+    // Texts are quoted by doubling single quotes only; a backslash must stay an ordinary character. Strict:
+    // a value that does not fit its field is refused, never cut or clamped without a word.
     RunSession(Db, QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
-                                  "',NO_BACKSLASH_ESCAPES'))"));
+                                  "',NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'))"));
     // Mongolian names sort by the Unicode collation: Ө after О, Ү after У. The newest one the server has.
     m_dialect.SortCollation =
         FirstCollation(Db, {QStringLiteral("utf8mb4_uca1400_as_cs"), QStringLiteral("utf8mb4_0900_as_cs"),

@@ -267,4 +267,65 @@ TEST_P(StoredReports, ASaveWhoseStatusRowIsGoneFailsAndChangesNothing)
     EXPECT_EQ(StoredText(), before);
 }
 
+// A number that is not finite never reaches a table, by any path: the sheet written with bound values or as
+// statement text, and a single row written back, all refuse it with the same sentence and store nothing.
+TEST_P(StoredReports, NumbersThatAreNotFiniteAreRefusedOnEveryPath)
+{
+    const EntryGrid good = Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}});
+    ASSERT_TRUE(SaveReport(*db, form, good).Correct);
+    const QString before = StoredText();
+    const QString sentence = QStringLiteral("Тоон утга хязгаараас хэтэрсэн байна.");
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto refused = [&](const std::function<void()> &Write) {
+        try {
+            Write();
+            ADD_FAILURE() << "stored";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.Message().contains(sentence)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(StoredText(), before);
+    };
+    for (const bool bulk : {true, false})
+        for (const double bad : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+            SCOPED_TRACE(std::to_string(bad) + (bulk ? " bound" : " as text"));
+            db->SetBulkBinding(bulk);
+            EntryGrid g = good;
+            g.SetValue(2, 2, bad);
+            refused([&] { SaveReport(*db, form, g); });
+            refused([&] {
+                db->Write(RowUpdateStatement(QStringLiteral("RF000007"), {QStringLiteral("Column0002")}, {bad},
+                                             {QStringLiteral("TITLENUM")}, {2}));
+            });
+        }
+}
+
+// The MariaDB session is strict: a text too long for its field is refused, never cut short. SQLite keeps
+// every text whole.
+TEST_P(StoredReports, ATextTooLongForItsFieldIsRefusedOrKeptWholeNeverCut)
+{
+    const QString name = QString(200, QChar(0x04E9)); // 200 × "ө", the field holds 150
+    bool stored = true;
+    try {
+        Direct(QStringLiteral("delete from LUMIRTITLE where REPORTKEY = 7 and TITLETYPE = 2 and TITLENUM = 2"));
+        db->Write(RowInsertStatement(QStringLiteral("LUMIRTITLE"),
+                                     {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"),
+                                      QStringLiteral("TITLENUM"), QStringLiteral("TITLESTR")},
+                                     {7, 2, 2, name}));
+    } catch (const DataError &) {
+        stored = false;
+    }
+    const QVariant kept =
+        DirectValue(QStringLiteral("select TITLESTR from LUMIRTITLE where REPORTKEY = 7 and TITLETYPE = 2 and TITLENUM = 2"));
+    if (GetParam() == Engine::MariaDB) {
+        // Strict for every table, whatever the server's own default.
+        ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select @@SESSION.sql_mode as M"), true));
+        EXPECT_TRUE(db->QueryView().AsString(QStringLiteral("M")).contains(QStringLiteral("STRICT_ALL_TABLES")));
+        EXPECT_FALSE(stored);
+        EXPECT_FALSE(kept.isValid()) << kept.toString().size();
+    } else {
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(kept.toString(), name);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoredReports, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

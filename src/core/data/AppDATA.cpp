@@ -415,6 +415,13 @@ bool TAppDB::EventLastLogin()
 // ---------------------------------------------------------------------------------------------------------
 // Login
 
+QString DuplicateUserNameText(const QString &Name)
+{
+    return QStringLiteral("\"%1\" нэвтрэх нэр хэд хэдэн хэрэглэгчид давхардсан байна. Администратор давхардлыг "
+                          "арилгах хүртэл энэ нэрээр нэвтрэх, нууц үг солих боломжгүй.")
+        .arg(Name);
+}
+
 bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave)
 {
     TSarvikDataUser &user = m_core.AppUser();
@@ -424,6 +431,9 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
         return user.UserLog();
     }
     Dataset &row = m_queryView;
+    // A name on several rows decides for none of them: whichever came first would be a matter of chance.
+    if (row.RecordCount() > 1)
+        throw DataError(DataError::Kind::Usage, DuplicateUserNameText(n));
     row.First();
     const QString stored = row.AsString(QStringLiteral("USERPASS"));
     if (!PasswordMatches(stored, ValuePass))
@@ -463,6 +473,8 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
                          TextLower(m_core.AppUser().UserName())))
         return false;
     Dataset &row = m_queryView;
+    if (row.RecordCount() > 1)
+        throw DataError(DataError::Kind::Usage, DuplicateUserNameText(TextLower(m_core.AppUser().UserName())));
     row.First();
     if (!PasswordMatches(row.AsString(QStringLiteral("USERPASS")), ValueOld))
         return false;
@@ -537,14 +549,39 @@ QStringList TAppDB::CreateFixedTables()
         return {};
     QStringList created = m_engine->TakeCreatedTables();
     for (const TableDef &t : FixedTables()) {
-        if (TableFind(t.Name))
+        if (TableFind(t.Name)) {
+            for (int i = 0; i < t.UniqueIndexes.size(); ++i) {
+                if (EventIndexFind(t.Name, UniqueIndexName(t, i)))
+                    continue;
+                try {
+                    Send(UniqueIndexStatement(t, i), {}, false, true);
+                } catch (const DataError &e) {
+                    // Rows that break the index (doubled login names) stay; set-up reports them.
+                    if (e.ErrorKind() != DataError::Kind::DuplicateKey)
+                        throw;
+                }
+            }
             continue;
+        }
         for (const QString &s : CreateTableStatements(t, m_engine->Dialect()))
             Send(s, {}, false, true);
         m_knownTables.insert(t.Name);
         created << t.Name;
     }
     return created;
+}
+
+QStringList TAppDB::UserNameDuplicates()
+{
+    if (!TableFind(QStringLiteral("LUMIRUSER")))
+        return {};
+    QStringList names;
+    if (EventSqlRun(QStringLiteral("select USERNAME from LUMIRUSER group by USERNAME having count(*) > 1 order by "
+                                   "USERNAME"),
+                    true))
+        for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
+            names << m_queryView.AsString(QStringLiteral("USERNAME"));
+    return names;
 }
 
 } // namespace lumir

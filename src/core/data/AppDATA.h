@@ -23,6 +23,9 @@ class QSqlQuery;
 
 namespace lumir {
 
+// The sentence for a login name that more than one user row holds.
+QString DuplicateUserNameText(const QString &Name);
+
 class TAppDB final : public DatasetLink {
 public:
     // DataModuleCreate: the working year, the start profile written into AppServer, the connection closed.
@@ -184,7 +187,12 @@ public:
 
     // Creates the fixed tables that are missing (and, on a server, the database itself when it does not
     // exist yet); returns the names of the tables it created.
+    // A fixed table made before one of its unique indexes was declared gets it here, unless the rows it
+    // holds break it (then it stays as it is: see UserNameDuplicates).
     QStringList CreateFixedTables();
+    // The login names that more than one user row holds (nobody logs in under them); empty when there is
+    // no user table.
+    QStringList UserNameDuplicates();
     // Whether the table has an index of that name.
     bool EventIndexFind(const QString &Table, const QString &Index);
 

@@ -41,18 +41,21 @@ QList<TableDef> Declare()
           Int("REGIONSS"), Int("REGIONSH"), Int("REGIONSD"), Int("REGIONSL"), Stamp("LASTLOGIN")},
          Names({"USERKEY"}),
          {},
-         {Names({"USERNAME"}), Names({"USEROWNER"})}},
+         {Names({"USEROWNER"})},
+         {Names({"USERNAME"})}},
         {QStringLiteral("LUMIRSTATUS"),
          {Int("STATUSKEY", true), Text("USERKEY", 20), Int("ORGKEY"), Int("REPORTKEY"), Int("REPORTYEAR"),
           Text("REPORTNAME", 250), Int("REPORTCOL"), Int("REPORTROW"), Int("REPORTVALID"), Int("CONFIRM"),
           Text("ERRORMSG", 250), Stamp("CREATED")},
          Names({"STATUSKEY"}),
          {Names({"USERKEY", "REPORTKEY", "REPORTYEAR"})},
-         {Names({"REPORTKEY", "REPORTYEAR"})}},
+         {Names({"REPORTKEY", "REPORTYEAR"})},
+         {}},
         {QStringLiteral("LUMIRREPORT"),
          {Int("REPORTKEY", true), Int("REPORTYEAR", true), Int("REPORTGROUP"), Text("REPORTNAME", 250),
           Int("REPORTROW"), Int("REPORTCOL")},
          Names({"REPORTKEY", "REPORTYEAR"}),
+         {},
          {},
          {}},
         {QStringLiteral("LUMIRTITLE"),
@@ -60,20 +63,24 @@ QList<TableDef> Declare()
           Text("TITLEFRML", 4000)},
          Names({"REPORTKEY", "TITLETYPE", "TITLENUM"}),
          {},
+         {},
          {}},
         {QStringLiteral("LUMIRREGION"),
          {Int("REGKEY", true), Int("REGIONSA"), Int("REGIONSS"), Int("REGIONNODE"), Text("REGIONNAME", 150)},
          Names({"REGKEY"}),
          {},
-         {Names({"REGIONSA", "REGIONSS"})}},
+         {Names({"REGIONSA", "REGIONSS"})},
+         {}},
         {QStringLiteral("LUMIRAREA"),
          {Int("AREAKEY", true), Int("AREAGROUP"), Text("AREANAME", 150), Int("AREANUM")},
          Names({"AREAKEY"}),
+         {},
          {},
          {}},
         {QStringLiteral("LUMIRORG"),
          {Int("ORGKEY", true), Int("REGIONSA"), Int("REGIONLVL"), Text("ORGNAME", 150)},
          Names({"ORGKEY"}),
+         {},
          {},
          {}},
     };
@@ -146,7 +153,20 @@ QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Di
     for (int i = 0; i < Table.Indexes.size(); ++i)
         out << QStringLiteral("create index IX_%1_%2 on %1 (").arg(Table.Name).arg(i + 1) +
                    Table.Indexes[i].join(comma) + QLatin1Char(')');
+    for (int i = 0; i < Table.UniqueIndexes.size(); ++i)
+        out << UniqueIndexStatement(Table, i);
     return out;
+}
+
+QString UniqueIndexName(const TableDef &Table, int Index)
+{
+    return QStringLiteral("UX_%1_%2").arg(Table.Name).arg(Index + 1);
+}
+
+QString UniqueIndexStatement(const TableDef &Table, int Index)
+{
+    return QStringLiteral("create unique index ") + UniqueIndexName(Table, Index) + QStringLiteral(" on ") +
+           Table.Name + QStringLiteral(" (") + Table.UniqueIndexes[Index].join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString IndexFindStatement(SqlEngine Engine, const QString &Table, const QString &Index)

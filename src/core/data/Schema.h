@@ -27,6 +27,9 @@ struct TableDef {
     QStringList PrimaryKey;
     QList<QStringList> Unique;
     QList<QStringList> Indexes;
+    // Made as indexes of their own ("create unique index"), so that set-up can add them to a table that
+    // was made before they were declared.
+    QList<QStringList> UniqueIndexes;
 };
 
 const QList<TableDef> &FixedTables();
@@ -34,6 +37,9 @@ const TableDef *FindFixedTable(const QString &Name);
 
 // The engine's own statements that create the table and its indexes.
 QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Dialect);
+// The name of unique index i (from 0) of the table, and the statement that creates it.
+QString UniqueIndexName(const TableDef &Table, int Index);
+QString UniqueIndexStatement(const TableDef &Table, int Index);
 // A statement in the engine's own words whose result has a row when the table has an index of that name.
 QString IndexFindStatement(SqlEngine Engine, const QString &Table, const QString &Index);
 

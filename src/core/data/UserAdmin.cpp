@@ -15,6 +15,9 @@ DataError Refused(const QString &Why)
 
 void AddUser(TAppDB &Db, const NewUser &User)
 {
+    // The checks and the insert are one unit, so a name taken a moment before by another client is seen;
+    // the unique index of the names refuses what slips through anyway.
+    TAppDB::Transaction work(Db);
     const QString key = PackUpper(User.Key);
     const QString name = TrimLower(User.Name);
     if (key.size() < 10 || key.size() > 11)
@@ -35,6 +38,7 @@ void AddUser(TAppDB &Db, const NewUser &User)
          QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL")},
         {key, name, HashPassword(User.Password), TextTrim(User.FullName), TextTrim(User.Unit), User.Permission,
          PackUpper(User.Owner), User.OrgKey, User.Aimag, User.Soum, User.OrgType, User.UnitNumber, User.Level}));
+    work.Commit();
 }
 
 bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
@@ -42,12 +46,12 @@ bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
     if (!Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), TrimLower(Name)))
         return false;
     Dataset &rows = Db.QueryView();
-    const QString hash = HashPassword(Password);
-    for (rows.First(); !rows.Eof(); rows.Next()) { // a name given twice: every row of it
-        rows.Edit();
-        rows.SetValue(QStringLiteral("USERPASS"), hash);
-        rows.Post();
-    }
+    if (rows.RecordCount() > 1) // which of them is meant only the administrator knows
+        throw Refused(DuplicateUserNameText(TrimLower(Name)));
+    rows.First();
+    rows.Edit();
+    rows.SetValue(QStringLiteral("USERPASS"), HashPassword(Password));
+    rows.Post();
     return true;
 }
 

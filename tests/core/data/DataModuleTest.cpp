@@ -4,6 +4,7 @@
 #include "data/PasswordHash.h"
 #include "data/Schema.h"
 #include "data/SqlText.h"
+#include "data/UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
@@ -26,6 +27,7 @@ class DataModuleBase : public testing::Test {
 protected:
     void Start(Engine Kind)
     {
+        kind = Kind;
         scratch = std::make_unique<test::ScratchDatabase>(Kind);
         LUMIR_REQUIRE_DATABASE(*scratch);
         core = NewCore();
@@ -70,12 +72,21 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
 
+    // A user table as databases made before login names were kept unique have it.
+    void DropUniqueNameIndex()
+    {
+        db->EventSqlRun(kind == Engine::MariaDB ? QStringLiteral("drop index if exists UX_LUMIRUSER_1 on LUMIRUSER")
+                                                : QStringLiteral("drop index if exists UX_LUMIRUSER_1"),
+                        false);
+    }
+
     int UserCount()
     {
         EXPECT_TRUE(db->EventSqlRun(QStringLiteral("select count(*) as N from LUMIRUSER"), true));
         return db->QueryView().AsInteger(QStringLiteral("N"));
     }
 
+    Engine kind = Engine::SQLite;
     test::MemoryVault vault;
     std::unique_ptr<test::ScratchDatabase> scratch;
     std::unique_ptr<TAppCore> core;
@@ -271,19 +282,78 @@ TEST_P(DataModule, LoginRefusesWrongPasswordsAndUnknownNamesAndChangesNothing)
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("ДУЛМАА"), QStringLiteral("Secret"), false));
 }
 
-TEST_P(DataModule, TheFirstRowDecidesWhenTwoUsersShareAName)
+// A user table made before names were kept unique may hold one name on two rows. Then nobody logs in under
+// it and no password of it changes, with a sentence for the administrator; no row decides by its position.
+TEST_P(DataModule, ANameOnTwoRowsLogsNobodyInAndChangesNoPassword)
 {
+    DropUniqueNameIndex();
     UserRow first = Bat();
     first.key = QStringLiteral("0000000001");
     first.pass = QStringLiteral("first");
     UserRow second = first;
     second.key = QStringLiteral("0000000002");
     second.pass = QStringLiteral("second");
+    UserRow dorj = Bat();
+    dorj.key = QStringLiteral("0000000003");
+    dorj.name = QStringLiteral("dorj");
+    dorj.pass = QStringLiteral("dorj-pw");
     AddUser(first);
     AddUser(second);
-    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("second"), false));
-    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("first"), false));
-    EXPECT_EQ(core->AppUser().UserKey(), first.key);
+    AddUser(dorj);
+    const auto refused = [&](const std::function<void()> &Action) {
+        try {
+            Action();
+            ADD_FAILURE() << "not refused";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("давхардсан"))) << e.Message().toStdString();
+        }
+    };
+    for (const QString &pass : {first.pass, second.pass, QStringLiteral("wrong")}) {
+        SCOPED_TRACE(pass.toStdString());
+        refused([&] { db->ActionUserLog(QStringLiteral("BAT"), pass, false); });
+        EXPECT_FALSE(core->AppUser().UserLog());
+    }
+    refused([&] { SetUserPassword(*db, QStringLiteral("bat"), QStringLiteral("new")); });
+    EXPECT_EQ(UserField(first.key, QStringLiteral("USERPASS")).toString(), first.pass);
+    EXPECT_EQ(UserField(second.key, QStringLiteral("USERPASS")).toString(), second.pass);
+
+    // A name that becomes doubled after its user logged in: the password change is refused too.
+    ASSERT_TRUE(db->ActionUserLog(QStringLiteral("dorj"), dorj.pass, false));
+    UserRow twin = dorj;
+    twin.key = QStringLiteral("0000000004");
+    AddUser(twin);
+    refused([&] { db->ActionUserPass(dorj.pass, QStringLiteral("new")); });
+    EXPECT_TRUE(PasswordMatches(UserField(dorj.key, QStringLiteral("USERPASS")).toString(), dorj.pass));
+
+    // Set-up reports the doubled names and leaves the table as it is; once they are mended it makes the
+    // names unique.
+    EXPECT_EQ(db->UserNameDuplicates(), (QStringList{QStringLiteral("bat"), QStringLiteral("dorj")}));
+    EXPECT_TRUE(db->CreateFixedTables().isEmpty());
+    db->EventSqlRun(QStringLiteral("delete from LUMIRUSER where USERKEY in ('0000000002', '0000000004')"), false);
+    EXPECT_TRUE(db->UserNameDuplicates().isEmpty());
+    db->CreateFixedTables();
+    EXPECT_THROW(AddUser(second), DataError);
+}
+
+// Tables the program creates keep every login name on one row: the server refuses a second, whoever adds it.
+TEST_P(DataModule, TheUserTableTheProgramCreatesKeepsNamesUnique)
+{
+    UserRow bat = Bat();
+    AddUser(bat);
+    UserRow twin = bat;
+    twin.key = QStringLiteral("0000000009");
+    try {
+        AddUser(twin);
+        ADD_FAILURE() << "a second row of the name was stored";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.ErrorKind(), DataError::Kind::DuplicateKey);
+    }
+    NewUser u;
+    u.Key = twin.key;
+    u.Name = QStringLiteral(" Bat ");
+    u.Password = QStringLiteral("x");
+    EXPECT_THROW(lumir::AddUser(*db, u), DataError);
+    EXPECT_EQ(UserCount(), 1);
 }
 
 TEST_P(DataModule, AUserKeyShorterThanTenCharactersLogsInUnderTheGuestKey)

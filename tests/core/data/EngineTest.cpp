@@ -1,6 +1,7 @@
 // The pure parts of the data layer: statement rewriting per engine, names, DSNs, schema texts, password
 // hashes; and the SQL Server adapter, which has no server here but must fail fast and clearly.
 #include "data/AppDATA.h"
+#include "data/BulkStatements.h"
 #include "data/DbEngine.h"
 #include "data/Dsn.h"
 #include "data/PasswordHash.h"
@@ -29,12 +30,42 @@ const QString TableLookup =
 
 } // namespace
 
-TEST(Translate, SqlServerGetsEveryStatementUnchanged)
+// SQL Server reads a text literal without N through the server's code page, which has no Mongolian letters
+// ("өлзий" would never match its row). There every text literal becomes national text; nothing else of the
+// statement changes, and the other engines get the literals as written.
+TEST(Translate, SqlServerGetsEveryTextLiteralAsNationalTextAndNothingElseChanged)
 {
-    for (const QString &s : {TableLookup, QStringLiteral("select getdate() as sysdt"),
-                             QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = 'K'"),
-                             ValueTableCreateStatement(QStringLiteral("RF000001"), 2)})
-        EXPECT_EQ(TranslateStatement(SqlServer, s), s);
+    const struct {
+        QString canonical, sqlServer;
+    } cases[] = {
+        {QStringLiteral("select *  from LUMIRUSER where USERNAME='өлзий'"), // login, duplicate checks
+         QStringLiteral("select *  from LUMIRUSER where USERNAME=N'өлзий'")},
+        {QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = 'К''01'"),
+         QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = N'К''01'")},
+        {QStringLiteral("update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = 'Ө1' and REPORTKEY =5 and REPORTYEAR =2021"),
+         QStringLiteral("update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = N'Ө1' and REPORTKEY =5 and REPORTYEAR =2021")},
+        {QStringLiteral("update LUMIRUSER set USERPASS = 'шинэ' where USERNAME='өлзий'"), // a password change
+         QStringLiteral("update LUMIRUSER set USERPASS = N'шинэ' where USERNAME=N'өлзий'")},
+        {TableLookup, QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name=N'RF000012'")},
+        {QStringLiteral("select * from T where A in ('a','б') and B like 'в%'"),
+         QStringLiteral("select * from T where A in (N'a',N'б') and B like N'в%'")},
+        // already national, quoted names, comments, numbers and functions stay as they are
+        {QStringLiteral("select [it's] from T where A = N'x' -- 'note'"),
+         QStringLiteral("select [it's] from T where A = N'x' -- 'note'")},
+        {QStringLiteral("select getdate() as sysdt"), QStringLiteral("select getdate() as sysdt")},
+        {ValueTableCreateStatement(QStringLiteral("RF000001"), 2), ValueTableCreateStatement(QStringLiteral("RF000001"), 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.canonical.toStdString());
+        EXPECT_EQ(TranslateStatement(SqlServer, c.canonical), c.sqlServer);
+        EXPECT_FALSE(TranslateStatement(SQLite, c.canonical).contains(QStringLiteral("N'")) &&
+                     !c.canonical.contains(QStringLiteral("N'")));
+        EXPECT_FALSE(TranslateStatement(MariaDB, c.canonical).contains(QStringLiteral("N'")) &&
+                     !c.canonical.contains(QStringLiteral("N'")));
+    }
+    // The values of multi-row statements are literals of the same kind.
+    EXPECT_EQ(SqlLiteral(QStringLiteral("өлзий"), SqlEngine::SqlServer), QStringLiteral("N'өлзий'"));
+    EXPECT_EQ(SqlLiteral(QStringLiteral("өлзий"), SqlEngine::MariaDB), QStringLiteral("'өлзий'"));
 }
 
 TEST(Translate, SQLiteReadsTheCatalogueFromSqliteMasterAndKeepsTheRest)

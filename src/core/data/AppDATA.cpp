@@ -40,6 +40,7 @@ QString FailureText(DataError::Kind Kind, const QString &Detail)
 
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
 {
+    m_options.CreatableFile = Start.CreatableFile;
     VolYear = YearEntry();
     TSarvikServer &server = m_core.AppServer();
     const NolRecsBaseServer &p = Start.Profile;
@@ -544,6 +545,9 @@ QStringList TAppDB::CreateFixedTables()
 {
     const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
     EngineFor(profile.rcdServerType);
+    // Set-up makes the database it is given, an embedded file too.
+    if (profile.rcdServerType == NolEnumBaseServer::VelBaseServerFile)
+        m_options.CreatableFile = profile.rcdServerName;
     m_engine->CreateDatabase(profile, m_options);
     if (!ServerActive())
         return {};

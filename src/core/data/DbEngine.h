@@ -42,6 +42,10 @@ struct ConnectOptions {
     // Seconds to wait for a server to answer a login; without a limit a silent listener would hang the
     // program for good.
     int LoginTimeout = 15;
+    // The one database file that may come into being when it is opened: the embedded default, or the file
+    // set-up was told to make. Any other file that is missing (a mistyped name, a share not mounted) is an
+    // error, never a new empty database.
+    QString CreatableFile;
 };
 
 class DbEngine {

@@ -63,8 +63,14 @@ void SqliteEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile,
     if (path.isEmpty())
         throw DataError(DataError::Kind::Connection,
                         ConnectionFailedText(QStringLiteral("Өгөгдлийн сангийн файлын нэр хоосон байна.")));
-    // The embedded default lives in the user's data folder, which may not exist yet.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        if (Options.CreatableFile.isEmpty() || QFileInfo(Options.CreatableFile).absoluteFilePath() != file.absoluteFilePath())
+            throw DataError(DataError::Kind::Connection,
+                            ConnectionFailedText(QStringLiteral("Өгөгдлийн сангийн файл олдсонгүй: ") + path));
+        // The embedded default lives in the user's data folder, which may not exist yet.
+        QDir().mkpath(file.absolutePath());
+    }
     Db.setDatabaseName(path);
     Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, Options.LoginTimeout) * 1000));
 }

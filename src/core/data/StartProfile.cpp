@@ -151,6 +151,7 @@ StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources)
     }
     choice.From = StartChoice::Origin::Embedded;
     choice.Start.Profile = EmbeddedProfile(Sources.EmbeddedFile);
+    choice.Start.CreatableFile = choice.Start.Profile.rcdServerName;
     return choice;
 }
 

@@ -21,14 +21,20 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace lumir {
 
 class TAppCore;
 
 struct StartProfile {
+    StartProfile() = default;
+    StartProfile(NolRecsBaseServer Start, int Year) : Profile(std::move(Start)), WorkYear(Year) {}
+
     NolRecsBaseServer Profile;
     int WorkYear = 2021;
+    // The database file that may be created when it is missing (the embedded default); empty for any other.
+    QString CreatableFile;
 };
 
 struct StartSources {

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 using namespace lumir;
@@ -617,6 +618,52 @@ TEST_P(DataModule, AReopenedConnectionKeepsTheProfileItWasOpenedWith)
     db->SetServerActive(false);
     ASSERT_TRUE(db->ServerActive());
     EXPECT_FALSE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+}
+
+// A database file that is not there is an error that names its path (a mistyped name, a share not mounted):
+// only the embedded default comes into being on first use, and set-up creates the file it is given.
+TEST_F(DataModuleOnSQLite, AMissingDatabaseFileIsAnErrorUnlessItIsTheEmbeddedDefaultOrSetUpMakesIt)
+{
+    QTemporaryDir dir;
+    const QString typo = dir.filePath(QStringLiteral("share/lumirr.db"));
+    NolRecsBaseServer p = scratch->Profile();
+    p.rcdServerName = typo;
+    {
+        auto fresh = NewCore();
+        TAppDB module(*fresh, StartProfile{p, 2021});
+        try {
+            module.ServerActive();
+            ADD_FAILURE() << "opened";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.Message().contains(typo)) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(fresh->AppServer().BaseLog());
+    }
+    EXPECT_FALSE(QFileInfo::exists(typo));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("share"))));
+
+    // The embedded default, as the program chooses it when nothing else names a database.
+    StartSources sources;
+    sources.EmbeddedFile = dir.filePath(QStringLiteral("data/lumir.db"));
+    {
+        auto fresh = NewCore();
+        fresh->AppOption().SectionErase(QStringLiteral("Server"));
+        const StartChoice choice = ChooseStartProfile(*fresh, sources);
+        ASSERT_EQ(choice.From, StartChoice::Origin::Embedded);
+        TAppDB module(*fresh, choice.Start);
+        EXPECT_TRUE(module.ServerActive());
+        EXPECT_TRUE(module.TableFind(QStringLiteral("LUMIRUSER")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(sources.EmbeddedFile));
+
+    // Set-up (lumir-cli db init) makes the file it is told to.
+    p.rcdServerName = dir.filePath(QStringLiteral("new/lumir.db"));
+    {
+        auto fresh = NewCore();
+        TAppDB module(*fresh, StartProfile{p, 2021});
+        EXPECT_EQ(module.CreateFixedTables().size(), 7);
+    }
+    EXPECT_TRUE(QFileInfo::exists(p.rcdServerName));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

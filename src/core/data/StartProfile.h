@@ -6,10 +6,11 @@
 //   4. the embedded default: an SQLite file in the user's data folder.
 // The working year is the site file's when it names one, else 2021.
 //
-// Site file (vardo-lumir.ini):
+// Site file (vardo-lumir.ini), values taken as written (a backslash or comma is part of the value; put a
+// value in double quotes to keep blanks at its ends or a " ;" inside it):
 //   [Database]
 //   Kind=mysql                  ; file, memory, mysql or mssql
-//   Server=db.health.mn:3306    ; host[:port]; for file the database file's path
+//   Server=db.health.mn:3306    ; host[:port] (mssql: host\instance or host,port); for file the path
 //   Database=lumir
 //   User=lumir_app
 //   Password=...

@@ -126,6 +126,32 @@ TEST_F(StartChoiceTest, TheCommandLineBeatsEverythingAndTakesThePasswordFromTheE
     EXPECT_EQ(c.From, Origin::LastConnected); // the bad option is told, the start goes on without it
 }
 
+// The site file is written by hand by an administrator; every value comes back exactly as written: a
+// backslash, a comma or a semicolon inside a value is part of it. A value may be put in double quotes (then
+// its blanks are kept), and " ;" starts a comment.
+TEST_F(StartChoiceTest, SiteFileValuesComeBackAsWritten)
+{
+    const struct {
+        QByteArray line;
+        QString server, password;
+    } cases[] = {
+        {"Server=sql\\LUMIR\nPassword=a,b", QStringLiteral("sql\\LUMIR"), QStringLiteral("a,b")},
+        {"Server=h,1433\nPassword=x\\ny;z", QStringLiteral("h,1433"), QStringLiteral("x\\ny;z")},
+        {"Server = h:1433   ; the port\nPassword=\"  a ; b \"", QStringLiteral("h:1433"), QStringLiteral("  a ; b ")},
+        {"Server=\\\\fs\\share\nPassword=нууц\"үг", QStringLiteral("\\\\fs\\share"), QStringLiteral("нууц\"үг")},
+        {"Server=h\nPassword=", QStringLiteral("h"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        WriteSite(0, "\xEF\xBB\xBF; site\n[Database]\r\nKind=mssql\nDatabase=mabhihfy\nUser=app\n" + c.line + "\n");
+        const StartChoice s = ChooseStartProfile(*core, sources);
+        ASSERT_EQ(s.From, Origin::SiteFile);
+        EXPECT_EQ(s.Start.Profile.rcdServerName, c.server);
+        EXPECT_EQ(s.Start.Profile.rcdPassword, c.password);
+        EXPECT_EQ(s.Start.Profile.rcdDataWare, QStringLiteral("mabhihfy"));
+    }
+}
+
 TEST(StartOptions, OptionValuesAreReadInBothSpellings)
 {
     const QStringList args = {QStringLiteral("lumir"), QStringLiteral("--trace-sql=/tmp/t.sql"),

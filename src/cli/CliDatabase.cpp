@@ -84,6 +84,12 @@ int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure)
     } catch (const DataError &e) {
         Err << e.Message() << "\n";
         return Failure;
+    } catch (const std::exception &e) {
+        Err << QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй: ") << QString::fromUtf8(e.what()) << "\n";
+        return Failure;
+    } catch (...) {
+        Err << QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй.\n");
+        return Failure;
     }
 }
 

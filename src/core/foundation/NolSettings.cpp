@@ -1,9 +1,11 @@
 #include "NolSettings.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringConverter>
 #include <QTemporaryFile>
@@ -212,6 +214,8 @@ public:
     }
     void Flush(NolEnumWinEncode encode) override
     {
+        if (m_unreadable)
+            return;
         QString text;
         for (const auto &s : m_sections) {
             text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
@@ -274,14 +278,26 @@ private:
             return;
         QString error;
         const std::optional<QString> text = ReadIniText(m_path, EncodingOf(encode), &error);
-        if (!text)
-            throw std::runtime_error(QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, error).toStdString());
+        if (!text) {
+            // Settings are a convenience: without them the program starts with its defaults. What could not
+            // be read is never written over, and the user is told once per file and run.
+            m_unreadable = true;
+            static QSet<QString> warned;
+            if (!warned.contains(m_path)) {
+                warned.insert(m_path);
+                qWarning().noquote() << QStringLiteral("Тохиргооны файлыг уншиж чадсангүй, анхны тохиргоогоор "
+                                                       "үргэлжлүүлнэ: %1 (%2)")
+                                            .arg(m_path, error);
+            }
+            return;
+        }
         for (IniSectionText &s : ParseIniText(*text, IniValueStyle::Escaped))
             m_sections.push_back({std::move(s.Name), std::move(s.Values)});
     }
 
     QString m_path;
     bool m_registryLayout;
+    bool m_unreadable = false;
     std::vector<IniSection> m_sections;
 };
 

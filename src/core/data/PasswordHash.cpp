@@ -66,7 +66,7 @@ bool PasswordMatches(const QString &Stored, const QString &Typed)
     const QByteArray typed = Typed.toUtf8();
     if (IsPasswordHash(Stored))
         return VerifyHash(Stored.toLatin1(), typed);
-    const bool same = SameText(Stored.toUtf8(), typed);
+    const bool same = !Stored.isEmpty() && SameText(Stored.toUtf8(), typed);
     VerifyHash(DummyHash(), typed);
     return same;
 }

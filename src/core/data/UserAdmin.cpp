@@ -65,7 +65,7 @@ int HashPlainPasswords(TAppDB &Db)
     int count = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const QString stored = rows.AsString(QStringLiteral("USERPASS"));
-        if (IsPasswordHash(stored))
+        if (IsPasswordHash(stored) || stored.isEmpty()) // an empty one is a locked account and stays locked
             continue;
         rows.Edit();
         rows.SetValue(QStringLiteral("USERPASS"), HashPassword(stored));

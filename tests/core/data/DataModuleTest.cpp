@@ -666,6 +666,29 @@ TEST_F(DataModuleOnSQLite, AMissingDatabaseFileIsAnErrorUnlessItIsTheEmbeddedDef
     EXPECT_TRUE(QFileInfo::exists(p.rcdServerName));
 }
 
+// An empty or missing stored password is a locked account: no typed password opens it, and turning plain
+// passwords into hashes leaves it locked.
+TEST_P(DataModule, AnEmptyOrMissingStoredPasswordIsALockedAccount)
+{
+    UserRow empty = Bat();
+    empty.pass = QStringLiteral("");
+    AddUser(empty);
+    UserRow none = Bat();
+    none.key = QStringLiteral("0000000002");
+    none.name = QStringLiteral("none");
+    none.pass = QString();
+    AddUser(none);
+    ASSERT_TRUE(UserField(none.key, QStringLiteral("USERPASS")).isNull());
+    for (const QString &name : {QStringLiteral("bat"), QStringLiteral("none")})
+        for (const QString &typed : {QString(), QStringLiteral(""), QStringLiteral(" ")}) {
+            SCOPED_TRACE((name + QLatin1Char('/') + typed).toStdString());
+            EXPECT_FALSE(db->ActionUserLog(name, typed, false));
+        }
+    EXPECT_EQ(HashPlainPasswords(*db), 0);
+    EXPECT_EQ(UserField(empty.key, QStringLiteral("USERPASS")).toString(), QString());
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QString(), false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 TEST(DataModuleYear, YearCalcTurnsInDecember)

@@ -219,7 +219,9 @@ TEST(PasswordHash, HashesVerifyAndPlainPasswordsCompareExactly)
     EXPECT_TRUE(PasswordMatches(QStringLiteral("pond5678"), QStringLiteral("pond5678")));
     EXPECT_FALSE(PasswordMatches(QStringLiteral("pond5678"), QStringLiteral("pond5678 ")));
     EXPECT_FALSE(PasswordMatches(QStringLiteral("pond5678"), QStringLiteral("Pond5678")));
-    EXPECT_TRUE(PasswordMatches(QString(), QString()));
+    // An empty stored password locks the account.
+    EXPECT_FALSE(PasswordMatches(QString(), QString()));
+    EXPECT_FALSE(PasswordMatches(QStringLiteral(""), QStringLiteral("")));
     EXPECT_FALSE(PasswordMatches(QStringLiteral("$argon2id$broken"), QStringLiteral("$argon2id$broken")));
 }
 

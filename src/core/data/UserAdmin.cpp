@@ -4,12 +4,21 @@
 #include "Schema.h"
 #include "foundation/NolCore.h"
 
+#include <algorithm>
+
 namespace lumir {
 
 namespace {
 DataError Refused(const QString &Why)
 {
     return DataError(DataError::Kind::Usage, Why);
+}
+
+// A statistician's units are listed with "USEROWNER like" the user's key, so a "%" or "_" in a key or owner
+// would widen that list to units that are not theirs.
+bool LettersAndDigits(const QString &Text)
+{
+    return std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 } // namespace
 
@@ -22,6 +31,9 @@ void AddUser(TAppDB &Db, const NewUser &User)
     const QString name = TrimLower(User.Name);
     if (key.size() < 10 || key.size() > 11)
         throw Refused(QStringLiteral("Хэрэглэгчийн түлхүүр 10-11 тэмдэгт байна: ") + key.left(64));
+    if (!LettersAndDigits(key) || !LettersAndDigits(PackUpper(User.Owner)))
+        throw Refused(QStringLiteral("Хэрэглэгчийн болон хариуцагчийн түлхүүрт зөвхөн үсэг, тоо орно: ") +
+                      (LettersAndDigits(key) ? PackUpper(User.Owner) : key).left(64));
     if (name.isEmpty() || name.size() > 100)
         throw Refused(QStringLiteral("Нэвтрэх нэр хоосон эсвэл хэт урт байна."));
     if (TextTrim(User.FullName).size() > 150 || TextTrim(User.Unit).size() > 150)

@@ -689,6 +689,41 @@ TEST_P(DataModule, AnEmptyOrMissingStoredPasswordIsALockedAccount)
     EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QString(), false));
 }
 
+// Keys are compared with "like" where a statistician's units are listed, so a key or owner given to
+// user add holds letters and digits only: a "%" or "_" could never widen anyone's scope.
+TEST_P(DataModule, UserKeysAndOwnersHoldLettersAndDigitsOnly)
+{
+    const struct {
+        const char *key, *owner;
+        bool accepted;
+    } cases[] = {
+        {"03129705001", "", true},
+        {"0312 97050 02", "0312970500", true}, // blanks are dropped from a key
+        {"0312%705003", "", false},
+        {"0312_705004", "", false},
+        {"03129705005", "%", false},
+        {"03129705006", "0312_70500", false},
+        {"0312'705007", "", false},
+        {"03129705008", "0312-7050", false},
+    };
+    int stored = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        NewUser u;
+        u.Key = QString::fromUtf8(c.key);
+        u.Owner = QString::fromUtf8(c.owner);
+        u.Name = QStringLiteral("user%1").arg(stored + 100 * int(&c - cases));
+        u.Password = QStringLiteral("pw");
+        if (c.accepted) {
+            EXPECT_NO_THROW(lumir::AddUser(*db, u));
+            ++stored;
+        } else {
+            EXPECT_THROW(lumir::AddUser(*db, u), DataError);
+        }
+        EXPECT_EQ(UserCount(), stored);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 TEST(DataModuleYear, YearCalcTurnsInDecember)

@@ -16,5 +16,8 @@ bool IsPasswordHash(const QString &Stored);
 bool PasswordMatches(const QString &Stored, const QString &Typed);
 // The work of one check against nothing: for a user name that no row has.
 void SpendPasswordCheck(const QString &Typed);
+// The hash such a check verifies against: a fixed one, made with the parameters of HashPassword, so the
+// first failed login of a run computes nothing more than any other and its time tells no names apart.
+QString UnknownUserHash();
 
 } // namespace lumir

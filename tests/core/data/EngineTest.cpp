@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace lumir;
 
@@ -231,6 +232,44 @@ TEST(SqlTrace, OneLineAStatementWithTheEnginesTextWhereItDiffers)
     EXPECT_EQ(SqlTraceLine(QStringLiteral("select getdate() as sysdt"), QStringLiteral("select NOW() as sysdt")),
               QStringLiteral("select getdate() as sysdt\t=> select NOW() as sysdt"));
     EXPECT_EQ(SqlTraceLine(QStringLiteral("a\nb"), QStringLiteral("a\nb")), QStringLiteral("a b"));
+}
+
+// The permission bits of a file (as root, Qt reports the owner's rights in more than one way).
+static unsigned FileMode(const QString &Path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
+
+// The trace holds every statement, names and keys among them: only its owner may read it.
+TEST(SqlTrace, TheTraceFileIsTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.sql"));
+    {
+        SqlTraceFile trace(path);
+        ASSERT_TRUE(trace.IsOpen());
+        trace.Write(QStringLiteral("select 1"), QStringLiteral("select 1"));
+    }
+    EXPECT_EQ(FileMode(path), 0600u);
+    // An existing file is made the owner's too before anything is written into it.
+    QFile old(dir.filePath(QStringLiteral("old.sql")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    { SqlTraceFile trace(old.fileName()); }
+    EXPECT_EQ(FileMode(old.fileName()), 0600u);
+}
+
+// The hash an unknown name is checked against is made in advance with the parameters of every stored hash,
+// so that the first failed login costs what every other one does.
+TEST(PasswordHash, UnknownNamesAreCheckedAgainstAReadyHashOfTheSameCost)
+{
+    const QString dummy = UnknownUserHash();
+    ASSERT_TRUE(IsPasswordHash(dummy));
+    const QString real = HashPassword(QStringLiteral("x"));
+    EXPECT_EQ(dummy.section(QLatin1Char('$'), 1, 3), real.section(QLatin1Char('$'), 1, 3));
+    EXPECT_FALSE(PasswordMatches(dummy, QString()));
 }
 
 TEST(SqlServer, TheConnectionTextBracesEveryValue)

@@ -58,6 +58,7 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
             start.Profile.rcdPassword = ReadSecret(QStringLiteral("Өгөгдлийн сангийн нууц үг: ")).value_or(QString());
         }
         start.WorkYear = SiteWorkYear(DefaultStartSources({}));
+        start.KeepPlainPasswords = SiteKeepsPlainPasswords(DefaultStartSources({}));
     } else {
         start = ChooseStartProfile(*m_core, DefaultStartSources({})).Start;
     }

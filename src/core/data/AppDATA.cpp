@@ -41,6 +41,7 @@ QString FailureText(DataError::Kind Kind, const QString &Detail)
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
 {
     m_options.CreatableFile = Start.CreatableFile;
+    m_keepPlainPasswords = Start.KeepPlainPasswords;
     VolYear = YearEntry();
     TSarvikServer &server = m_core.AppServer();
     const NolRecsBaseServer &p = Start.Profile;
@@ -439,8 +440,9 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const QString stored = row.AsString(QStringLiteral("USERPASS"));
     if (!PasswordMatches(stored, ValuePass))
         return user.UserLog();
-    // A password still kept in plain text is replaced by its hash at the first login that proves it.
-    if (!IsPasswordHash(stored)) {
+    // A password still kept in plain text is replaced by its hash at the first login that proves it, unless
+    // the site keeps them plain for older clients.
+    if (!IsPasswordHash(stored) && !m_keepPlainPasswords) {
         row.Edit();
         row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
         row.Post();

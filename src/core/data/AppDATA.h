@@ -276,6 +276,8 @@ private:
     bool m_bulkBinding = true;
     int m_workYear = 2021;
     bool m_remember = true;
+    // Plain passwords stay plain at login: older clients sharing the database read them.
+    bool m_keepPlainPasswords = false;
     int VolYear = 2021;
 
     ReportInfo VolSheet;

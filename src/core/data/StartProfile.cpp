@@ -19,6 +19,7 @@ const QString SiteFileName = QStringLiteral("vardo-lumir.ini");
 struct SiteFile {
     std::optional<NolRecsBaseServer> Profile;
     std::optional<int> Year;
+    bool KeepPlainPasswords = false;
 };
 
 std::optional<NolEnumBaseServer> KindFromText(const QString &Text)
@@ -57,6 +58,7 @@ SiteFile ReadSiteFile(const QStringList &Candidates)
         const auto value = [&ini](const char *Name) {
             return IniValue(ini, QStringLiteral("Database"), QString::fromLatin1(Name)).value_or(QString());
         };
+        site.KeepPlainPasswords = FlagFromText(value("KeepPlainPasswords"));
         bool ok = false;
         const int year = value("Year").trimmed().toInt(&ok);
         if (ok && year >= 1900 && year <= 9999)
@@ -128,11 +130,17 @@ int SiteWorkYear(const StartSources &Sources)
     return ReadSiteFile(Sources.SiteFiles).Year.value_or(2021);
 }
 
+bool SiteKeepsPlainPasswords(const StartSources &Sources)
+{
+    return ReadSiteFile(Sources.SiteFiles).KeepPlainPasswords;
+}
+
 StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources)
 {
     StartChoice choice;
     const SiteFile site = ReadSiteFile(Sources.SiteFiles);
     choice.Start.WorkYear = site.Year.value_or(2021);
+    choice.Start.KeepPlainPasswords = site.KeepPlainPasswords;
 
     if (Sources.DatabaseArgument) {
         const DsnResult d = ParseDsn(*Sources.DatabaseArgument);

@@ -16,6 +16,8 @@
 //   Password=...
 //   Integrated=false            ; mssql: true for the Windows login instead of user and password
 //   Year=2021
+//   KeepPlainPasswords=false    ; true while older clients that read plain passwords share the database:
+//                               ; logins then leave them plain until lumir-cli users hash-passwords
 
 #include "foundation/NolServer.h"
 
@@ -36,6 +38,8 @@ struct StartProfile {
     int WorkYear = 2021;
     // The database file that may be created when it is missing (the embedded default); empty for any other.
     QString CreatableFile;
+    // The site keeps plain passwords plain at login (KeepPlainPasswords in the site file).
+    bool KeepPlainPasswords = false;
 };
 
 struct StartSources {
@@ -57,6 +61,8 @@ StartSources DefaultStartSources(const QStringList &Arguments);
 StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources);
 // The working year alone: the site file's, else 2021.
 int SiteWorkYear(const StartSources &Sources);
+// Whether the site file keeps plain passwords plain at login.
+bool SiteKeepsPlainPasswords(const StartSources &Sources);
 
 // The embedded default database: lumir.db in the user's data folder (vardo-lumir).
 QString EmbeddedDatabaseFile();

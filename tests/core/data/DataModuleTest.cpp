@@ -724,6 +724,26 @@ TEST_P(DataModule, UserKeysAndOwnersHoldLettersAndDigitsOnly)
     }
 }
 
+// A site whose older clients still read plain passwords keeps them plain at login (KeepPlainPasswords in the
+// site file) until the administrator hashes them all; by default the first login upgrades the password.
+TEST_P(DataModule, PlainPasswordsStayPlainAtLoginWhereTheSiteKeepsThem)
+{
+    UserRow plain = Bat();
+    plain.pass = QStringLiteral("Secret");
+    AddUser(plain);
+    StartProfile keep{scratch->Profile(), 2021};
+    keep.KeepPlainPasswords = true;
+    {
+        auto fresh = NewCore();
+        TAppDB module(*fresh, keep);
+        ASSERT_TRUE(module.ActionUserLog(QStringLiteral("bat"), plain.pass, false));
+    }
+    EXPECT_EQ(UserField(plain.key, QStringLiteral("USERPASS")).toString(), plain.pass);
+    EXPECT_EQ(HashPlainPasswords(*db), 1);
+    EXPECT_TRUE(IsPasswordHash(UserField(plain.key, QStringLiteral("USERPASS")).toString()));
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), plain.pass, false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 TEST(DataModuleYear, YearCalcTurnsInDecember)

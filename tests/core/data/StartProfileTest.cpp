@@ -152,6 +152,23 @@ TEST_F(StartChoiceTest, SiteFileValuesComeBackAsWritten)
     }
 }
 
+// KeepPlainPasswords in the site file keeps plain passwords as they are at login; without it they are
+// upgraded.
+TEST_F(StartChoiceTest, TheSiteFileCanKeepPlainPasswords)
+{
+    EXPECT_FALSE(ChooseStartProfile(*core, sources).Start.KeepPlainPasswords);
+    for (const auto &[text, keep] : {std::pair{"true", true}, {"1", true}, {"false", false}, {"", false}}) {
+        SCOPED_TRACE(text);
+        WriteSite(0, QByteArray("[Database]\nKeepPlainPasswords=") + text + "\n");
+        EXPECT_EQ(ChooseStartProfile(*core, sources).Start.KeepPlainPasswords, keep);
+    }
+    NolRecsBaseServer p = Server(NolEnumBaseServer::VelBaseServerMySQL, QStringLiteral("db"), QStringLiteral("lumir"),
+                                 QStringLiteral("app"), QStringLiteral("pw"));
+    RememberConnected(p);
+    WriteSite(0, "[Database]\nKeepPlainPasswords=true\n");
+    EXPECT_TRUE(ChooseStartProfile(*core, sources).Start.KeepPlainPasswords); // whichever profile starts
+}
+
 TEST(StartOptions, OptionValuesAreReadInBothSpellings)
 {
     const QStringList args = {QStringLiteral("lumir"), QStringLiteral("--trace-sql=/tmp/t.sql"),

@@ -107,6 +107,7 @@ private slots:
     void statusFollowsConnectionAndLogin();
     void loginRefusedOrCancelled();
     void loginRefusedWithChildOpen();
+    void repeatedFailedLoginsSayTheyWaited();
     void commandsNeedingLoginAskFirst();
     void passwordChange();
     void serverSettingsStartFromDefaultProfile();
@@ -369,6 +370,23 @@ void MainWindowTests::loginRefusedOrCancelled()
     // Cancelled: nobody logged in either.
     script.On(QStringLiteral("TToolLogin"), ModalCancel);
     Action("ActionFileUser")->trigger();
+    QVERIFY(!m_core->AppUser().UserLog());
+}
+
+void MainWindowTests::repeatedFailedLoginsSayTheyWaited()
+{
+    QList<int> waits;
+    m_program->Data().Throttle().SetSleep([&waits](int Seconds) { waits << Seconds; });
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("guess")));
+    // Five refusals say nothing; the sixth answer was held back, and the user is told for how long.
+    for (int i = 0; i < 6; ++i)
+        Action("ActionFileUser")->trigger();
+    QCOMPARE(waits, (QList<int>{0, 0, 0, 0, 0, 1}));
+    QCOMPARE(script.Shown.count(QStringLiteral("TToolLogin")), 6);
+    QCOMPARE(script.Shown.size(), 7);
+    QVERIFY2(script.Shown.last().startsWith(QStringLiteral("CommandError | ") + LoginWaitText(1)),
+             qPrintable(script.Shown.last()));
     QVERIFY(!m_core->AppUser().UserLog());
 }
 

@@ -428,6 +428,20 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
 {
     TSarvikDataUser &user = m_core.AppUser();
     const QString n = TextLower(ValueName);
+    // Before anything is asked, so the wait tells nothing about the name or the password.
+    m_lastLoginWait = m_throttle.Wait(n);
+    struct Outcome {
+        LoginThrottle &Throttle;
+        const QString &Name;
+        bool Succeeded = false;
+        ~Outcome()
+        {
+            if (Succeeded)
+                Throttle.Succeeded(Name);
+            else
+                Throttle.Failed(Name);
+        }
+    } outcome{m_throttle, n};
     if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), n)) {
         SpendPasswordCheck(ValuePass);
         return user.UserLog();
@@ -465,6 +479,7 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     m_core.LoginLevel = row.AsInteger(QStringLiteral("REGIONSL"));
 
     user.SetUserLog(true);
+    outcome.Succeeded = true;
     EventLastLogin();
     m_core.SaveUserSettings(ValueSave);
     return user.UserLog();

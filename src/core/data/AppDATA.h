@@ -7,6 +7,7 @@
 
 #include "Dataset.h"
 #include "DbEngine.h"
+#include "LoginThrottle.h"
 #include "StartProfile.h"
 #include "app/AppCore.h"
 #include "report/ClassReport.h"
@@ -67,7 +68,11 @@ public:
     // The connection broke: reopen at once; the connected flag then tells whether that worked, the user
     // stays logged in. Failure receives the reopen's error text.
     bool MainDATAConnectionLost(QString *Failure = nullptr);
+    // Waits first when the name has failed often of late (see LoginThrottle); LastLoginWait then tells how
+    // long, for the caller's message.
     bool ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave);
+    int LastLoginWait() const { return m_lastLoginWait; }
+    LoginThrottle &Throttle() { return m_throttle; }
     bool ActionUserPass(const QString &ValueOld, const QString &ValueNew);
     bool EventBaseTableFind(const QString &Value);
 
@@ -289,6 +294,8 @@ private:
     // USERKEY -> row number of the client list, so a unit is found without walking the list.
     QHash<QString, int> m_clientIndex;
     int m_appendRetries = 0;
+    LoginThrottle m_throttle;
+    int m_lastLoginWait = 0;
     bool m_inTransaction = false;
     // The connection broke while a unit of work was open: the unit can only fail now.
     bool m_transactionBroken = false;

@@ -428,9 +428,10 @@ void TAppLUMIR::ActionFileUserExecute()
         } else {
             m_core.UserLogout();
             TToolLogin &login = *m_forms.ToolLogin;
-            // A refused login says nothing.
-            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty())
-                m_data->ActionUserLog(login.Username(), login.Password(), login.Save());
+            // A refused login says nothing, unless its answer was held back for repeated failures.
+            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty() &&
+                !m_data->ActionUserLog(login.Username(), login.Password(), login.Save()) && m_data->LastLoginWait() > 0)
+                ShowCommandError(LoginWaitText(m_data->LastLoginWait()), QString());
         }
     }
     EventStatusRefresh();

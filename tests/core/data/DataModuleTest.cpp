@@ -744,6 +744,54 @@ TEST_P(DataModule, PlainPasswordsStayPlainAtLoginWhereTheSiteKeepsThem)
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), plain.pass, false));
 }
 
+// Guessing one name's password gets slow: after five failures within a quarter of an hour every answer
+// waits, longer each time up to half a minute, and the caller can say so. Nothing is written to the user
+// table, and the right password still works (after the wait).
+TEST_P(DataModule, RepeatedFailedLoginsOfOneNameWaitBeforeTheAnswer)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    UserRow dorj = Bat();
+    dorj.key = QStringLiteral("0000000002");
+    dorj.name = QStringLiteral("dorj");
+    AddUser(dorj);
+    qint64 now = 1'000'000;
+    QList<int> waits;
+    db->Throttle().SetClock([&] { return now; });
+    db->Throttle().SetSleep([&](int Seconds) {
+        waits << Seconds;
+        now += Seconds * 1000;
+    });
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(db->ActionUserLog(QStringLiteral("Bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(waits, (QList<int>{0, 0, 0, 0, 0, 1, 2, 4, 8, 16}));
+    EXPECT_EQ(db->LastLoginWait(), 16);
+    EXPECT_TRUE(LoginWaitText(16).contains(QStringLiteral("16")));
+    // Another name is not slowed.
+    waits.clear();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("dorj"), dorj.pass, false));
+    EXPECT_EQ(waits, QList<int>{0});
+    core->UserLogout();
+    waits.clear();
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(waits, (QList<int>{30, 30}));
+    // The right password after the wait; a success forgets the failures.
+    waits.clear();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    core->UserLogout();
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(waits, (QList<int>{30, 0}));
+    // Failures older than fifteen minutes no longer count.
+    for (int i = 0; i < 5; ++i)
+        db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false);
+    now += 15 * 60 * 1000 + 1;
+    waits.clear();
+    db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false);
+    EXPECT_EQ(waits, QList<int>{0});
+    EXPECT_TRUE(PasswordMatches(UserField(bat.key, QStringLiteral("USERPASS")).toString(), bat.pass));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 TEST(DataModuleYear, YearCalcTurnsInDecember)

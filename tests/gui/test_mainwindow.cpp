@@ -114,6 +114,7 @@ private slots:
     void serverSettingsRefusedWithChildOpen();
     void notConnectedWithoutError();
     void connectionErrorShownAndWindowUsable();
+    void databaseErrorDetailsNameTheOperationAndStatement();
     void colours();
     void exitRefusedWithChildOpen();
     void windowListAndCascade();
@@ -519,6 +520,24 @@ void MainWindowTests::connectionErrorShownAndWindowUsable()
     script.Shown.clear();
     Action("ActionHelpAbout")->trigger();
     QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowAbout")});
+}
+
+void MainWindowTests::databaseErrorDetailsNameTheOperationAndStatement()
+{
+    QVERIFY(m_program->Data().ServerActive());
+    m_program->Data().EventSqlRun(QStringLiteral("drop table LUMIRUSER"), false);
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
+    QString details;
+    script.On(QStringLiteral("CommandError"), [&details](QDialog &D) {
+        details = static_cast<QMessageBox &>(D).detailedText();
+        return int(QMessageBox::Ok);
+    });
+    Action("ActionFileUser")->trigger();
+    QCOMPARE(script.Shown.size(), 2);
+    QVERIFY(script.Shown[1].startsWith(QStringLiteral("CommandError | Мэдээллийн сантай ажиллах үед алдаа гарлаа.")));
+    QCOMPARE(details, QStringLiteral("Үйлдэл: ActionUserLog\nSQL: select *  from LUMIRUSER where USERNAME='") + Unit3 +
+                          QStringLiteral("'"));
 }
 
 void MainWindowTests::colours()

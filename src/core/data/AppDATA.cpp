@@ -7,11 +7,14 @@
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
+#include <QLoggingCategory>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace lumir {
+
+Q_LOGGING_CATEGORY(lcData, "lumir.data")
 
 namespace {
 
@@ -248,8 +251,15 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
             if (!reopen.isEmpty())
                 detail += QLatin1Char(' ') + reopen;
         }
-        throw DataError(kind, FailureText(kind, detail));
+        throw Failure(DataError(kind, FailureText(kind, detail)), text);
     }
+}
+
+DataError TAppDB::Failure(DataError Error, const QString &Statement) const
+{
+    Error.SetContext(m_operation, Statement);
+    qCWarning(lcData).noquote() << Error.Message() << '\n' << Error.Details();
+    return Error;
 }
 
 void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
@@ -265,8 +275,8 @@ void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
     } catch (const DataError &e) {
         NoteFailure(e.ErrorKind());
         if (e.ErrorKind() == DataError::Kind::Conversion || e.ErrorKind() == DataError::Kind::Usage)
-            throw;
-        throw DataError(e.ErrorKind(), FailureText(e.ErrorKind(), e.Message()));
+            throw Failure(e, text);
+        throw Failure(DataError(e.ErrorKind(), FailureText(e.ErrorKind(), e.Message())), text);
     }
 }
 
@@ -426,6 +436,7 @@ QString DuplicateUserNameText(const QString &Name)
 
 bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave)
 {
+    const OperationScope operation(*this, "ActionUserLog");
     TSarvikDataUser &user = m_core.AppUser();
     const QString n = TextLower(ValueName);
     // Before anything is asked, so the wait tells nothing about the name or the password.
@@ -487,6 +498,7 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
 
 bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
 {
+    const OperationScope operation(*this, "ActionUserPass");
     if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"),
                          TextLower(m_core.AppUser().UserName())))
         return false;
@@ -560,6 +572,7 @@ bool TAppDB::EventIndexFind(const QString &Table, const QString &Index)
 
 QStringList TAppDB::CreateFixedTables()
 {
+    const OperationScope operation(*this, "CreateFixedTables");
     const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
     EngineFor(profile.rcdServerType);
     // Set-up makes the database it is given, an embedded file too.

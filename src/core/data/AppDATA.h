@@ -297,6 +297,26 @@ private:
     LoginThrottle m_throttle;
     int m_lastLoginWait = 0;
     bool m_inTransaction = false;
+    // The outermost operation running, named in the context of its errors.
+    QString m_operation;
+    struct OperationScope {
+        OperationScope(TAppDB &Db, const char *Name) : m_db(Db), m_outer(Db.m_operation.isEmpty())
+        {
+            if (m_outer)
+                m_db.m_operation = QString::fromLatin1(Name);
+        }
+        ~OperationScope()
+        {
+            if (m_outer)
+                m_db.m_operation.clear();
+        }
+        OperationScope(const OperationScope &) = delete;
+        OperationScope &operator=(const OperationScope &) = delete;
+        TAppDB &m_db;
+        bool m_outer;
+    };
+    // Gives the error the running operation and the statement, writes it to the log and returns it.
+    DataError Failure(DataError Error, const QString &Statement) const;
     // The connection broke while a unit of work was open: the unit can only fail now.
     bool m_transactionBroken = false;
 

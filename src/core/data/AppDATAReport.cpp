@@ -114,6 +114,7 @@ void TAppDB::RetryOnDuplicateKey(const std::function<void()> &Append, const std:
 
 bool TAppDB::ActionUserStatus()
 {
+    const OperationScope operation(*this, "ActionUserStatus");
     if (!ServerActive())
         return false;
     const QString s =
@@ -179,6 +180,7 @@ bool TAppDB::EventStatusFill()
 
 bool TAppDB::BaseReportStatus(int ValueReport, int ValueOk)
 {
+    const OperationScope operation(*this, "BaseReportStatus");
     const QString s = QueryUpdate(QStringLiteral("LUMIRSTATUS"), QStringLiteral("REPORTVALID = ") + Num(ValueOk),
                                   QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
                                       QStringLiteral("' and REPORTKEY =") + Num(ValueReport) +
@@ -278,6 +280,7 @@ bool TAppDB::ActionBaseOrganization()
 
 bool TAppDB::BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueUser)
 {
+    const OperationScope operation(*this, "BaseReportOpen");
     VolSheet.Assign(&ValueReport);
     const QString t = ValueTableName(VolSheet.Key());
     if (!m_core.AppUser().UserLog())
@@ -436,6 +439,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
 
 int TAppDB::BaseSheetWrite()
 {
+    const OperationScope operation(*this, "BaseSheetWrite");
     if (!m_sheet.Active() || !m_sheet.Modified())
         return 0;
     const QString table = m_sheet.Table();
@@ -467,7 +471,7 @@ int TAppDB::BaseSheetWrite()
         bulk = m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, values, rows, found);
     } catch (const DataError &e) {
         NoteFailure(e.ErrorKind());
-        throw;
+        throw Failure(e, e.Statement());
     }
     if (bulk) {
         if (found < rows.size())
@@ -579,6 +583,7 @@ void TAppDB::IndexClients()
 
 bool TAppDB::MemReadClientNames(int ValueID)
 {
+    const OperationScope operation(*this, "MemReadClientNames");
     // The condition is on the user table, which spells its region columns REGIONSA and REGIONSS.
     QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0"));
     where.replace(QStringLiteral("REAGIONSA="), QStringLiteral("REGIONSA="));
@@ -591,6 +596,7 @@ bool TAppDB::MemReadClientNames(int ValueID)
 
 bool TAppDB::MemReadClientOwner(int ValueID)
 {
+    const OperationScope operation(*this, "MemReadClientOwner");
     return MemReadClients(QuerySelect(QStringLiteral("LUMIRUSER"), QString(),
                                       QStringLiteral("USEROWNER like '") + SqlEscape(m_core.AppUser().UserKey()) +
                                           QStringLiteral("'"),
@@ -660,6 +666,7 @@ bool TAppDB::ActionReadReport(int ValueReport)
 bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount,
                                   bool ByUnit)
 {
+    const OperationScope operation(*this, "ActionReadReportRows");
     const QString table = ValueTableName(ValueReport);
     if (!ServerActive() || !TableFind(table))
         return false;
@@ -689,6 +696,7 @@ bool TAppDB::ActionReadSum(int ValueRep, int ValueCol)
 
 bool TAppDB::ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &Users)
 {
+    const OperationScope operation(*this, "ActionReadSumOf");
     const QString table = ValueTableName(ValueRep);
     if (Users.isEmpty() || !ServerActive() || !TableFind(table))
         return false;

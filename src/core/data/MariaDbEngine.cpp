@@ -340,21 +340,23 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
         insert += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = values(") +
                   UpdateFields[i] + QLatin1Char(')');
 
-    const auto failure = [](unsigned code, const char *message) {
-        return DataError(KindOfServerError(int(code)),
-                         QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(message));
+    const auto failure = [&insert](unsigned code, const char *message) {
+        DataError error(KindOfServerError(int(code)),
+                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(message));
+        error.SetContext(QString(), insert);
+        return error;
     };
-    MYSQL_STMT *stmt = mysql_stmt_init(mysql);
+    // Closed by its owner on every way out.
+    const std::unique_ptr<MYSQL_STMT, void (*)(MYSQL_STMT *)> owned(mysql_stmt_init(mysql),
+                                                                    [](MYSQL_STMT *s) { mysql_stmt_close(s); });
+    MYSQL_STMT *stmt = owned.get();
     if (!stmt)
         throw failure(mysql_errno(mysql), mysql_error(mysql));
     const QByteArray utf8 = insert.toUtf8();
     unsigned int size = unsigned(n);
     const auto check = [&](bool Failed) {
-        if (!Failed)
-            return;
-        const DataError error = failure(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
-        mysql_stmt_close(stmt);
-        throw error;
+        if (Failed)
+            throw failure(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
     };
     // Two round trips: the statement is prepared once, then executed once for all rows.
     Trace(insert);
@@ -362,7 +364,6 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
           mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) || mysql_stmt_bind_param(stmt, bind.data()));
     Trace(insert + QStringLiteral(" -- executed once for %1 rows").arg(n));
     check(mysql_stmt_execute(stmt));
-    mysql_stmt_close(stmt);
     RowsFound = n;
     return true;
 }

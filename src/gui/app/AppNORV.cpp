@@ -348,18 +348,20 @@ void TAppLUMIR::RunCommand(void (TAppLUMIR::*Handler)())
     try {
         (this->*Handler)();
     } catch (const DataError &e) {
-        ShowCommandError(QStringLiteral("Мэдээллийн сантай ажиллах үед алдаа гарлаа."), e.Message());
+        ShowCommandError(QStringLiteral("Мэдээллийн сантай ажиллах үед алдаа гарлаа."), e.Message(), e.Details());
     } catch (const std::exception &e) {
         ShowCommandError(QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй."), QString::fromUtf8(e.what()));
     }
     EventStatusRefresh();
 }
 
-void TAppLUMIR::ShowCommandError(const QString &Sentence, const QString &Detail)
+void TAppLUMIR::ShowCommandError(const QString &Sentence, const QString &Detail, const QString &Context)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Алдааны мэдээлэл"), Sentence, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("CommandError"));
     box.setInformativeText(Detail);
+    if (!Context.isEmpty())
+        box.setDetailedText(Context); // the operation and the statement, for whoever looks into it
     box.button(QMessageBox::Ok)->setText(texts::ButtonClose());
     RunModal(box);
 }

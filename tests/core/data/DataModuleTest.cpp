@@ -792,6 +792,34 @@ TEST_P(DataModule, RepeatedFailedLoginsOfOneNameWaitBeforeTheAnswer)
     EXPECT_TRUE(PasswordMatches(UserField(bat.key, QStringLiteral("USERPASS")).toString(), bat.pass));
 }
 
+// A refused statement tells where it came from: the operation and the statement travel with the error (for
+// the log and the details of the message), the values bound to it never do.
+TEST_P(DataModule, ADatabaseErrorCarriesItsOperationAndStatementButNoBoundValue)
+{
+    AddUser(Bat());
+    try {
+        db->Write(RowInsertStatement(QStringLiteral("LUMIRUSER"), {QStringLiteral("USERKEY"), QStringLiteral("USERPASS")},
+                                     {Bat().key, QStringLiteral("top-secret-value")}));
+        ADD_FAILURE() << "stored twice";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.Statement(), QStringLiteral("insert into LUMIRUSER (USERKEY, USERPASS) values (?, ?)"));
+        EXPECT_TRUE(e.Details().contains(e.Statement()));
+        EXPECT_FALSE(e.Details().contains(QStringLiteral("top-secret-value")));
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("top-secret-value")));
+    }
+    db->EventSqlRun(QStringLiteral("drop table LUMIRSTATUS"), false);
+    try {
+        db->ActionUserStatus();
+        ADD_FAILURE() << "no error";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.Operation(), QStringLiteral("ActionUserStatus"));
+        EXPECT_TRUE(e.Statement().contains(QStringLiteral("LUMIRSTATUS"))) << e.Statement().toStdString();
+        EXPECT_TRUE(e.Details().contains(QStringLiteral("ActionUserStatus")));
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 TEST(DataModuleYear, YearCalcTurnsInDecember)

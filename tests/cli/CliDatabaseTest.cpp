@@ -101,7 +101,8 @@ TEST_F(Cli, DbInitCreatesTheFixedTablesOnce)
 // A settings file that cannot be read is warned about once; the command runs on.
 TEST_F(Cli, AnUnreadableSettingsFileIsWarnedAboutAndTheCommandRuns)
 {
-    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/vardo-lumir-registry/HKEY_CURRENT_USER/Software/Vardo-Lumir.ini"))));
+    ASSERT_TRUE(QDir().mkpath(
+        home.filePath(QStringLiteral("config/vardo-lumir-registry/HKEY_CURRENT_USER/Software/Vardo-Lumir.ini"))));
     // Without --database the program reads its settings for the profile that last connected.
     const Result r = Run({QStringLiteral("db"), QStringLiteral("init")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();

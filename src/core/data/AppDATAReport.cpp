@@ -191,12 +191,14 @@ bool TAppDB::BaseReportStatus(int ValueReport, int ValueOk)
     // stored without being anywhere; several, and one save would speak for reports it did not write.
     const qint64 found = EventSqlChange(s);
     if (found == 0)
-        throw DataError(DataError::Kind::Statement,
-                        QStringLiteral("Тайлангийн төлөвийн мөр өгөгдлийн санд олдсонгүй; шалгалтын дүнг хадгалсангүй."));
+        throw DataError(
+            DataError::Kind::Statement,
+            QStringLiteral("Тайлангийн төлөвийн мөр өгөгдлийн санд олдсонгүй; шалгалтын дүнг хадгалсангүй."));
     if (found != 1)
-        throw DataError(DataError::Kind::Statement,
-                        QStringLiteral("Тайлангийн төлөвийн мөр давхардсан байна (%1 мөр); шалгалтын дүнг хадгалсангүй.")
-                            .arg(found));
+        throw DataError(
+            DataError::Kind::Statement,
+            QStringLiteral("Тайлангийн төлөвийн мөр давхардсан байна (%1 мөр); шалгалтын дүнг хадгалсангүй.")
+                .arg(found));
     return true;
 }
 

@@ -17,7 +17,7 @@ public:
     using Clock = std::function<qint64()>;
     using Sleep = std::function<void(int Seconds)>;
 
-    static constexpr int FreeFailures = 5;              // failures within the window that cost nothing
+    static constexpr int FreeFailures = 5;             // failures within the window that cost nothing
     static constexpr qint64 WindowMs = 15 * 60 * 1000; // failures older than this are forgotten
     static constexpr int LongestWait = 30;             // seconds
 

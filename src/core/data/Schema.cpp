@@ -1,9 +1,9 @@
 #include "Schema.h"
 
-#include "report/ReportNames.h"
+#include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
-#include "SqlText.h"
+#include "report/ReportNames.h"
 
 namespace lumir {
 

@@ -65,7 +65,8 @@ void SqliteEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile,
                         ConnectionFailedText(QStringLiteral("Өгөгдлийн сангийн файлын нэр хоосон байна.")));
     const QFileInfo file(path);
     if (!file.exists()) {
-        if (Options.CreatableFile.isEmpty() || QFileInfo(Options.CreatableFile).absoluteFilePath() != file.absoluteFilePath())
+        if (Options.CreatableFile.isEmpty() ||
+            QFileInfo(Options.CreatableFile).absoluteFilePath() != file.absoluteFilePath())
             throw DataError(DataError::Kind::Connection,
                             ConnectionFailedText(QStringLiteral("Өгөгдлийн сангийн файл олдсонгүй: ") + path));
         // The embedded default lives in the user's data folder, which may not exist yet.
@@ -179,7 +180,8 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
     const auto run = [&](const char *Sql) { return sqlite3_exec(h, Sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
     // The error is taken before anything else runs on the connection (which would change it).
     const auto failure = [&] {
-        DataError error(sqlite3_errcode(h) == SQLITE_CONSTRAINT ? DataError::Kind::DuplicateKey : DataError::Kind::Statement,
+        DataError error(sqlite3_errcode(h) == SQLITE_CONSTRAINT ? DataError::Kind::DuplicateKey
+                                                                : DataError::Kind::Statement,
                         QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(sqlite3_errmsg(h)));
         error.SetContext(QString(), text);
         return error;

@@ -110,7 +110,8 @@ std::vector<IniSectionText> ParseIniText(const QString &Text, IniValueStyle Styl
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const QString trimmed = TextTrim(line);
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || (written && trimmed.startsWith(QLatin1Char('#'))))
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
+            (written && trimmed.startsWith(QLatin1Char('#'))))
             continue;
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             sections.push_back({trimmed.mid(1, trimmed.size() - 2), {}});
@@ -143,7 +144,8 @@ std::optional<QString> ReadIniText(const QString &Path, QStringConverter::Encodi
     return QStringDecoder(Fallback).decode(bytes);
 }
 
-std::optional<QString> IniValue(const std::vector<IniSectionText> &Sections, const QString &Section, const QString &Name)
+std::optional<QString> IniValue(const std::vector<IniSectionText> &Sections, const QString &Section,
+                                const QString &Name)
 {
     for (const IniSectionText &s : Sections)
         if (SameName(s.Name, Section))

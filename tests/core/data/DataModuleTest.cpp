@@ -1,12 +1,12 @@
 // The data module's connection, statements and login, on an SQLite file and on the MariaDB server.
 #include "data/AppDATA.h"
-#include "report/ReportNames.h"
 #include "data/PasswordHash.h"
 #include "data/Schema.h"
 #include "data/SqlText.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "report/ReportNames.h"
 
 #include "TestSupport.h"
 
@@ -578,8 +578,9 @@ TEST_F(DataModuleOnMariaDB, ALostConnectionInsideATransactionFailsItAsAWhole)
         test::Exec(direct, QStringLiteral("kill ") + id);
         EXPECT_THROW(set("USERADDR", "second"), DataError);
         EXPECT_THROW(set("USERADDR", "third"), DataError); // a caller that goes on anyway
-        EXPECT_THROW(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")),
-                     DataError);
+        EXPECT_THROW(
+            db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")),
+            DataError);
         try {
             work.Commit();
             committed = true;
@@ -697,14 +698,10 @@ TEST_P(DataModule, UserKeysAndOwnersHoldLettersAndDigitsOnly)
         const char *key, *owner;
         bool accepted;
     } cases[] = {
-        {"03129705001", "", true},
-        {"0312 97050 02", "0312970500", true}, // blanks are dropped from a key
-        {"0312%705003", "", false},
-        {"0312_705004", "", false},
-        {"03129705005", "%", false},
-        {"03129705006", "0312_70500", false},
-        {"0312'705007", "", false},
-        {"03129705008", "0312-7050", false},
+        {"03129705001", "", true},   {"0312 97050 02", "0312970500", true}, // blanks are dropped from a key
+        {"0312%705003", "", false},  {"0312_705004", "", false},
+        {"03129705005", "%", false}, {"03129705006", "0312_70500", false},
+        {"0312'705007", "", false},  {"03129705008", "0312-7050", false},
     };
     int stored = 0;
     for (const auto &c : cases) {
@@ -798,7 +795,8 @@ TEST_P(DataModule, ADatabaseErrorCarriesItsOperationAndStatementButNoBoundValue)
 {
     AddUser(Bat());
     try {
-        db->Write(RowInsertStatement(QStringLiteral("LUMIRUSER"), {QStringLiteral("USERKEY"), QStringLiteral("USERPASS")},
+        db->Write(RowInsertStatement(QStringLiteral("LUMIRUSER"),
+                                     {QStringLiteral("USERKEY"), QStringLiteral("USERPASS")},
                                      {Bat().key, QStringLiteral("top-secret-value")}));
         ADD_FAILURE() << "stored twice";
     } catch (const DataError &e) {

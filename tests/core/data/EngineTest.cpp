@@ -43,8 +43,10 @@ TEST(Translate, SqlServerGetsEveryTextLiteralAsNationalTextAndNothingElseChanged
          QStringLiteral("select *  from LUMIRUSER where USERNAME=N'өлзий'")},
         {QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = 'К''01'"),
          QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = N'К''01'")},
-        {QStringLiteral("update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = 'Ө1' and REPORTKEY =5 and REPORTYEAR =2021"),
-         QStringLiteral("update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = N'Ө1' and REPORTKEY =5 and REPORTYEAR =2021")},
+        {QStringLiteral(
+             "update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = 'Ө1' and REPORTKEY =5 and REPORTYEAR =2021"),
+         QStringLiteral(
+             "update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = N'Ө1' and REPORTKEY =5 and REPORTYEAR =2021")},
         {QStringLiteral("update LUMIRUSER set USERPASS = 'шинэ' where USERNAME='өлзий'"), // a password change
          QStringLiteral("update LUMIRUSER set USERPASS = N'шинэ' where USERNAME=N'өлзий'")},
         {TableLookup, QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name=N'RF000012'")},
@@ -54,7 +56,8 @@ TEST(Translate, SqlServerGetsEveryTextLiteralAsNationalTextAndNothingElseChanged
         {QStringLiteral("select [it's] from T where A = N'x' -- 'note'"),
          QStringLiteral("select [it's] from T where A = N'x' -- 'note'")},
         {QStringLiteral("select getdate() as sysdt"), QStringLiteral("select getdate() as sysdt")},
-        {ValueTableCreateStatement(QStringLiteral("RF000001"), 2), ValueTableCreateStatement(QStringLiteral("RF000001"), 2)},
+        {ValueTableCreateStatement(QStringLiteral("RF000001"), 2),
+         ValueTableCreateStatement(QStringLiteral("RF000001"), 2)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.canonical.toStdString());
@@ -257,7 +260,9 @@ TEST(SqlTrace, TheTraceFileIsTheOwnersAlone)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.close();
     ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
-    { SqlTraceFile trace(old.fileName()); }
+    {
+        SqlTraceFile trace(old.fileName());
+    }
     EXPECT_EQ(FileMode(old.fileName()), 0600u);
 }
 

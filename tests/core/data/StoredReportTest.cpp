@@ -211,9 +211,10 @@ TEST_P(StoredReports, WithoutBulkExecutionTheSheetGoesAsMultiRowStatements)
     EXPECT_TRUE(SaveReport(*db, form, Grid({{1.25, 2, 3.25}, {E, E, E}, {0, 0, 0}, {1.25, 2, 3.25}})).Correct);
     EXPECT_EQ(StoredText(), QStringLiteral("1.25 2 3.25 | - - - | 0 0 0 | 1.25 2 3.25"));
     EXPECT_EQ(Status(), 1);
-    const QString upsert = GetParam() == Engine::MariaDB ? QStringLiteral("on duplicate key update")
-                                                         : QStringLiteral("on conflict");
-    EXPECT_EQ(sent.filter(QStringLiteral("insert into RF000007")).filter(upsert).size(), 1) << sent.join(u'\n').toStdString();
+    const QString upsert =
+        GetParam() == Engine::MariaDB ? QStringLiteral("on duplicate key update") : QStringLiteral("on conflict");
+    EXPECT_EQ(sent.filter(QStringLiteral("insert into RF000007")).filter(upsert).size(), 1)
+        << sent.join(u'\n').toStdString();
     EXPECT_TRUE(sent.filter(QStringLiteral("executed once for")).isEmpty());
 
     // Switched back on, MariaDB executes the prepared statement once for the whole sheet: the server was
@@ -314,8 +315,8 @@ TEST_P(StoredReports, ATextTooLongForItsFieldIsRefusedOrKeptWholeNeverCut)
     } catch (const DataError &) {
         stored = false;
     }
-    const QVariant kept =
-        DirectValue(QStringLiteral("select TITLESTR from LUMIRTITLE where REPORTKEY = 7 and TITLETYPE = 2 and TITLENUM = 2"));
+    const QVariant kept = DirectValue(
+        QStringLiteral("select TITLESTR from LUMIRTITLE where REPORTKEY = 7 and TITLETYPE = 2 and TITLENUM = 2"));
     if (GetParam() == Engine::MariaDB) {
         // Strict for every table, whatever the server's own default.
         ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select @@SESSION.sql_mode as M"), true));

@@ -196,9 +196,8 @@ TEST_F(SettingsStore, AnUnreadableFileWarnsOnceAndGivesTheDefaults)
     ASSERT_TRUE(QDir().mkpath(path));
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &Text) {
-        warnings << Text;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &Text) { warnings << Text; });
     for (int run = 0; run < 2; ++run) {
         TSarvikOption o;
         o.SetConfig(NolEnumWinConfig::VelConfigFile);
@@ -216,4 +215,3 @@ TEST_F(SettingsStore, AnUnreadableFileWarnsOnceAndGivesTheDefaults)
     EXPECT_TRUE(warnings.first().contains(path));
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
-

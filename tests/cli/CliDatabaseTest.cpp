@@ -6,6 +6,7 @@
 #include "foundation/NolCore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -95,6 +96,49 @@ TEST_F(Cli, DbInitCreatesTheFixedTablesOnce)
     r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("Бүх хүснэгт аль хэдийн байна."))) << r.out.toStdString();
+}
+
+// A settings file that cannot be read is warned about once; the command runs on.
+TEST_F(Cli, AnUnreadableSettingsFileIsWarnedAboutAndTheCommandRuns)
+{
+    ASSERT_TRUE(QDir().mkpath(
+        home.filePath(QStringLiteral("config/vardo-lumir-registry/HKEY_CURRENT_USER/Software/Vardo-Lumir.ini"))));
+    // Without --database the program reads its settings for the profile that last connected.
+    const Result r = Run({QStringLiteral("db"), QStringLiteral("init")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/vardo-lumir/lumir.db"))));
+    EXPECT_EQ(r.err.count(QStringLiteral("Vardo-Lumir.ini")), 1) << r.err.toStdString();
+}
+
+// Set-up on a user table made before login names were kept unique, holding one name twice: the name is
+// listed for the administrator, the rows stay as they are, and the names are made unique once mended.
+TEST_F(Cli, DbInitListsLoginNamesHeldByMoreThanOneUser)
+{
+    ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()}).code, 0);
+    const auto direct = [this](const QString &Statement) {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
+        d.setDatabaseName(file);
+        bool ok = d.open() && QSqlQuery(d).exec(Statement);
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("direct"));
+        return ok;
+    };
+    ASSERT_TRUE(direct(QStringLiteral("drop index UX_LUMIRUSER_1")));
+    ASSERT_TRUE(direct(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME) values ('0000000001', 'бат'), "
+                                      "('0000000002', 'бат'), ('0000000003', 'дорж')")));
+    Result r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Давхардсан нэвтрэх нэр")) && r.err.contains(QStringLiteral("бат")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("дорж")));
+    EXPECT_TRUE(direct(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME) values ('0000000004', 'дорж')")));
+
+    ASSERT_TRUE(direct(QStringLiteral("delete from LUMIRUSER where USERKEY in ('0000000002', '0000000004')")));
+    r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Давхардсан"))) << r.err.toStdString();
+    EXPECT_FALSE(direct(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME) values ('0000000005', 'бат')")));
 }
 
 TEST_F(Cli, TraceSqlWritesEveryStatementWithTheEnginesText)

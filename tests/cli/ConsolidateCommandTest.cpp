@@ -1,14 +1,13 @@
 // lumir-cli consolidate and status on the demo database, run as separate processes; the CSV a process
 // writes is compared with the table the same consolidation gives in this process.
+#include "CliProcess.h"
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
 #include "data/DemoData.h"
 #include "data/Dsn.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,11 +27,7 @@ class ConsolidateCommand : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_cli";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        test::EnsureCoreApplication();
         home = new QTemporaryDir;
         QString out, err;
         ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("demo")}, {}, out, err), 0) << err.toStdString();
@@ -43,21 +38,10 @@ protected:
 
     static int Run(const QStringList &Args, const QString &Password, QString &Out, QString &Err)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home->filePath(QStringLiteral("data")));
-        if (Password.isNull())
-            env.remove(QStringLiteral("LUMIR_USER_PASSWORD"));
-        else
-            env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(LUMIR_CLI_PATH), QStringList{QStringLiteral("--database"), Dsn()} + Args);
-        p.waitForFinished(300000);
-        Out = QString::fromUtf8(p.readAllStandardOutput());
-        Err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
+        const test::CliResult r = test::RunCli(*home, QStringList{QStringLiteral("--database"), Dsn()} + Args, Password);
+        Out = r.Out;
+        Err = r.Err;
+        return r.Status;
     }
 
     // The same consolidation in this process, as CSV.

@@ -1,16 +1,15 @@
 // lumir-cli form and year commands, run as separate processes on a demo database file: a form file goes
 // in, comes out again and goes into another key unchanged; bad files, wrong users and wrong passwords
 // change nothing.
+#include "CliProcess.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/Dsn.h"
 #include "report/ReportNames.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,28 +22,18 @@ public:
     void Remove(const QString &) override {}
 };
 
-struct Result {
-    int code = -1;
-    QString out, err;
-};
+using Result = lumir::test::CliResult;
 
 class FormCommands : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_cli";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        lumir::test::EnsureCoreApplication();
         // The demo database is made once; every test works on its own copy.
         demo = new QTemporaryDir;
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(LUMIR_CLI_PATH),
-                {QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--database=file:") + DemoFile()});
-        p.waitForFinished(120000);
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const Result made = lumir::test::RunCli(
+            *demo, {QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--database=file:") + DemoFile()});
+        ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
     }
     static void TearDownTestSuite()
     {
@@ -63,21 +52,10 @@ protected:
     Result Run(QStringList Args, const QString &User = QStringLiteral("admin"),
                const QString &Password = QStringLiteral("Admin-2021"))
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
-        p.setProcessEnvironment(env);
         Args << QStringLiteral("--database=file:") + home.filePath(QStringLiteral("lumir.db"));
         if (!User.isEmpty())
             Args << QStringLiteral("--user") << User;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(LUMIR_CLI_PATH), Args);
-        EXPECT_TRUE(p.waitForStarted());
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return lumir::test::RunCli(home, Args, Password);
     }
     Result Form(const QStringList &Args, const QString &User = QStringLiteral("admin"),
                 const QString &Password = QStringLiteral("Admin-2021"))
@@ -101,39 +79,39 @@ protected:
 TEST_F(FormCommands, ImportExportRoundTripThroughRealProcesses)
 {
     const Result before = Form({QStringLiteral("list")});
-    ASSERT_EQ(before.code, 0) << before.err.toStdString();
+    ASSERT_EQ(before.Status, 0) << before.Err.toStdString();
 
     const Result in = Form({QStringLiteral("import"), Fixture("beds.json")});
-    ASSERT_EQ(in.code, 0) << in.err.toStdString();
-    EXPECT_TRUE(in.out.startsWith(QStringLiteral("310\t2021\t"))) << in.out.toStdString();
+    ASSERT_EQ(in.Status, 0) << in.Err.toStdString();
+    EXPECT_TRUE(in.Out.startsWith(QStringLiteral("310\t2021\t"))) << in.Out.toStdString();
 
     const QString exported = home.filePath(QStringLiteral("beds-out.json"));
     const Result out = Form({QStringLiteral("export"), QStringLiteral("310"), exported});
-    ASSERT_EQ(out.code, 0) << out.err.toStdString();
+    ASSERT_EQ(out.Status, 0) << out.Err.toStdString();
     const QJsonObject original = ReadJson(Fixture("beds.json"));
     EXPECT_EQ(ReadJson(exported), original);
 
     // Into a new key of the same database: everything but the key is the same.
     const Result copy = Form({QStringLiteral("import"), exported, QStringLiteral("--key"), QStringLiteral("new")});
-    ASSERT_EQ(copy.code, 0) << copy.err.toStdString();
-    const int newKey = copy.out.section(QLatin1Char('\t'), 0, 0).toInt();
+    ASSERT_EQ(copy.Status, 0) << copy.Err.toStdString();
+    const int newKey = copy.Out.section(QLatin1Char('\t'), 0, 0).toInt();
     EXPECT_GT(newKey, 310);
     const QString again = home.filePath(QStringLiteral("copy.json"));
-    ASSERT_EQ(Form({QStringLiteral("export"), QString::number(newKey), again}).code, 0);
+    ASSERT_EQ(Form({QStringLiteral("export"), QString::number(newKey), again}).Status, 0);
     QJsonObject expected = original;
     expected[QStringLiteral("key")] = newKey;
     EXPECT_EQ(ReadJson(again), expected);
 
     const Result list = Form({QStringLiteral("list")});
-    ASSERT_EQ(list.code, 0);
-    EXPECT_EQ(list.out.count(QLatin1Char('\n')), before.out.count(QLatin1Char('\n')) + 2);
-    EXPECT_TRUE(list.out.contains(QStringLiteral("310\t4\t3\t3\tЭмнэлгийн ор, хэвтэн эмчлүүлэгч\n")))
-        << list.out.toStdString();
+    ASSERT_EQ(list.Status, 0);
+    EXPECT_EQ(list.Out.count(QLatin1Char('\n')), before.Out.count(QLatin1Char('\n')) + 2);
+    EXPECT_TRUE(list.Out.contains(QStringLiteral("310\t4\t3\t3\tЭмнэлгийн ор, хэвтэн эмчлүүлэгч\n")))
+        << list.Out.toStdString();
 }
 
 TEST_F(FormCommands, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
 {
-    ASSERT_EQ(Form({QStringLiteral("import"), Fixture("beds.json")}).code, 0);
+    ASSERT_EQ(Form({QStringLiteral("import"), Fixture("beds.json")}).Status, 0);
     {
         // The unit's values go in through the data module, as the entry window stores them.
         using namespace lumir;
@@ -164,13 +142,13 @@ TEST_F(FormCommands, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
     }
     const Result check = Run({QStringLiteral("check"), QStringLiteral("--form=310")}, QStringLiteral("erdmin"),
                              QStringLiteral("Demo-2021"));
-    EXPECT_EQ(check.code, 1) << check.err.toStdString();
-    EXPECT_EQ(check.out, QStringLiteral("1-р мөр, 2-р багана = 0\n"));
+    EXPECT_EQ(check.Status, 1) << check.Err.toStdString();
+    EXPECT_EQ(check.Out, QStringLiteral("1-р мөр, 2-р багана = 0\n"));
 }
 
 TEST_F(FormCommands, RefusalsChangeNothing)
 {
-    const QString listBefore = Form({QStringLiteral("list")}).out;
+    const QString listBefore = Form({QStringLiteral("list")}).Out;
     const struct {
         const char *Name;
         QStringList Args;
@@ -219,10 +197,10 @@ TEST_F(FormCommands, RefusalsChangeNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         const Result r = Form(c.Args, c.User, c.Password);
-        EXPECT_EQ(r.code, c.Code) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.Message)) << r.err.toStdString();
+        EXPECT_EQ(r.Status, c.Code) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(c.Message)) << r.Err.toStdString();
     }
-    EXPECT_EQ(Form({QStringLiteral("list")}).out, listBefore);
+    EXPECT_EQ(Form({QStringLiteral("list")}).Out, listBefore);
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("x.json"))));
 }
 
@@ -230,17 +208,17 @@ TEST_F(FormCommands, YearCopyOpensTheNextYearOnce)
 {
     const Result first =
         Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"), QStringLiteral("2022")});
-    ASSERT_EQ(first.code, 0) << first.err.toStdString();
-    const qsizetype copied = first.out.count(QStringLiteral("хуулсан\t"));
+    ASSERT_EQ(first.Status, 0) << first.Err.toStdString();
+    const qsizetype copied = first.Out.count(QStringLiteral("хуулсан\t"));
     EXPECT_GT(copied, 0);
-    EXPECT_EQ(first.out.count(QStringLiteral("байсан\t")), 0);
+    EXPECT_EQ(first.Out.count(QStringLiteral("байсан\t")), 0);
     const Result second =
         Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"), QStringLiteral("2022")});
-    ASSERT_EQ(second.code, 0) << second.err.toStdString();
-    EXPECT_EQ(second.out.count(QStringLiteral("хуулсан\t")), 0);
-    EXPECT_EQ(second.out.count(QStringLiteral("байсан\t")), copied);
+    ASSERT_EQ(second.Status, 0) << second.Err.toStdString();
+    EXPECT_EQ(second.Out.count(QStringLiteral("хуулсан\t")), 0);
+    EXPECT_EQ(second.Out.count(QStringLiteral("байсан\t")), copied);
     EXPECT_EQ(Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"), QStringLiteral("2022")},
                   QStringLiteral("uls"), QStringLiteral("Uls-2021"))
-                  .code,
+                  .Status,
               1);
 }

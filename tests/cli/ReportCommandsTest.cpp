@@ -1,5 +1,6 @@
 // lumir-cli check and export on the demo database, run as separate processes as a script would run them.
-#include <QCoreApplication>
+#include "CliProcess.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,20 +14,13 @@ namespace {
 
 QString U(const char16_t *s) { return QString::fromUtf16(s); }
 
-struct Result {
-    int Status = -1;
-    QString Out, Err;
-};
+using Result = lumir::test::CliResult;
 
 class ReportCommands : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_cli";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        lumir::test::EnsureCoreApplication();
         home = new QTemporaryDir;
         dsn = QStringLiteral("file:") + home->filePath(QStringLiteral("lumir.db"));
         const Result demo = Run({QStringLiteral("db"), QStringLiteral("demo")});
@@ -41,19 +35,7 @@ protected:
     // lumir-cli with the demo database and Args; Password, unless null, goes to LUMIR_USER_PASSWORD.
     static Result Run(const QStringList &Args, const QString &Password = QString())
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home->filePath(QStringLiteral("data")));
-        env.remove(QStringLiteral("LUMIR_USER_PASSWORD"));
-        if (!Password.isNull())
-            env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice()); // no terminal to ask on
-        p.start(QStringLiteral(LUMIR_CLI_PATH), QStringList{QStringLiteral("--database"), dsn} + Args);
-        p.waitForFinished(300000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return lumir::test::RunCli(*home, QStringList{QStringLiteral("--database"), dsn} + Args, Password);
     }
 
     static inline QTemporaryDir *home = nullptr;

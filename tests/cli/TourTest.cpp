@@ -1,6 +1,6 @@
 // lumir-cli tour on the demo database, run as a user runs it.
-#include <QCoreApplication>
-#include <QProcess>
+#include "CliProcess.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,26 +10,16 @@ class Tour : public testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_cli";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        lumir::test::EnsureCoreApplication();
         ASSERT_TRUE(home.isValid());
         dsn = QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"));
     }
 
     int Run(const QStringList &Args, QString &Out)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LUMIR_CLI_PATH), Args);
-        p.waitForFinished(300000);
-        Out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
+        const lumir::test::CliResult r = lumir::test::RunCli(home, Args);
+        Out = r.Out + r.Err;
+        return r.Status;
     }
 
     QTemporaryDir home;

@@ -3,6 +3,8 @@
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 
+#include <future>
+
 namespace lumir {
 
 std::vector<FormulaTitle> ReadFormulaTitles(TAppDB &Db, int FormKey, int Type)
@@ -84,17 +86,23 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
     if (Values.Rows() != info.Row() || Values.Columns() != info.Column())
         throw failed(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
     try {
-        // The check needs nothing from the database but the formulas, so it runs before anything is
-        // written: a form whose formula cannot be applied stores the values as a report with errors.
-        EntryCheck check;
-        try {
-            outcome.Correct = check.CheckEntryValues(Values, ReadFormulaTitles(Db, info.Key(), 1),
-                                                     ReadFormulaTitles(Db, info.Key(), 2));
-        } catch (const EntryCheckError &e) {
-            outcome.Correct = false;
-            outcome.CheckFailure = e.Message();
-        }
-        outcome.Lines = check.ErrorTexts();
+        // The check needs nothing from the database but the formulas: it runs on a second thread while the
+        // rows are written, and its outcome is awaited before the status. A form whose formula cannot be
+        // applied stores the values as a report with errors.
+        const std::vector<FormulaTitle> columnFormulas = ReadFormulaTitles(Db, info.Key(), 1);
+        const std::vector<FormulaTitle> rowFormulas = ReadFormulaTitles(Db, info.Key(), 2);
+        std::future<SaveOutcome> checked = std::async(std::launch::async, [&] {
+            SaveOutcome o;
+            EntryCheck check;
+            try {
+                o.Correct = check.CheckEntryValues(Values, columnFormulas, rowFormulas);
+            } catch (const EntryCheckError &e) {
+                o.Correct = false;
+                o.CheckFailure = e.Message();
+            }
+            o.Lines = check.ErrorTexts();
+            return o;
+        });
 
         TAppDB::Transaction transaction(Db);
         if (!Db.BaseReportOpen(info, QString()))
@@ -124,6 +132,7 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
             sheet.Post();
         }
         Db.BaseSheetWrite();
+        outcome = checked.get();
         if (!Db.BaseReportStatus(info.Key(), outcome.Correct ? 1 : 2))
             throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
         transaction.Commit();

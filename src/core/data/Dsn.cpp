@@ -101,7 +101,9 @@ QString DsnText(const NolRecsBaseServer &Profile)
         url.setPath(QLatin1Char('/') + Profile.rcdDataWare);
         if (mssql)
             url.setQuery(Profile.rcdAuth ? QStringLiteral("auth=server") : QStringLiteral("auth=windows"));
-        return url.toString();
+        // Spaces and the characters a URL may not hold as they are stay percent-encoded, so the name reads
+        // back as the same profile; letters of other scripts stay readable.
+        return url.toString(QUrl::EncodeSpaces | QUrl::EncodeReserved);
     }
     }
     return {};

@@ -183,6 +183,9 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
     for (int attempt = 0;; ++attempt) {
         if (m_trace)
             m_trace(Canonical, text);
+        if (StatementFaults::Due())
+            throw DataError(DataError::Kind::Statement,
+                            FailureText(DataError::Kind::Statement, StatementFaults::Words()));
         auto q = std::make_unique<QSqlQuery>(m_engine->Database());
         q->setForwardOnly(true);
         bool ok;
@@ -221,6 +224,8 @@ void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
     const QString text = m_engine->Translate(Canonical);
     if (m_trace)
         m_trace(Canonical, text);
+    if (StatementFaults::Due())
+        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, StatementFaults::Words()));
     try {
         m_engine->StreamRows(text, Visit);
     } catch (const DataError &e) {
@@ -262,6 +267,9 @@ void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
         QList<DatasetField> fields;
         QList<QVariantList> rows;
         if (m_engine->FetchRows(text, fields, rows)) {
+            if (StatementFaults::Due())
+                throw DataError(DataError::Kind::Statement,
+                                FailureText(DataError::Kind::Statement, StatementFaults::Words()));
             if (m_trace)
                 m_trace(Canonical, text);
             Target.Load(fields, std::move(rows));
@@ -429,7 +437,7 @@ TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("begin transaction"), QStringLiteral("begin transaction"));
     QSqlDatabase db = m_db.m_engine->Database();
-    if (!db.transaction())
+    if (StatementFaults::Due() || !db.transaction())
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = true;
     m_db.m_inTransaction = true;
@@ -454,7 +462,7 @@ void TAppDB::Transaction::Commit()
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
     QSqlDatabase db = m_db.m_engine->Database();
-    if (!db.commit()) // still open: the destructor rolls back
+    if (StatementFaults::Due() || !db.commit()) // still open: the destructor rolls back
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = false;
     m_db.m_inTransaction = false;

@@ -350,6 +350,10 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
     check(mysql_stmt_prepare(stmt, utf8.constData(), static_cast<unsigned long>(utf8.size())) ||
           mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) || mysql_stmt_bind_param(stmt, bind.data()));
     Trace(insert + QStringLiteral(" -- executed once for %1 rows").arg(n));
+    if (StatementFaults::Due()) {
+        mysql_stmt_close(stmt);
+        throw failure(0, StatementFaults::Words().toUtf8().constData());
+    }
     check(mysql_stmt_execute(stmt));
     mysql_stmt_close(stmt);
     RowsFound = n;

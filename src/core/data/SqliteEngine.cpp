@@ -181,6 +181,7 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
         run("release lumir_bulk");
         return error;
     };
+    const bool faulty = StatementFaults::Due();
     Trace(QStringLiteral("savepoint lumir_bulk"));
     if (!run("savepoint lumir_bulk"))
         throw failure(nullptr);
@@ -216,7 +217,8 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
             if (rc != SQLITE_OK)
                 throw failure(statement);
         }
-        if (sqlite3_step(statement) != SQLITE_DONE)
+        // An injected failure meets the last row, when all the others are in: the savepoint must undo them.
+        if ((&row == &Rows.back() && faulty) || sqlite3_step(statement) != SQLITE_DONE)
             throw failure(statement);
         stored += sqlite3_changes(h);
         sqlite3_reset(statement);

@@ -85,9 +85,15 @@ void MariaDbEngine::Prepare(QSqlDatabase &Db)
 void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const ConnectOptions &Options)
 {
     const QString name = Profile.rcdDataWare;
-    if (!IsSqlIdentifier(name) || name.contains(QLatin1Char('.')))
+    // The server takes database names of at most 64 characters.
+    if (!IsSqlIdentifier(name) || name.contains(QLatin1Char('.')) || name.size() > 64)
         throw DataError(DataError::Kind::Usage, QStringLiteral("Өгөгдлийн сангийн нэр буруу байна: ") + name.left(64));
     const QString connection = QStringLiteral("lumir-create-database");
+    // The connection goes again on every way out, also when the server refuses.
+    struct Remove {
+        QString Name;
+        ~Remove() { QSqlDatabase::removeDatabase(Name); }
+    } remove{connection};
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
         NolRecsBaseServer server = Profile;
@@ -114,7 +120,6 @@ void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const Conne
         if (!ok)
             throw DataError(DataError::Kind::Statement, QStringLiteral("Өгөгдлийн сан үүсгэж чадсангүй. ") + error);
     }
-    QSqlDatabase::removeDatabase(connection);
 }
 
 DataError::Kind MariaDbEngine::Classify(const QSqlError &Error) const

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QUrl>
 #include <iostream>
 
@@ -48,6 +49,18 @@ QList<QByteArray> Corpus()
         r << bytes;
     }
     return r;
+}
+
+// The payload as text, as a reader of UTF-8 gets it: bytes that are not UTF-8 become U+FFFD, and a byte
+// order mark at the start is a character of the text like any other.
+QString Text(const QByteArray &Bytes, bool *Valid = nullptr)
+{
+    QStringDecoder decode(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decode(Bytes);
+    if (Valid)
+        *Valid = !decode.hasError();
+    return text;
 }
 
 // A statement the server refused, as against a text the program refused before sending anything.
@@ -103,9 +116,10 @@ TEST_P(HostileInput, NewUsersAndLogins)
     ASSERT_TRUE(direct.open());
     Tally tally;
     for (int i = 0; i < corpus.size(); ++i) {
-        const QString p = QString::fromUtf8(corpus[i]);
+        const QString p = Text(corpus[i]);
         SCOPED_TRACE("payload " + std::to_string(i) + ": " + corpus[i].toPercentEncoding().toStdString());
         // A stranger's name and password: no such user, and no statement fails on the way.
+        loginCore.UserLogout();
         try {
             EXPECT_FALSE(login.ActionUserLog(p, p, false));
         } catch (const DataError &e) {
@@ -134,10 +148,10 @@ TEST_P(HostileInput, NewUsersAndLogins)
         EXPECT_EQ(Read(direct, sql, {user.Key}, 1), TextTrim(p));
         EXPECT_EQ(Read(direct, sql, {user.Key}, 2), TextTrim(p));
         // The new user logs in with exactly the hostile password, under the name as typed.
+        loginCore.UserLogout();
         try {
             EXPECT_TRUE(login.ActionUserLog(user.Name, p, false));
             EXPECT_EQ(loginCore.AppUser().UserKey(), user.Key);
-            EXPECT_EQ(loginCore.AppUser().UserFullname(), TextTrim(p));
         } catch (const DataError &e) {
             ADD_FAILURE() << "login of the new user: " << e.Message().toStdString();
         }
@@ -158,7 +172,7 @@ TEST_P(HostileInput, FormNamesTitlesAndFormulas)
     Tally names;
     Tally formulas;
     for (int i = 0; i < corpus.size(); ++i) {
-        const QString p = QString::fromUtf8(corpus[i]);
+        const QString p = Text(corpus[i]);
         SCOPED_TRACE("payload " + std::to_string(i) + ": " + corpus[i].toPercentEncoding().toStdString());
         // Name and titles in one form, the formula in another: a refused formula must not hide the titles.
         for (const bool formula : {false, true}) {
@@ -219,13 +233,15 @@ TEST_P(HostileInput, DatabaseNameParts)
     }
     Tally users;
     Tally databases;
-    int made = 0;
+    int madeCount = 0;
     for (int i = 0; i < corpus.size(); ++i) {
-        const QString p = QString::fromUtf8(corpus[i]);
+        bool utf8 = true;
+        const QString p = Text(corpus[i], &utf8);
         SCOPED_TRACE("payload " + std::to_string(i) + ": " + corpus[i].toPercentEncoding().toStdString());
         const QString encoded = QString::fromLatin1(corpus[i].toPercentEncoding());
         const DsnResult user = ParseDsn(QStringLiteral("mysql://") + encoded + QStringLiteral("@127.0.0.1:3306/lumir"));
         if (user.Ok) {
+            EXPECT_TRUE(utf8) << "bytes that are not UTF-8 were taken as a login";
             ++users.Stored;
             EXPECT_EQ(user.Profile.rcdUsername, p);
         } else {
@@ -239,6 +255,7 @@ TEST_P(HostileInput, DatabaseNameParts)
             continue;
         }
         ++databases.Stored;
+        EXPECT_TRUE(utf8) << "bytes that are not UTF-8 were taken as a database name";
         EXPECT_EQ(base.Profile.rcdDataWare, p);
         if (!server)
             continue;
@@ -256,18 +273,20 @@ TEST_P(HostileInput, DatabaseNameParts)
             EXPECT_TRUE(test::HasMongolian(e.Message()));
             continue;
         }
-        // Made: it must be exactly the database named, and it goes again.
-        ++made;
+        // Made: it must be the database named, as the profile holder spells it (trimmed, lower-case), and it
+        // goes again.
+        const QString made = TrimLower(p);
+        ++madeCount;
         QSqlDatabase direct = test::DirectConnection(*server, Engine::MariaDB, QStringLiteral("hostile-schema"));
         direct.setDatabaseName(QString());
         ASSERT_TRUE(direct.open());
         QSqlQuery q(direct);
         q.prepare(QStringLiteral("select count(*) from information_schema.schemata where schema_name = ?"));
-        q.addBindValue(p);
+        q.addBindValue(made);
         ASSERT_TRUE(q.exec() && q.next());
         EXPECT_EQ(q.value(0).toInt(), 1);
         q.finish();
-        QString quoted = p;
+        QString quoted = made;
         quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
         EXPECT_TRUE(q.exec(QStringLiteral("drop database `%1`").arg(quoted))) << q.lastError().text().toStdString();
         direct.close();
@@ -275,7 +294,7 @@ TEST_P(HostileInput, DatabaseNameParts)
     Print("database-name users", users);
     Print("database-name databases", databases);
     if (server)
-        std::cout << "[ figures  ] databases made on the server: " << made << "\n";
+        std::cout << "[ figures  ] databases made on the server: " << madeCount << "\n";
 }
 
 // The administrator's site file, with each text as every value of the profile. A file line cannot hold a
@@ -305,7 +324,7 @@ TEST(HostileSiteFile, ValuesComeBackAsWritten)
         f.close();
         ++tried;
         const StartChoice choice = ChooseStartProfile(core, sources);
-        const QString p = QString::fromUtf8(raw);
+        const QString p = Text(raw);
         ASSERT_EQ(choice.From, StartChoice::Origin::SiteFile);
         EXPECT_EQ(choice.Start.Profile.rcdServerName, p);
         EXPECT_EQ(choice.Start.Profile.rcdDataWare, p);

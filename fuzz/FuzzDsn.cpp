@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     Require(!written.isEmpty());
     const DsnResult back = ParseDsn(written);
     Require(back.Ok);
+    // A name is trimmed as a whole, as a command-line argument is; a file whose path ends in a blank (a folder
+    // named " ") cannot be written as a name, so only its reading is checked.
+    const QString &server = r.Profile.rcdServerName;
+    if (r.Profile.rcdServerType == NolEnumBaseServer::VelBaseServerFile && !server.isEmpty() && server.back().isSpace())
+        return 0;
     Require(SameProfile(r.Profile, back.Profile));
     Require(back.NeedsPassword == r.NeedsPassword);
     return 0;

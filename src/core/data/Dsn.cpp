@@ -81,6 +81,9 @@ DsnResult ParseDsn(const QString &Dsn)
         return Failed(text, QStringLiteral("Хост болон өгөгдлийн сангийн нэр шаардлагатай."));
     const bool mssql = scheme == QLatin1String("mssql");
     const int port = url.port(mssql ? 1433 : 3306);
+    // Port 0 names no server; the profile would quietly reach the default port instead.
+    if (port < 1)
+        return Failed(text, QStringLiteral("Порт 1 ... 65535 байна."));
     const QString hostText = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     p.rcdServerType = mssql ? NolEnumBaseServer::VelBaseServerMSSQL : NolEnumBaseServer::VelBaseServerMySQL;
     p.rcdServerName = hostText + (mssql ? QLatin1Char(',') : QLatin1Char(':')) + QString::number(port);

@@ -174,7 +174,8 @@ TEST(Dsn, EveryFormBecomesAProfile)
     }
     for (const char *bad : {"", "file:", "sqlite:/x.db", "mysql://lumir:secret@host/db", "mysql://host/db",
                             "mysql://u@host/", "mysql://u@host/a/b", "mssql://u@host/db?auth=kerberos",
-                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db"}) {
+                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db",
+                            "mssql://s@host:0/db"}) {
         const DsnResult r = ParseDsn(QString::fromUtf8(bad));
         EXPECT_FALSE(r.Ok) << bad;
         EXPECT_TRUE(r.Error.startsWith(QStringLiteral("Өгөгдлийн сангийн хаяг буруу байна"))) << bad;

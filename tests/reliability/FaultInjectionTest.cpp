@@ -26,6 +26,8 @@ struct Operation {
     QString Password;
     std::function<void(TAppDB &)> Prepare;  // brings the seeded database to the state before the operation
     std::function<Outcome(TAppDB &)> Run;
+    // A server may give the operation up for a deadlock at any statement; it then runs again by itself.
+    bool SurvivesDeadlocks = false;
 };
 
 Outcome Attempt(const std::function<Outcome(TAppDB &)> &Run, TAppDB &Db)
@@ -71,7 +73,8 @@ std::vector<Operation> Operations()
          [](TAppDB &Db) {
              SaveReport(Db, test::FormInfo(test::SmallForm, 4, 3), Grid(4, 3, 500));
              return Outcome{true, QString()};
-         }},
+         },
+         true},
         {"store a check result", test::UnitB, test::UnitPassword,
          [status](TAppDB &Db) {
              status(Db);
@@ -138,8 +141,11 @@ TEST_P(FaultInjection, EveryStatementOfAnOperationMayFail)
             direct.close();
         }
 
+        int beginAt = 0;
+        int commitAt = 0;
         // One copy of the database per run: runs and their snapshots never meet.
-        const auto run = [&](int FailAt, Outcome &Result, QStringList &State, Outcome *Again) {
+        const auto run = [&](int FailAt, Outcome &Result, QStringList &State, Outcome *Again,
+                             DataError::Kind As = DataError::Kind::Statement) {
             test::DatabaseCopy copy(base.Profile(), GetParam());
             ASSERT_TRUE(copy.Ready());
             TAppCore core(std::make_unique<test::MemoryVault>());
@@ -147,7 +153,15 @@ TEST_P(FaultInjection, EveryStatementOfAnOperationMayFail)
             if (!op.Login.isEmpty()) {
                 ASSERT_TRUE(db.ActionUserLog(op.Login, op.Password, false));
             }
-            test::StatementFaultsArmed armed(FailAt);
+            // Where the operation's unit of work begins and commits, by the statement count (clean run only).
+            if (FailAt == 0)
+                db.SetSqlTrace([&](const QString &Canonical, const QString &) {
+                    if (Canonical == QLatin1String("begin transaction"))
+                        beginAt = StatementFaults::Counted() + 1;
+                    else if (Canonical == QLatin1String("commit"))
+                        commitAt = StatementFaults::Counted() + 1;
+                });
+            test::StatementFaultsArmed armed(FailAt, As);
             Result = Attempt(op.Run, db);
             armed.Release();
             QSqlDatabase direct = copy.Direct();
@@ -193,6 +207,21 @@ TEST_P(FaultInjection, EveryStatementOfAnOperationMayFail)
                 EXPECT_TRUE(recovered == after) << "running the operation again did not end in the clean state:\n"
                                                 << Difference(recovered, after);
             }
+        }
+        // Deadlocks are the server's own (SQLite has none of this kind), and only a statement that takes locks
+        // inside the unit of work meets one.
+        if (!op.SurvivesDeadlocks || GetParam() != Engine::MariaDB)
+            continue;
+        ASSERT_GT(beginAt, 0);
+        ASSERT_GT(commitAt, beginAt + 1);
+        for (int k = beginAt + 1; k < commitAt; ++k) {
+            SCOPED_TRACE("statement " + std::to_string(k) + " of " + std::to_string(statements) + " meets a deadlock");
+            Outcome result;
+            QStringList state;
+            run(k, result, state, nullptr, DataError::Kind::Deadlock);
+            ++injected;
+            EXPECT_TRUE(result.Ok) << result.Message.toStdString();
+            EXPECT_TRUE(state == after) << Difference(state, after);
         }
     }
     std::cout << "[ figures  ] " << test::EngineName({GetParam(), 0}) << ": " << injected << " faults injected\n";

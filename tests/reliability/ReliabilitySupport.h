@@ -56,7 +56,10 @@ QSqlDatabase DirectConnection(const NolRecsBaseServer &Profile, Engine Kind, con
 // Arms the statement faults for a scope (see StatementFaults); released at the latest when the scope ends.
 class StatementFaultsArmed {
 public:
-    explicit StatementFaultsArmed(int FailAt) { StatementFaults::Arm(FailAt); }
+    explicit StatementFaultsArmed(int FailAt, DataError::Kind As = DataError::Kind::Statement)
+    {
+        StatementFaults::Arm(FailAt, As);
+    }
     ~StatementFaultsArmed() { Release(); }
     StatementFaultsArmed(const StatementFaultsArmed &) = delete;
     StatementFaultsArmed &operator=(const StatementFaultsArmed &) = delete;

@@ -35,6 +35,12 @@ QString FailureText(DataError::Kind Kind, const QString &Detail)
     }
 }
 
+// The failure StatementFaults asks for, as the server's refusal of that kind reads.
+DataError InjectedFailure()
+{
+    return DataError(StatementFaults::Kind(), FailureText(StatementFaults::Kind(), StatementFaults::Words()));
+}
+
 } // namespace
 
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
@@ -184,8 +190,7 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
         if (m_trace)
             m_trace(Canonical, text);
         if (StatementFaults::Due())
-            throw DataError(DataError::Kind::Statement,
-                            FailureText(DataError::Kind::Statement, StatementFaults::Words()));
+            throw InjectedFailure();
         auto q = std::make_unique<QSqlQuery>(m_engine->Database());
         q->setForwardOnly(true);
         bool ok;
@@ -225,7 +230,7 @@ void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
     if (m_trace)
         m_trace(Canonical, text);
     if (StatementFaults::Due())
-        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, StatementFaults::Words()));
+        throw InjectedFailure();
     try {
         m_engine->StreamRows(text, Visit);
     } catch (const DataError &e) {
@@ -268,8 +273,7 @@ void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
         QList<QVariantList> rows;
         if (m_engine->FetchRows(text, fields, rows)) {
             if (StatementFaults::Due())
-                throw DataError(DataError::Kind::Statement,
-                                FailureText(DataError::Kind::Statement, StatementFaults::Words()));
+                throw InjectedFailure();
             if (m_trace)
                 m_trace(Canonical, text);
             Target.Load(fields, std::move(rows));
@@ -437,7 +441,9 @@ TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("begin transaction"), QStringLiteral("begin transaction"));
     QSqlDatabase db = m_db.m_engine->Database();
-    if (StatementFaults::Due() || !db.transaction())
+    if (StatementFaults::Due())
+        throw InjectedFailure();
+    if (!db.transaction())
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = true;
     m_db.m_inTransaction = true;
@@ -462,7 +468,9 @@ void TAppDB::Transaction::Commit()
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
     QSqlDatabase db = m_db.m_engine->Database();
-    if (StatementFaults::Due() || !db.commit()) // still open: the destructor rolls back
+    if (StatementFaults::Due())
+        throw InjectedFailure(); // still open: the destructor rolls back
+    if (!db.commit()) // still open: the destructor rolls back
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = false;
     m_db.m_inTransaction = false;

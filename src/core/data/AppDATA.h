@@ -176,6 +176,9 @@ public:
         bool m_open = false;
     };
 
+    // Whether a unit of work is open (rows written now arrive with it or not at all).
+    bool InTransaction() const { return m_inTransaction; }
+
     // Connections to servers are remembered in the settings after they open (the program's next start
     // uses them); tools that only visit a database switch that off.
     void SetRememberConnection(bool Value) { m_remember = Value; }

@@ -18,12 +18,14 @@ namespace {
 std::atomic<bool> FaultsArmed{false};
 std::atomic<int> FaultCount{0};
 std::atomic<int> FaultAt{0};
+std::atomic<DataError::Kind> FaultKind{DataError::Kind::Statement};
 } // namespace
 
-void StatementFaults::Arm(int FailAt)
+void StatementFaults::Arm(int FailAt, DataError::Kind As)
 {
     FaultCount = 0;
     FaultAt = FailAt;
+    FaultKind = As;
     FaultsArmed = true;
 }
 
@@ -38,6 +40,8 @@ bool StatementFaults::Due()
     const int n = ++FaultCount;
     return n == FaultAt.load();
 }
+
+DataError::Kind StatementFaults::Kind() { return FaultKind; }
 
 QString StatementFaults::Words() { return QStringLiteral("(туршилтаар зогсоосон хүсэлт)"); }
 

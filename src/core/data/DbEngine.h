@@ -28,13 +28,15 @@ namespace lumir {
 // arms it; when off, each statement costs one relaxed atomic read.
 class StatementFaults {
 public:
-    static void Arm(int FailAt);
+    // As: the kind of refusal the failure plays (a deadlock, a broken statement ...).
+    static void Arm(int FailAt, DataError::Kind As = DataError::Kind::Statement);
     static void Disarm();
     // Statements counted since Arm.
     static int Counted();
     // Counts one statement about to be sent; true when it is to fail.
     static bool Due();
-    // The server's words of an injected failure.
+    // The kind and the server's words of an injected failure.
+    static DataError::Kind Kind();
     static QString Words();
 };
 

@@ -21,6 +21,8 @@ DataError::Kind KindOfServerError(int code)
     switch (code) {
     case 1062: // duplicate entry
         return DataError::Kind::DuplicateKey;
+    case 1213: // deadlock found when trying to get lock; the transaction was rolled back
+        return DataError::Kind::Deadlock;
     case 1927: // connection was killed
     case 2006: // server has gone away
     case 2013: // lost connection during query
@@ -357,7 +359,8 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
     Trace(insert + QStringLiteral(" -- executed once for %1 rows").arg(n));
     if (StatementFaults::Due()) {
         mysql_stmt_close(stmt);
-        throw failure(0, StatementFaults::Words().toUtf8().constData());
+        throw DataError(StatementFaults::Kind(),
+                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
     }
     check(mysql_stmt_execute(stmt));
     mysql_stmt_close(stmt);

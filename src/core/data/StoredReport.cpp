@@ -3,6 +3,10 @@
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace lumir {
 
 std::vector<FormulaTitle> ReadFormulaTitles(TAppDB &Db, int FormKey, int Type)
@@ -73,6 +77,48 @@ std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form,
 
 QString NothingSavedText() { return QStringLiteral("Тайланг хадгалж чадсангүй, юу ч хадгалагдаагүй."); }
 
+namespace {
+
+constexpr int MaxSaveAttempts = 5;
+
+// One attempt of a save: every row of the sheet and the status in one transaction.
+void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, bool Correct)
+{
+    TAppDB::Transaction transaction(Db);
+    if (!Db.BaseReportOpen(Form, QString()))
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+    Dataset &sheet = Db.TviewSheet();
+    // The rows are posted into the sheet's cache and go to the server in one write below.
+    struct CacheScope {
+        Dataset &Sheet;
+        bool Was = Sheet.CachedUpdates();
+        ~CacheScope() { Sheet.SetCachedUpdates(Was); }
+    } cache{sheet};
+    sheet.SetCachedUpdates(true);
+    const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
+    std::vector<int> valueField(Form.Column() + 1, -1);
+    for (int c = 1; c <= Form.Column(); ++c)
+        valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
+    std::vector<bool> written(Form.Row() + 1, false);
+    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+        const int r = sheet.Value(num).toInt();
+        if (r < 1 || r > Form.Row() || written[r])
+            continue;
+        written[r] = true;
+        sheet.Edit();
+        for (int c = 1; c <= Form.Column(); ++c)
+            if (valueField[c] >= 0)
+                sheet.SetValue(valueField[c], Values.IsEmpty(r, c) ? QVariant() : QVariant(Values.Value(r, c)));
+        sheet.Post();
+    }
+    Db.BaseSheetWrite();
+    if (!Db.BaseReportStatus(Form.Key(), Correct ? 1 : 2))
+        throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
+    transaction.Commit();
+}
+
+} // namespace
+
 SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values)
 {
     SaveOutcome outcome;
@@ -96,37 +142,19 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         }
         outcome.Lines = check.ErrorTexts();
 
-        TAppDB::Transaction transaction(Db);
-        if (!Db.BaseReportOpen(info, QString()))
-            throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
-        Dataset &sheet = Db.TviewSheet();
-        // The rows are posted into the sheet's cache and go to the server in one write below.
-        struct CacheScope {
-            Dataset &Sheet;
-            bool Was = Sheet.CachedUpdates();
-            ~CacheScope() { Sheet.SetCachedUpdates(Was); }
-        } cache{sheet};
-        sheet.SetCachedUpdates(true);
-        const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
-        std::vector<int> valueField(info.Column() + 1, -1);
-        for (int c = 1; c <= info.Column(); ++c)
-            valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
-        std::vector<bool> written(info.Row() + 1, false);
-        for (sheet.First(); !sheet.Eof(); sheet.Next()) {
-            const int r = sheet.Value(num).toInt();
-            if (r < 1 || r > info.Row() || written[r])
-                continue;
-            written[r] = true;
-            sheet.Edit();
-            for (int c = 1; c <= info.Column(); ++c)
-                if (valueField[c] >= 0)
-                    sheet.SetValue(valueField[c], Values.IsEmpty(r, c) ? QVariant() : QVariant(Values.Value(r, c)));
-            sheet.Post();
+        // A server that gives this save up to let another client's transaction through (a deadlock) has
+        // undone all of it; the save then runs again, a few times, before the user is told.
+        const bool outermost = !Db.InTransaction();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                StoreSheet(Db, info, Values, outcome.Correct);
+                break;
+            } catch (const DataError &e) {
+                if (e.ErrorKind() != DataError::Kind::Deadlock || !outermost || attempt >= MaxSaveAttempts)
+                    throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt * (5 + std::rand() % 20)));
         }
-        Db.BaseSheetWrite();
-        if (!Db.BaseReportStatus(info.Key(), outcome.Correct ? 1 : 2))
-            throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
-        transaction.Commit();
     } catch (const DataError &e) {
         if (e.Message().startsWith(NothingSavedText()))
             throw;
@@ -134,5 +162,6 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
     }
     return outcome;
 }
+
 
 } // namespace lumir

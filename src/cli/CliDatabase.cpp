@@ -58,6 +58,7 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
             start.Profile.rcdPassword = ReadSecret(QStringLiteral("Өгөгдлийн сангийн нууц үг: ")).value_or(QString());
         }
         start.WorkYear = SiteWorkYear(DefaultStartSources({}));
+        start.KeepPlainPasswords = SiteKeepsPlainPasswords(DefaultStartSources({}));
     } else {
         start = ChooseStartProfile(*m_core, DefaultStartSources({})).Start;
     }
@@ -83,6 +84,12 @@ int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure)
         return Body();
     } catch (const DataError &e) {
         Err << e.Message() << "\n";
+        return Failure;
+    } catch (const std::exception &e) {
+        Err << QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй: ") << QString::fromUtf8(e.what()) << "\n";
+        return Failure;
+    } catch (...) {
+        Err << QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй.\n");
         return Failure;
     }
 }

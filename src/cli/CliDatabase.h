@@ -38,7 +38,8 @@ private:
     QString m_where;
 };
 
-// Runs Body and turns a data-layer error into its message and the exit status Failure.
+// Runs Body and turns any error into its message and the exit status Failure: a data-layer error with its own
+// sentence, anything else with a sentence that says the command failed.
 int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure = 1);
 
 int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err);

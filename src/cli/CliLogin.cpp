@@ -23,6 +23,8 @@ bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
     Db.Core().UserLogout();
     if (!Db.ActionUserLog(name, password, false)) {
         Err << QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна.\n");
+        if (Db.LastLoginWait() > 0)
+            Err << LoginWaitText(Db.LastLoginWait()) << "\n";
         return false;
     }
     return true;

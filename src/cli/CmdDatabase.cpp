@@ -17,6 +17,12 @@ int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             Out << QStringLiteral("Бүх хүснэгт аль хэдийн байна.\n");
         else
             Out << QStringLiteral("Хүснэгт үүсгэв: ") << created.join(QStringLiteral(", ")) << "\n";
+        // Reported, not mended: which row of a doubled name is the right one only the administrator knows.
+        const QStringList doubled = cli.Db().UserNameDuplicates();
+        if (!doubled.isEmpty())
+            Err << QStringLiteral("Давхардсан нэвтрэх нэр (нэр бүр нэг хэрэглэгчийнх байх ёстой; засах хүртэл эдгээр "
+                                  "нэрээр нэвтрэх боломжгүй): ")
+                << doubled.join(QStringLiteral(", ")) << "\n";
         return 0;
     });
 }

@@ -6,6 +6,7 @@
 #include "foundation/NolCore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -95,6 +96,18 @@ TEST_F(Cli, DbInitCreatesTheFixedTablesOnce)
     r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("Бүх хүснэгт аль хэдийн байна."))) << r.out.toStdString();
+}
+
+// A settings file that cannot be read is warned about once; the command runs on.
+TEST_F(Cli, AnUnreadableSettingsFileIsWarnedAboutAndTheCommandRuns)
+{
+    ASSERT_TRUE(QDir().mkpath(
+        home.filePath(QStringLiteral("config/vardo-lumir-registry/HKEY_CURRENT_USER/Software/Vardo-Lumir.ini"))));
+    // Without --database the program reads its settings for the profile that last connected.
+    const Result r = Run({QStringLiteral("db"), QStringLiteral("init")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/vardo-lumir/lumir.db"))));
+    EXPECT_EQ(r.err.count(QStringLiteral("Vardo-Lumir.ini")), 1) << r.err.toStdString();
 }
 
 TEST_F(Cli, TraceSqlWritesEveryStatementWithTheEnginesText)

@@ -107,12 +107,14 @@ private slots:
     void statusFollowsConnectionAndLogin();
     void loginRefusedOrCancelled();
     void loginRefusedWithChildOpen();
+    void repeatedFailedLoginsSayTheyWaited();
     void commandsNeedingLoginAskFirst();
     void passwordChange();
     void serverSettingsStartFromDefaultProfile();
     void serverSettingsRefusedWithChildOpen();
     void notConnectedWithoutError();
     void connectionErrorShownAndWindowUsable();
+    void databaseErrorDetailsNameTheOperationAndStatement();
     void colours();
     void exitRefusedWithChildOpen();
     void windowListAndCascade();
@@ -372,6 +374,23 @@ void MainWindowTests::loginRefusedOrCancelled()
     QVERIFY(!m_core->AppUser().UserLog());
 }
 
+void MainWindowTests::repeatedFailedLoginsSayTheyWaited()
+{
+    QList<int> waits;
+    m_program->Data().Throttle().SetSleep([&waits](int Seconds) { waits << Seconds; });
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("guess")));
+    // Five refusals say nothing; the sixth answer was held back, and the user is told for how long.
+    for (int i = 0; i < 6; ++i)
+        Action("ActionFileUser")->trigger();
+    QCOMPARE(waits, (QList<int>{0, 0, 0, 0, 0, 1}));
+    QCOMPARE(script.Shown.count(QStringLiteral("TToolLogin")), 6);
+    QCOMPARE(script.Shown.size(), 7);
+    QVERIFY2(script.Shown.last().startsWith(QStringLiteral("CommandError | ") + LoginWaitText(1)),
+             qPrintable(script.Shown.last()));
+    QVERIFY(!m_core->AppUser().UserLog());
+}
+
 void MainWindowTests::loginRefusedWithChildOpen()
 {
     LogIn(Unit3);
@@ -501,6 +520,24 @@ void MainWindowTests::connectionErrorShownAndWindowUsable()
     script.Shown.clear();
     Action("ActionHelpAbout")->trigger();
     QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowAbout")});
+}
+
+void MainWindowTests::databaseErrorDetailsNameTheOperationAndStatement()
+{
+    QVERIFY(m_program->Data().ServerActive());
+    m_program->Data().EventSqlRun(QStringLiteral("drop table LUMIRUSER"), false);
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
+    QString details;
+    script.On(QStringLiteral("CommandError"), [&details](QDialog &D) {
+        details = static_cast<QMessageBox &>(D).detailedText();
+        return int(QMessageBox::Ok);
+    });
+    Action("ActionFileUser")->trigger();
+    QCOMPARE(script.Shown.size(), 2);
+    QVERIFY(script.Shown[1].startsWith(QStringLiteral("CommandError | Мэдээллийн сантай ажиллах үед алдаа гарлаа.")));
+    QCOMPARE(details, QStringLiteral("Үйлдэл: ActionUserLog\nSQL: select *  from LUMIRUSER where USERNAME='") + Unit3 +
+                          QStringLiteral("'"));
 }
 
 void MainWindowTests::colours()

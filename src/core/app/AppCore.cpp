@@ -92,7 +92,8 @@ void TAppCore::SaveServerSettings(bool Connected)
     m_option->EventOptionWriteBoolean(QStringLiteral("Connected"), Connected);
     const QString account = VaultAccount(int(p.rcdServerType), TextLower(p.rcdServerName), TextLower(p.rcdDataWare),
                                          TextLower(p.rcdUsername));
-    const QString password = TextTrim(p.rcdPassword);
+    // As typed: a blank at either end is part of a password, and a trimmed one would never log in.
+    const QString &password = p.rcdPassword;
     if (password.isEmpty())
         m_vault->Remove(account);
     else

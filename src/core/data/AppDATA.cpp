@@ -1,16 +1,20 @@
 #include "AppDATA.h"
 
+#include "BulkStatements.h"
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
+#include <QLoggingCategory>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace lumir {
+
+Q_LOGGING_CATEGORY(lcData, "lumir.data")
 
 namespace {
 
@@ -45,6 +49,8 @@ DataError InjectedFailure()
 
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
 {
+    m_options.CreatableFile = Start.CreatableFile;
+    m_keepPlainPasswords = Start.KeepPlainPasswords;
     VolYear = YearEntry();
     TSarvikServer &server = m_core.AppServer();
     const NolRecsBaseServer &p = Start.Profile;
@@ -77,8 +83,26 @@ void TAppDB::SetSqlTrace(SqlTraceSink Sink)
         m_engine->SetTrace(m_trace);
 }
 
+void TAppDB::SetBulkBinding(bool Value)
+{
+    m_bulkBinding = Value;
+    if (m_engine)
+        m_engine->SetBulkBinding(Value);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Connection
+
+void TAppDB::EngineFor(NolEnumBaseServer Kind)
+{
+    if (m_engine && m_engineKind == Kind)
+        return;
+    m_engine.reset();
+    m_engine = MakeEngine(Kind);
+    m_engineKind = Kind;
+    m_engine->SetTrace(m_trace);
+    m_engine->SetBulkBinding(m_bulkBinding);
+}
 
 bool TAppDB::EventServerOpen()
 {
@@ -90,17 +114,13 @@ bool TAppDB::EventServerOpen()
     m_emptyTable.clear();
     std::optional<DataError> failure;
     try {
-        if (!m_engine || m_engineKind != profile.rcdServerType) {
-            m_engine.reset();
-            m_engine = MakeEngine(profile.rcdServerType);
-            m_engineKind = profile.rcdServerType;
-            m_engine->SetTrace(m_trace);
-        }
+        EngineFor(profile.rcdServerType);
         m_engine->Open(profile, m_options);
     } catch (const DataError &e) {
         failure = e;
     }
     if (m_engine && m_engine->IsOpen()) {
+        m_openedProfile = profile;
         server.SetBaseLog(true);
         VolYear = YearEntry();
         if (m_remember)
@@ -140,7 +160,7 @@ bool TAppDB::MainDATAConnectionLost(QString *Failure)
 {
     try {
         if (m_engine)
-            m_engine->Open(m_core.AppServer().ServerInfo(), m_options);
+            m_engine->Open(m_openedProfile, m_options);
     } catch (const DataError &e) {
         if (Failure)
             *Failure = e.Message();
@@ -181,10 +201,27 @@ int TAppDB::YearCalcFor(const QDate &Date)
 // ---------------------------------------------------------------------------------------------------------
 // Statements
 
+void TAppDB::RequireUnitIntact()
+{
+    if (m_inTransaction && m_transactionBroken)
+        throw DataError(DataError::Kind::ConnectionLost,
+                        FailureText(DataError::Kind::ConnectionLost,
+                                    QStringLiteral("Эхэлсэн ажил бүхэлдээ цуцлагдсан тул юу ч хадгалагдаагүй.")));
+}
+
+void TAppDB::NoteFailure(DataError::Kind Kind)
+{
+    if (Kind == DataError::Kind::ConnectionLost && m_inTransaction)
+        m_transactionBroken = true;
+}
+
 std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows, bool EngineText)
 {
+    RequireUnitIntact();
     if (!m_engine || !m_engine->IsOpen())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    for (const QVariant &v : Binds)
+        RequireFinite(v);
     const QString text = EngineText ? Canonical : m_engine->Translate(Canonical);
     for (int attempt = 0;; ++attempt) {
         if (m_trace)
@@ -208,24 +245,36 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
         q.reset();
         const DataError::Kind kind = m_engine->Classify(error);
         QString detail = error.text();
-        if (kind == DataError::Kind::ConnectionLost) {
+        if (kind == DataError::Kind::ConnectionLost && m_inTransaction) {
+            // No new connection while a unit of work is open: what the server had of the unit is gone, and
+            // statements sent on a new connection would each commit by themselves. The unit fails whole and
+            // the connection is reopened when it ends.
+            NoteFailure(kind);
+        } else if (kind == DataError::Kind::ConnectionLost) {
             QString reopen;
             // A read may simply be sent again on the new connection; a write may have reached the server
             // before the line broke, so its error goes to the user instead.
-            // Inside a transaction even a read may not go to a new connection: the writes before it are gone.
-            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0 && !m_inTransaction)
+            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0)
                 continue;
             if (!reopen.isEmpty())
                 detail += QLatin1Char(' ') + reopen;
         }
-        throw DataError(kind, FailureText(kind, detail));
+        throw Failure(DataError(kind, FailureText(kind, detail)), text);
     }
+}
+
+DataError TAppDB::Failure(DataError Error, const QString &Statement) const
+{
+    Error.SetContext(m_operation, Statement);
+    qCWarning(lcData).noquote() << Error.Message() << '\n' << Error.Details();
+    return Error;
 }
 
 void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
 {
     if (!m_engine || !m_engine->IsOpen())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    RequireUnitIntact();
     const QString text = m_engine->Translate(Canonical);
     if (m_trace)
         m_trace(Canonical, text);
@@ -234,9 +283,10 @@ void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
     try {
         m_engine->StreamRows(text, Visit);
     } catch (const DataError &e) {
+        NoteFailure(e.ErrorKind());
         if (e.ErrorKind() == DataError::Kind::Conversion || e.ErrorKind() == DataError::Kind::Usage)
-            throw;
-        throw DataError(e.ErrorKind(), FailureText(e.ErrorKind(), e.Message()));
+            throw Failure(e, text);
+        throw Failure(DataError(e.ErrorKind(), FailureText(e.ErrorKind(), e.Message())), text);
     }
 }
 
@@ -267,6 +317,7 @@ void TAppDB::Reload(Dataset &Target)
 
 void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
 {
+    RequireUnitIntact();
     if (m_engine && m_engine->IsOpen()) {
         const QString text = m_engine->Translate(Canonical);
         QList<DatasetField> fields;
@@ -294,17 +345,29 @@ void TAppDB::Write(const BoundStatement &Statement)
                                                                    "хэрэглэгч өөрчилсөн байж магадгүй."));
 }
 
+std::unique_ptr<QSqlQuery> TAppDB::SendShared(const QString &Text, bool Open)
+{
+    m_queryView.Close();
+    m_queryView.SetSource(this, Text);
+    m_queryView.SetTable(QString(), {});
+    return Send(Text, {}, Open);
+}
+
 bool TAppDB::EventSqlRun(const QString &Text, bool Open)
 {
     if (!ServerActive())
         return false;
-    m_queryView.Close();
-    m_queryView.SetSource(this, Text);
-    m_queryView.SetTable(QString(), {});
-    auto q = Send(Text, {}, Open);
+    auto q = SendShared(Text, Open);
     if (Open)
         LoadResult(*q, m_queryView);
     return m_queryView.Active();
+}
+
+qint64 TAppDB::EventSqlChange(const QString &Text)
+{
+    if (!ServerActive())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    return SendShared(Text, false)->numRowsAffected();
 }
 
 bool TAppDB::EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text)
@@ -328,8 +391,12 @@ bool TAppDB::EventBaseTableFind(const QString &Value)
     const QString s = QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
                                   QStringLiteral("table_name=") + QuoteText(SqlEscape(Value)), QString());
     const bool found = EventSqlRun(s, true) && !m_queryView.IsEmpty();
-    if (found)
+    if (found) {
+        // The first time a value table is found on this connection its row index is made sure of.
+        if (IsValueTableName(TextTrim(Value)))
+            EventValueIndexEnsure(TextTrim(Value));
         m_knownTables.insert(name);
+    }
     return found;
 }
 
@@ -372,21 +439,47 @@ bool TAppDB::EventLastLogin()
 // ---------------------------------------------------------------------------------------------------------
 // Login
 
+QString DuplicateUserNameText(const QString &Name)
+{
+    return QStringLiteral("\"%1\" нэвтрэх нэр хэд хэдэн хэрэглэгчид давхардсан байна. Администратор давхардлыг "
+                          "арилгах хүртэл энэ нэрээр нэвтрэх, нууц үг солих боломжгүй.")
+        .arg(Name);
+}
+
 bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave)
 {
+    const OperationScope operation(*this, "ActionUserLog");
     TSarvikDataUser &user = m_core.AppUser();
     const QString n = TextLower(ValueName);
+    // Before anything is asked, so the wait tells nothing about the name or the password.
+    m_lastLoginWait = m_throttle.Wait(n);
+    struct Outcome {
+        LoginThrottle &Throttle;
+        const QString &Name;
+        bool Succeeded = false;
+        ~Outcome()
+        {
+            if (Succeeded)
+                Throttle.Succeeded(Name);
+            else
+                Throttle.Failed(Name);
+        }
+    } outcome{m_throttle, n};
     if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), n)) {
         SpendPasswordCheck(ValuePass);
         return user.UserLog();
     }
     Dataset &row = m_queryView;
+    // A name on several rows decides for none of them: whichever came first would be a matter of chance.
+    if (row.RecordCount() > 1)
+        throw DataError(DataError::Kind::Usage, DuplicateUserNameText(n));
     row.First();
     const QString stored = row.AsString(QStringLiteral("USERPASS"));
     if (!PasswordMatches(stored, ValuePass))
         return user.UserLog();
-    // A password still kept in plain text is replaced by its hash at the first login that proves it.
-    if (!IsPasswordHash(stored)) {
+    // A password still kept in plain text is replaced by its hash at the first login that proves it, unless
+    // the site keeps them plain for older clients.
+    if (!IsPasswordHash(stored) && !m_keepPlainPasswords) {
         row.Edit();
         row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
         row.Post();
@@ -409,6 +502,7 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     m_core.LoginLevel = row.AsInteger(QStringLiteral("REGIONSL"));
 
     user.SetUserLog(true);
+    outcome.Succeeded = true;
     EventLastLogin();
     m_core.SaveUserSettings(ValueSave);
     return user.UserLog();
@@ -416,10 +510,13 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
 
 bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
 {
+    const OperationScope operation(*this, "ActionUserPass");
     if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"),
                          TextLower(m_core.AppUser().UserName())))
         return false;
     Dataset &row = m_queryView;
+    if (row.RecordCount() > 1)
+        throw DataError(DataError::Kind::Usage, DuplicateUserNameText(TextLower(m_core.AppUser().UserName())));
     row.First();
     if (!PasswordMatches(row.AsString(QStringLiteral("USERPASS")), ValueOld))
         return false;
@@ -447,6 +544,7 @@ TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = true;
     m_db.m_inTransaction = true;
+    m_db.m_transactionBroken = false;
 }
 
 TAppDB::Transaction::~Transaction()
@@ -454,17 +552,21 @@ TAppDB::Transaction::~Transaction()
     if (!m_open)
         return;
     m_db.m_inTransaction = false;
+    const bool broken = std::exchange(m_db.m_transactionBroken, false);
     if (!m_db.m_engine)
         return;
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("rollback"), QStringLiteral("rollback"));
     m_db.m_engine->Database().rollback();
+    if (broken)
+        m_db.MainDATAConnectionLost(); // the connection the unit lost is reopened for what comes next
 }
 
 void TAppDB::Transaction::Commit()
 {
     if (!m_open)
         return;
+    m_db.RequireUnitIntact();
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
     QSqlDatabase db = m_db.m_engine->Database();
@@ -476,27 +578,60 @@ void TAppDB::Transaction::Commit()
     m_db.m_inTransaction = false;
 }
 
+bool TAppDB::EventIndexFind(const QString &Table, const QString &Index)
+{
+    if (!ServerActive())
+        return false;
+    auto q = Send(IndexFindStatement(m_engine->Engine(), Table, Index), {}, true, true);
+    return q->next();
+}
+
 QStringList TAppDB::CreateFixedTables()
 {
+    const OperationScope operation(*this, "CreateFixedTables");
     const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
-    if (!m_engine || m_engineKind != profile.rcdServerType) {
-        m_engine = MakeEngine(profile.rcdServerType);
-        m_engineKind = profile.rcdServerType;
-        m_engine->SetTrace(m_trace);
-    }
+    EngineFor(profile.rcdServerType);
+    // Set-up makes the database it is given, an embedded file too.
+    if (profile.rcdServerType == NolEnumBaseServer::VelBaseServerFile)
+        m_options.CreatableFile = profile.rcdServerName;
     m_engine->CreateDatabase(profile, m_options);
     if (!ServerActive())
         return {};
     QStringList created = m_engine->TakeCreatedTables();
     for (const TableDef &t : FixedTables()) {
-        if (TableFind(t.Name))
+        if (TableFind(t.Name)) {
+            for (int i = 0; i < t.UniqueIndexes.size(); ++i) {
+                if (EventIndexFind(t.Name, UniqueIndexName(t, i)))
+                    continue;
+                try {
+                    Send(UniqueIndexStatement(t, i), {}, false, true);
+                } catch (const DataError &e) {
+                    // Rows that break the index (doubled login names) stay; set-up reports them.
+                    if (e.ErrorKind() != DataError::Kind::DuplicateKey)
+                        throw;
+                }
+            }
             continue;
+        }
         for (const QString &s : CreateTableStatements(t, m_engine->Dialect()))
             Send(s, {}, false, true);
         m_knownTables.insert(t.Name);
         created << t.Name;
     }
     return created;
+}
+
+QStringList TAppDB::UserNameDuplicates()
+{
+    if (!TableFind(QStringLiteral("LUMIRUSER")))
+        return {};
+    QStringList names;
+    if (EventSqlRun(QStringLiteral("select USERNAME from LUMIRUSER group by USERNAME having count(*) > 1 order by "
+                                   "USERNAME"),
+                    true))
+        for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
+            names << m_queryView.AsString(QStringLiteral("USERNAME"));
+    return names;
 }
 
 } // namespace lumir

@@ -7,6 +7,7 @@
 
 #include "Dataset.h"
 #include "DbEngine.h"
+#include "LoginThrottle.h"
 #include "StartProfile.h"
 #include "app/AppCore.h"
 #include "report/ClassReport.h"
@@ -22,6 +23,9 @@
 class QSqlQuery;
 
 namespace lumir {
+
+// The sentence for a login name that more than one user row holds.
+QString DuplicateUserNameText(const QString &Name);
 
 class TAppDB final : public DatasetLink {
 public:
@@ -64,7 +68,11 @@ public:
     // The connection broke: reopen at once; the connected flag then tells whether that worked, the user
     // stays logged in. Failure receives the reopen's error text.
     bool MainDATAConnectionLost(QString *Failure = nullptr);
+    // Waits first when the name has failed often of late (see LoginThrottle); LastLoginWait then tells how
+    // long, for the caller's message.
     bool ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave);
+    int LastLoginWait() const { return m_lastLoginWait; }
+    LoginThrottle &Throttle() { return m_throttle; }
     bool ActionUserPass(const QString &ValueOld, const QString &ValueNew);
     bool EventBaseTableFind(const QString &Value);
 
@@ -72,6 +80,8 @@ public:
     bool EventServerOpen();
     void EventServerClose();
     bool EventSqlRun(const QString &Text, bool Open);
+    // Runs a statement without rows on the shared query; returns the number of rows it found.
+    qint64 EventSqlChange(const QString &Text);
     bool EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text);
     bool EventRecordFind(const QString &Table, const QString &Field, const QString &Value);
     int EventNextKey(const QString &Table, const QString &Field);
@@ -185,7 +195,14 @@ public:
 
     // Creates the fixed tables that are missing (and, on a server, the database itself when it does not
     // exist yet); returns the names of the tables it created.
+    // A fixed table made before one of its unique indexes was declared gets it here, unless the rows it
+    // holds break it (then it stays as it is: see UserNameDuplicates).
     QStringList CreateFixedTables();
+    // The login names that more than one user row holds (nobody logs in under them); empty when there is
+    // no user table.
+    QStringList UserNameDuplicates();
+    // Whether the table has an index of that name.
+    bool EventIndexFind(const QString &Table, const QString &Index);
 
     // DatasetLink: reading a dataset again, writing a posted row back. Also used to insert rows with bound
     // values (demo data, administration).
@@ -197,6 +214,9 @@ public:
     void SetLoginTimeout(int Seconds) { m_options.LoginTimeout = qMax(1, Seconds); }
     // Every statement sent goes to the sink (canonical text and the engine's text).
     void SetSqlTrace(SqlTraceSink Sink);
+    // Off: sheets are written as multi-row statements, the path of servers without the client's bulk
+    // execution (see DbEngine::SetBulkBinding).
+    void SetBulkBinding(bool Value);
 
 private:
     // Sends one canonical statement (or, with EngineText, one already in the engine's own words). A lost
@@ -205,6 +225,12 @@ private:
     std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
                                     bool EngineText = false);
     void LoadResult(QSqlQuery &Query, Dataset &Target);
+    // Sends a statement on the shared query, whose previous result it replaces.
+    std::unique_ptr<QSqlQuery> SendShared(const QString &Text, bool Open);
+    // Inside a unit of work whose connection broke nothing more is sent: throws then. Kind is the kind of an
+    // error just met, which breaks the unit when it is a lost connection.
+    void RequireUnitIntact();
+    void NoteFailure(DataError::Kind Kind);
     // Sends one reading statement whose rows go to Visit one at a time (DbEngine::StreamRows), traced and
     // with the server's words in a Mongolian sentence when it is refused.
     void SendStream(const QString &Canonical, const StreamVisit &Visit);
@@ -218,6 +244,8 @@ private:
     // at the same moment) makes it run again, up to a limit, after Refresh has read what is there now.
     void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
 
+    // The adapter of a server kind, made anew when the kind changed.
+    void EngineFor(NolEnumBaseServer Kind);
     bool EventStatusFill();
     // The number of value fields of a value table (0 when it does not exist).
     int EventValueColumns(const QString &Table);
@@ -228,6 +256,12 @@ private:
     // Opens one of the reference lists, read whole and sorted by name last.
     bool EventListOpen(Dataset &Query, const QString &Table, const QString &Order);
     bool EventReportTableCreate(const QString &Table);
+    // Makes the unique row index of a value table; true when the table has it afterwards (another client may
+    // have made it a moment before). Why receives the server's words otherwise.
+    bool EventValueIndexCreate(const QString &Table, QString *Why);
+    // Gives a value table its unique row index when it lacks it (the index statement once failed after the
+    // table was made, or the table was made elsewhere).
+    void EventValueIndexEnsure(const QString &Table);
     static QString EventColumnList(int n);
     bool EventSheetOpen(const QString &Table, const QString &User);
     void EventRowNamesClear();
@@ -242,10 +276,16 @@ private:
     TAppCore &m_core;
     std::unique_ptr<DbEngine> m_engine;
     NolEnumBaseServer m_engineKind = NolEnumBaseServer::VelBaseServerMemory;
+    // The profile the connection was opened with; a lost connection is reopened with it, whatever profile
+    // has been entered since.
+    NolRecsBaseServer m_openedProfile;
     ConnectOptions m_options;
     SqlTraceSink m_trace;
+    bool m_bulkBinding = true;
     int m_workYear = 2021;
     bool m_remember = true;
+    // Plain passwords stay plain at login: older clients sharing the database read them.
+    bool m_keepPlainPasswords = false;
     int VolYear = 2021;
 
     ReportInfo VolSheet;
@@ -257,7 +297,31 @@ private:
     // USERKEY -> row number of the client list, so a unit is found without walking the list.
     QHash<QString, int> m_clientIndex;
     int m_appendRetries = 0;
+    LoginThrottle m_throttle;
+    int m_lastLoginWait = 0;
     bool m_inTransaction = false;
+    // The outermost operation running, named in the context of its errors.
+    QString m_operation;
+    struct OperationScope {
+        OperationScope(TAppDB &Db, const char *Name) : m_db(Db), m_outer(Db.m_operation.isEmpty())
+        {
+            if (m_outer)
+                m_db.m_operation = QString::fromLatin1(Name);
+        }
+        ~OperationScope()
+        {
+            if (m_outer)
+                m_db.m_operation.clear();
+        }
+        OperationScope(const OperationScope &) = delete;
+        OperationScope &operator=(const OperationScope &) = delete;
+        TAppDB &m_db;
+        bool m_outer;
+    };
+    // Gives the error the running operation and the statement, writes it to the log and returns it.
+    DataError Failure(DataError Error, const QString &Statement) const;
+    // The connection broke while a unit of work was open: the unit can only fail now.
+    bool m_transactionBroken = false;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

@@ -12,6 +12,7 @@
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
+#include <QDebug>
 #include <QSqlQuery>
 #include <optional>
 
@@ -113,6 +114,7 @@ void TAppDB::RetryOnDuplicateKey(const std::function<void()> &Append, const std:
 
 bool TAppDB::ActionUserStatus()
 {
+    const OperationScope operation(*this, "ActionUserStatus");
     if (!ServerActive())
         return false;
     const QString s =
@@ -178,13 +180,25 @@ bool TAppDB::EventStatusFill()
 
 bool TAppDB::BaseReportStatus(int ValueReport, int ValueOk)
 {
+    const OperationScope operation(*this, "BaseReportStatus");
     const QString s = QueryUpdate(QStringLiteral("LUMIRSTATUS"), QStringLiteral("REPORTVALID = ") + Num(ValueOk),
                                   QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
                                       QStringLiteral("' and REPORTKEY =") + Num(ValueReport) +
                                       QStringLiteral(" and REPORTYEAR =") + Num(VolYear));
     if (!ServerActive())
         return false;
-    EventSqlRun(s, false);
+    // Exactly the user's one status row of the form and year: none, and the result would be reported as
+    // stored without being anywhere; several, and one save would speak for reports it did not write.
+    const qint64 found = EventSqlChange(s);
+    if (found == 0)
+        throw DataError(
+            DataError::Kind::Statement,
+            QStringLiteral("Тайлангийн төлөвийн мөр өгөгдлийн санд олдсонгүй; шалгалтын дүнг хадгалсангүй."));
+    if (found != 1)
+        throw DataError(
+            DataError::Kind::Statement,
+            QStringLiteral("Тайлангийн төлөвийн мөр давхардсан байна (%1 мөр); шалгалтын дүнг хадгалсангүй.")
+                .arg(found));
     return true;
 }
 
@@ -268,6 +282,7 @@ bool TAppDB::ActionBaseOrganization()
 
 bool TAppDB::BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueUser)
 {
+    const OperationScope operation(*this, "BaseReportOpen");
     VolSheet.Assign(&ValueReport);
     const QString t = ValueTableName(VolSheet.Key());
     if (!m_core.AppUser().UserLog())
@@ -299,12 +314,40 @@ bool TAppDB::EventReportTableCreate(const QString &Table)
     }
     // One row per user, year and row number: what the system has always kept by itself, now also kept by
     // the server when two clients append at the same moment.
-    EventSqlRun(QStringLiteral("create unique index ") + Table + QStringLiteral("_ROW on ") + Table +
-                    QStringLiteral(" (USERKEY, REPORTYEAR, TITLENUM)"),
-                false);
+    QString why;
+    if (!EventValueIndexCreate(Table, &why))
+        throw DataError(DataError::Kind::Statement, why);
     m_knownTables.insert(TextUpper(Table));
     m_emptyTable = TextUpper(Table);
     return TableFind(Table);
+}
+
+bool TAppDB::EventValueIndexCreate(const QString &Table, QString *Why)
+{
+    try {
+        EventSqlRun(ValueTableIndexStatement(Table), false);
+        return true;
+    } catch (const DataError &e) {
+        if (e.ErrorKind() == DataError::Kind::ConnectionLost)
+            throw;
+        if (EventIndexFind(Table, ValueTableIndexName(Table)))
+            return true;
+        if (Why)
+            *Why = e.Message();
+        return false;
+    }
+}
+
+void TAppDB::EventValueIndexEnsure(const QString &Table)
+{
+    RequireSqlIdentifier(Table);
+    if (EventIndexFind(Table, ValueTableIndexName(Table)))
+        return;
+    // Rows the index would refuse may be there already (doubled rows of one user): the table is then used as
+    // it is, and the administrator is told by the log.
+    QString why;
+    if (!EventValueIndexCreate(Table, &why))
+        qWarning().noquote() << QStringLiteral("%1 хүснэгтийн мөрийн индексийг үүсгэж чадсангүй: %2").arg(Table, why);
 }
 
 bool TAppDB::EventSheetOpen(const QString &Table, const QString &User)
@@ -398,6 +441,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
 
 int TAppDB::BaseSheetWrite()
 {
+    const OperationScope operation(*this, "BaseSheetWrite");
     if (!m_sheet.Active() || !m_sheet.Modified())
         return 0;
     const QString table = m_sheet.Table();
@@ -411,16 +455,27 @@ int TAppDB::BaseSheetWrite()
         }
     }
     QList<QVariantList> rows = m_sheet.ModifiedRows();
-    for (QVariantList &row : rows)
+    for (QVariantList &row : rows) {
         for (int f : valueIndexes)
             // Values are numbers; an engine that handed a field back as text gets a number again.
             if (!row[f].isNull() && row[f].metaType().id() != QMetaType::Double)
                 row[f] = QVariant(row[f].toDouble());
+        for (const QVariant &v : row)
+            RequireFinite(v);
+    }
     // Where the engine's client binds arrays, the rows go as binary values in one execution.
     if (!ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
     qint64 found = 0;
-    if (m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, values, rows, found)) {
+    RequireUnitIntact();
+    bool bulk = false;
+    try {
+        bulk = m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, values, rows, found);
+    } catch (const DataError &e) {
+        NoteFailure(e.ErrorKind());
+        throw Failure(e, e.Statement());
+    }
+    if (bulk) {
         if (found < rows.size())
             throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
                                                                        "олдсонгүй; өөр хэрэглэгч өөрчилсөн байж магадгүй."));
@@ -530,6 +585,7 @@ void TAppDB::IndexClients()
 
 bool TAppDB::MemReadClientNames(int ValueID)
 {
+    const OperationScope operation(*this, "MemReadClientNames");
     // The condition is on the user table, which spells its region columns REGIONSA and REGIONSS.
     QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0"));
     where.replace(QStringLiteral("REAGIONSA="), QStringLiteral("REGIONSA="));
@@ -542,6 +598,7 @@ bool TAppDB::MemReadClientNames(int ValueID)
 
 bool TAppDB::MemReadClientOwner(int ValueID)
 {
+    const OperationScope operation(*this, "MemReadClientOwner");
     return MemReadClients(QuerySelect(QStringLiteral("LUMIRUSER"), QString(),
                                       QStringLiteral("USEROWNER like '") + SqlEscape(m_core.AppUser().UserKey()) +
                                           QStringLiteral("'"),
@@ -611,6 +668,7 @@ bool TAppDB::ActionReadReport(int ValueReport)
 bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount,
                                   bool ByUnit)
 {
+    const OperationScope operation(*this, "ActionReadReportRows");
     const QString table = ValueTableName(ValueReport);
     if (!ServerActive() || !TableFind(table))
         return false;
@@ -640,6 +698,7 @@ bool TAppDB::ActionReadSum(int ValueRep, int ValueCol)
 
 bool TAppDB::ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &Users)
 {
+    const OperationScope operation(*this, "ActionReadSumOf");
     const QString table = ValueTableName(ValueRep);
     if (Users.isEmpty() || !ServerActive() || !TableFind(table))
         return false;

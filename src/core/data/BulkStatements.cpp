@@ -13,10 +13,15 @@ namespace {
 
 // Appends V in scientific notation, which keeps every engine reading the literal as a double, never as an
 // exact decimal; the shortest such text reads back as the same double.
+DataError NotFinite()
+{
+    return DataError(DataError::Kind::Conversion, QStringLiteral("Тоон утга хязгаараас хэтэрсэн байна."));
+}
+
 void AppendNumber(QString &Out, double V)
 {
     if (!std::isfinite(V))
-        throw DataError(DataError::Kind::Conversion, QStringLiteral("Тоон утга хязгаараас хэтэрсэн байна."));
+        throw NotFinite();
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, V, std::chars_format::scientific);
     if (ec != std::errc())
@@ -93,6 +98,13 @@ void AppendRows(QString &Out, const QList<QVariantList> &Rows, SqlEngine Engine)
 }
 
 } // namespace
+
+void RequireFinite(const QVariant &Value)
+{
+    const int type = Value.metaType().id();
+    if ((type == QMetaType::Double || type == QMetaType::Float) && !Value.isNull() && !std::isfinite(Value.toDouble()))
+        throw NotFinite();
+}
 
 QString SqlLiteral(const QVariant &Value, SqlEngine Engine)
 {

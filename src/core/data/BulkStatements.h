@@ -19,6 +19,11 @@ namespace lumir {
 // not finite or a value of a kind the tables do not hold.
 QString SqlLiteral(const QVariant &Value, SqlEngine Engine);
 
+// Throws the DataError that SqlLiteral throws for a number that is not finite (an infinity or NaN); any other
+// value passes. Every path that writes values (statement text, bound values, bulk execution) asks it first,
+// so no such number reaches a table and every path refuses it with the same sentence.
+void RequireFinite(const QVariant &Value);
+
 // "insert into T (F1, F2) values (..), (..)".
 QString MultiRowInsert(SqlEngine Engine, const QString &Table, const QStringList &Fields,
                        const QList<QVariantList> &Rows);

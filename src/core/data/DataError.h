@@ -26,9 +26,33 @@ public:
     Kind ErrorKind() const { return m_kind; }
     QString Message() const { return m_message; }
 
+    // Where the error came from, for the log and the details of a message: the data module's operation and
+    // the statement's text. Values bound to the statement are never part of it (they may be passwords).
+    void SetContext(const QString &Operation, const QString &Statement)
+    {
+        m_operation = Operation;
+        m_statement = Statement.size() > MaxStatement ? Statement.left(MaxStatement) + QStringLiteral(" …") : Statement;
+    }
+    QString Operation() const { return m_operation; }
+    QString Statement() const { return m_statement; }
+    // The known lines of the context ("Үйлдэл: …", "SQL: …"); empty when there is none.
+    QString Details() const
+    {
+        QString d;
+        if (!m_operation.isEmpty())
+            d += QStringLiteral("Үйлдэл: ") + m_operation;
+        if (!m_statement.isEmpty())
+            d += (d.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("SQL: ") + m_statement;
+        return d;
+    }
+
 private:
+    static constexpr qsizetype MaxStatement = 4000; // a sheet's statement can run to megabytes
+
     Kind m_kind;
     QString m_message;
+    QString m_operation;
+    QString m_statement;
 };
 
 } // namespace lumir

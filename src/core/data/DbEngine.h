@@ -60,6 +60,10 @@ struct ConnectOptions {
     // Seconds to wait for a server to answer a login; without a limit a silent listener would hang the
     // program for good.
     int LoginTimeout = 15;
+    // The one database file that may come into being when it is opened: the embedded default, or the file
+    // set-up was told to make. Any other file that is missing (a mistyped name, a share not mounted) is an
+    // error, never a new empty database.
+    QString CreatableFile;
 };
 
 class DbEngine {
@@ -97,6 +101,9 @@ public:
     // in order; RowsFound receives the number of rows stored. Throws DataError when the server refuses.
     virtual bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                            const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound);
+    // Off: BulkStore declines, so rows go as multi-row statements, as they do where the server lacks the
+    // client's bulk path (a MySQL server has no array execution). Tests switch it off to walk that path.
+    void SetBulkBinding(bool Value) { m_bulkBinding = Value; }
 
     // Sends one statement (already in the engine's words) and hands its rows to Visit one at a time, keeping
     // none of them: a whole value table is added up without holding it in memory. Adapters whose client
@@ -130,6 +137,7 @@ protected:
 
     EngineDialect m_dialect;
     QStringList m_createdOnOpen;
+    bool m_bulkBinding = true;
 
 private:
     QString m_driver;

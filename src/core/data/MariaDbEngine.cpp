@@ -16,6 +16,18 @@ namespace lumir {
 
 namespace {
 
+// Array execution is MariaDB's own (10.2 and later). A MySQL server takes the prepared statement but not the
+// array of rows, so the server is asked for the capability before the client offers it.
+bool ServerExecutesArrays(MYSQL *Mysql)
+{
+    unsigned long capabilities = 0;
+    unsigned long extended = 0;
+    if (mariadb_get_infov(Mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0 ||
+        mariadb_get_infov(Mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) != 0)
+        return false;
+    return (capabilities & CLIENT_MYSQL) == 0 && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
 DataError::Kind KindOfServerError(int code)
 {
     switch (code) {
@@ -72,9 +84,10 @@ void MariaDbEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile
 void MariaDbEngine::Prepare(QSqlDatabase &Db)
 {
     RunSession(Db, QStringLiteral("SET NAMES utf8mb4"));
-    // Texts are quoted by doubling single quotes only; a backslash must stay an ordinary character.
+    // Texts are quoted by doubling single quotes only; a backslash must stay an ordinary character. Strict:
+    // a value that does not fit its field is refused, never cut or clamped without a word.
     RunSession(Db, QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
-                                  "',NO_BACKSLASH_ESCAPES'))"));
+                                  "',NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'))"));
     // Mongolian names sort by the Unicode collation: Ө after О, Ү after У. The newest one the server has.
     m_dialect.SortCollation =
         FirstCollation(Db, {QStringLiteral("utf8mb4_uca1400_as_cs"), QStringLiteral("utf8mb4_0900_as_cs"),
@@ -256,11 +269,9 @@ bool MariaDbEngine::FetchRows(const QString &Text, QList<DatasetField> &Fields, 
 bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                               const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
 {
-    MYSQL *mysql = ClientHandle();
-    if (!mysql)
-        return false;
+    MYSQL *mysql = m_bulkBinding ? ClientHandle() : nullptr;
     const int keyIndex = int(Fields.indexOf(KeyField));
-    if (!mysql || Rows.isEmpty() || keyIndex < 0)
+    if (!mysql || Rows.isEmpty() || keyIndex < 0 || !ServerExecutesArrays(mysql))
         return false;
     RequireSqlIdentifier(Table);
     for (const QString &f : Fields + UpdateFields)
@@ -336,34 +347,33 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
         insert += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = values(") +
                   UpdateFields[i] + QLatin1Char(')');
 
-    const auto failure = [](unsigned code, const char *message) {
-        return DataError(KindOfServerError(int(code)),
-                         QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(message));
+    const auto failure = [&insert](unsigned code, const char *message) {
+        DataError error(KindOfServerError(int(code)),
+                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(message));
+        error.SetContext(QString(), insert);
+        return error;
     };
-    MYSQL_STMT *stmt = mysql_stmt_init(mysql);
+    // Closed by its owner on every way out.
+    const std::unique_ptr<MYSQL_STMT, void (*)(MYSQL_STMT *)> owned(mysql_stmt_init(mysql),
+                                                                    [](MYSQL_STMT *s) { mysql_stmt_close(s); });
+    MYSQL_STMT *stmt = owned.get();
     if (!stmt)
         throw failure(mysql_errno(mysql), mysql_error(mysql));
     const QByteArray utf8 = insert.toUtf8();
     unsigned int size = unsigned(n);
     const auto check = [&](bool Failed) {
-        if (!Failed)
-            return;
-        const DataError error = failure(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
-        mysql_stmt_close(stmt);
-        throw error;
+        if (Failed)
+            throw failure(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
     };
     // Two round trips: the statement is prepared once, then executed once for all rows.
     Trace(insert);
     check(mysql_stmt_prepare(stmt, utf8.constData(), static_cast<unsigned long>(utf8.size())) ||
           mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) || mysql_stmt_bind_param(stmt, bind.data()));
     Trace(insert + QStringLiteral(" -- executed once for %1 rows").arg(n));
-    if (StatementFaults::Due()) {
-        mysql_stmt_close(stmt);
+    if (StatementFaults::Due())
         throw DataError(StatementFaults::Kind(),
                         QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
-    }
     check(mysql_stmt_execute(stmt));
-    mysql_stmt_close(stmt);
     RowsFound = n;
     return true;
 }

@@ -36,9 +36,13 @@ bool SameText(const QByteArray &A, const QByteArray &B)
     return sodium_memcmp(da, db, sizeof da) == 0;
 }
 
+// The hash of a random password nobody knows, made once with HashPassword's parameters.
+constexpr char FixedDummyHash[] =
+    "$argon2id$v=19$m=19456,t=2,p=1$UqilPIpd6fgB+4EzMAIpyg$rO0W4r9+nkD4OU5RzaOgo32McyApAD1Th4p1z5X1nbk";
+
 const QByteArray &DummyHash()
 {
-    static const QByteArray hash = HashPassword(QStringLiteral("lumir-no-such-user")).toLatin1();
+    static const QByteArray hash(FixedDummyHash);
     return hash;
 }
 
@@ -66,9 +70,14 @@ bool PasswordMatches(const QString &Stored, const QString &Typed)
     const QByteArray typed = Typed.toUtf8();
     if (IsPasswordHash(Stored))
         return VerifyHash(Stored.toLatin1(), typed);
-    const bool same = SameText(Stored.toUtf8(), typed);
+    const bool same = !Stored.isEmpty() && SameText(Stored.toUtf8(), typed);
     VerifyHash(DummyHash(), typed);
     return same;
+}
+
+QString UnknownUserHash()
+{
+    return QString::fromLatin1(DummyHash());
 }
 
 void SpendPasswordCheck(const QString &Typed)

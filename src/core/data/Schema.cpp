@@ -1,8 +1,9 @@
 #include "Schema.h"
 
-#include "report/ReportNames.h"
+#include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "report/ReportNames.h"
 
 namespace lumir {
 
@@ -40,18 +41,21 @@ QList<TableDef> Declare()
           Int("REGIONSS"), Int("REGIONSH"), Int("REGIONSD"), Int("REGIONSL"), Stamp("LASTLOGIN")},
          Names({"USERKEY"}),
          {},
-         {Names({"USERNAME"}), Names({"USEROWNER"})}},
+         {Names({"USEROWNER"})},
+         {Names({"USERNAME"})}},
         {QStringLiteral("LUMIRSTATUS"),
          {Int("STATUSKEY", true), Text("USERKEY", 20), Int("ORGKEY"), Int("REPORTKEY"), Int("REPORTYEAR"),
           Text("REPORTNAME", 250), Int("REPORTCOL"), Int("REPORTROW"), Int("REPORTVALID"), Int("CONFIRM"),
           Text("ERRORMSG", 250), Stamp("CREATED")},
          Names({"STATUSKEY"}),
          {Names({"USERKEY", "REPORTKEY", "REPORTYEAR"})},
-         {Names({"REPORTKEY", "REPORTYEAR"})}},
+         {Names({"REPORTKEY", "REPORTYEAR"})},
+         {}},
         {QStringLiteral("LUMIRREPORT"),
          {Int("REPORTKEY", true), Int("REPORTYEAR", true), Int("REPORTGROUP"), Text("REPORTNAME", 250),
           Int("REPORTROW"), Int("REPORTCOL")},
          Names({"REPORTKEY", "REPORTYEAR"}),
+         {},
          {},
          {}},
         {QStringLiteral("LUMIRTITLE"),
@@ -59,20 +63,24 @@ QList<TableDef> Declare()
           Text("TITLEFRML", 4000)},
          Names({"REPORTKEY", "TITLETYPE", "TITLENUM"}),
          {},
+         {},
          {}},
         {QStringLiteral("LUMIRREGION"),
          {Int("REGKEY", true), Int("REGIONSA"), Int("REGIONSS"), Int("REGIONNODE"), Text("REGIONNAME", 150)},
          Names({"REGKEY"}),
          {},
-         {Names({"REGIONSA", "REGIONSS"})}},
+         {Names({"REGIONSA", "REGIONSS"})},
+         {}},
         {QStringLiteral("LUMIRAREA"),
          {Int("AREAKEY", true), Int("AREAGROUP"), Text("AREANAME", 150), Int("AREANUM")},
          Names({"AREAKEY"}),
+         {},
          {},
          {}},
         {QStringLiteral("LUMIRORG"),
          {Int("ORGKEY", true), Int("REGIONSA"), Int("REGIONLVL"), Text("ORGNAME", 150)},
          Names({"ORGKEY"}),
+         {},
          {},
          {}},
     };
@@ -145,7 +153,39 @@ QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Di
     for (int i = 0; i < Table.Indexes.size(); ++i)
         out << QStringLiteral("create index IX_%1_%2 on %1 (").arg(Table.Name).arg(i + 1) +
                    Table.Indexes[i].join(comma) + QLatin1Char(')');
+    for (int i = 0; i < Table.UniqueIndexes.size(); ++i)
+        out << UniqueIndexStatement(Table, i);
     return out;
+}
+
+QString UniqueIndexName(const TableDef &Table, int Index)
+{
+    return QStringLiteral("UX_%1_%2").arg(Table.Name).arg(Index + 1);
+}
+
+QString UniqueIndexStatement(const TableDef &Table, int Index)
+{
+    return QStringLiteral("create unique index ") + UniqueIndexName(Table, Index) + QStringLiteral(" on ") +
+           Table.Name + QStringLiteral(" (") + Table.UniqueIndexes[Index].join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString IndexFindStatement(SqlEngine Engine, const QString &Table, const QString &Index)
+{
+    RequireSqlIdentifier(Table);
+    RequireSqlIdentifier(Index);
+    switch (Engine) {
+    case SqlEngine::SQLite:
+        return QStringLiteral("select name from sqlite_master where type = 'index' and name = '") + Index +
+               QStringLiteral("'");
+    case SqlEngine::MariaDB:
+        return QStringLiteral("select INDEX_NAME from INFORMATION_SCHEMA.STATISTICS where TABLE_SCHEMA = database() "
+                              "and TABLE_NAME = '") +
+               Table + QStringLiteral("' and INDEX_NAME = '") + Index + QStringLiteral("'");
+    case SqlEngine::SqlServer:
+        return QStringLiteral("select name from sys.indexes where object_id = OBJECT_ID(N'") + Table +
+               QStringLiteral("') and name = N'") + Index + QStringLiteral("'");
+    }
+    return {};
 }
 
 QString ValueTableName(int ReportKey)
@@ -190,6 +230,17 @@ QStringList ValueTableAddColumns(SqlEngine Engine, const QString &Table, int Fro
     case SqlEngine::SqlServer: return {head + fields.join(QStringLiteral(", "))};
     }
     return {};
+}
+
+QString ValueTableIndexName(const QString &Table)
+{
+    return Table + QStringLiteral("_ROW");
+}
+
+QString ValueTableIndexStatement(const QString &Table)
+{
+    return QStringLiteral("create unique index ") + ValueTableIndexName(Table) + QStringLiteral(" on ") + Table +
+           QStringLiteral(" (USERKEY, REPORTYEAR, TITLENUM)");
 }
 
 bool IsValueTableName(const QString &Name)

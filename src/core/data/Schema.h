@@ -27,6 +27,9 @@ struct TableDef {
     QStringList PrimaryKey;
     QList<QStringList> Unique;
     QList<QStringList> Indexes;
+    // Made as indexes of their own ("create unique index"), so that set-up can add them to a table that
+    // was made before they were declared.
+    QList<QStringList> UniqueIndexes;
 };
 
 const QList<TableDef> &FixedTables();
@@ -34,6 +37,11 @@ const TableDef *FindFixedTable(const QString &Name);
 
 // The engine's own statements that create the table and its indexes.
 QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Dialect);
+// The name of unique index i (from 0) of the table, and the statement that creates it.
+QString UniqueIndexName(const TableDef &Table, int Index);
+QString UniqueIndexStatement(const TableDef &Table, int Index);
+// A statement in the engine's own words whose result has a row when the table has an index of that name.
+QString IndexFindStatement(SqlEngine Engine, const QString &Table, const QString &Index);
 
 // The value table of a form: "RF" and the key in six digits (the last six digits of a longer key).
 QString ValueTableName(int ReportKey);
@@ -46,6 +54,9 @@ QString ValueTableColumns(int Columns);
 // The canonical statement that creates a value table.
 QString ValueTableCreateStatement(const QString &Table, int Columns);
 bool IsValueTableName(const QString &Name);
+// The unique index of a value table's rows (one row per user, year and row number), and its statement.
+QString ValueTableIndexName(const QString &Table);
+QString ValueTableIndexStatement(const QString &Table);
 // The engine's statements that add the value fields From ... To to a value table whose form grew: one
 // "alter table ... add" for all of them on SQL Server and MariaDB, one per field on SQLite, which adds a
 // single column per statement. The new fields are empty (NULL) in every stored row.

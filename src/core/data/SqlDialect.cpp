@@ -94,12 +94,32 @@ qsizetype EmptyCallEnd(const QList<Token> &t, qsizetype i)
     return close < t.size() && IsMark(t[close], ')') ? close : -1;
 }
 
+// Every text literal of the statement as national text; one already marked keeps its N.
+QString NationalLiterals(const QString &Canonical)
+{
+    if (!Canonical.contains(QLatin1Char('\'')))
+        return Canonical;
+    const QList<Token> t = Scan(Canonical);
+    QString out;
+    out.reserve(Canonical.size() + 16);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const Token &k = t[i];
+        if (k.kind == Token::Quoted && k.text.startsWith(QLatin1Char('\'')) && !(i > 0 && Is(t[i - 1], "N"))) {
+            if (i > 0 && t[i - 1].kind == Token::Word)
+                out += QLatin1Char(' '); // "like'x'" must not become one word
+            out += QLatin1Char('N');
+        }
+        out += k.text;
+    }
+    return out;
+}
+
 } // namespace
 
 QString TranslateStatement(const EngineDialect &Dialect, const QString &Canonical)
 {
     if (Dialect.Engine == SqlEngine::SqlServer)
-        return Canonical;
+        return NationalLiterals(Canonical);
     const QList<Token> t = Scan(Canonical);
     const bool mariadb = Dialect.Engine == SqlEngine::MariaDB;
 

@@ -27,7 +27,8 @@ inline QString CanonicalNameCollation()
 //   registered with the connection, so they stay as written.
 // MariaDB: the catalogue is limited to the current database, the collation and SYSDATETIME()/getdate()
 //   get MariaDB's spelling, and CREATE TABLE gets VARCHAR for NVARCHAR, DOUBLE for FLOAT and utf8mb4.
-// SQL Server: unchanged.
+// SQL Server: every text literal becomes national text (N'...'): without the N the server reads it through
+//   its code page, which has no Mongolian letters. Nothing else changes.
 QString TranslateStatement(const EngineDialect &Dialect, const QString &Canonical);
 
 } // namespace lumir

@@ -22,7 +22,11 @@ QString SqlTraceLine(const QString &Canonical, const QString &Engine)
 
 SqlTraceFile::SqlTraceFile(const QString &Path) : m_file(std::make_unique<QFile>(Path))
 {
-    m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    // Statements name users, keys and values: the trace is its owner's alone, whether new or written over.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    if (m_file->exists() && !m_file->setPermissions(owner))
+        return; // not ours to restrict: not written either
+    m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text, owner);
 }
 
 void SqlTraceFile::Write(const QString &Canonical, const QString &Engine)

@@ -63,8 +63,15 @@ void SqliteEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile,
     if (path.isEmpty())
         throw DataError(DataError::Kind::Connection,
                         ConnectionFailedText(QStringLiteral("Өгөгдлийн сангийн файлын нэр хоосон байна.")));
-    // The embedded default lives in the user's data folder, which may not exist yet.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        if (Options.CreatableFile.isEmpty() ||
+            QFileInfo(Options.CreatableFile).absoluteFilePath() != file.absoluteFilePath())
+            throw DataError(DataError::Kind::Connection,
+                            ConnectionFailedText(QStringLiteral("Өгөгдлийн сангийн файл олдсонгүй: ") + path));
+        // The embedded default lives in the user's data folder, which may not exist yet.
+        QDir().mkpath(file.absolutePath());
+    }
     Db.setDatabaseName(path);
     Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, Options.LoginTimeout) * 1000));
 }
@@ -137,11 +144,10 @@ void SqliteEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
     }
     const QByteArray utf8 = Text.toUtf8();
     sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        throw DataError(DataError::Kind::Statement, QString::fromUtf8(sqlite3_errmsg(handle)));
-    }
+    const int prepared = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &raw, nullptr);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
+    if (prepared != SQLITE_OK)
+        throw DataError(DataError::Kind::Statement, QString::fromUtf8(sqlite3_errmsg(handle)));
     const SqliteRow row(raw);
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
@@ -154,7 +160,7 @@ void SqliteEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
 bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
                              const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
 {
-    sqlite3 *h = Handle(Database());
+    sqlite3 *h = m_bulkBinding ? Handle(Database()) : nullptr;
     const int keyIndex = int(Fields.indexOf(KeyField));
     if (!h || Rows.isEmpty() || keyIndex < 0)
         return false;
@@ -172,32 +178,40 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
 
     // A savepoint makes the rows one unit also where no transaction is open (and joins one that is).
     const auto run = [&](const char *Sql) { return sqlite3_exec(h, Sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
-    const auto failure = [&](sqlite3_stmt *Statement) {
-        const DataError error(sqlite3_errcode(h) == SQLITE_CONSTRAINT ? DataError::Kind::DuplicateKey
-                                                                      : DataError::Kind::Statement,
-                              QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(sqlite3_errmsg(h)));
-        sqlite3_finalize(Statement);
-        run("rollback to lumir_bulk");
-        run("release lumir_bulk");
+    // The error is taken before anything else runs on the connection (which would change it).
+    const auto failure = [&] {
+        DataError error(sqlite3_errcode(h) == SQLITE_CONSTRAINT ? DataError::Kind::DuplicateKey
+                                                                : DataError::Kind::Statement,
+                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(sqlite3_errmsg(h)));
+        error.SetContext(QString(), text);
         return error;
     };
     const bool faulty = StatementFaults::Due();
     Trace(QStringLiteral("savepoint lumir_bulk"));
     if (!run("savepoint lumir_bulk"))
-        throw failure(nullptr);
+        throw failure();
+    // Owners undo on every way out: the statement is finalised, then the savepoint rolled back unless released.
+    struct Undo {
+        const std::function<bool(const char *)> Run;
+        bool Armed = true;
+        ~Undo()
+        {
+            if (Armed && Run("rollback to lumir_bulk"))
+                Run("release lumir_bulk");
+        }
+    } undo{run};
     Trace(text + QStringLiteral(" -- prepared once, run for %1 rows").arg(Rows.size()));
-    sqlite3_stmt *statement = nullptr;
+    sqlite3_stmt *raw = nullptr;
     const QByteArray utf8 = text.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK)
-        throw failure(statement);
+    const int prepared = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(raw, sqlite3_finalize);
+    sqlite3_stmt *statement = owned.get();
+    if (prepared != SQLITE_OK)
+        throw failure();
     qint64 stored = 0;
     for (const QVariantList &row : Rows) {
-        if (row.size() != Fields.size() || row.at(keyIndex).isNull()) {
-            sqlite3_finalize(statement);
-            run("rollback to lumir_bulk");
-            run("release lumir_bulk");
+        if (row.size() != Fields.size() || row.at(keyIndex).isNull())
             throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн утгууд талбаруудтай таарахгүй байна."));
-        }
         for (int c = 0; c < row.size(); ++c) {
             const QVariant &v = row.at(c);
             int rc;
@@ -215,18 +229,22 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
             else
                 rc = sqlite3_bind_int64(statement, c + 1, v.toLongLong());
             if (rc != SQLITE_OK)
-                throw failure(statement);
+                throw failure();
         }
         // An injected failure meets the last row, when all the others are in: the savepoint must undo them.
-        if ((&row == &Rows.back() && faulty) || sqlite3_step(statement) != SQLITE_DONE)
-            throw failure(statement);
+        if (faulty && &row == &Rows.back())
+            throw DataError(StatementFaults::Kind(),
+                            QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            throw failure();
         stored += sqlite3_changes(h);
         sqlite3_reset(statement);
     }
-    sqlite3_finalize(statement);
+    owned.reset();
     Trace(QStringLiteral("release lumir_bulk"));
     if (!run("release lumir_bulk"))
-        throw failure(nullptr);
+        throw failure();
+    undo.Armed = false;
     RowsFound = stored;
     return true;
 }

@@ -3,11 +3,11 @@
 #include "Dsn.h"
 #include "app/AppCore.h"
 #include "foundation/NolCore.h"
+#include "foundation/NolSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace lumir {
@@ -19,6 +19,7 @@ const QString SiteFileName = QStringLiteral("vardo-lumir.ini");
 struct SiteFile {
     std::optional<NolRecsBaseServer> Profile;
     std::optional<int> Year;
+    bool KeepPlainPasswords = false;
 };
 
 std::optional<NolEnumBaseServer> KindFromText(const QString &Text)
@@ -35,27 +36,42 @@ std::optional<NolEnumBaseServer> KindFromText(const QString &Text)
     return std::nullopt;
 }
 
+// "true", "yes", "on" or a number other than 0.
+bool FlagFromText(const QString &Text)
+{
+    const QString t = TextLower(TextTrim(Text));
+    bool number = false;
+    const int n = t.toInt(&number);
+    return number ? n != 0 : (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on"));
+}
+
+// Read with the settings store's own ini reader, values as written: QSettings would read "sql\LUMIR" as
+// "sqlUMIR" and "h,1433" as a list.
 SiteFile ReadSiteFile(const QStringList &Candidates)
 {
     SiteFile site;
     for (const QString &path : Candidates) {
         if (!QFileInfo(path).isFile())
             continue;
-        QSettings ini(path, QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("Database"));
+        const std::vector<IniSectionText> ini =
+            ParseIniText(ReadIniText(path, QStringConverter::Utf8).value_or(QString()), IniValueStyle::AsWritten);
+        const auto value = [&ini](const char *Name) {
+            return IniValue(ini, QStringLiteral("Database"), QString::fromLatin1(Name)).value_or(QString());
+        };
+        site.KeepPlainPasswords = FlagFromText(value("KeepPlainPasswords"));
         bool ok = false;
-        const int year = ini.value(QStringLiteral("Year")).toString().trimmed().toInt(&ok);
+        const int year = value("Year").trimmed().toInt(&ok);
         if (ok && year >= 1900 && year <= 9999)
             site.Year = year;
-        const std::optional<NolEnumBaseServer> kind = KindFromText(ini.value(QStringLiteral("Kind")).toString());
+        const std::optional<NolEnumBaseServer> kind = KindFromText(value("Kind"));
         if (kind) {
             NolRecsBaseServer p;
             p.rcdServerType = *kind;
-            p.rcdServerName = ini.value(QStringLiteral("Server")).toString();
-            p.rcdDataWare = ini.value(QStringLiteral("Database")).toString();
-            p.rcdUsername = ini.value(QStringLiteral("User")).toString();
-            p.rcdPassword = ini.value(QStringLiteral("Password")).toString();
-            p.rcdAuth = !ini.value(QStringLiteral("Integrated"), false).toBool();
+            p.rcdServerName = value("Server");
+            p.rcdDataWare = value("Database");
+            p.rcdUsername = value("User");
+            p.rcdPassword = value("Password");
+            p.rcdAuth = !FlagFromText(value("Integrated"));
             if (*kind == NolEnumBaseServer::VelBaseServerMemory || *kind == NolEnumBaseServer::VelBaseServerFile) {
                 const DsnResult d = ParseDsn(*kind == NolEnumBaseServer::VelBaseServerMemory
                                                  ? QStringLiteral("memory:")
@@ -114,11 +130,17 @@ int SiteWorkYear(const StartSources &Sources)
     return ReadSiteFile(Sources.SiteFiles).Year.value_or(2021);
 }
 
+bool SiteKeepsPlainPasswords(const StartSources &Sources)
+{
+    return ReadSiteFile(Sources.SiteFiles).KeepPlainPasswords;
+}
+
 StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources)
 {
     StartChoice choice;
     const SiteFile site = ReadSiteFile(Sources.SiteFiles);
     choice.Start.WorkYear = site.Year.value_or(2021);
+    choice.Start.KeepPlainPasswords = site.KeepPlainPasswords;
 
     if (Sources.DatabaseArgument) {
         const DsnResult d = ParseDsn(*Sources.DatabaseArgument);
@@ -151,6 +173,7 @@ StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources)
     }
     choice.From = StartChoice::Origin::Embedded;
     choice.Start.Profile = EmbeddedProfile(Sources.EmbeddedFile);
+    choice.Start.CreatableFile = choice.Start.Profile.rcdServerName;
     return choice;
 }
 

@@ -6,29 +6,40 @@
 //   4. the embedded default: an SQLite file in the user's data folder.
 // The working year is the site file's when it names one, else 2021.
 //
-// Site file (vardo-lumir.ini):
+// Site file (vardo-lumir.ini), values taken as written (a backslash or comma is part of the value; put a
+// value in double quotes to keep blanks at its ends or a " ;" inside it):
 //   [Database]
 //   Kind=mysql                  ; file, memory, mysql or mssql
-//   Server=db.health.mn:3306    ; host[:port]; for file the database file's path
+//   Server=db.health.mn:3306    ; host[:port] (mssql: host\instance or host,port); for file the path
 //   Database=lumir
 //   User=lumir_app
 //   Password=...
 //   Integrated=false            ; mssql: true for the Windows login instead of user and password
 //   Year=2021
+//   KeepPlainPasswords=false    ; true while older clients that read plain passwords share the database:
+//                               ; logins then leave them plain until lumir-cli users hash-passwords
 
 #include "foundation/NolServer.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace lumir {
 
 class TAppCore;
 
 struct StartProfile {
+    StartProfile() = default;
+    StartProfile(NolRecsBaseServer Start, int Year) : Profile(std::move(Start)), WorkYear(Year) {}
+
     NolRecsBaseServer Profile;
     int WorkYear = 2021;
+    // The database file that may be created when it is missing (the embedded default); empty for any other.
+    QString CreatableFile;
+    // The site keeps plain passwords plain at login (KeepPlainPasswords in the site file).
+    bool KeepPlainPasswords = false;
 };
 
 struct StartSources {
@@ -50,6 +61,8 @@ StartSources DefaultStartSources(const QStringList &Arguments);
 StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources);
 // The working year alone: the site file's, else 2021.
 int SiteWorkYear(const StartSources &Sources);
+// Whether the site file keeps plain passwords plain at login.
+bool SiteKeepsPlainPasswords(const StartSources &Sources);
 
 // The embedded default database: lumir.db in the user's data folder (vardo-lumir).
 QString EmbeddedDatabaseFile();

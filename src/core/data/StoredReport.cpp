@@ -158,7 +158,9 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
     } catch (const DataError &e) {
         if (e.Message().startsWith(NothingSavedText()))
             throw;
-        throw failed(e.ErrorKind(), e.Message());
+        DataError error = failed(e.ErrorKind(), e.Message());
+        error.SetContext(e.Operation(), e.Statement());
+        throw error;
     }
     return outcome;
 }

@@ -4,6 +4,8 @@
 #include "Schema.h"
 #include "foundation/NolCore.h"
 
+#include <algorithm>
+
 namespace lumir {
 
 namespace {
@@ -11,14 +13,27 @@ DataError Refused(const QString &Why)
 {
     return DataError(DataError::Kind::Usage, Why);
 }
+
+// A statistician's units are listed with "USEROWNER like" the user's key, so a "%" or "_" in a key or owner
+// would widen that list to units that are not theirs.
+bool LettersAndDigits(const QString &Text)
+{
+    return std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
 } // namespace
 
 void AddUser(TAppDB &Db, const NewUser &User)
 {
+    // The checks and the insert are one unit, so a name taken a moment before by another client is seen;
+    // the unique index of the names refuses what slips through anyway.
+    TAppDB::Transaction work(Db);
     const QString key = PackUpper(User.Key);
     const QString name = TrimLower(User.Name);
     if (key.size() < 10 || key.size() > 11)
         throw Refused(QStringLiteral("Хэрэглэгчийн түлхүүр 10-11 тэмдэгт байна: ") + key.left(64));
+    if (!LettersAndDigits(key) || !LettersAndDigits(PackUpper(User.Owner)))
+        throw Refused(QStringLiteral("Хэрэглэгчийн болон хариуцагчийн түлхүүрт зөвхөн үсэг, тоо орно: ") +
+                      (LettersAndDigits(key) ? PackUpper(User.Owner) : key).left(64));
     if (name.isEmpty() || name.size() > 100)
         throw Refused(QStringLiteral("Нэвтрэх нэр хоосон эсвэл хэт урт байна."));
     // A name the database would give back changed could be stored but never found again by its text.
@@ -39,6 +54,7 @@ void AddUser(TAppDB &Db, const NewUser &User)
          QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL")},
         {key, name, HashPassword(User.Password), TextTrim(User.FullName), TextTrim(User.Unit), User.Permission,
          PackUpper(User.Owner), User.OrgKey, User.Aimag, User.Soum, User.OrgType, User.UnitNumber, User.Level}));
+    work.Commit();
 }
 
 bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
@@ -46,12 +62,12 @@ bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
     if (!Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), TrimLower(Name)))
         return false;
     Dataset &rows = Db.QueryView();
-    const QString hash = HashPassword(Password);
-    for (rows.First(); !rows.Eof(); rows.Next()) { // a name given twice: every row of it
-        rows.Edit();
-        rows.SetValue(QStringLiteral("USERPASS"), hash);
-        rows.Post();
-    }
+    if (rows.RecordCount() > 1) // which of them is meant only the administrator knows
+        throw Refused(DuplicateUserNameText(TrimLower(Name)));
+    rows.First();
+    rows.Edit();
+    rows.SetValue(QStringLiteral("USERPASS"), HashPassword(Password));
+    rows.Post();
     return true;
 }
 
@@ -65,7 +81,7 @@ int HashPlainPasswords(TAppDB &Db)
     int count = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const QString stored = rows.AsString(QStringLiteral("USERPASS"));
-        if (IsPasswordHash(stored))
+        if (IsPasswordHash(stored) || stored.isEmpty()) // an empty one is a locked account and stays locked
             continue;
         rows.Edit();
         rows.SetValue(QStringLiteral("USERPASS"), HashPassword(stored));

@@ -7,7 +7,7 @@
 namespace lumir {
 
 struct NewUser {
-    QString Key;  // USERKEY: 10 or 11 characters once spaces are removed
+    QString Key;  // USERKEY: 10 or 11 letters or digits once spaces are removed
     QString Name; // login name, stored lower-cased
     QString Password;
     QString FullName;
@@ -15,7 +15,7 @@ struct NewUser {
     int Permission = 0;
     int OrgKey = 0; // 1 or more: enters reports; 0: statistics staff
     int Aimag = 0, Soum = 0, OrgType = 0, UnitNumber = 0, Level = 0;
-    QString Owner; // USEROWNER, the supervising user's key
+    QString Owner; // USEROWNER, the supervising user's key (letters and digits)
 };
 
 // Adds the user; throws DataError with a Mongolian sentence for a key or name that is not acceptable or

@@ -1,9 +1,11 @@
 #include "NolSettings.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringConverter>
 #include <QTemporaryFile>
@@ -72,6 +74,21 @@ QString UnescapeValue(const QString &v)
     return r;
 }
 
+// A hand-written value: quoted, or up to a " ;" comment, blanks around it dropped.
+QString ValueAsWritten(const QString &Raw)
+{
+    const QString v = Raw.trimmed();
+    if (v.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = v.indexOf(QLatin1Char('"'), 1);
+        if (close > 0)
+            return v.mid(1, close - 1);
+    }
+    for (qsizetype i = 1; i < v.size(); ++i)
+        if (v.at(i) == QLatin1Char(';') && v.at(i - 1).isSpace())
+            return v.left(i).trimmed();
+    return v;
+}
+
 QStringConverter::Encoding EncodingOf(NolEnumWinEncode e)
 {
     switch (e) {
@@ -82,6 +99,63 @@ QStringConverter::Encoding EncodingOf(NolEnumWinEncode e)
     }
     return QStringConverter::System;
 }
+
+} // namespace
+
+std::vector<IniSectionText> ParseIniText(const QString &Text, IniValueStyle Style)
+{
+    std::vector<IniSectionText> sections;
+    const bool written = Style == IniValueStyle::AsWritten;
+    for (QString line : Text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = TextTrim(line);
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
+            (written && trimmed.startsWith(QLatin1Char('#'))))
+            continue;
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            sections.push_back({trimmed.mid(1, trimmed.size() - 2), {}});
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || sections.empty())
+            continue;
+        if (written)
+            sections.back().Values.emplace_back(TextTrim(line.left(eq)), ValueAsWritten(line.mid(eq + 1)));
+        else
+            sections.back().Values.emplace_back(line.left(eq), UnescapeValue(line.mid(eq + 1)));
+    }
+    return sections;
+}
+
+std::optional<QString> ReadIniText(const QString &Path, QStringConverter::Encoding Fallback, QString *Error)
+{
+    QFile in(Path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (Error)
+            *Error = in.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = in.readAll();
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8).decode(bytes.mid(3));
+    return QStringDecoder(Fallback).decode(bytes);
+}
+
+std::optional<QString> IniValue(const std::vector<IniSectionText> &Sections, const QString &Section,
+                                const QString &Name)
+{
+    for (const IniSectionText &s : Sections)
+        if (SameName(s.Name, Section))
+            for (const auto &v : s.Values)
+                if (SameName(v.first, Name))
+                    return v.second;
+    return std::nullopt;
+}
+
+namespace {
 
 // An ini file held in memory: sections and values keep the order they were first written in.
 class IniBackend final : public SettingsBackend {
@@ -142,6 +216,8 @@ public:
     }
     void Flush(NolEnumWinEncode encode) override
     {
+        if (m_unreadable)
+            return;
         QString text;
         for (const auto &s : m_sections) {
             text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
@@ -200,45 +276,30 @@ private:
 
     void Load(NolEnumWinEncode encode)
     {
-        QFile in(m_path);
-        if (!in.exists())
+        if (!QFile::exists(m_path))
             return;
-        if (!in.open(QIODevice::ReadOnly))
-            throw std::runtime_error(
-                QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, in.errorString()).toStdString());
-        QByteArray bytes = in.readAll();
-        QString text;
-        if (bytes.startsWith("\xFF\xFE")) {
-            QStringDecoder d(QStringConverter::Utf16LE);
-            text = d.decode(bytes.mid(2));
-        } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-            QStringDecoder d(QStringConverter::Utf8);
-            text = d.decode(bytes.mid(3));
-        } else {
-            QStringDecoder d(EncodingOf(encode));
-            text = d.decode(bytes);
-        }
-        IniSection *current = nullptr;
-        for (QString line : text.split(QLatin1Char('\n'))) {
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            const QString trimmed = TextTrim(line);
-            if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
-                continue;
-            if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-                m_sections.push_back({trimmed.mid(1, trimmed.size() - 2), {}});
-                current = &m_sections.back();
-                continue;
+        QString error;
+        const std::optional<QString> text = ReadIniText(m_path, EncodingOf(encode), &error);
+        if (!text) {
+            // Settings are a convenience: without them the program starts with its defaults. What could not
+            // be read is never written over, and the user is told once per file and run.
+            m_unreadable = true;
+            static QSet<QString> warned;
+            if (!warned.contains(m_path)) {
+                warned.insert(m_path);
+                qWarning().noquote() << QStringLiteral("Тохиргооны файлыг уншиж чадсангүй, анхны тохиргоогоор "
+                                                       "үргэлжлүүлнэ: %1 (%2)")
+                                            .arg(m_path, error);
             }
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq <= 0 || !current)
-                continue;
-            current->values.emplace_back(line.left(eq), UnescapeValue(line.mid(eq + 1)));
+            return;
         }
+        for (IniSectionText &s : ParseIniText(*text, IniValueStyle::Escaped))
+            m_sections.push_back({std::move(s.Name), std::move(s.Values)});
     }
 
     QString m_path;
     bool m_registryLayout;
+    bool m_unreadable = false;
     std::vector<IniSection> m_sections;
 };
 

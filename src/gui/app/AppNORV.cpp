@@ -348,18 +348,20 @@ void TAppLUMIR::RunCommand(void (TAppLUMIR::*Handler)())
     try {
         (this->*Handler)();
     } catch (const DataError &e) {
-        ShowCommandError(QStringLiteral("Мэдээллийн сантай ажиллах үед алдаа гарлаа."), e.Message());
+        ShowCommandError(QStringLiteral("Мэдээллийн сантай ажиллах үед алдаа гарлаа."), e.Message(), e.Details());
     } catch (const std::exception &e) {
         ShowCommandError(QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй."), QString::fromUtf8(e.what()));
     }
     EventStatusRefresh();
 }
 
-void TAppLUMIR::ShowCommandError(const QString &Sentence, const QString &Detail)
+void TAppLUMIR::ShowCommandError(const QString &Sentence, const QString &Detail, const QString &Context)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Алдааны мэдээлэл"), Sentence, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("CommandError"));
     box.setInformativeText(Detail);
+    if (!Context.isEmpty())
+        box.setDetailedText(Context); // the operation and the statement, for whoever looks into it
     box.button(QMessageBox::Ok)->setText(texts::ButtonClose());
     RunModal(box);
 }
@@ -428,9 +430,10 @@ void TAppLUMIR::ActionFileUserExecute()
         } else {
             m_core.UserLogout();
             TToolLogin &login = *m_forms.ToolLogin;
-            // A refused login says nothing.
-            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty())
-                m_data->ActionUserLog(login.Username(), login.Password(), login.Save());
+            // A refused login says nothing, unless its answer was held back for repeated failures.
+            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty() &&
+                !m_data->ActionUserLog(login.Username(), login.Password(), login.Save()) && m_data->LastLoginWait() > 0)
+                ShowCommandError(LoginWaitText(m_data->LastLoginWait()), QString());
         }
     }
     EventStatusRefresh();

@@ -54,7 +54,8 @@ private:
     // Runs one command; an error of the database or of a conversion ends the command with a message box
     // and the window stays usable.
     void RunCommand(void (TAppLUMIR::*Handler)());
-    void ShowCommandError(const QString &Sentence, const QString &Detail);
+    // Context: the details an error carries (see DataError::Details), behind the box's details button.
+    void ShowCommandError(const QString &Sentence, const QString &Detail, const QString &Context = QString());
 
     void EventStatusRefresh();
     bool EventAccessCheck(bool NeedUser);

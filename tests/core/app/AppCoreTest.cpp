@@ -141,11 +141,11 @@ TEST_F(AppCoreTest, RememberedSettingsRoundTripWithoutThePassword)
     ASSERT_EQ(::stat(QFile::encodeName(RegistryFile()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // The password went to the keyring, trimmed, under the profile's account.
+    // The password went to the keyring as typed (its blanks are part of it), under the profile's account.
     ASSERT_EQ(keyring.size(), 1u);
     EXPECT_EQ(keyring.begin()->first, VaultAccount(2, QStringLiteral("db.health.mn"), QStringLiteral("lumirdata"),
                                                    QStringLiteral("statistic")));
-    EXPECT_EQ(keyring.begin()->second, QStringLiteral("s3cret'pw"));
+    EXPECT_EQ(keyring.begin()->second, QStringLiteral("  s3cret'pw  "));
 }
 
 TEST_F(AppCoreTest, WithoutAKeyringThePasswordIsNotKeptAnywhere)

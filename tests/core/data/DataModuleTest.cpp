@@ -1,14 +1,16 @@
 // The data module's connection, statements and login, on an SQLite file and on the MariaDB server.
 #include "data/AppDATA.h"
-#include "report/ReportNames.h"
 #include "data/PasswordHash.h"
 #include "data/Schema.h"
 #include "data/SqlText.h"
+#include "data/UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "report/ReportNames.h"
 
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 using namespace lumir;
@@ -26,6 +28,7 @@ class DataModuleBase : public testing::Test {
 protected:
     void Start(Engine Kind)
     {
+        kind = Kind;
         scratch = std::make_unique<test::ScratchDatabase>(Kind);
         LUMIR_REQUIRE_DATABASE(*scratch);
         core = NewCore();
@@ -70,12 +73,21 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
 
+    // A user table as databases made before login names were kept unique have it.
+    void DropUniqueNameIndex()
+    {
+        db->EventSqlRun(kind == Engine::MariaDB ? QStringLiteral("drop index if exists UX_LUMIRUSER_1 on LUMIRUSER")
+                                                : QStringLiteral("drop index if exists UX_LUMIRUSER_1"),
+                        false);
+    }
+
     int UserCount()
     {
         EXPECT_TRUE(db->EventSqlRun(QStringLiteral("select count(*) as N from LUMIRUSER"), true));
         return db->QueryView().AsInteger(QStringLiteral("N"));
     }
 
+    Engine kind = Engine::SQLite;
     test::MemoryVault vault;
     std::unique_ptr<test::ScratchDatabase> scratch;
     std::unique_ptr<TAppCore> core;
@@ -271,19 +283,78 @@ TEST_P(DataModule, LoginRefusesWrongPasswordsAndUnknownNamesAndChangesNothing)
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("ДУЛМАА"), QStringLiteral("Secret"), false));
 }
 
-TEST_P(DataModule, TheFirstRowDecidesWhenTwoUsersShareAName)
+// A user table made before names were kept unique may hold one name on two rows. Then nobody logs in under
+// it and no password of it changes, with a sentence for the administrator; no row decides by its position.
+TEST_P(DataModule, ANameOnTwoRowsLogsNobodyInAndChangesNoPassword)
 {
+    DropUniqueNameIndex();
     UserRow first = Bat();
     first.key = QStringLiteral("0000000001");
     first.pass = QStringLiteral("first");
     UserRow second = first;
     second.key = QStringLiteral("0000000002");
     second.pass = QStringLiteral("second");
+    UserRow dorj = Bat();
+    dorj.key = QStringLiteral("0000000003");
+    dorj.name = QStringLiteral("dorj");
+    dorj.pass = QStringLiteral("dorj-pw");
     AddUser(first);
     AddUser(second);
-    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("second"), false));
-    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("first"), false));
-    EXPECT_EQ(core->AppUser().UserKey(), first.key);
+    AddUser(dorj);
+    const auto refused = [&](const std::function<void()> &Action) {
+        try {
+            Action();
+            ADD_FAILURE() << "not refused";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("давхардсан"))) << e.Message().toStdString();
+        }
+    };
+    for (const QString &pass : {first.pass, second.pass, QStringLiteral("wrong")}) {
+        SCOPED_TRACE(pass.toStdString());
+        refused([&] { db->ActionUserLog(QStringLiteral("BAT"), pass, false); });
+        EXPECT_FALSE(core->AppUser().UserLog());
+    }
+    refused([&] { SetUserPassword(*db, QStringLiteral("bat"), QStringLiteral("new")); });
+    EXPECT_EQ(UserField(first.key, QStringLiteral("USERPASS")).toString(), first.pass);
+    EXPECT_EQ(UserField(second.key, QStringLiteral("USERPASS")).toString(), second.pass);
+
+    // A name that becomes doubled after its user logged in: the password change is refused too.
+    ASSERT_TRUE(db->ActionUserLog(QStringLiteral("dorj"), dorj.pass, false));
+    UserRow twin = dorj;
+    twin.key = QStringLiteral("0000000004");
+    AddUser(twin);
+    refused([&] { db->ActionUserPass(dorj.pass, QStringLiteral("new")); });
+    EXPECT_TRUE(PasswordMatches(UserField(dorj.key, QStringLiteral("USERPASS")).toString(), dorj.pass));
+
+    // Set-up reports the doubled names and leaves the table as it is; once they are mended it makes the
+    // names unique.
+    EXPECT_EQ(db->UserNameDuplicates(), (QStringList{QStringLiteral("bat"), QStringLiteral("dorj")}));
+    EXPECT_TRUE(db->CreateFixedTables().isEmpty());
+    db->EventSqlRun(QStringLiteral("delete from LUMIRUSER where USERKEY in ('0000000002', '0000000004')"), false);
+    EXPECT_TRUE(db->UserNameDuplicates().isEmpty());
+    db->CreateFixedTables();
+    EXPECT_THROW(AddUser(second), DataError);
+}
+
+// Tables the program creates keep every login name on one row: the server refuses a second, whoever adds it.
+TEST_P(DataModule, TheUserTableTheProgramCreatesKeepsNamesUnique)
+{
+    UserRow bat = Bat();
+    AddUser(bat);
+    UserRow twin = bat;
+    twin.key = QStringLiteral("0000000009");
+    try {
+        AddUser(twin);
+        ADD_FAILURE() << "a second row of the name was stored";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.ErrorKind(), DataError::Kind::DuplicateKey);
+    }
+    NewUser u;
+    u.Key = twin.key;
+    u.Name = QStringLiteral(" Bat ");
+    u.Password = QStringLiteral("x");
+    EXPECT_THROW(lumir::AddUser(*db, u), DataError);
+    EXPECT_EQ(UserCount(), 1);
 }
 
 TEST_P(DataModule, AUserKeyShorterThanTenCharactersLogsInUnderTheGuestKey)
@@ -483,6 +554,268 @@ TEST_F(DataModuleOnMariaDB, ALostConnectionIsReopenedAndTheUserStaysLoggedIn)
     EXPECT_TRUE(core->AppServer().BaseLog());
     EXPECT_TRUE(core->AppUser().UserLog());
     EXPECT_TRUE(db->EventLastLogin());
+}
+
+// A unit of work whose connection breaks fails as a whole: nothing after the break reaches the server on a
+// new connection, even when the caller goes on, and Commit says so.
+TEST_F(DataModuleOnMariaDB, ALostConnectionInsideATransactionFailsItAsAWhole)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    QSqlDatabase direct = scratch->Direct();
+    ASSERT_TRUE(direct.open());
+    ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select connection_id() as ID"), true));
+    const QString id = db->QueryView().AsString(QStringLiteral("ID"));
+    const auto set = [&](const char *Field, const char *Value) {
+        db->EventSqlRun(QStringLiteral("update LUMIRUSER set %1 = '%2' where USERKEY = '%3'")
+                            .arg(QLatin1String(Field), QLatin1String(Value), bat.key),
+                        false);
+    };
+    bool committed = false;
+    {
+        TAppDB::Transaction work(*db);
+        set("USERFULL", "first");
+        test::Exec(direct, QStringLiteral("kill ") + id);
+        EXPECT_THROW(set("USERADDR", "second"), DataError);
+        EXPECT_THROW(set("USERADDR", "third"), DataError); // a caller that goes on anyway
+        EXPECT_THROW(
+            db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")),
+            DataError);
+        try {
+            work.Commit();
+            committed = true;
+        } catch (const DataError &e) {
+            EXPECT_EQ(e.ErrorKind(), DataError::Kind::ConnectionLost);
+        }
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(UserField(bat.key, QStringLiteral("USERFULL")).toString(), bat.full);
+    EXPECT_EQ(UserField(bat.key, QStringLiteral("USERADDR")).toString(), bat.addr);
+    // Once the unit is over, the next statement finds a new connection.
+    EXPECT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+    set("USERADDR", "after");
+    EXPECT_EQ(UserField(bat.key, QStringLiteral("USERADDR")).toString(), QStringLiteral("after"));
+}
+
+// A lost connection is reopened where it was: a profile entered in the meantime (the server dialog) waits
+// for the next connect.
+TEST_P(DataModule, AReopenedConnectionKeepsTheProfileItWasOpenedWith)
+{
+    test::ScratchDatabase other(GetParam());
+    ASSERT_TRUE(other.Ready());
+    {
+        auto otherCore = NewCore();
+        TAppDB otherDb(*otherCore, StartProfile{other.Profile(), 2021});
+        otherDb.CreateFixedTables();
+    }
+    AddUser(Bat());
+    ASSERT_TRUE(db->ServerActive());
+    const NolRecsBaseServer next = other.Profile();
+    core->AppServer().SetServerBase(next.rcdServerName);
+    core->AppServer().SetServerHouse(next.rcdDataWare);
+    ASSERT_TRUE(db->MainDATAConnectionLost());
+    EXPECT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+    // The next connect of its own takes the new profile.
+    db->SetServerActive(false);
+    ASSERT_TRUE(db->ServerActive());
+    EXPECT_FALSE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("bat")));
+}
+
+// A database file that is not there is an error that names its path (a mistyped name, a share not mounted):
+// only the embedded default comes into being on first use, and set-up creates the file it is given.
+TEST_F(DataModuleOnSQLite, AMissingDatabaseFileIsAnErrorUnlessItIsTheEmbeddedDefaultOrSetUpMakesIt)
+{
+    QTemporaryDir dir;
+    const QString typo = dir.filePath(QStringLiteral("share/lumirr.db"));
+    NolRecsBaseServer p = scratch->Profile();
+    p.rcdServerName = typo;
+    {
+        auto fresh = NewCore();
+        TAppDB module(*fresh, StartProfile{p, 2021});
+        try {
+            module.ServerActive();
+            ADD_FAILURE() << "opened";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.Message().contains(typo)) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(fresh->AppServer().BaseLog());
+    }
+    EXPECT_FALSE(QFileInfo::exists(typo));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("share"))));
+
+    // The embedded default, as the program chooses it when nothing else names a database.
+    StartSources sources;
+    sources.EmbeddedFile = dir.filePath(QStringLiteral("data/lumir.db"));
+    {
+        auto fresh = NewCore();
+        fresh->AppOption().SectionErase(QStringLiteral("Server"));
+        const StartChoice choice = ChooseStartProfile(*fresh, sources);
+        ASSERT_EQ(choice.From, StartChoice::Origin::Embedded);
+        TAppDB module(*fresh, choice.Start);
+        EXPECT_TRUE(module.ServerActive());
+        EXPECT_TRUE(module.TableFind(QStringLiteral("LUMIRUSER")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(sources.EmbeddedFile));
+
+    // Set-up (lumir-cli db init) makes the file it is told to.
+    p.rcdServerName = dir.filePath(QStringLiteral("new/lumir.db"));
+    {
+        auto fresh = NewCore();
+        TAppDB module(*fresh, StartProfile{p, 2021});
+        EXPECT_EQ(module.CreateFixedTables().size(), 7);
+    }
+    EXPECT_TRUE(QFileInfo::exists(p.rcdServerName));
+}
+
+// An empty or missing stored password is a locked account: no typed password opens it, and turning plain
+// passwords into hashes leaves it locked.
+TEST_P(DataModule, AnEmptyOrMissingStoredPasswordIsALockedAccount)
+{
+    UserRow empty = Bat();
+    empty.pass = QStringLiteral("");
+    AddUser(empty);
+    UserRow none = Bat();
+    none.key = QStringLiteral("0000000002");
+    none.name = QStringLiteral("none");
+    none.pass = QString();
+    AddUser(none);
+    ASSERT_TRUE(UserField(none.key, QStringLiteral("USERPASS")).isNull());
+    for (const QString &name : {QStringLiteral("bat"), QStringLiteral("none")})
+        for (const QString &typed : {QString(), QStringLiteral(""), QStringLiteral(" ")}) {
+            SCOPED_TRACE((name + QLatin1Char('/') + typed).toStdString());
+            EXPECT_FALSE(db->ActionUserLog(name, typed, false));
+        }
+    EXPECT_EQ(HashPlainPasswords(*db), 0);
+    EXPECT_EQ(UserField(empty.key, QStringLiteral("USERPASS")).toString(), QString());
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QString(), false));
+}
+
+// Keys are compared with "like" where a statistician's units are listed, so a key or owner given to
+// user add holds letters and digits only: a "%" or "_" could never widen anyone's scope.
+TEST_P(DataModule, UserKeysAndOwnersHoldLettersAndDigitsOnly)
+{
+    const struct {
+        const char *key, *owner;
+        bool accepted;
+    } cases[] = {
+        {"03129705001", "", true},   {"0312 97050 02", "0312970500", true}, // blanks are dropped from a key
+        {"0312%705003", "", false},  {"0312_705004", "", false},
+        {"03129705005", "%", false}, {"03129705006", "0312_70500", false},
+        {"0312'705007", "", false},  {"03129705008", "0312-7050", false},
+    };
+    int stored = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        NewUser u;
+        u.Key = QString::fromUtf8(c.key);
+        u.Owner = QString::fromUtf8(c.owner);
+        u.Name = QStringLiteral("user%1").arg(stored + 100 * int(&c - cases));
+        u.Password = QStringLiteral("pw");
+        if (c.accepted) {
+            EXPECT_NO_THROW(lumir::AddUser(*db, u));
+            ++stored;
+        } else {
+            EXPECT_THROW(lumir::AddUser(*db, u), DataError);
+        }
+        EXPECT_EQ(UserCount(), stored);
+    }
+}
+
+// A site whose older clients still read plain passwords keeps them plain at login (KeepPlainPasswords in the
+// site file) until the administrator hashes them all; by default the first login upgrades the password.
+TEST_P(DataModule, PlainPasswordsStayPlainAtLoginWhereTheSiteKeepsThem)
+{
+    UserRow plain = Bat();
+    plain.pass = QStringLiteral("Secret");
+    AddUser(plain);
+    StartProfile keep{scratch->Profile(), 2021};
+    keep.KeepPlainPasswords = true;
+    {
+        auto fresh = NewCore();
+        TAppDB module(*fresh, keep);
+        ASSERT_TRUE(module.ActionUserLog(QStringLiteral("bat"), plain.pass, false));
+    }
+    EXPECT_EQ(UserField(plain.key, QStringLiteral("USERPASS")).toString(), plain.pass);
+    EXPECT_EQ(HashPlainPasswords(*db), 1);
+    EXPECT_TRUE(IsPasswordHash(UserField(plain.key, QStringLiteral("USERPASS")).toString()));
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), plain.pass, false));
+}
+
+// Guessing one name's password gets slow: after five failures within a quarter of an hour every answer
+// waits, longer each time up to half a minute, and the caller can say so. Nothing is written to the user
+// table, and the right password still works (after the wait).
+TEST_P(DataModule, RepeatedFailedLoginsOfOneNameWaitBeforeTheAnswer)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    UserRow dorj = Bat();
+    dorj.key = QStringLiteral("0000000002");
+    dorj.name = QStringLiteral("dorj");
+    AddUser(dorj);
+    qint64 now = 1'000'000;
+    QList<int> waits;
+    db->Throttle().SetClock([&] { return now; });
+    db->Throttle().SetSleep([&](int Seconds) {
+        waits << Seconds;
+        now += Seconds * 1000;
+    });
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(db->ActionUserLog(QStringLiteral("Bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(waits, (QList<int>{0, 0, 0, 0, 0, 1, 2, 4, 8, 16}));
+    EXPECT_EQ(db->LastLoginWait(), 16);
+    EXPECT_TRUE(LoginWaitText(16).contains(QStringLiteral("16")));
+    // Another name is not slowed.
+    waits.clear();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("dorj"), dorj.pass, false));
+    EXPECT_EQ(waits, QList<int>{0});
+    core->UserLogout();
+    waits.clear();
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(waits, (QList<int>{30, 30}));
+    // The right password after the wait; a success forgets the failures.
+    waits.clear();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    core->UserLogout();
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(waits, (QList<int>{30, 0}));
+    // Failures older than fifteen minutes no longer count.
+    for (int i = 0; i < 5; ++i)
+        db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false);
+    now += 15 * 60 * 1000 + 1;
+    waits.clear();
+    db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false);
+    EXPECT_EQ(waits, QList<int>{0});
+    EXPECT_TRUE(PasswordMatches(UserField(bat.key, QStringLiteral("USERPASS")).toString(), bat.pass));
+}
+
+// A refused statement tells where it came from: the operation and the statement travel with the error (for
+// the log and the details of the message), the values bound to it never do.
+TEST_P(DataModule, ADatabaseErrorCarriesItsOperationAndStatementButNoBoundValue)
+{
+    AddUser(Bat());
+    try {
+        db->Write(RowInsertStatement(QStringLiteral("LUMIRUSER"),
+                                     {QStringLiteral("USERKEY"), QStringLiteral("USERPASS")},
+                                     {Bat().key, QStringLiteral("top-secret-value")}));
+        ADD_FAILURE() << "stored twice";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.Statement(), QStringLiteral("insert into LUMIRUSER (USERKEY, USERPASS) values (?, ?)"));
+        EXPECT_TRUE(e.Details().contains(e.Statement()));
+        EXPECT_FALSE(e.Details().contains(QStringLiteral("top-secret-value")));
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("top-secret-value")));
+    }
+    db->EventSqlRun(QStringLiteral("drop table LUMIRSTATUS"), false);
+    try {
+        db->ActionUserStatus();
+        ADD_FAILURE() << "no error";
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.Operation(), QStringLiteral("ActionUserStatus"));
+        EXPECT_TRUE(e.Statement().contains(QStringLiteral("LUMIRSTATUS"))) << e.Statement().toStdString();
+        EXPECT_TRUE(e.Details().contains(QStringLiteral("ActionUserStatus")));
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -1,6 +1,7 @@
 // The pure parts of the data layer: statement rewriting per engine, names, DSNs, schema texts, password
 // hashes; and the SQL Server adapter, which has no server here but must fail fast and clearly.
 #include "data/AppDATA.h"
+#include "data/BulkStatements.h"
 #include "data/DbEngine.h"
 #include "data/Dsn.h"
 #include "data/PasswordHash.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace lumir;
 
@@ -29,12 +31,45 @@ const QString TableLookup =
 
 } // namespace
 
-TEST(Translate, SqlServerGetsEveryStatementUnchanged)
+// SQL Server reads a text literal without N through the server's code page, which has no Mongolian letters
+// ("өлзий" would never match its row). There every text literal becomes national text; nothing else of the
+// statement changes, and the other engines get the literals as written.
+TEST(Translate, SqlServerGetsEveryTextLiteralAsNationalTextAndNothingElseChanged)
 {
-    for (const QString &s : {TableLookup, QStringLiteral("select getdate() as sysdt"),
-                             QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = 'K'"),
-                             ValueTableCreateStatement(QStringLiteral("RF000001"), 2)})
-        EXPECT_EQ(TranslateStatement(SqlServer, s), s);
+    const struct {
+        QString canonical, sqlServer;
+    } cases[] = {
+        {QStringLiteral("select *  from LUMIRUSER where USERNAME='өлзий'"), // login, duplicate checks
+         QStringLiteral("select *  from LUMIRUSER where USERNAME=N'өлзий'")},
+        {QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = 'К''01'"),
+         QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = N'К''01'")},
+        {QStringLiteral(
+             "update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = 'Ө1' and REPORTKEY =5 and REPORTYEAR =2021"),
+         QStringLiteral(
+             "update LUMIRSTATUS set REPORTVALID = 1 where USERKEY = N'Ө1' and REPORTKEY =5 and REPORTYEAR =2021")},
+        {QStringLiteral("update LUMIRUSER set USERPASS = 'шинэ' where USERNAME='өлзий'"), // a password change
+         QStringLiteral("update LUMIRUSER set USERPASS = N'шинэ' where USERNAME=N'өлзий'")},
+        {TableLookup, QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name=N'RF000012'")},
+        {QStringLiteral("select * from T where A in ('a','б') and B like 'в%'"),
+         QStringLiteral("select * from T where A in (N'a',N'б') and B like N'в%'")},
+        // already national, quoted names, comments, numbers and functions stay as they are
+        {QStringLiteral("select [it's] from T where A = N'x' -- 'note'"),
+         QStringLiteral("select [it's] from T where A = N'x' -- 'note'")},
+        {QStringLiteral("select getdate() as sysdt"), QStringLiteral("select getdate() as sysdt")},
+        {ValueTableCreateStatement(QStringLiteral("RF000001"), 2),
+         ValueTableCreateStatement(QStringLiteral("RF000001"), 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.canonical.toStdString());
+        EXPECT_EQ(TranslateStatement(SqlServer, c.canonical), c.sqlServer);
+        EXPECT_FALSE(TranslateStatement(SQLite, c.canonical).contains(QStringLiteral("N'")) &&
+                     !c.canonical.contains(QStringLiteral("N'")));
+        EXPECT_FALSE(TranslateStatement(MariaDB, c.canonical).contains(QStringLiteral("N'")) &&
+                     !c.canonical.contains(QStringLiteral("N'")));
+    }
+    // The values of multi-row statements are literals of the same kind.
+    EXPECT_EQ(SqlLiteral(QStringLiteral("өлзий"), SqlEngine::SqlServer), QStringLiteral("N'өлзий'"));
+    EXPECT_EQ(SqlLiteral(QStringLiteral("өлзий"), SqlEngine::MariaDB), QStringLiteral("'өлзий'"));
 }
 
 TEST(Translate, SQLiteReadsTheCatalogueFromSqliteMasterAndKeepsTheRest)
@@ -193,7 +228,9 @@ TEST(PasswordHash, HashesVerifyAndPlainPasswordsCompareExactly)
     EXPECT_TRUE(PasswordMatches(QStringLiteral("pond5678"), QStringLiteral("pond5678")));
     EXPECT_FALSE(PasswordMatches(QStringLiteral("pond5678"), QStringLiteral("pond5678 ")));
     EXPECT_FALSE(PasswordMatches(QStringLiteral("pond5678"), QStringLiteral("Pond5678")));
-    EXPECT_TRUE(PasswordMatches(QString(), QString()));
+    // An empty stored password locks the account.
+    EXPECT_FALSE(PasswordMatches(QString(), QString()));
+    EXPECT_FALSE(PasswordMatches(QStringLiteral(""), QStringLiteral("")));
     EXPECT_FALSE(PasswordMatches(QStringLiteral("$argon2id$broken"), QStringLiteral("$argon2id$broken")));
 }
 
@@ -203,6 +240,46 @@ TEST(SqlTrace, OneLineAStatementWithTheEnginesTextWhereItDiffers)
     EXPECT_EQ(SqlTraceLine(QStringLiteral("select getdate() as sysdt"), QStringLiteral("select NOW() as sysdt")),
               QStringLiteral("select getdate() as sysdt\t=> select NOW() as sysdt"));
     EXPECT_EQ(SqlTraceLine(QStringLiteral("a\nb"), QStringLiteral("a\nb")), QStringLiteral("a b"));
+}
+
+// The permission bits of a file (as root, Qt reports the owner's rights in more than one way).
+static unsigned FileMode(const QString &Path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
+
+// The trace holds every statement, names and keys among them: only its owner may read it.
+TEST(SqlTrace, TheTraceFileIsTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.sql"));
+    {
+        SqlTraceFile trace(path);
+        ASSERT_TRUE(trace.IsOpen());
+        trace.Write(QStringLiteral("select 1"), QStringLiteral("select 1"));
+    }
+    EXPECT_EQ(FileMode(path), 0600u);
+    // An existing file is made the owner's too before anything is written into it.
+    QFile old(dir.filePath(QStringLiteral("old.sql")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    {
+        SqlTraceFile trace(old.fileName());
+    }
+    EXPECT_EQ(FileMode(old.fileName()), 0600u);
+}
+
+// The hash an unknown name is checked against is made in advance with the parameters of every stored hash,
+// so that the first failed login costs what every other one does.
+TEST(PasswordHash, UnknownNamesAreCheckedAgainstAReadyHashOfTheSameCost)
+{
+    const QString dummy = UnknownUserHash();
+    ASSERT_TRUE(IsPasswordHash(dummy));
+    const QString real = HashPassword(QStringLiteral("x"));
+    EXPECT_EQ(dummy.section(QLatin1Char('$'), 1, 3), real.section(QLatin1Char('$'), 1, 3));
+    EXPECT_FALSE(PasswordMatches(dummy, QString()));
 }
 
 TEST(SqlServer, TheConnectionTextBracesEveryValue)

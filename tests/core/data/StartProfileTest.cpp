@@ -126,6 +126,49 @@ TEST_F(StartChoiceTest, TheCommandLineBeatsEverythingAndTakesThePasswordFromTheE
     EXPECT_EQ(c.From, Origin::LastConnected); // the bad option is told, the start goes on without it
 }
 
+// The site file is written by hand by an administrator; every value comes back exactly as written: a
+// backslash, a comma or a semicolon inside a value is part of it. A value may be put in double quotes (then
+// its blanks are kept), and " ;" starts a comment.
+TEST_F(StartChoiceTest, SiteFileValuesComeBackAsWritten)
+{
+    const struct {
+        QByteArray line;
+        QString server, password;
+    } cases[] = {
+        {"Server=sql\\LUMIR\nPassword=a,b", QStringLiteral("sql\\LUMIR"), QStringLiteral("a,b")},
+        {"Server=h,1433\nPassword=x\\ny;z", QStringLiteral("h,1433"), QStringLiteral("x\\ny;z")},
+        {"Server = h:1433   ; the port\nPassword=\"  a ; b \"", QStringLiteral("h:1433"), QStringLiteral("  a ; b ")},
+        {"Server=\\\\fs\\share\nPassword=нууц\"үг", QStringLiteral("\\\\fs\\share"), QStringLiteral("нууц\"үг")},
+        {"Server=h\nPassword=", QStringLiteral("h"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        WriteSite(0, "\xEF\xBB\xBF; site\n[Database]\r\nKind=mssql\nDatabase=mabhihfy\nUser=app\n" + c.line + "\n");
+        const StartChoice s = ChooseStartProfile(*core, sources);
+        ASSERT_EQ(s.From, Origin::SiteFile);
+        EXPECT_EQ(s.Start.Profile.rcdServerName, c.server);
+        EXPECT_EQ(s.Start.Profile.rcdPassword, c.password);
+        EXPECT_EQ(s.Start.Profile.rcdDataWare, QStringLiteral("mabhihfy"));
+    }
+}
+
+// KeepPlainPasswords in the site file keeps plain passwords as they are at login; without it they are
+// upgraded.
+TEST_F(StartChoiceTest, TheSiteFileCanKeepPlainPasswords)
+{
+    EXPECT_FALSE(ChooseStartProfile(*core, sources).Start.KeepPlainPasswords);
+    for (const auto &[text, keep] : {std::pair{"true", true}, {"1", true}, {"false", false}, {"", false}}) {
+        SCOPED_TRACE(text);
+        WriteSite(0, QByteArray("[Database]\nKeepPlainPasswords=") + text + "\n");
+        EXPECT_EQ(ChooseStartProfile(*core, sources).Start.KeepPlainPasswords, keep);
+    }
+    NolRecsBaseServer p = Server(NolEnumBaseServer::VelBaseServerMySQL, QStringLiteral("db"), QStringLiteral("lumir"),
+                                 QStringLiteral("app"), QStringLiteral("pw"));
+    RememberConnected(p);
+    WriteSite(0, "[Database]\nKeepPlainPasswords=true\n");
+    EXPECT_TRUE(ChooseStartProfile(*core, sources).Start.KeepPlainPasswords); // whichever profile starts
+}
+
 TEST(StartOptions, OptionValuesAreReadInBothSpellings)
 {
     const QStringList args = {QStringLiteral("lumir"), QStringLiteral("--trace-sql=/tmp/t.sql"),

@@ -201,4 +201,132 @@ TEST_P(StoredReports, AFailedSaveLeavesTheStoredReportAsItWas)
     EXPECT_EQ(StoredText(), QStringLiteral("7 7 7 | 7 7 7 | 7 7 7 | 7 7 7"));
 }
 
+// A server without the client's bulk execution (a MySQL server) is given the sheet as multi-row statements;
+// the same path is forced here on both engines and must store the same values.
+TEST_P(StoredReports, WithoutBulkExecutionTheSheetGoesAsMultiRowStatements)
+{
+    db->SetBulkBinding(false);
+    QStringList sent;
+    db->SetSqlTrace([&sent](const QString &, const QString &Engine) { sent << Engine; });
+    EXPECT_TRUE(SaveReport(*db, form, Grid({{1.25, 2, 3.25}, {E, E, E}, {0, 0, 0}, {1.25, 2, 3.25}})).Correct);
+    EXPECT_EQ(StoredText(), QStringLiteral("1.25 2 3.25 | - - - | 0 0 0 | 1.25 2 3.25"));
+    EXPECT_EQ(Status(), 1);
+    const QString upsert =
+        GetParam() == Engine::MariaDB ? QStringLiteral("on duplicate key update") : QStringLiteral("on conflict");
+    EXPECT_EQ(sent.filter(QStringLiteral("insert into RF000007")).filter(upsert).size(), 1)
+        << sent.join(u'\n').toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("executed once for")).isEmpty());
+
+    // Switched back on, MariaDB executes the prepared statement once for the whole sheet: the server was
+    // asked and can.
+    db->SetBulkBinding(true);
+    sent.clear();
+    SaveReport(*db, form, Grid({{2, 2, 4}, {E, E, E}, {0, 0, 0}, {2, 2, 4}}));
+    EXPECT_EQ(StoredText(), QStringLiteral("2 2 4 | - - - | 0 0 0 | 2 2 4"));
+    if (GetParam() == Engine::MariaDB) {
+        EXPECT_EQ(sent.filter(QStringLiteral("executed once for")).size(), 1) << sent.join(u'\n').toStdString();
+    }
+}
+
+// The unique row index of a value table keeps two clients from appending one row twice. A table that lost it
+// (the index statement failed after the table was made) gets it back when a connection first finds it.
+TEST_P(StoredReports, AValueTableThatLostItsRowIndexGetsItBack)
+{
+    ASSERT_TRUE(ReadStoredReport(*db, form)); // makes RF000007 with its index
+    const QString count =
+        GetParam() == Engine::MariaDB
+            ? QStringLiteral("select count(*) from INFORMATION_SCHEMA.STATISTICS where TABLE_SCHEMA = database() "
+                             "and TABLE_NAME = 'RF000007' and INDEX_NAME = 'RF000007_ROW'")
+            : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = 'RF000007_ROW'");
+    ASSERT_GE(DirectValue(count).toInt(), 1);
+    Direct(GetParam() == Engine::MariaDB ? QStringLiteral("drop index RF000007_ROW on RF000007")
+                                         : QStringLiteral("drop index RF000007_ROW"));
+    ASSERT_EQ(DirectValue(count).toInt(), 0);
+    // The next connection (the program's next run) finds the table and mends it before using it.
+    db->SetServerActive(false);
+    ASSERT_TRUE(db->ActionUserLog(QStringLiteral("clinic"), QStringLiteral("pw"), false));
+    ASSERT_TRUE(ReadStoredReport(*db, form));
+    EXPECT_GE(DirectValue(count).toInt(), 1);
+    EXPECT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    EXPECT_EQ(DirectValue(QStringLiteral("select count(*) from RF000007")).toInt(), 4);
+}
+
+// The check result lands in exactly one status row: when the row is gone the save fails as a whole instead
+// of reporting a result it did not store.
+TEST_P(StoredReports, ASaveWhoseStatusRowIsGoneFailsAndChangesNothing)
+{
+    ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    const QString before = StoredText();
+    Direct(QStringLiteral("delete from LUMIRSTATUS where REPORTKEY=7"));
+    EXPECT_THROW(db->BaseReportStatus(7, 1), DataError);
+    try {
+        SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}}));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
+    }
+    EXPECT_EQ(StoredText(), before);
+}
+
+// A number that is not finite never reaches a table, by any path: the sheet written with bound values or as
+// statement text, and a single row written back, all refuse it with the same sentence and store nothing.
+TEST_P(StoredReports, NumbersThatAreNotFiniteAreRefusedOnEveryPath)
+{
+    const EntryGrid good = Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}});
+    ASSERT_TRUE(SaveReport(*db, form, good).Correct);
+    const QString before = StoredText();
+    const QString sentence = QStringLiteral("Тоон утга хязгаараас хэтэрсэн байна.");
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto refused = [&](const std::function<void()> &Write) {
+        try {
+            Write();
+            ADD_FAILURE() << "stored";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.Message().contains(sentence)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(StoredText(), before);
+    };
+    for (const bool bulk : {true, false})
+        for (const double bad : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+            SCOPED_TRACE(std::to_string(bad) + (bulk ? " bound" : " as text"));
+            db->SetBulkBinding(bulk);
+            EntryGrid g = good;
+            g.SetValue(2, 2, bad);
+            refused([&] { SaveReport(*db, form, g); });
+            refused([&] {
+                db->Write(RowUpdateStatement(QStringLiteral("RF000007"), {QStringLiteral("Column0002")}, {bad},
+                                             {QStringLiteral("TITLENUM")}, {2}));
+            });
+        }
+}
+
+// The MariaDB session is strict: a text too long for its field is refused, never cut short. SQLite keeps
+// every text whole.
+TEST_P(StoredReports, ATextTooLongForItsFieldIsRefusedOrKeptWholeNeverCut)
+{
+    const QString name = QString(200, QChar(0x04E9)); // 200 × "ө", the field holds 150
+    bool stored = true;
+    try {
+        Direct(QStringLiteral("delete from LUMIRTITLE where REPORTKEY = 7 and TITLETYPE = 2 and TITLENUM = 2"));
+        db->Write(RowInsertStatement(QStringLiteral("LUMIRTITLE"),
+                                     {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"),
+                                      QStringLiteral("TITLENUM"), QStringLiteral("TITLESTR")},
+                                     {7, 2, 2, name}));
+    } catch (const DataError &) {
+        stored = false;
+    }
+    const QVariant kept = DirectValue(
+        QStringLiteral("select TITLESTR from LUMIRTITLE where REPORTKEY = 7 and TITLETYPE = 2 and TITLENUM = 2"));
+    if (GetParam() == Engine::MariaDB) {
+        // Strict for every table, whatever the server's own default.
+        ASSERT_TRUE(db->EventSqlRun(QStringLiteral("select @@SESSION.sql_mode as M"), true));
+        EXPECT_TRUE(db->QueryView().AsString(QStringLiteral("M")).contains(QStringLiteral("STRICT_ALL_TABLES")));
+        EXPECT_FALSE(stored);
+        EXPECT_FALSE(kept.isValid()) << kept.toString().size();
+    } else {
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(kept.toString(), name);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoredReports, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -186,4 +187,31 @@ TEST_F(SettingsStore, EraseAndOwnerOnlyFile)
     ASSERT_EQ(::stat(QFile::encodeName(home.path() + QStringLiteral("/x.ini")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("x.ini.*")}, QDir::Files), QStringList());
+}
+// A settings file that cannot be read (here a folder stands in its place) does not stop the program: the
+// store warns once and goes on with the defaults, and it never writes over what it could not read.
+TEST_F(SettingsStore, AnUnreadableFileWarnsOnceAndGivesTheDefaults)
+{
+    const QString path = home.path() + QStringLiteral("/locked.ini");
+    ASSERT_TRUE(QDir().mkpath(path));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &Text) { warnings << Text; });
+    for (int run = 0; run < 2; ++run) {
+        TSarvikOption o;
+        o.SetConfig(NolEnumWinConfig::VelConfigFile);
+        o.SetOptionName(path);
+        o.SetSession(QStringLiteral("Server"));
+        EXPECT_NO_THROW({
+            EXPECT_EQ(o.EventOptionReadString(QStringLiteral("Server name")), QString());
+            EXPECT_EQ(o.EventOptionReadInteger(QStringLiteral("Kind")), 0);
+            EXPECT_FALSE(o.LookSection(QStringLiteral("Server")));
+            o.EventOptionWriteString(QStringLiteral("Server name"), QStringLiteral("db"));
+        });
+    }
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.first().contains(path));
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }

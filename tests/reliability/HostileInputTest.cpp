@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 #include <iostream>
@@ -319,8 +320,14 @@ TEST(HostileSiteFile, ValuesComeBackAsWritten)
         SCOPED_TRACE("payload " + std::to_string(i) + ": " + raw.toPercentEncoding().toStdString());
         QFile f(sources.SiteFiles[0]);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[Database]\nKind=mysql\nServer=" + raw + "\nDatabase=" + raw + "\nUser=" + raw + "\nPassword=" + raw +
-                "\n");
+        // Written as the file's syntax asks for such a value: in double quotes when blanks stand at its ends,
+        // when it holds " ;" (else a comment) or when it starts with a quote.
+        const QString text = Text(raw);
+        const bool quote = text.trimmed() != text || text.startsWith(QLatin1Char('"')) ||
+                           QRegularExpression(QStringLiteral("\\s;")).match(text).hasMatch();
+        const QByteArray value = quote ? '"' + raw + '"' : raw;
+        f.write("[Database]\nKind=mysql\nServer=" + value + "\nDatabase=" + value + "\nUser=" + value +
+                "\nPassword=" + value + "\n");
         f.close();
         ++tried;
         const StartChoice choice = ChooseStartProfile(core, sources);

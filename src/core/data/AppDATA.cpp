@@ -110,6 +110,7 @@ bool TAppDB::EventServerOpen()
     const NolRecsBaseServer profile = server.ServerInfo();
     server.SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
+    m_reopenPending = false;
     m_knownTables.clear();
     m_emptyTable.clear();
     std::optional<DataError> failure;
@@ -137,14 +138,24 @@ void TAppDB::EventServerClose()
         m_engine->Close();
     m_knownTables.clear();
     m_emptyTable.clear();
+    m_reopenPending = false;
     m_core.AppServer().SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
 }
 
 bool TAppDB::ServerActive()
 {
-    if (!m_core.AppServer().BaseLog())
-        EventServerOpen();
+    if (m_core.AppServer().BaseLog())
+        return true;
+    // A connection lost on the way (a server restarted, a network that came back) is opened again as it was,
+    // with the user still logged in; only a new profile or a connection closed on purpose starts over.
+    if (m_reopenPending && m_core.AppServer().ServerInfo() == m_openedProfile) {
+        QString why;
+        if (!MainDATAConnectionLost(&why))
+            throw DataError(DataError::Kind::Connection, ConnectionFailedText(why));
+        return true;
+    }
+    EventServerOpen();
     return m_core.AppServer().BaseLog();
 }
 
@@ -167,6 +178,7 @@ bool TAppDB::MainDATAConnectionLost(QString *Failure)
     }
     const bool open = m_engine && m_engine->IsOpen();
     m_core.AppServer().SetBaseLog(open);
+    m_reopenPending = !open;
     return open;
 }
 
@@ -477,33 +489,49 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const QString stored = row.AsString(QStringLiteral("USERPASS"));
     if (!PasswordMatches(stored, ValuePass))
         return user.UserLog();
-    // A password still kept in plain text is replaced by its hash at the first login that proves it, unless
-    // the site keeps them plain for older clients.
-    if (!IsPasswordHash(stored) && !m_keepPlainPasswords) {
-        row.Edit();
-        row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
-        row.Post();
+    // What the row says, taken before any other statement replaces the shared query's rows.
+    const QString key = row.AsString(QStringLiteral("USERKEY"));
+    const int aimag = row.AsInteger(QStringLiteral("REGIONSA"));
+    const int soum = row.AsInteger(QStringLiteral("REGIONSS"));
+    const int orgType = row.AsInteger(QStringLiteral("REGIONSH"));
+    const int unitNum = row.AsInteger(QStringLiteral("REGIONSD"));
+    const int level = row.AsInteger(QStringLiteral("REGIONSL"));
+    const int orgKey = row.AsInteger(QStringLiteral("ORGKEY"));
+    const QString job = row.AsString(QStringLiteral("USERADDR"));
+    const QString fullName = row.AsString(QStringLiteral("USERFULL"));
+    const QString permission = row.AsString(QStringLiteral("PERMISSION"));
+    {
+        // The hash that replaces a plain password and the login's stamp arrive together or not at all, and
+        // the user counts as logged in only once they have.
+        Transaction unit(*this);
+        // A password still kept in plain text is replaced by its hash at the first login that proves it,
+        // unless the site keeps them plain for older clients.
+        if (!IsPasswordHash(stored) && !m_keepPlainPasswords) {
+            row.Edit();
+            row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
+            row.Post();
+        }
+        EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
+                                QStringLiteral("USERKEY = '") + SqlEscape(key) + QStringLiteral("'")),
+                    false);
+        unit.Commit();
     }
 
-    user.SetUserKey(row.AsString(QStringLiteral("USERKEY")));
+    user.SetUserKey(key);
     user.SetUserName(ValueName);
-    user.SetUserOrg(ZeroFill(row.AsInteger(QStringLiteral("REGIONSA")), 2) +
-                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSS")), 2) +
-                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSH")), 2) +
-                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSD")), 2));
-    user.SetUserJob(row.AsString(QStringLiteral("USERADDR")));
-    user.SetUserFullname(row.AsString(QStringLiteral("USERFULL")));
-    user.SetPermission(QStringLiteral("00000") + row.AsString(QStringLiteral("PERMISSION")));
+    user.SetUserOrg(ZeroFill(aimag, 2) + ZeroFill(soum, 2) + ZeroFill(orgType, 2) + ZeroFill(unitNum, 2));
+    user.SetUserJob(job);
+    user.SetUserFullname(fullName);
+    user.SetPermission(QStringLiteral("00000") + permission);
 
-    m_core.LoginOrgKey = row.AsInteger(QStringLiteral("ORGKEY"));
-    m_core.LoginAimag = row.AsInteger(QStringLiteral("REGIONSA"));
-    m_core.LoginSoum = row.AsInteger(QStringLiteral("REGIONSS"));
-    m_core.LoginUnitNum = row.AsInteger(QStringLiteral("REGIONSD"));
-    m_core.LoginLevel = row.AsInteger(QStringLiteral("REGIONSL"));
+    m_core.LoginOrgKey = orgKey;
+    m_core.LoginAimag = aimag;
+    m_core.LoginSoum = soum;
+    m_core.LoginUnitNum = unitNum;
+    m_core.LoginLevel = level;
 
     user.SetUserLog(true);
     outcome.Succeeded = true;
-    EventLastLogin();
     m_core.SaveUserSettings(ValueSave);
     return user.UserLog();
 }

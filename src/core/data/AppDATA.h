@@ -279,6 +279,9 @@ private:
     // The profile the connection was opened with; a lost connection is reopened with it, whatever profile
     // has been entered since.
     NolRecsBaseServer m_openedProfile;
+    // The connection broke and could not be reopened at once; the next use opens it again as it was, and
+    // the user stays logged in.
+    bool m_reopenPending = false;
     ConnectOptions m_options;
     SqlTraceSink m_trace;
     bool m_bulkBinding = true;

@@ -1,6 +1,7 @@
 #pragma once
 // What the load test and its client processes agree on: the forms they fill, the logins, and the values
-// client n stores in a form in round r, so the test can tell afterwards what each stored report must hold.
+// client n stores in a form in round r, so the test can tell afterwards what each stored report must hold;
+// and the comparison of two value grids the suites use.
 
 #include "report/EntryCheck.h"
 
@@ -46,6 +47,18 @@ inline EntryGrid LoadGrid(int Client, int Round)
             g.SetValue(4, c, g.Value(1, c) + g.Value(2, c) + g.Value(3, c) + (Round % 2));
     }
     return g;
+}
+
+// The same size and, cell by cell, the same value or both empty.
+inline bool SameGrid(const EntryGrid &A, const EntryGrid &B)
+{
+    if (A.Rows() != B.Rows() || A.Columns() != B.Columns())
+        return false;
+    for (int r = 1; r <= A.Rows(); ++r)
+        for (int c = 1; c <= A.Columns(); ++c)
+            if (A.Cell(r, c) != B.Cell(r, c))
+                return false;
+    return true;
 }
 
 } // namespace lumir::test

@@ -159,25 +159,6 @@ QStringList Snapshot(QSqlDatabase &Db, Engine Kind)
     return lines;
 }
 
-QSqlDatabase DirectConnection(const NolRecsBaseServer &Profile, Engine Kind, const QString &Name)
-{
-    QSqlDatabase db = QSqlDatabase::database(Name, false);
-    if (!db.isValid())
-        db = QSqlDatabase::addDatabase(Kind == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QMYSQL"),
-                                       Name);
-    if (Kind == Engine::SQLite) {
-        db.setDatabaseName(Profile.rcdServerName);
-        return db;
-    }
-    const qsizetype colon = Profile.rcdServerName.lastIndexOf(QLatin1Char(':'));
-    db.setHostName(Profile.rcdServerName.left(colon));
-    db.setPort(Profile.rcdServerName.mid(colon + 1).toInt());
-    db.setUserName(Profile.rcdUsername);
-    db.setPassword(Profile.rcdPassword);
-    db.setDatabaseName(Profile.rcdDataWare);
-    return db;
-}
-
 DatabaseCopy::DatabaseCopy(const NolRecsBaseServer &Source, Engine Kind) : m_kind(Kind), m_profile(Source)
 {
     static QAtomicInt counter;

@@ -50,9 +50,6 @@ private:
     QString m_connection;
 };
 
-// A direct connection to a profile's database for the tests' own reading, under a name of its own.
-QSqlDatabase DirectConnection(const NolRecsBaseServer &Profile, Engine Kind, const QString &Name);
-
 // Arms the statement faults for a scope (see StatementFaults); released at the latest when the scope ends.
 class StatementFaultsArmed {
 public:

@@ -3,6 +3,7 @@
 // each; the program tells the user that the save failed, and its next save goes through.
 #include "data/StoredReport.h"
 
+#include "LoadShared.h"
 #include "PrivateServer.h"
 #include "ReliabilitySupport.h"
 
@@ -34,16 +35,6 @@ EntryGrid SaveGrid(int n)
     return g;
 }
 
-bool SameGrid(const EntryGrid &A, const EntryGrid &B)
-{
-    if (A.Rows() != B.Rows() || A.Columns() != B.Columns())
-        return false;
-    for (int r = 1; r <= A.Rows(); ++r)
-        for (int c = 1; c <= A.Columns(); ++c)
-            if (A.Cell(r, c) != B.Cell(r, c))
-                return false;
-    return true;
-}
 
 // The stored report as a fresh program run reads it.
 std::optional<EntryGrid> StoredGrid(const NolRecsBaseServer &Profile)
@@ -117,8 +108,8 @@ TEST(ServerKill, EveryStoredReportIsTheOldOrTheNewOne)
 
         const std::optional<EntryGrid> now = StoredGrid(profile);
         ASSERT_TRUE(now.has_value());
-        const bool isNew = SameGrid(*now, grid);
-        EXPECT_TRUE(isNew || SameGrid(*now, stored)) << "the stored report is neither the old nor the new one";
+        const bool isNew = test::SameGrid(*now, grid);
+        EXPECT_TRUE(isNew || test::SameGrid(*now, stored)) << "the stored report is neither the old nor the new one";
         if (saved) {
             ++completed;
             EXPECT_TRUE(isNew) << "a save reported as done did not store the report";
@@ -140,7 +131,7 @@ TEST(ServerKill, EveryStoredReportIsTheOldOrTheNewOne)
         }
         const std::optional<EntryGrid> again = StoredGrid(profile);
         ASSERT_TRUE(again.has_value());
-        EXPECT_TRUE(SameGrid(*again, grid));
+        EXPECT_TRUE(test::SameGrid(*again, grid));
         stored = grid;
     }
     std::cout << "[ figures  ] " << Saves << " saves of " << Rows << " x " << Columns << " (a save takes about "

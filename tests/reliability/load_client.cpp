@@ -26,16 +26,6 @@ public:
     void Remove(const QString &) override {}
 };
 
-bool SameValues(const EntryGrid &A, const EntryGrid &B)
-{
-    if (A.Rows() != B.Rows() || A.Columns() != B.Columns())
-        return false;
-    for (int r = 1; r <= A.Rows(); ++r)
-        for (int c = 1; c <= A.Columns(); ++c)
-            if (A.Cell(r, c) != B.Cell(r, c))
-                return false;
-    return true;
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -95,6 +85,11 @@ int main(int argc, char *argv[])
             err << "login refused\n";
             return 1;
         }
+        // The unit's status rows, as the entry command makes them before a sheet is opened.
+        if (!unit.ActionUserStatus()) {
+            err << "no status rows\n";
+            return 1;
+        }
         for (int round = 0; round < test::LoadRounds; ++round) {
             const test::LoadForm &f = test::LoadFormOf(round);
             ReportInfo form;
@@ -118,7 +113,7 @@ int main(int argc, char *argv[])
             });
             op(QStringLiteral("check"), [&] {
                 const std::optional<StoredReport> back = ReadStoredReport(unit, form);
-                if (!back || !SameValues(back->Values, grid)) {
+                if (!back || !test::SameGrid(back->Values, grid)) {
                     err << "round " << round << ": the stored report is not the one saved\n";
                     return false;
                 }

@@ -11,6 +11,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 namespace lumir {
 
@@ -500,21 +501,28 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const QString job = row.AsString(QStringLiteral("USERADDR"));
     const QString fullName = row.AsString(QStringLiteral("USERFULL"));
     const QString permission = row.AsString(QStringLiteral("PERMISSION"));
+    // The stamp names the key the user is known by once logged in: a key shorter than ten characters leaves
+    // the one the user holder has.
+    const QString cleanKey = PackUpper(key);
+    const QString stampKey = cleanKey.size() >= 10 ? cleanKey : user.UserKey();
+    // A password still kept in plain text is replaced by its hash at the first login that proves it, unless
+    // the site keeps them plain for older clients.
+    const bool upgrade = !IsPasswordHash(stored) && !m_keepPlainPasswords;
     {
-        // The hash that replaces a plain password and the login's stamp arrive together or not at all, and
-        // the user counts as logged in only once they have.
-        Transaction unit(*this);
-        // A password still kept in plain text is replaced by its hash at the first login that proves it,
-        // unless the site keeps them plain for older clients.
-        if (!IsPasswordHash(stored) && !m_keepPlainPasswords) {
+        // The hash and the login's stamp arrive together or not at all, and the user counts as logged in
+        // only once they have.
+        std::optional<Transaction> unit;
+        if (upgrade) {
+            unit.emplace(*this);
             row.Edit();
             row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
             row.Post();
         }
         EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
-                                QStringLiteral("USERKEY = '") + SqlEscape(key) + QStringLiteral("'")),
+                                QStringLiteral("USERKEY = '") + SqlEscape(stampKey) + QStringLiteral("'")),
                     false);
-        unit.Commit();
+        if (unit)
+            unit->Commit();
     }
 
     user.SetUserKey(key);

@@ -11,6 +11,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 namespace lumir {
 
@@ -37,6 +38,12 @@ QString FailureText(DataError::Kind Kind, const QString &Detail)
     case DataError::Kind::ConnectionLost: return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
     default: return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
     }
+}
+
+// The failure StatementFaults asks for, as the server's refusal of that kind reads.
+DataError InjectedFailure()
+{
+    return DataError(StatementFaults::Kind(), FailureText(StatementFaults::Kind(), StatementFaults::Words()));
 }
 
 } // namespace
@@ -104,6 +111,7 @@ bool TAppDB::EventServerOpen()
     const NolRecsBaseServer profile = server.ServerInfo();
     server.SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
+    m_reopenPending = false;
     m_knownTables.clear();
     m_emptyTable.clear();
     std::optional<DataError> failure;
@@ -131,14 +139,24 @@ void TAppDB::EventServerClose()
         m_engine->Close();
     m_knownTables.clear();
     m_emptyTable.clear();
+    m_reopenPending = false;
     m_core.AppServer().SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
 }
 
 bool TAppDB::ServerActive()
 {
-    if (!m_core.AppServer().BaseLog())
-        EventServerOpen();
+    if (m_core.AppServer().BaseLog())
+        return true;
+    // A connection lost on the way (a server restarted, a network that came back) is opened again as it was,
+    // with the user still logged in; only a new profile or a connection closed on purpose starts over.
+    if (m_reopenPending && m_core.AppServer().ServerInfo() == m_openedProfile) {
+        QString why;
+        if (!MainDATAConnectionLost(&why))
+            throw DataError(DataError::Kind::Connection, ConnectionFailedText(why));
+        return true;
+    }
+    EventServerOpen();
     return m_core.AppServer().BaseLog();
 }
 
@@ -161,6 +179,7 @@ bool TAppDB::MainDATAConnectionLost(QString *Failure)
     }
     const bool open = m_engine && m_engine->IsOpen();
     m_core.AppServer().SetBaseLog(open);
+    m_reopenPending = !open;
     return open;
 }
 
@@ -220,6 +239,8 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
     for (int attempt = 0;; ++attempt) {
         if (m_trace)
             m_trace(Canonical, text);
+        if (StatementFaults::Due())
+            throw InjectedFailure();
         auto q = std::make_unique<QSqlQuery>(m_engine->Database());
         q->setForwardOnly(true);
         bool ok;
@@ -270,6 +291,8 @@ void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
     const QString text = m_engine->Translate(Canonical);
     if (m_trace)
         m_trace(Canonical, text);
+    if (StatementFaults::Due())
+        throw InjectedFailure();
     try {
         m_engine->StreamRows(text, Visit);
     } catch (const DataError &e) {
@@ -313,6 +336,8 @@ void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
         QList<DatasetField> fields;
         QList<QVariantList> rows;
         if (m_engine->FetchRows(text, fields, rows)) {
+            if (StatementFaults::Due())
+                throw InjectedFailure();
             if (m_trace)
                 m_trace(Canonical, text);
             Target.Load(fields, std::move(rows));
@@ -465,33 +490,56 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const QString stored = row.AsString(QStringLiteral("USERPASS"));
     if (!PasswordMatches(stored, ValuePass))
         return user.UserLog();
+    // What the row says, taken before any other statement replaces the shared query's rows.
+    const QString key = row.AsString(QStringLiteral("USERKEY"));
+    const int aimag = row.AsInteger(QStringLiteral("REGIONSA"));
+    const int soum = row.AsInteger(QStringLiteral("REGIONSS"));
+    const int orgType = row.AsInteger(QStringLiteral("REGIONSH"));
+    const int unitNum = row.AsInteger(QStringLiteral("REGIONSD"));
+    const int level = row.AsInteger(QStringLiteral("REGIONSL"));
+    const int orgKey = row.AsInteger(QStringLiteral("ORGKEY"));
+    const QString job = row.AsString(QStringLiteral("USERADDR"));
+    const QString fullName = row.AsString(QStringLiteral("USERFULL"));
+    const QString permission = row.AsString(QStringLiteral("PERMISSION"));
+    // The stamp names the key the user is known by once logged in: a key shorter than ten characters leaves
+    // the one the user holder has.
+    const QString cleanKey = PackUpper(key);
+    const QString stampKey = cleanKey.size() >= 10 ? cleanKey : user.UserKey();
     // A password still kept in plain text is replaced by its hash at the first login that proves it, unless
     // the site keeps them plain for older clients.
-    if (!IsPasswordHash(stored) && !m_keepPlainPasswords) {
-        row.Edit();
-        row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
-        row.Post();
+    const bool upgrade = !IsPasswordHash(stored) && !m_keepPlainPasswords;
+    {
+        // The hash and the login's stamp arrive together or not at all, and the user counts as logged in
+        // only once they have.
+        std::optional<Transaction> unit;
+        if (upgrade) {
+            unit.emplace(*this);
+            row.Edit();
+            row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
+            row.Post();
+        }
+        EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
+                                QStringLiteral("USERKEY = '") + SqlEscape(stampKey) + QStringLiteral("'")),
+                    false);
+        if (unit)
+            unit->Commit();
     }
 
-    user.SetUserKey(row.AsString(QStringLiteral("USERKEY")));
+    user.SetUserKey(key);
     user.SetUserName(ValueName);
-    user.SetUserOrg(ZeroFill(row.AsInteger(QStringLiteral("REGIONSA")), 2) +
-                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSS")), 2) +
-                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSH")), 2) +
-                    ZeroFill(row.AsInteger(QStringLiteral("REGIONSD")), 2));
-    user.SetUserJob(row.AsString(QStringLiteral("USERADDR")));
-    user.SetUserFullname(row.AsString(QStringLiteral("USERFULL")));
-    user.SetPermission(QStringLiteral("00000") + row.AsString(QStringLiteral("PERMISSION")));
+    user.SetUserOrg(ZeroFill(aimag, 2) + ZeroFill(soum, 2) + ZeroFill(orgType, 2) + ZeroFill(unitNum, 2));
+    user.SetUserJob(job);
+    user.SetUserFullname(fullName);
+    user.SetPermission(QStringLiteral("00000") + permission);
 
-    m_core.LoginOrgKey = row.AsInteger(QStringLiteral("ORGKEY"));
-    m_core.LoginAimag = row.AsInteger(QStringLiteral("REGIONSA"));
-    m_core.LoginSoum = row.AsInteger(QStringLiteral("REGIONSS"));
-    m_core.LoginUnitNum = row.AsInteger(QStringLiteral("REGIONSD"));
-    m_core.LoginLevel = row.AsInteger(QStringLiteral("REGIONSL"));
+    m_core.LoginOrgKey = orgKey;
+    m_core.LoginAimag = aimag;
+    m_core.LoginSoum = soum;
+    m_core.LoginUnitNum = unitNum;
+    m_core.LoginLevel = level;
 
     user.SetUserLog(true);
     outcome.Succeeded = true;
-    EventLastLogin();
     m_core.SaveUserSettings(ValueSave);
     return user.UserLog();
 }
@@ -526,6 +574,8 @@ TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("begin transaction"), QStringLiteral("begin transaction"));
     QSqlDatabase db = m_db.m_engine->Database();
+    if (StatementFaults::Due())
+        throw InjectedFailure();
     if (!db.transaction())
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = true;
@@ -556,6 +606,8 @@ void TAppDB::Transaction::Commit()
     if (m_db.m_trace)
         m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
     QSqlDatabase db = m_db.m_engine->Database();
+    if (StatementFaults::Due())
+        throw InjectedFailure(); // still open: the destructor rolls back
     if (!db.commit()) // still open: the destructor rolls back
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = false;

@@ -186,6 +186,9 @@ public:
         bool m_open = false;
     };
 
+    // Whether a unit of work is open (rows written now arrive with it or not at all).
+    bool InTransaction() const { return m_inTransaction; }
+
     // Connections to servers are remembered in the settings after they open (the program's next start
     // uses them); tools that only visit a database switch that off.
     void SetRememberConnection(bool Value) { m_remember = Value; }
@@ -276,6 +279,9 @@ private:
     // The profile the connection was opened with; a lost connection is reopened with it, whatever profile
     // has been entered since.
     NolRecsBaseServer m_openedProfile;
+    // The connection broke and could not be reopened at once; the next use opens it again as it was, and
+    // the user stays logged in.
+    bool m_reopenPending = false;
     ConnectOptions m_options;
     SqlTraceSink m_trace;
     bool m_bulkBinding = true;

@@ -13,6 +13,7 @@ public:
         Connection,     // the connection could not be opened
         ConnectionLost, // the connection broke while a statement ran
         DuplicateKey,   // the server refused a row whose key already exists
+        Deadlock,       // the server gave the transaction up for another one's sake; run again, it may pass
         Statement,      // the server refused a statement for another reason
         Conversion,     // a value could not be read or stored as the field's type
         Usage,          // the program used a dataset or a name the wrong way (unknown field, bad filter ...)

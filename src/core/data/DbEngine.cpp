@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QSqlQuery>
+#include <atomic>
 
 namespace lumir {
 
@@ -12,6 +13,37 @@ QString NextConnectionName()
     return QStringLiteral("lumir-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 } // namespace
+
+namespace {
+std::atomic<bool> FaultsArmed{false};
+std::atomic<int> FaultCount{0};
+std::atomic<int> FaultAt{0};
+std::atomic<DataError::Kind> FaultKind{DataError::Kind::Statement};
+} // namespace
+
+void StatementFaults::Arm(int FailAt, DataError::Kind As)
+{
+    FaultCount = 0;
+    FaultAt = FailAt;
+    FaultKind = As;
+    FaultsArmed = true;
+}
+
+void StatementFaults::Disarm() { FaultsArmed = false; }
+
+int StatementFaults::Counted() { return FaultCount; }
+
+bool StatementFaults::Due()
+{
+    if (!FaultsArmed.load(std::memory_order_relaxed))
+        return false;
+    const int n = ++FaultCount;
+    return n == FaultAt.load();
+}
+
+DataError::Kind StatementFaults::Kind() { return FaultKind; }
+
+QString StatementFaults::Words() { return QStringLiteral("(туршилтаар зогсоосон хүсэлт)"); }
 
 QString ConnectionFailedText(const QString &Detail)
 {
@@ -70,6 +102,8 @@ void DbEngine::CreateDatabase(const NolRecsBaseServer &, const ConnectOptions &)
 void DbEngine::RunSession(QSqlDatabase &Db, const QString &Text)
 {
     Trace(Text);
+    if (StatementFaults::Due())
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(StatementFaults::Words()));
     QSqlQuery q(Db);
     if (!q.exec(Text))
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(q.lastError().text()));

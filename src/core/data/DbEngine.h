@@ -22,6 +22,24 @@ struct st_mysql; // the MariaDB client's connection (MYSQL)
 
 namespace lumir {
 
+// A switch for the reliability tests: from Arm(N) on, the statements the data layer sends are counted, and
+// the Nth fails as if the server had refused it (N = 0 only counts). The failure goes down the same path as
+// a refusal of the server, so what a user sees and what is undone are the program's own. Off unless a test
+// arms it; when off, each statement costs one relaxed atomic read.
+class StatementFaults {
+public:
+    // As: the kind of refusal the failure plays (a deadlock, a broken statement ...).
+    static void Arm(int FailAt, DataError::Kind As = DataError::Kind::Statement);
+    static void Disarm();
+    // Statements counted since Arm.
+    static int Counted();
+    // Counts one statement about to be sent; true when it is to fail.
+    static bool Due();
+    // The kind and the server's words of an injected failure.
+    static DataError::Kind Kind();
+    static QString Words();
+};
+
 // Receives every statement sent: the canonical text and the engine's text (the same when nothing changed).
 using SqlTraceSink = std::function<void(const QString &Canonical, const QString &Engine)>;
 

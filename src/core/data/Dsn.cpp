@@ -3,8 +3,10 @@
 #include "DbEngine.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
+#include <optional>
 
 namespace lumir {
 
@@ -19,6 +21,19 @@ DsnResult Failed(const QString &Dsn, const QString &Why)
     DsnResult r;
     r.Error = QStringLiteral("Өгөгдлийн сангийн хаяг буруу байна: ") + Dsn.left(200) + QStringLiteral(". ") + Why;
     return r;
+}
+
+// The text a percent-encoded part of the name spells, exactly; nothing when its bytes are not UTF-8. QUrl's
+// own decoding puts replacement characters for such bytes (and for noncharacters), which would silently name
+// another login or database.
+std::optional<QString> ExactPart(const QString &Encoded)
+{
+    QStringDecoder decode(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decode(QByteArray::fromPercentEncoding(Encoded.toLatin1()));
+    if (decode.hasError())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -54,19 +69,26 @@ DsnResult ParseDsn(const QString &Dsn)
                                            "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН хэлбэрээр бичнэ үү."));
     if (!url.password().isEmpty())
         return Failed(text, QStringLiteral("Нууц үгийг хаягт бичихгүй; LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү."));
+    const std::optional<QString> user = ExactPart(url.userName(QUrl::FullyEncoded));
+    const std::optional<QString> path = ExactPart(url.path(QUrl::FullyEncoded));
+    if (!user || !path)
+        return Failed(text, QStringLiteral("Нэвтрэх нэр эсвэл сангийн нэр UTF-8 биш тэмдэгт агуулж байна."));
     const QString host = url.host();
-    QString database = url.path();
+    QString database = *path;
     if (database.startsWith(QLatin1Char('/')))
         database.remove(0, 1);
     if (host.isEmpty() || database.isEmpty() || database.contains(QLatin1Char('/')))
         return Failed(text, QStringLiteral("Хост болон өгөгдлийн сангийн нэр шаардлагатай."));
     const bool mssql = scheme == QLatin1String("mssql");
     const int port = url.port(mssql ? 1433 : 3306);
+    // Port 0 names no server; the profile would quietly reach the default port instead.
+    if (port < 1)
+        return Failed(text, QStringLiteral("Порт 1 ... 65535 байна."));
     const QString hostText = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     p.rcdServerType = mssql ? NolEnumBaseServer::VelBaseServerMSSQL : NolEnumBaseServer::VelBaseServerMySQL;
     p.rcdServerName = hostText + (mssql ? QLatin1Char(',') : QLatin1Char(':')) + QString::number(port);
     p.rcdDataWare = database;
-    p.rcdUsername = url.userName();
+    p.rcdUsername = *user;
 
     const QUrlQuery query(url);
     const QString auth = query.queryItemValue(QStringLiteral("auth")).toLower();
@@ -101,7 +123,9 @@ QString DsnText(const NolRecsBaseServer &Profile)
         url.setPath(QLatin1Char('/') + Profile.rcdDataWare);
         if (mssql)
             url.setQuery(Profile.rcdAuth ? QStringLiteral("auth=server") : QStringLiteral("auth=windows"));
-        return url.toString();
+        // Spaces and the characters a URL may not hold as they are stay percent-encoded, so the name reads
+        // back as the same profile; letters of other scripts stay readable.
+        return url.toString(QUrl::EncodeSpaces | QUrl::EncodeReserved);
     }
     }
     return {};

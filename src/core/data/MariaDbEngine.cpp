@@ -33,6 +33,8 @@ DataError::Kind KindOfServerError(int code)
     switch (code) {
     case 1062: // duplicate entry
         return DataError::Kind::DuplicateKey;
+    case 1213: // deadlock found when trying to get lock; the transaction was rolled back
+        return DataError::Kind::Deadlock;
     case 1927: // connection was killed
     case 2006: // server has gone away
     case 2013: // lost connection during query
@@ -98,9 +100,15 @@ void MariaDbEngine::Prepare(QSqlDatabase &Db)
 void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const ConnectOptions &Options)
 {
     const QString name = Profile.rcdDataWare;
-    if (!IsSqlIdentifier(name) || name.contains(QLatin1Char('.')))
+    // The server takes database names of at most 64 characters.
+    if (!IsSqlIdentifier(name) || name.contains(QLatin1Char('.')) || name.size() > 64)
         throw DataError(DataError::Kind::Usage, QStringLiteral("Өгөгдлийн сангийн нэр буруу байна: ") + name.left(64));
     const QString connection = QStringLiteral("lumir-create-database");
+    // The connection goes again on every way out, also when the server refuses.
+    struct Remove {
+        QString Name;
+        ~Remove() { QSqlDatabase::removeDatabase(Name); }
+    } remove{connection};
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
         NolRecsBaseServer server = Profile;
@@ -127,7 +135,6 @@ void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const Conne
         if (!ok)
             throw DataError(DataError::Kind::Statement, QStringLiteral("Өгөгдлийн сан үүсгэж чадсангүй. ") + error);
     }
-    QSqlDatabase::removeDatabase(connection);
 }
 
 DataError::Kind MariaDbEngine::Classify(const QSqlError &Error) const
@@ -363,6 +370,9 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
     check(mysql_stmt_prepare(stmt, utf8.constData(), static_cast<unsigned long>(utf8.size())) ||
           mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) || mysql_stmt_bind_param(stmt, bind.data()));
     Trace(insert + QStringLiteral(" -- executed once for %1 rows").arg(n));
+    if (StatementFaults::Due())
+        throw DataError(StatementFaults::Kind(),
+                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
     check(mysql_stmt_execute(stmt));
     RowsFound = n;
     return true;

@@ -80,6 +80,8 @@ DataError::Kind SqlServerEngine::Classify(const QSqlError &Error) const
     const int code = Error.nativeErrorCode().toInt();
     if (code == 2627 || code == 2601) // primary key, unique index
         return DataError::Kind::DuplicateKey;
+    if (code == 1205) // chosen as the deadlock victim; the transaction was rolled back
+        return DataError::Kind::Deadlock;
     // Communication link failure, and FreeTDS's read and write failures.
     if (code == 20004 || code == 20006 || code == 20047 || Error.text().contains(QLatin1String("08S01")) ||
         Error.nativeErrorCode().contains(QLatin1String("08S01")))

@@ -186,6 +186,7 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
         error.SetContext(QString(), text);
         return error;
     };
+    const bool faulty = StatementFaults::Due();
     Trace(QStringLiteral("savepoint lumir_bulk"));
     if (!run("savepoint lumir_bulk"))
         throw failure();
@@ -230,6 +231,10 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
             if (rc != SQLITE_OK)
                 throw failure();
         }
+        // An injected failure meets the last row, when all the others are in: the savepoint must undo them.
+        if (faulty && &row == &Rows.back())
+            throw DataError(StatementFaults::Kind(),
+                            QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
         if (sqlite3_step(statement) != SQLITE_DONE)
             throw failure();
         stored += sqlite3_changes(h);

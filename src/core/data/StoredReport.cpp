@@ -3,7 +3,11 @@
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <future>
+#include <thread>
 
 namespace lumir {
 
@@ -75,6 +79,49 @@ std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form,
 
 QString NothingSavedText() { return QStringLiteral("Тайланг хадгалж чадсангүй, юу ч хадгалагдаагүй."); }
 
+namespace {
+
+constexpr int MaxSaveAttempts = 5;
+
+// One attempt of a save: every row of the sheet and the status in one transaction.
+// Correct is asked for just before the status, so that the check can run while the rows are written.
+void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, const std::function<bool()> &Correct)
+{
+    TAppDB::Transaction transaction(Db);
+    if (!Db.BaseReportOpen(Form, QString()))
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+    Dataset &sheet = Db.TviewSheet();
+    // The rows are posted into the sheet's cache and go to the server in one write below.
+    struct CacheScope {
+        Dataset &Sheet;
+        bool Was = Sheet.CachedUpdates();
+        ~CacheScope() { Sheet.SetCachedUpdates(Was); }
+    } cache{sheet};
+    sheet.SetCachedUpdates(true);
+    const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
+    std::vector<int> valueField(Form.Column() + 1, -1);
+    for (int c = 1; c <= Form.Column(); ++c)
+        valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
+    std::vector<bool> written(Form.Row() + 1, false);
+    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+        const int r = sheet.Value(num).toInt();
+        if (r < 1 || r > Form.Row() || written[r])
+            continue;
+        written[r] = true;
+        sheet.Edit();
+        for (int c = 1; c <= Form.Column(); ++c)
+            if (valueField[c] >= 0)
+                sheet.SetValue(valueField[c], Values.IsEmpty(r, c) ? QVariant() : QVariant(Values.Value(r, c)));
+        sheet.Post();
+    }
+    Db.BaseSheetWrite();
+    if (!Db.BaseReportStatus(Form.Key(), Correct() ? 1 : 2))
+        throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
+    transaction.Commit();
+}
+
+} // namespace
+
 SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values)
 {
     SaveOutcome outcome;
@@ -91,7 +138,7 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         // applied stores the values as a report with errors.
         const std::vector<FormulaTitle> columnFormulas = ReadFormulaTitles(Db, info.Key(), 1);
         const std::vector<FormulaTitle> rowFormulas = ReadFormulaTitles(Db, info.Key(), 2);
-        std::future<SaveOutcome> checked = std::async(std::launch::async, [&] {
+        const std::shared_future<SaveOutcome> checked = std::async(std::launch::async, [&] {
             SaveOutcome o;
             EntryCheck check;
             try {
@@ -102,40 +149,22 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
             }
             o.Lines = check.ErrorTexts();
             return o;
-        });
+        }).share();
 
-        TAppDB::Transaction transaction(Db);
-        if (!Db.BaseReportOpen(info, QString()))
-            throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
-        Dataset &sheet = Db.TviewSheet();
-        // The rows are posted into the sheet's cache and go to the server in one write below.
-        struct CacheScope {
-            Dataset &Sheet;
-            bool Was = Sheet.CachedUpdates();
-            ~CacheScope() { Sheet.SetCachedUpdates(Was); }
-        } cache{sheet};
-        sheet.SetCachedUpdates(true);
-        const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
-        std::vector<int> valueField(info.Column() + 1, -1);
-        for (int c = 1; c <= info.Column(); ++c)
-            valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
-        std::vector<bool> written(info.Row() + 1, false);
-        for (sheet.First(); !sheet.Eof(); sheet.Next()) {
-            const int r = sheet.Value(num).toInt();
-            if (r < 1 || r > info.Row() || written[r])
-                continue;
-            written[r] = true;
-            sheet.Edit();
-            for (int c = 1; c <= info.Column(); ++c)
-                if (valueField[c] >= 0)
-                    sheet.SetValue(valueField[c], Values.IsEmpty(r, c) ? QVariant() : QVariant(Values.Value(r, c)));
-            sheet.Post();
+        // A server that gives this save up to let another client's transaction through (a deadlock) has
+        // undone all of it; the save then runs again, a few times, before the user is told.
+        const bool outermost = !Db.InTransaction();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                StoreSheet(Db, info, Values, [&] { return checked.get().Correct; });
+                break;
+            } catch (const DataError &e) {
+                if (e.ErrorKind() != DataError::Kind::Deadlock || !outermost || attempt >= MaxSaveAttempts)
+                    throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt * (5 + std::rand() % 20)));
         }
-        Db.BaseSheetWrite();
         outcome = checked.get();
-        if (!Db.BaseReportStatus(info.Key(), outcome.Correct ? 1 : 2))
-            throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
-        transaction.Commit();
     } catch (const DataError &e) {
         if (e.Message().startsWith(NothingSavedText()))
             throw;

@@ -36,6 +36,10 @@ void AddUser(TAppDB &Db, const NewUser &User)
                       (LettersAndDigits(key) ? PackUpper(User.Owner) : key).left(64));
     if (name.isEmpty() || name.size() > 100)
         throw Refused(QStringLiteral("Нэвтрэх нэр хоосон эсвэл хэт урт байна."));
+    // A name the database would give back changed could be stored but never found again by its text.
+    if (HasUnstorableCharacter(User.Name) || HasUnstorableCharacter(User.FullName) ||
+        HasUnstorableCharacter(User.Unit))
+        throw Refused(QStringLiteral("Нэр") + UnstorableCharacterText());
     if (TextTrim(User.FullName).size() > 150 || TextTrim(User.Unit).size() > 150)
         throw Refused(QStringLiteral("Нэр эсвэл байгууллагын нэр 150 тэмдэгтээс урт байна."));
     if (Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), name))

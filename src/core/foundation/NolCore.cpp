@@ -119,6 +119,19 @@ QString QuoteText(const QString &T)
     return QStringLiteral("'") + TextTrim(T) + QStringLiteral("'");
 }
 
+bool HasUnstorableCharacter(const QString &T)
+{
+    for (const QChar c : T)
+        if (c.unicode() == 0 || c.unicode() == 0xFEFF || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            return true;
+    return false;
+}
+
+QString UnstorableCharacterText()
+{
+    return QStringLiteral(" хадгалах боломжгүй тэмдэгт (NUL, U+FEFF, U+FFFE, U+FFFF) агуулж болохгүй.");
+}
+
 bool IsNumberText(const QString &T)
 {
     if (T.isEmpty())

@@ -37,6 +37,12 @@ QString TrimLower(const QString &T);
 QString PackUpper(const QString &T);
 QString QuoteText(const QString &T);
 bool IsNumberText(const QString &T);
+// A character that a text cannot carry to the database and back unchanged: the zero character (a statement's
+// text cannot hold it), the byte order mark (dropped when a text starting with it is read back) and the
+// noncharacters U+FFFE and U+FFFF (read back as U+FFFD).
+bool HasUnstorableCharacter(const QString &T);
+// The message part for such a text: "... may not hold ...".
+QString UnstorableCharacterText();
 int TextToInt(const QString &T);
 int DigitsToInt(const QString &T);
 QString SentenceCase(const QString &T);

@@ -78,9 +78,13 @@ QString UnescapeValue(const QString &v)
 QString ValueAsWritten(const QString &Raw)
 {
     const QString v = Raw.trimmed();
+    // Quoted: from the first to the last double quote (at most a comment after it), so that a quoted value
+    // may itself hold quotes as well as blanks at its ends and " ;". Up to the first closing quote, a
+    // password such as "a"b would have come back as a.
     if (v.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = v.indexOf(QLatin1Char('"'), 1);
-        if (close > 0)
+        const qsizetype close = v.lastIndexOf(QLatin1Char('"'));
+        const QString rest = v.mid(close + 1).trimmed();
+        if (close > 0 && (rest.isEmpty() || rest.startsWith(QLatin1Char(';'))))
             return v.mid(1, close - 1);
     }
     for (qsizetype i = 1; i < v.size(); ++i)

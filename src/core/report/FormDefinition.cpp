@@ -212,6 +212,9 @@ std::vector<FormProblem> ValidateForm(const FormDefinition &Form)
         add(FormulaOf::Column, 0,
             QStringLiteral("Тайлангийн нэр ") + QString::number(FormDefinition::MaxNameLength) +
                 QStringLiteral(" тэмдэгтээс урт байна."));
+    // A name or title the database would give back changed is refused rather than stored changed.
+    if (HasUnstorableCharacter(Form.Name))
+        add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн нэр") + UnstorableCharacterText());
     if (Form.Key < 0 || Form.Key > FormDefinition::MaxKey)
         add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн түлхүүр 1 ... 999999 байна."));
     if (!Form.IsHeading()) {
@@ -228,6 +231,8 @@ std::vector<FormProblem> ValidateForm(const FormDefinition &Form)
                 add(kind, number,
                     QStringLiteral("гарчиг ") + QString::number(FormDefinition::MaxTitleLength) +
                         QStringLiteral(" тэмдэгтээс урт байна."));
+            if (HasUnstorableCharacter(titles[i].Text))
+                add(kind, number, QStringLiteral("гарчиг") + UnstorableCharacterText());
             if (auto e = ValidateFormula(kind, number, titles[i].Formula, Form.Rows, Form.Columns))
                 add(kind, number, *e);
         }

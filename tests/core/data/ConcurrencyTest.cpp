@@ -20,16 +20,6 @@ constexpr int Rows = 20;
 
 class Concurrency : public testing::TestWithParam<Engine> {};
 
-int Scalar(QSqlDatabase &Db, const QString &Statement)
-{
-    QSqlQuery q(Db);
-    if (!q.exec(Statement) || !q.next()) {
-        ADD_FAILURE() << Statement.toStdString() << ": " << q.lastError().text().toStdString();
-        return -1;
-    }
-    return q.value(0).toInt();
-}
-
 TEST_P(Concurrency, TwoProgramsFillSheetsOfTheSameFormsAtOnce)
 {
     test::ScratchDatabase scratch(GetParam());
@@ -76,15 +66,15 @@ TEST_P(Concurrency, TwoProgramsFillSheetsOfTheSameFormsAtOnce)
     ASSERT_TRUE(direct.open());
     for (int k = FirstForm; k < FirstForm + Forms; ++k) {
         const QString t = QStringLiteral("RF%1").arg(k, 6, 10, QLatin1Char('0'));
-        EXPECT_EQ(Scalar(direct, QStringLiteral("select count(*) from ") + t), 2 * Rows) << t.toStdString();
-        EXPECT_EQ(Scalar(direct, QStringLiteral("select count(distinct SHEETKEY) from ") + t), 2 * Rows);
+        EXPECT_EQ(test::Scalar(direct, QStringLiteral("select count(*) from ") + t), 2 * Rows) << t.toStdString();
+        EXPECT_EQ(test::Scalar(direct, QStringLiteral("select count(distinct SHEETKEY) from ") + t), 2 * Rows);
         for (const QString &user : {QStringLiteral("61000000011"), QStringLiteral("61000000012")})
-            EXPECT_EQ(Scalar(direct, QStringLiteral("select count(distinct TITLENUM) from ") + t +
+            EXPECT_EQ(test::Scalar(direct, QStringLiteral("select count(distinct TITLENUM) from ") + t +
                                          QStringLiteral(" where USERKEY='") + user + QStringLiteral("'")),
                       Rows);
     }
-    EXPECT_EQ(Scalar(direct, QStringLiteral("select count(*) from LUMIRSTATUS")), 2 * Forms);
-    EXPECT_EQ(Scalar(direct, QStringLiteral("select count(distinct STATUSKEY) from LUMIRSTATUS")), 2 * Forms);
+    EXPECT_EQ(test::Scalar(direct, QStringLiteral("select count(*) from LUMIRSTATUS")), 2 * Forms);
+    EXPECT_EQ(test::Scalar(direct, QStringLiteral("select count(distinct STATUSKEY) from LUMIRSTATUS")), 2 * Forms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Concurrency, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -236,10 +236,13 @@ TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
     EXPECT_EQ(core->LoginSoum, 12);
     EXPECT_EQ(core->LoginUnitNum, 5); // REGIONSD, not REGIONSH
     EXPECT_EQ(core->LoginLevel, 2);
+    // The new hash and the stamp go in one unit of work.
     EXPECT_EQ(sent, QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
+                                 QStringLiteral("begin transaction"),
                                  QStringLiteral("update LUMIRUSER set USERPASS = ? where USERKEY = ?"),
                                  QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = "
-                                                "'03129705001'")}));
+                                                "'03129705001'"),
+                                 QStringLiteral("commit")}));
     EXPECT_FALSE(UserField(bat.key, QStringLiteral("LASTLOGIN")).isNull());
     const QString stored = UserField(bat.key, QStringLiteral("USERPASS")).toString();
     EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$"))) << stored.toStdString();
@@ -364,8 +367,9 @@ TEST_P(DataModule, AUserKeyShorterThanTenCharactersLogsInUnderTheGuestKey)
     AddUser(u);
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), u.pass, false));
     EXPECT_EQ(core->AppUser().UserKey(), QStringLiteral("000000000000"));
-    EXPECT_EQ(sent.last(),
-              QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = '000000000000'"));
+    EXPECT_TRUE(sent.contains(
+        QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = '000000000000'")))
+        << sent.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(DataModule, HostileInputNeverChangesAStatement)

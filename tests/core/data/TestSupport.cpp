@@ -97,21 +97,25 @@ ScratchDatabase::~ScratchDatabase()
 
 QSqlDatabase ScratchDatabase::Direct()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (db.isValid())
-        return db;
-    if (m_kind == Engine::SQLite) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_profile.rcdServerName);
+    return DirectConnection(m_profile, m_kind, m_connection);
+}
+
+QSqlDatabase DirectConnection(const NolRecsBaseServer &Profile, Engine Kind, const QString &Name)
+{
+    QSqlDatabase db = QSqlDatabase::database(Name, false);
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(Kind == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QMYSQL"),
+                                       Name);
+    if (Kind == Engine::SQLite) {
+        db.setDatabaseName(Profile.rcdServerName);
         return db;
     }
-    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connection);
-    const qsizetype colon = m_profile.rcdServerName.lastIndexOf(QLatin1Char(':'));
-    db.setHostName(m_profile.rcdServerName.left(colon));
-    db.setPort(m_profile.rcdServerName.mid(colon + 1).toInt());
-    db.setUserName(m_profile.rcdUsername);
-    db.setPassword(m_profile.rcdPassword);
-    db.setDatabaseName(m_profile.rcdDataWare);
+    const qsizetype colon = Profile.rcdServerName.lastIndexOf(QLatin1Char(':'));
+    db.setHostName(Profile.rcdServerName.left(colon));
+    db.setPort(Profile.rcdServerName.mid(colon + 1).toInt());
+    db.setUserName(Profile.rcdUsername);
+    db.setPassword(Profile.rcdPassword);
+    db.setDatabaseName(Profile.rcdDataWare);
     return db;
 }
 
@@ -128,6 +132,16 @@ void DataModuleTest::SetUp()
 void DataModuleTest::Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values)
 {
     db->Write(RowInsertStatement(Table, Fields, Values));
+}
+
+int Scalar(QSqlDatabase &Db, const QString &Statement)
+{
+    QSqlQuery q(Db);
+    if (!q.exec(Statement) || !q.next()) {
+        ADD_FAILURE() << Statement.toStdString() << ": " << q.lastError().text().toStdString();
+        return -1;
+    }
+    return q.value(0).toInt();
 }
 
 } // namespace lumir::test

@@ -46,6 +46,11 @@ public:
 enum class Engine { SQLite, MariaDB };
 std::string EngineName(const testing::TestParamInfo<Engine> &Info);
 
+// A direct connection to a profile's database for the tests' own reading, under a name of its own.
+QSqlDatabase DirectConnection(const NolRecsBaseServer &Profile, Engine Kind, const QString &Name);
+// The first field of the first row of a statement; -1 (and a failure) when it cannot be read.
+int Scalar(QSqlDatabase &Db, const QString &Statement);
+
 // The MariaDB server of the test script, as a profile without database; nullopt when none runs. When the
 // server is required (CI) and missing, the current test fails; otherwise the caller skips.
 std::optional<NolRecsBaseServer> MariaDbServer();

@@ -81,12 +81,14 @@ TEST(FormValidation, EveryProblemOfAFormNamesItsTitle)
     form.Title(FormulaOf::Column, 3).Formula = QStringLiteral("1+2");
     form.Title(FormulaOf::Column, 2).Text = QString(151, QLatin1Char('x'));
     form.Title(FormulaOf::Row, 2).Formula = QStringLiteral("1+3");
+    form.Title(FormulaOf::Row, 1).Text = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     std::vector<QString> messages;
     for (const FormProblem &p : ValidateForm(form))
         messages.push_back(p.Message);
     const std::vector<QString> expected = {
         U(u"Тайлангийн нэр хоосон байна."),
         U(u"2-р багана: гарчиг 150 тэмдэгтээс урт байна."),
+        U(u"1-р мөр: гарчиг хадгалах боломжгүй тэмдэгт (NUL, U+FEFF, U+FFFE, U+FFFF) агуулж болохгүй."),
         U(u"2-р мөр: «1+3»: 3-р мөр маягтад байхгүй (маягт 2 мөртэй)."),
     };
     EXPECT_EQ(messages, expected);
@@ -94,7 +96,14 @@ TEST(FormValidation, EveryProblemOfAFormNamesItsTitle)
     form.Name = U(u"Эмнэлгийн ор");
     form.Title(FormulaOf::Column, 2).Text = QString(150, QLatin1Char('x'));
     form.Title(FormulaOf::Row, 2).Formula.clear();
+    form.Title(FormulaOf::Row, 1).Text.clear();
     EXPECT_TRUE(ValidateForm(form).empty());
+    for (const char16_t c : {u'\0', u'\uFEFF', u'\uFFFE', u'\uFFFF'}) {
+        form.Name = QChar(c) + U(u"Эмнэлгийн ор");
+        ASSERT_EQ(ValidateForm(form).size(), 1u);
+        EXPECT_EQ(ValidateForm(form).front().Message,
+                  U(u"Тайлангийн нэр хадгалах боломжгүй тэмдэгт (NUL, U+FEFF, U+FFFE, U+FFFF) агуулж болохгүй."));
+    }
 
     FormDefinition heading;
     heading.Name = U(u"Бүлэг");

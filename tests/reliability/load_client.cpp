@@ -1,0 +1,137 @@
+// One client of the load test: logs in as reporting unit n and as the statistician, then runs its rounds of
+// open, fill, save, check and consolidate on the shared forms, and reports what it did.
+//   lumir_load_client DSN CLIENT
+// The database password comes from LUMIR_DB_PASSWORD. Prints on standard output
+//   ops N errors E slowest MS KIND total MS
+// and every error on standard error; exits 1 when any operation failed.
+#include "LoadShared.h"
+#include "app/AppCore.h"
+#include "consolidation/Consolidation.h"
+#include "data/AppDATA.h"
+#include "data/Dsn.h"
+#include "data/StoredReport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <functional>
+
+using namespace lumir;
+
+namespace {
+class NoVault final : public PasswordVault {
+public:
+    bool Store(const QString &, const QString &) override { return false; }
+    std::optional<QString> Load(const QString &) override { return std::nullopt; }
+    void Remove(const QString &) override {}
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+        err << "usage: lumir_load_client DSN CLIENT\n";
+        return 2;
+    }
+    DsnResult dsn = ParseDsn(args[1]);
+    if (!dsn.Ok) {
+        err << dsn.Error << "\n";
+        return 2;
+    }
+    dsn.Profile.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
+    const int client = args[2].toInt();
+
+    int ops = 0;
+    int errors = 0;
+    qint64 slowest = 0;
+    QString slowestKind;
+    QElapsedTimer total;
+    total.start();
+    // Runs one operation, timed; an error is counted and told, and the rounds go on.
+    const auto op = [&](const QString &Kind, const std::function<bool()> &Body) {
+        QElapsedTimer t;
+        t.start();
+        bool ok = false;
+        try {
+            ok = Body();
+        } catch (const std::exception &e) {
+            err << Kind << ": " << QString::fromUtf8(e.what()) << "\n";
+        }
+        if (!ok) {
+            ++errors;
+            err << Kind << " failed\n";
+        }
+        ++ops;
+        if (t.elapsed() > slowest) {
+            slowest = t.elapsed();
+            slowestKind = Kind;
+        }
+        return ok;
+    };
+
+    try {
+        TAppCore unitCore(std::make_unique<NoVault>());
+        TAppDB unit(unitCore, StartProfile{dsn.Profile, 2021});
+        unit.SetRememberConnection(false);
+        TAppCore statCore(std::make_unique<NoVault>());
+        TAppDB stat(statCore, StartProfile{dsn.Profile, 2021});
+        stat.SetRememberConnection(false);
+        if (!unit.ActionUserLog(test::LoadUser(client), test::LoadPassword, false) ||
+            !stat.ActionUserLog(test::LoadStatistician, test::LoadPassword, false)) {
+            err << "login refused\n";
+            return 1;
+        }
+        // The unit's status rows, as the entry command makes them before a sheet is opened.
+        if (!unit.ActionUserStatus()) {
+            err << "no status rows\n";
+            return 1;
+        }
+        for (int round = 0; round < test::LoadRounds; ++round) {
+            const test::LoadForm &f = test::LoadFormOf(round);
+            ReportInfo form;
+            form.SetKey(f.Key);
+            form.SetRow(f.Rows);
+            form.SetColumn(f.Columns);
+            std::optional<StoredReport> report;
+            op(QStringLiteral("open"), [&] {
+                report = ReadStoredReport(unit, form);
+                return report.has_value();
+            });
+            EntryGrid grid(f.Rows, f.Columns);
+            op(QStringLiteral("fill"), [&] {
+                grid = test::LoadGrid(client, round);
+                return grid.Rows() == f.Rows;
+            });
+            SaveOutcome saved;
+            op(QStringLiteral("save"), [&] {
+                saved = SaveReport(unit, form, grid);
+                return true;
+            });
+            op(QStringLiteral("check"), [&] {
+                const std::optional<StoredReport> back = ReadStoredReport(unit, form);
+                if (!back || !test::SameGrid(back->Values, grid)) {
+                    err << "round " << round << ": the stored report is not the one saved\n";
+                    return false;
+                }
+                EntryCheck check;
+                return check.CheckEntryValues(back->Values, back->ColumnFormulas, back->RowFormulas) == saved.Correct;
+            });
+            op(QStringLiteral("consolidate"), [&] {
+                if (!stat.MemReadClientNames(f.Key))
+                    return false;
+                Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0));
+                return calc.RunConsolidated() == Consolidation::Outcome::Done;
+            });
+        }
+    } catch (const std::exception &e) {
+        err << "error: " << QString::fromUtf8(e.what()) << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "ops " << ops << " errors " << errors << " slowest " << slowest << " " << slowestKind
+                        << " total " << total.elapsed() << "\n";
+    return errors == 0 ? 0 : 1;
+}

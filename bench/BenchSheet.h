@@ -11,13 +11,6 @@ constexpr int Columns = 200;
 constexpr int FormKey = 4;
 inline const QString UserKey = QStringLiteral("61000000011");
 
-class NoVault final : public PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
-
 inline void Insert(TAppDB &Db, const QString &Table, const QStringList &Fields, const QVariantList &Values)
 {
     Db.Write(RowInsertStatement(Table, Fields, Values));

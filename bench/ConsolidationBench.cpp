@@ -33,13 +33,6 @@ constexpr int Rows = 20;
 constexpr int Columns = 20;
 constexpr int Runs = 3;
 
-class NoVault final : public PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
-
 // Resident high-water mark of this process in MB; ResetPeak starts a new measurement.
 void ResetPeak()
 {

@@ -27,13 +27,6 @@ void EnsureApp()
     (void)app;
 }
 
-class NoVault : public PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
-
 struct Result {
     int code = -1;
     QString out, err;

@@ -15,13 +15,6 @@
 
 namespace {
 
-class NoVault : public lumir::PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
-
 using Result = lumir::test::CliResult;
 
 class FormCommands : public testing::Test {
@@ -115,7 +108,7 @@ TEST_F(FormCommands, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
     {
         // The unit's values go in through the data module, as the entry window stores them.
         using namespace lumir;
-        TAppCore core(std::make_unique<NoVault>());
+        TAppCore core(std::make_unique<lumir::NoVault>());
         TAppDB db(
             core,
             StartProfile{ParseDsn(QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"))).Profile, 2021});

@@ -18,16 +18,6 @@
 
 using namespace lumir;
 
-namespace {
-class NoVault final : public PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);

@@ -9,15 +9,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-namespace {
-class NoVault final : public lumir::PasswordVault {
-public:
-    bool Store(const QString &, const QString &) override { return false; }
-    std::optional<QString> Load(const QString &) override { return std::nullopt; }
-    void Remove(const QString &) override {}
-};
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -34,7 +25,7 @@ int main(int argc, char *argv[])
     }
     dsn.Profile.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
     try {
-        lumir::TAppCore core(std::make_unique<NoVault>());
+        lumir::TAppCore core(std::make_unique<lumir::NoVault>());
         lumir::TAppDB db(core, lumir::StartProfile{dsn.Profile, 2021});
         if (!db.ActionUserLog(args[2], args[3], false)) {
             err << "login refused\n";

@@ -30,6 +30,14 @@ private:
     QString m_service;
 };
 
+// Keeps nothing: for tools, benchmarks and tests that must never touch the user's keyring.
+class NoVault final : public PasswordVault {
+public:
+    bool Store(const QString &, const QString &) override { return false; }
+    std::optional<QString> Load(const QString &) override { return std::nullopt; }
+    void Remove(const QString &) override {}
+};
+
 // The keyring account name of a server profile: kind, server, database and login identify it.
 QString VaultAccount(int ServerKind, const QString &Server, const QString &Database, const QString &User);
 

@@ -34,6 +34,9 @@ int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         return 1;
     return Guarded(Err, [&] {
         Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
+        // Like db init, the demo makes the database it is given (./run names a file that is not there yet),
+        // so the tables come first, before the question whether anyone is in it.
+        cli.Db().CreateFixedTables();
         if (Args.Flags.contains(QStringLiteral("--if-empty")) && DatabaseHasUsers(cli.Db())) {
             Out << QStringLiteral("Өгөгдлийн санд хэрэглэгч байгаа тул туршилтын өгөгдөл ачаалсангүй.\n");
             return 0;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -173,6 +174,17 @@ TEST_F(Cli, DemoGivesADatabaseOnWhichTheDemoLoginsWork)
     EXPECT_TRUE(r.err.contains(QStringLiteral("хэрэглэгч аль хэдийн байна"))) << r.err.toStdString();
     r = Run({QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--if-empty"), Dsn()});
     EXPECT_EQ(r.code, 0);
+}
+
+// The first start of ./run: the demo goes into a file that does not exist yet, in a folder that does not either.
+TEST_F(Cli, DemoIfEmptyMakesTheDatabaseFileItIsGiven)
+{
+    const QString fresh = home.filePath(QStringLiteral("data/vardo-lumir/lumir.db"));
+    const Result r = Run({QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--if-empty"),
+                          QStringLiteral("--database=file:") + fresh});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("erdmin / Demo-2021"))) << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo(fresh).size() > 0);
 }
 
 TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)

@@ -98,9 +98,20 @@ int DatasetModel::columnCount(const QModelIndex &Parent) const
 QVariant DatasetModel::data(const QModelIndex &Index, int Role) const
 {
     if (m_source && Index.isValid() && Role == Qt::TextAlignmentRole) {
-        // Values stand right-aligned so that their digits line up down a column.
+        // Numbers (values, row numbers, counts) stand right-aligned so that their digits line up down a column.
         const int f = FieldOf(Index.column());
-        const bool number = f >= 0 && m_source->Fields().at(f).Type.id() == QMetaType::Double;
+        bool number = false;
+        if (f >= 0)
+            switch (m_source->Fields().at(f).Type.id()) {
+            case QMetaType::Double:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong: number = true; break;
+            default: break;
+            }
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     if (!m_source || !Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole))

@@ -391,6 +391,9 @@ TEST(DatasetModel, ShowsTheVisibleRowsAndWritesEditsThroughTheDataset)
     // Numbers line up on the right, texts on the left.
     EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_EQ(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+    DatasetModel keys(&d);
+    keys.SetColumns({QStringLiteral("K")}, {});
+    EXPECT_EQ(keys.data(keys.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
 
     int changed = 0, failed = 0, reset = 0;
     QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++changed; });

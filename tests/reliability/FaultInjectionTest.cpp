@@ -146,8 +146,8 @@ TEST_P(FaultInjection, EveryStatementOfAnOperationMayFail)
         // One copy of the database per run: runs and their snapshots never meet.
         const auto run = [&](int FailAt, Outcome &Result, QStringList &State, Outcome *Again,
                              DataError::Kind As = DataError::Kind::Statement) {
-            test::DatabaseCopy copy(base.Profile(), GetParam());
-            ASSERT_TRUE(copy.Ready());
+            test::ScratchDatabase copy(GetParam());
+            ASSERT_TRUE(test::CopyDatabase(base.Profile(), copy));
             TAppCore core(std::make_unique<test::MemoryVault>());
             TAppDB db(core, StartProfile{copy.Profile(), 2021});
             if (!op.Login.isEmpty()) {

@@ -159,51 +159,31 @@ QStringList Snapshot(QSqlDatabase &Db, Engine Kind)
     return lines;
 }
 
-DatabaseCopy::DatabaseCopy(const NolRecsBaseServer &Source, Engine Kind) : m_kind(Kind), m_profile(Source)
+bool CopyDatabase(const NolRecsBaseServer &Source, ScratchDatabase &Target)
 {
-    static QAtomicInt counter;
-    const int n = counter.fetchAndAddRelaxed(1);
-    m_connection = QStringLiteral("copy-%1").arg(n);
-    if (Kind == Engine::SQLite) {
-        m_profile.rcdServerName = m_dir.filePath(QStringLiteral("copy.db"));
-        m_ready = m_dir.isValid() && QFile::copy(Source.rcdServerName, m_profile.rcdServerName);
-        return;
-    }
-    m_profile.rcdDataWare = Source.rcdDataWare + QStringLiteral("_c%1").arg(n);
-    QSqlDatabase db = DirectConnection(Source, Kind, m_connection);
-    if (!db.open())
-        return;
-    QSqlQuery q(db);
-    m_ready = q.exec(QStringLiteral("create database ") + m_profile.rcdDataWare + QStringLiteral(" character set utf8mb4"));
-    for (const QString &table : Tables(db, Kind)) {
-        m_ready = m_ready &&
-                  q.exec(QStringLiteral("create table %1.%2 like %3.%2").arg(m_profile.rcdDataWare, table, Source.rcdDataWare)) &&
-                  q.exec(QStringLiteral("insert into %1.%2 select * from %3.%2").arg(m_profile.rcdDataWare, table, Source.rcdDataWare));
-    }
-    if (!m_ready)
-        ADD_FAILURE() << "database copy: " << q.lastError().text().toStdString();
-    q.finish();
-    db.close();
-}
-
-DatabaseCopy::~DatabaseCopy()
-{
+    if (!Target.Ready())
+        return false;
+    if (Target.Profile().rcdServerType == NolEnumBaseServer::VelBaseServerFile)
+        return QFile::copy(Source.rcdServerName, Target.Profile().rcdServerName);
+    // Both databases live on the test server: the copy runs there, table by table.
+    const QString connection = QStringLiteral("copy-source");
+    bool ok = false;
     {
-        QSqlDatabase db = DirectConnection(m_profile, m_kind, m_connection);
-        if (m_kind == Engine::MariaDB) {
-            db.close();
-            db.setDatabaseName(QString());
-            if (db.open())
-                QSqlQuery(db).exec(QStringLiteral("drop database if exists ") + m_profile.rcdDataWare);
-        }
+        QSqlDatabase db = DirectConnection(Source, Engine::MariaDB, connection);
+        ok = db.open();
+        QSqlQuery q(db);
+        const QString target = Target.Profile().rcdDataWare;
+        for (const QString &table : Tables(db, Engine::MariaDB))
+            ok = ok &&
+                 q.exec(QStringLiteral("create table %1.%2 like %3.%2").arg(target, table, Source.rcdDataWare)) &&
+                 q.exec(QStringLiteral("insert into %1.%2 select * from %3.%2").arg(target, table, Source.rcdDataWare));
+        if (!ok)
+            ADD_FAILURE() << "database copy: " << q.lastError().text().toStdString();
+        q.finish();
         db.close();
     }
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
-QSqlDatabase DatabaseCopy::Direct()
-{
-    return DirectConnection(m_profile, m_kind, m_connection);
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
 }
 
 bool HasMongolian(const QString &Text)

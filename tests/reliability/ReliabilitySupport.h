@@ -33,22 +33,8 @@ ReportInfo FormInfo(int Key, int Rows, int Columns);
 // a rollback, and without rows it holds nothing.
 QStringList Snapshot(QSqlDatabase &Db, Engine Kind);
 
-// A copy of Source's database, made fresh for each use and removed with the object.
-class DatabaseCopy {
-public:
-    DatabaseCopy(const NolRecsBaseServer &Source, Engine Kind);
-    ~DatabaseCopy();
-    bool Ready() const { return m_ready; }
-    const NolRecsBaseServer &Profile() const { return m_profile; }
-    QSqlDatabase Direct();
-
-private:
-    bool m_ready = false;
-    Engine m_kind;
-    NolRecsBaseServer m_profile;
-    QTemporaryDir m_dir;
-    QString m_connection;
-};
+// Fills Target, a fresh scratch database of the same engine and server, with Source's tables and rows.
+bool CopyDatabase(const NolRecsBaseServer &Source, ScratchDatabase &Target);
 
 // Arms the statement faults for a scope (see StatementFaults); released at the latest when the scope ends.
 class StatementFaultsArmed {

@@ -61,15 +61,6 @@ int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTe
         FailureStatus);
 }
 
-// "A", "B", … "Z", "AA": the spreadsheet name of column Number (from 1).
-QString ColumnLetters(int Number)
-{
-    QString letters;
-    for (; Number > 0; Number = (Number - 1) / 26)
-        letters.prepend(QChar(u'A' + (Number - 1) % 26));
-    return letters;
-}
-
 } // namespace
 
 int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)

@@ -72,4 +72,12 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const QString &Path, QString &Error
     return nullptr;
 }
 
+QString ColumnLetters(int Number)
+{
+    QString letters;
+    for (; Number > 0; Number = (Number - 1) / 26)
+        letters.prepend(QChar(u'A' + (Number - 1) % 26));
+    return letters;
+}
+
 } // namespace lumir

@@ -69,4 +69,7 @@ void OrderSheetCells(std::vector<SheetCell> &Cells);
 // "«file» файлыг уншиж чадсангүй: reason." — the one sentence every read failure is told with.
 QString WorkbookReadFailure(const QString &Path, const QString &Reason);
 
+// "A", "B", … "Z", "AA": the spreadsheet name of column Number (from 1), as the preview and lumir-cli show it.
+QString ColumnLetters(int Number);
+
 } // namespace lumir

@@ -51,7 +51,7 @@ public:
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
     {
         if (Role == Qt::DisplayRole)
-            return Orientation == Qt::Vertical ? QString::number(Section + 1) : Letters(Section + 1);
+            return Orientation == Qt::Vertical ? QString::number(Section + 1) : ColumnLetters(Section + 1);
         if (Role == Qt::BackgroundRole &&
             (Orientation == Qt::Vertical ? Section + 1 == m_import.VolRow : Section + 1 == m_import.VolColumn))
             return QColor(0xFF, 0xD9, 0x66);
@@ -64,13 +64,6 @@ public:
     }
 
 private:
-    static QString Letters(int Number)
-    {
-        QString letters;
-        for (; Number > 0; Number = (Number - 1) / 26)
-            letters.prepend(QChar(u'A' + (Number - 1) % 26));
-        return letters;
-    }
     const ExcelImport &m_import;
 };
 

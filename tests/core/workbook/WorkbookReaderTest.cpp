@@ -235,3 +235,15 @@ TEST(WorkbookReader, FormatFollowsTheExtension)
     EXPECT_EQ(WorkbookFormatOf(QStringLiteral("b.xlsm")), WorkbookFormat::Other);
     EXPECT_EQ(WorkbookFormatOf(QStringLiteral("xls")), WorkbookFormat::Other);
 }
+
+TEST(WorkbookReader, ColumnLettersAsSpreadsheetsName)
+{
+    const struct {
+        int Number;
+        const char *Letters;
+    } cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {0, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Number);
+        EXPECT_EQ(ColumnLetters(c.Number), QString::fromLatin1(c.Letters));
+    }
+}

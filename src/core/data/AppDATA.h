@@ -24,6 +24,8 @@ class QSqlQuery;
 
 namespace lumir {
 
+class EntryGrid;
+
 // The sentence for a login name that more than one user row holds.
 QString DuplicateUserNameText(const QString &Name);
 
@@ -109,6 +111,12 @@ public:
     // Writes every modified row of TviewSheet back in one statement (the sheet keeps its edits cached);
     // returns the number of rows written.
     int BaseSheetWrite();
+    // Stores Values as the logged-in user's own sheet of a form: the sheet is opened and completed as
+    // BaseReportOpen does, but without its values (a save replaces them all), then every row goes back in
+    // one statement with the grid's values, empty cells as NULL. TviewSheet is left holding the sheet's
+    // fixed fields. Returns the number of rows written, -1 when the sheet cannot be opened (nobody is
+    // logged in).
+    int BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values);
     // The row titles of the current form, slot r for row r (1 ... 1000).
     QString RowName(int Row) const { return Row >= 1 && Row < VolRowName.size() ? VolRowName.at(Row) : QString(); }
     const ReportInfo &CurrentSheet() const { return VolSheet; }
@@ -263,7 +271,12 @@ private:
     // table was made, or the table was made elsewhere).
     void EventValueIndexEnsure(const QString &Table);
     static QString EventColumnList(int n);
-    bool EventSheetOpen(const QString &Table, const QString &User);
+    // The user's sheet of the current form in TviewSheet, with or without its value fields.
+    bool EventSheetOpen(const QString &Table, const QString &User, bool WithValues = true);
+    bool EventReportOpen(const ReportInfo &ValueReport, const QString &ValueUser, bool WithValues);
+    // Writes rows of a value table by SHEETKEY, their numbers replaced where the key is stored: bound as
+    // numbers where the engine's client can, else in multi-row statements inside one transaction.
+    void EventSheetStore(const QString &Table, const SheetRows &Rows);
     void EventRowNamesClear();
     bool EventRowNamesRead();
     bool EventSheetFill(const QString &Table, bool Own);

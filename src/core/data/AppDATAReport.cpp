@@ -4,6 +4,7 @@
 // key read plus one multi-row insert), and lookups go through indexes instead of walks from the first row.
 
 #include "AppDATA.h"
+#include "report/EntryCheck.h"
 #include "report/ReportNames.h"
 
 #include "BulkStatements.h"
@@ -14,6 +15,7 @@
 
 #include <QDebug>
 #include <QSqlQuery>
+#include <cmath>
 #include <optional>
 
 namespace lumir {
@@ -283,6 +285,11 @@ bool TAppDB::ActionBaseOrganization()
 bool TAppDB::BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueUser)
 {
     const OperationScope operation(*this, "BaseReportOpen");
+    return EventReportOpen(ValueReport, ValueUser, true);
+}
+
+bool TAppDB::EventReportOpen(const ReportInfo &ValueReport, const QString &ValueUser, bool WithValues)
+{
     VolSheet.Assign(&ValueReport);
     const QString t = ValueTableName(VolSheet.Key());
     if (!m_core.AppUser().UserLog())
@@ -291,7 +298,7 @@ bool TAppDB::BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueU
         EventReportTableCreate(t);
     if (TableFind(t)) {
         BaseReportTitle(VolSheet.Key(), 2);
-        if (EventSheetOpen(t, ValueUser))
+        if (EventSheetOpen(t, ValueUser, WithValues))
             return EventSheetFill(t, ValueUser.isEmpty());
     }
     return false;
@@ -350,7 +357,7 @@ void TAppDB::EventValueIndexEnsure(const QString &Table)
         qWarning().noquote() << QStringLiteral("%1 хүснэгтийн мөрийн индексийг үүсгэж чадсангүй: %2").arg(Table, why);
 }
 
-bool TAppDB::EventSheetOpen(const QString &Table, const QString &User)
+bool TAppDB::EventSheetOpen(const QString &Table, const QString &User, bool WithValues)
 {
     const QString u = User.isEmpty() ? m_core.AppUser().UserKey() : User;
     if (!ServerActive() || Table.isEmpty())
@@ -358,7 +365,11 @@ bool TAppDB::EventSheetOpen(const QString &Table, const QString &User)
     RequireSqlIdentifier(Table);
     if (m_sheet.Active())
         m_sheet.Close();
-    const QString s = QuerySelect(Table, QString(),
+    const QList<DatasetField> fixed = ValueTableFields(0);
+    QStringList names;
+    for (const DatasetField &f : fixed)
+        names << f.Name;
+    const QString s = QuerySelect(Table, WithValues ? QString() : names.join(QStringLiteral(", ")),
                                   QStringLiteral("REPORTYEAR=") + Num(VolYear) + QStringLiteral(" and USERKEY='") +
                                       SqlEscape(u) + QStringLiteral("'"),
                                   QStringLiteral("TITLENUM"));
@@ -366,7 +377,7 @@ bool TAppDB::EventSheetOpen(const QString &Table, const QString &User)
         // Created a moment ago by this module: there is nothing to read yet, and the trip is saved.
         m_sheet.SetSource(this, s);
         m_sheet.SetTable(Table, KeyFieldsOf(Table));
-        m_sheet.Load(ValueTableFields(VolSheet.Column()), {});
+        m_sheet.Load(WithValues ? ValueTableFields(VolSheet.Column()) : fixed, {});
         return true;
     }
     return EventQueryOpen(m_sheet, Table, s);
@@ -444,25 +455,85 @@ int TAppDB::BaseSheetWrite()
     const OperationScope operation(*this, "BaseSheetWrite");
     if (!m_sheet.Active() || !m_sheet.Modified())
         return 0;
-    const QString table = m_sheet.Table();
-    QStringList fields, values;
-    QList<int> valueIndexes;
+    SheetRows rows;
+    QList<int> fixed, numbers;
     for (int f = 0; f < m_sheet.FieldCount(); ++f) {
-        fields << m_sheet.FieldName(f);
-        if (TextUpper(fields.last()).startsWith(QStringLiteral("COLUMN"))) {
-            values << fields.last();
-            valueIndexes << f;
+        const QString name = m_sheet.FieldName(f);
+        const bool number = TextUpper(name).startsWith(QStringLiteral("COLUMN"));
+        (number ? rows.NumberFields : rows.Fields) << name;
+        (number ? numbers : fixed) << f;
+    }
+    const QList<QVariantList> modified = m_sheet.ModifiedRows();
+    rows.Numbers.reserve(std::size_t(modified.size()) * std::size_t(numbers.size()));
+    for (const QVariantList &row : modified) {
+        QVariantList values;
+        for (int f : fixed)
+            values << row[f];
+        rows.Fixed << values;
+        // Values are numbers; an engine that handed a field back as text gets a number again.
+        for (int f : numbers) {
+            const double v = row[f].isNull() ? std::nan("") : row[f].toDouble();
+            if (!row[f].isNull() && !std::isfinite(v))
+                RequireFinite(v);
+            rows.Numbers.push_back(v);
         }
     }
-    QList<QVariantList> rows = m_sheet.ModifiedRows();
-    for (QVariantList &row : rows) {
-        for (int f : valueIndexes)
-            // Values are numbers; an engine that handed a field back as text gets a number again.
-            if (!row[f].isNull() && row[f].metaType().id() != QMetaType::Double)
-                row[f] = QVariant(row[f].toDouble());
+    EventSheetStore(m_sheet.Table(), rows);
+    m_sheet.ClearModified();
+    return int(rows.Size());
+}
+
+int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values)
+{
+    const OperationScope operation(*this, "BaseSheetSave");
+    if (Values.Rows() != ValueReport.Row() || Values.Columns() != ValueReport.Column())
+        throw DataError(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
+    // The values need not be read: the save replaces every one of them. What is read is where each row
+    // stands (its key and fixed fields), and which value fields the table has.
+    if (!EventReportOpen(ValueReport, QString(), false))
+        return -1;
+    const QString table = m_sheet.Table();
+    const int columns = std::min(EventValueColumns(table), ValueReport.Column());
+    SheetRows rows;
+    for (int f = 0; f < m_sheet.FieldCount(); ++f)
+        rows.Fields << m_sheet.FieldName(f);
+    for (int c = 1; c <= columns; ++c)
+        rows.NumberFields << ColumnFieldName(c);
+
+    // Each row of the form is the first record stored for its number; records of other numbers, or
+    // doubled ones, stay as they are.
+    const int num = m_sheet.FieldIndex(QStringLiteral("TITLENUM"));
+    std::vector<bool> written(std::size_t(ValueReport.Row()) + 1, false);
+    rows.Fixed.reserve(m_sheet.RecordCount());
+    rows.Numbers.reserve(std::size_t(m_sheet.RecordCount()) * std::size_t(columns));
+    for (int i = 0; i < m_sheet.RecordCount(); ++i) {
+        const int r = m_sheet.ValueAt(i, num).toInt();
+        if (r < 1 || r > ValueReport.Row() || written[std::size_t(r)])
+            continue;
+        written[std::size_t(r)] = true;
+        QVariantList fixed;
+        fixed.reserve(m_sheet.FieldCount());
+        for (int f = 0; f < m_sheet.FieldCount(); ++f)
+            fixed << m_sheet.ValueAt(i, f);
+        rows.Fixed.push_back(std::move(fixed));
+        for (int c = 1; c <= columns; ++c) {
+            const double v = Values.Value(r, c);
+            if (!std::isfinite(v) && !Values.IsEmpty(r, c))
+                RequireFinite(v);
+            rows.Numbers.push_back(Values.IsEmpty(r, c) ? std::nan("") : v);
+        }
+    }
+    if (rows.Size() == 0)
+        return 0;
+    EventSheetStore(table, rows);
+    return int(rows.Size());
+}
+
+void TAppDB::EventSheetStore(const QString &Table, const SheetRows &Rows)
+{
+    for (const QVariantList &row : Rows.Fixed)
         for (const QVariant &v : row)
             RequireFinite(v);
-    }
     // Where the engine's client binds arrays, the rows go as binary values in one execution.
     if (!ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
@@ -470,30 +541,30 @@ int TAppDB::BaseSheetWrite()
     RequireUnitIntact();
     bool bulk = false;
     try {
-        bulk = m_engine->BulkStore(table, QStringLiteral("SHEETKEY"), fields, values, rows, found);
+        bulk = m_engine->BulkStore(Table, QStringLiteral("SHEETKEY"), Rows, found);
     } catch (const DataError &e) {
         NoteFailure(e.ErrorKind());
         throw Failure(e, e.Statement());
     }
     if (bulk) {
-        if (found < rows.size())
+        if (found < Rows.Size())
             throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
                                                                        "олдсонгүй; өөр хэрэглэгч өөрчилсөн байж магадгүй."));
-        m_sheet.ClearModified();
-        return int(rows.size());
+        return;
     }
 
-    const auto groups = SplitRows(rows);
+    const QStringList fields = Rows.AllFields();
+    const auto groups = SplitRows(Rows.WholeRows());
     // A sheet too large for one statement is written in one transaction, so it arrives whole or not at all.
     std::optional<Transaction> transaction;
     if (groups.size() > 1)
         transaction.emplace(*this);
     for (const auto &group : groups)
-        SendBulk([&](SqlEngine e) { return MultiRowUpsert(e, table, QStringLiteral("SHEETKEY"), fields, values, group); });
+        SendBulk([&](SqlEngine e) {
+            return MultiRowUpsert(e, Table, QStringLiteral("SHEETKEY"), fields, Rows.NumberFields, group);
+        });
     if (transaction)
         transaction->Commit();
-    m_sheet.ClearModified();
-    return int(rows.size());
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QSqlQuery>
 #include <atomic>
+#include <cmath>
 
 namespace lumir {
 
@@ -148,8 +149,22 @@ void SplitHostPort(const QString &Server, QString &Host, int &Port)
 
 bool DbEngine::FetchRows(const QString &, QList<DatasetField> &, QList<QVariantList> &) { return false; }
 
-bool DbEngine::BulkStore(const QString &, const QString &, const QStringList &, const QStringList &,
-                         const QList<QVariantList> &, qint64 &)
+QList<QVariantList> SheetRows::WholeRows() const
+{
+    QList<QVariantList> rows;
+    rows.reserve(Size());
+    for (qsizetype r = 0; r < Size(); ++r) {
+        QVariantList row = Fixed[r];
+        row.reserve(Fields.size() + NumberFields.size());
+        const double *numbers = NumbersOf(r);
+        for (qsizetype c = 0; c < NumberFields.size(); ++c)
+            row << (std::isnan(numbers[c]) ? QVariant() : QVariant(numbers[c]));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool DbEngine::BulkStore(const QString &, const QString &, const SheetRows &, qint64 &)
 {
     return false;
 }

@@ -17,10 +17,28 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 struct st_mysql; // the MariaDB client's connection (MYSQL)
 
 namespace lumir {
+
+// Rows of a value table to store by its key: each row's fixed fields (Fields, the key among them) as
+// values, and its number fields (NumberFields) as plain numbers, row after row in Numbers, NaN where one is
+// NULL. A whole sheet is 200 000 numbers: kept as numbers, they go to the client library without a
+// QVariant each. A row whose key is stored gets its number fields replaced; one that is not is inserted.
+struct SheetRows {
+    QStringList Fields;
+    QList<QVariantList> Fixed;
+    QStringList NumberFields;
+    std::vector<double> Numbers;
+
+    qsizetype Size() const { return Fixed.size(); }
+    const double *NumbersOf(qsizetype Row) const { return Numbers.data() + std::size_t(Row) * std::size_t(NumberFields.size()); }
+    // Every field, and rows of every value, in the order Fields, NumberFields (NULL for NaN).
+    QStringList AllFields() const { return Fields + NumberFields; }
+    QList<QVariantList> WholeRows() const;
+};
 
 // A switch for the reliability tests: from Arm(N) on, the statements the data layer sends are counted, and
 // the Nth fails as if the server had refused it (N = 0 only counts). The failure goes down the same path as
@@ -94,13 +112,12 @@ public:
 
     void SetTrace(SqlTraceSink Sink) { m_trace = std::move(Sink); }
 
-    // Stores whole rows by KeyField in one statement whose values are bound as arrays, where the engine's
-    // client can do that: a row whose key the table has gets its UpdateFields replaced, one it lacks is
-    // inserted whole. False when
-    // the client cannot (the caller then writes the rows another way). Each row holds the values of Fields
-    // in order; RowsFound receives the number of rows stored. Throws DataError when the server refuses.
-    virtual bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                           const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound);
+    // Stores Rows by KeyField with their values bound as numbers, where the engine's client can do that
+    // (one prepared statement stepped per row, or one execution for all rows): a row whose key the table
+    // has gets its number fields replaced, one it lacks is inserted whole. False when the client cannot
+    // (the caller then writes the rows another way); RowsFound receives the number of rows stored. Throws
+    // DataError when the server refuses.
+    virtual bool BulkStore(const QString &Table, const QString &KeyField, const SheetRows &Rows, qint64 &RowsFound);
     // Off: BulkStore declines, so rows go as multi-row statements, as they do where the server lacks the
     // client's bulk path (a MySQL server has no array execution). Tests switch it off to walk that path.
     void SetBulkBinding(bool Value) { m_bulkBinding = Value; }
@@ -168,8 +185,7 @@ public:
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
     // One prepared insert-or-update run for every row, with the values bound as numbers: SQLite reads a
     // long text of literals several times slower than it steps a prepared statement.
-    bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                   const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound) override;
+    bool BulkStore(const QString &Table, const QString &KeyField, const SheetRows &Rows, qint64 &RowsFound) override;
 
 protected:
     void Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
@@ -187,8 +203,7 @@ public:
     void CreateDatabase(const NolRecsBaseServer &Profile, const ConnectOptions &Options) override;
     // The client library's array binding: the whole sheet in one execution of one prepared statement, its
     // values sent as binary numbers (the server parses a long text of literals several times slower).
-    bool BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                   const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound) override;
+    bool BulkStore(const QString &Table, const QString &KeyField, const SheetRows &Rows, qint64 &RowsFound) override;
     // Rows straight from the client library as the server sends them (unbuffered), numbers parsed in place.
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
     // The rows come as text from the server and are read straight into numbers: a 1000 x 200 sheet takes a

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mysql.h>
@@ -266,25 +267,29 @@ bool MariaDbEngine::FetchRows(const QString &Text, QList<DatasetField> &Fields, 
     return true;
 }
 
-bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                              const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
+bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, const SheetRows &Rows, qint64 &RowsFound)
 {
     MYSQL *mysql = m_bulkBinding ? ClientHandle() : nullptr;
-    const int keyIndex = int(Fields.indexOf(KeyField));
-    if (!mysql || Rows.isEmpty() || keyIndex < 0 || !ServerExecutesArrays(mysql))
+    const int keyIndex = int(Rows.Fields.indexOf(KeyField));
+    if (!mysql || Rows.Size() == 0 || keyIndex < 0 || !ServerExecutesArrays(mysql))
         return false;
     RequireSqlIdentifier(Table);
-    for (const QString &f : Fields + UpdateFields)
+    const QStringList fields = Rows.AllFields();
+    for (const QString &f : fields)
         RequireSqlIdentifier(f);
 
-    const int n = int(Rows.size());
-    const int columns = int(Fields.size());
+    // The client binds arrays field by field: each field's values of all rows lie side by side.
+    const int n = int(Rows.Size());
+    const int fixed = int(Rows.Fields.size());
+    const int columns = int(fields.size());
     std::vector<BoundColumn> bound(columns);
     for (int c = 0; c < columns; ++c) {
         BoundColumn &b = bound[c];
+        if (c >= fixed)
+            b.type = MYSQL_TYPE_DOUBLE;
         for (int r = 0; r < n && b.type == MYSQL_TYPE_NULL; ++r)
-            if (!Rows[r].at(c).isNull())
-                b.type = BindTypeOf(Rows[r].at(c));
+            if (!Rows.Fixed[r].at(c).isNull())
+                b.type = BindTypeOf(Rows.Fixed[r].at(c));
         if (b.type == MYSQL_TYPE_NULL)
             b.type = MYSQL_TYPE_DOUBLE; // nothing but nulls
         b.indicators.assign(n, STMT_INDICATOR_NONE);
@@ -299,12 +304,12 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
         }
     }
     for (int r = 0; r < n; ++r) {
-        const QVariantList &row = Rows[r];
-        if (row.size() != columns)
+        const QVariantList &row = Rows.Fixed[r];
+        if (row.size() != fixed)
             throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн утгуудын тоо талбаруудын тоотой таарахгүй байна."));
         if (row.at(keyIndex).isNull())
             throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн түлхүүр хоосон байна."));
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; c < fixed; ++c) {
             BoundColumn &b = bound[c];
             const QVariant &v = row.at(c);
             if (v.isNull()) {
@@ -320,6 +325,14 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
                 b.pointers[r] = b.texts[r].data();
                 b.lengths[r] = static_cast<unsigned long>(b.texts[r].size());
             }
+        }
+        const double *numbers = Rows.NumbersOf(r);
+        for (int c = fixed; c < columns; ++c) {
+            const double v = numbers[c - fixed];
+            if (std::isnan(v))
+                bound[c].indicators[r] = STMT_INDICATOR_NULL;
+            else
+                bound[c].numbers[r] = v;
         }
     }
     std::vector<MYSQL_BIND> bind(columns);
@@ -338,14 +351,14 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
         }
     }
 
-    QString insert = QStringLiteral("insert into ") + Table + QStringLiteral(" (") + Fields.join(QStringLiteral(", ")) +
+    QString insert = QStringLiteral("insert into ") + Table + QStringLiteral(" (") + fields.join(QStringLiteral(", ")) +
                      QStringLiteral(") values (?");
     for (int c = 1; c < columns; ++c)
         insert += QStringLiteral(", ?");
     insert += QStringLiteral(") on duplicate key update ");
-    for (int i = 0; i < UpdateFields.size(); ++i)
-        insert += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = values(") +
-                  UpdateFields[i] + QLatin1Char(')');
+    for (int i = 0; i < Rows.NumberFields.size(); ++i)
+        insert += (i ? QStringLiteral(", ") : QString()) + Rows.NumberFields[i] + QStringLiteral(" = values(") +
+                  Rows.NumberFields[i] + QLatin1Char(')');
 
     const auto failure = [&insert](unsigned code, const char *message) {
         DataError error(KindOfServerError(int(code)),

@@ -13,6 +13,8 @@
 #include <memory>
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace lumir {
 
 namespace {
@@ -157,40 +159,44 @@ void SqliteEngine::StreamRows(const QString &Text, const StreamVisit &Visit)
         throw DataError(DataError::Kind::Statement, QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
-bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, const QStringList &Fields,
-                             const QStringList &UpdateFields, const QList<QVariantList> &Rows, qint64 &RowsFound)
+bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, const SheetRows &Rows, qint64 &RowsFound)
 {
     sqlite3 *h = m_bulkBinding ? Handle(Database()) : nullptr;
-    const int keyIndex = int(Fields.indexOf(KeyField));
-    if (!h || Rows.isEmpty() || keyIndex < 0)
+    const int keyIndex = int(Rows.Fields.indexOf(KeyField));
+    if (!h || Rows.Size() == 0 || keyIndex < 0)
         return false;
     RequireSqlIdentifier(Table);
-    for (const QString &f : Fields + UpdateFields)
+    for (const QString &f : Rows.AllFields())
         RequireSqlIdentifier(f);
-    QString text = QStringLiteral("insert into ") + Table + QStringLiteral(" (") + Fields.join(QStringLiteral(", ")) +
-                   QStringLiteral(") values (?");
-    for (int c = 1; c < Fields.size(); ++c)
-        text += QStringLiteral(", ?");
-    text += QStringLiteral(") on conflict(") + KeyField + QStringLiteral(") do update set ");
-    for (int i = 0; i < UpdateFields.size(); ++i)
-        text += (i ? QStringLiteral(", ") : QString()) + UpdateFields[i] + QStringLiteral(" = excluded.") +
-                UpdateFields[i];
+    const int numbers = int(Rows.NumberFields.size());
+    // A row whose key is stored has its numbers replaced; only a row that is not there is inserted.
+    // Stepping a plain update by key is quicker than an insert that meets its conflict first.
+    QString update = QStringLiteral("update ") + Table + QStringLiteral(" set ");
+    for (int i = 0; i < numbers; ++i)
+        update += (i ? QStringLiteral(", ") : QString()) + Rows.NumberFields[i] + QStringLiteral(" = ?");
+    update += QStringLiteral(" where ") + KeyField + QStringLiteral(" = ?");
+    QString insert = QStringLiteral("insert into ") + Table + QStringLiteral(" (") +
+                     Rows.AllFields().join(QStringLiteral(", ")) + QStringLiteral(") values (?");
+    for (int c = 1; c < Rows.Fields.size() + numbers; ++c)
+        insert += QStringLiteral(", ?");
+    insert += QLatin1Char(')');
 
     // A savepoint makes the rows one unit also where no transaction is open (and joins one that is).
     const auto run = [&](const char *Sql) { return sqlite3_exec(h, Sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
     // The error is taken before anything else runs on the connection (which would change it).
+    const QString *current = &update;
     const auto failure = [&] {
         DataError error(sqlite3_errcode(h) == SQLITE_CONSTRAINT ? DataError::Kind::DuplicateKey
                                                                 : DataError::Kind::Statement,
                         QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(sqlite3_errmsg(h)));
-        error.SetContext(QString(), text);
+        error.SetContext(QString(), *current);
         return error;
     };
     const bool faulty = StatementFaults::Due();
     Trace(QStringLiteral("savepoint lumir_bulk"));
     if (!run("savepoint lumir_bulk"))
         throw failure();
-    // Owners undo on every way out: the statement is finalised, then the savepoint rolled back unless released.
+    // Owners undo on every way out: the statements are finalised, then the savepoint rolled back unless released.
     struct Undo {
         const std::function<bool(const char *)> Run;
         bool Armed = true;
@@ -200,47 +206,76 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
                 Run("release lumir_bulk");
         }
     } undo{run};
-    Trace(text + QStringLiteral(" -- prepared once, run for %1 rows").arg(Rows.size()));
-    sqlite3_stmt *raw = nullptr;
-    const QByteArray utf8 = text.toUtf8();
-    const int prepared = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(raw, sqlite3_finalize);
-    sqlite3_stmt *statement = owned.get();
-    if (prepared != SQLITE_OK)
-        throw failure();
-    qint64 stored = 0;
-    for (const QVariantList &row : Rows) {
-        if (row.size() != Fields.size() || row.at(keyIndex).isNull())
-            throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн утгууд талбаруудтай таарахгүй байна."));
-        for (int c = 0; c < row.size(); ++c) {
-            const QVariant &v = row.at(c);
-            int rc;
-            if (v.isNull())
-                rc = sqlite3_bind_null(statement, c + 1);
-            else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
-                rc = sqlite3_bind_double(statement, c + 1, v.toDouble());
-            else if (v.metaType().id() == QMetaType::QString)
-                rc = sqlite3_bind_text16(statement, c + 1, v.toString().utf16(), int(v.toString().size() * 2),
-                                         SQLITE_TRANSIENT);
-            else if (v.metaType().id() == QMetaType::QDateTime)
-                rc = sqlite3_bind_text(statement, c + 1,
-                                       v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
-                                       -1, SQLITE_TRANSIENT);
-            else
-                rc = sqlite3_bind_int64(statement, c + 1, v.toLongLong());
-            if (rc != SQLITE_OK)
+    using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
+    const auto prepare = [&](const QString &Text) {
+        current = &Text;
+        sqlite3_stmt *raw = nullptr;
+        const QByteArray utf8 = Text.toUtf8();
+        const int prepared = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr);
+        Statement owned(raw, sqlite3_finalize);
+        if (prepared != SQLITE_OK)
+            throw failure();
+        return owned;
+    };
+    const auto bind = [&](sqlite3_stmt *Target, int Place, const QVariant &v) {
+        int rc;
+        const int type = v.metaType().id();
+        if (v.isNull())
+            rc = sqlite3_bind_null(Target, Place);
+        else if (type == QMetaType::Double || type == QMetaType::Float)
+            rc = sqlite3_bind_double(Target, Place, v.toDouble());
+        else if (type == QMetaType::QString)
+            rc = sqlite3_bind_text16(Target, Place, v.toString().utf16(), int(v.toString().size() * 2), SQLITE_TRANSIENT);
+        else if (type == QMetaType::QDateTime)
+            rc = sqlite3_bind_text(Target, Place,
+                                   v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
+                                   -1, SQLITE_TRANSIENT);
+        else
+            rc = sqlite3_bind_int64(Target, Place, v.toLongLong());
+        if (rc != SQLITE_OK)
+            throw failure();
+    };
+    const auto bindNumbers = [&](sqlite3_stmt *Target, int First, const double *Values) {
+        for (int c = 0; c < numbers; ++c)
+            if ((std::isnan(Values[c]) ? sqlite3_bind_null(Target, First + c)
+                                       : sqlite3_bind_double(Target, First + c, Values[c])) != SQLITE_OK)
                 throw failure();
-        }
+    };
+    Trace(update + QStringLiteral(" -- prepared once, run for %1 rows").arg(Rows.Size()));
+    const Statement updating = prepare(update);
+    Statement inserting(nullptr, sqlite3_finalize);
+    qint64 stored = 0;
+    for (qsizetype r = 0; r < Rows.Size(); ++r) {
+        const QVariantList &row = Rows.Fixed[r];
+        if (row.size() != Rows.Fields.size() || row.at(keyIndex).isNull())
+            throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийн утгууд талбаруудтай таарахгүй байна."));
+        current = &update;
+        bindNumbers(updating.get(), 1, Rows.NumbersOf(r));
+        bind(updating.get(), numbers + 1, row.at(keyIndex));
         // An injected failure meets the last row, when all the others are in: the savepoint must undo them.
-        if (faulty && &row == &Rows.back())
+        if (faulty && r == Rows.Size() - 1)
             throw DataError(StatementFaults::Kind(),
                             QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
-        if (sqlite3_step(statement) != SQLITE_DONE)
+        if (sqlite3_step(updating.get()) != SQLITE_DONE)
+            throw failure();
+        sqlite3_reset(updating.get());
+        if (sqlite3_changes(h) > 0) {
+            stored += sqlite3_changes(h);
+            continue;
+        }
+        if (!inserting) {
+            Trace(insert + QStringLiteral(" -- for the rows not stored yet"));
+            inserting = prepare(insert);
+        }
+        current = &insert;
+        for (int c = 0; c < row.size(); ++c)
+            bind(inserting.get(), c + 1, row.at(c));
+        bindNumbers(inserting.get(), int(row.size()) + 1, Rows.NumbersOf(r));
+        if (sqlite3_step(inserting.get()) != SQLITE_DONE)
             throw failure();
         stored += sqlite3_changes(h);
-        sqlite3_reset(statement);
+        sqlite3_reset(inserting.get());
     }
-    owned.reset();
     Trace(QStringLiteral("release lumir_bulk"));
     if (!run("release lumir_bulk"))
         throw failure();

@@ -88,33 +88,8 @@ constexpr int MaxSaveAttempts = 5;
 void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, const std::function<bool()> &Correct)
 {
     TAppDB::Transaction transaction(Db);
-    if (!Db.BaseReportOpen(Form, QString()))
+    if (Db.BaseSheetSave(Form, Values) < 0)
         throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
-    Dataset &sheet = Db.TviewSheet();
-    // The rows are posted into the sheet's cache and go to the server in one write below.
-    struct CacheScope {
-        Dataset &Sheet;
-        bool Was = Sheet.CachedUpdates();
-        ~CacheScope() { Sheet.SetCachedUpdates(Was); }
-    } cache{sheet};
-    sheet.SetCachedUpdates(true);
-    const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
-    std::vector<int> valueField(Form.Column() + 1, -1);
-    for (int c = 1; c <= Form.Column(); ++c)
-        valueField[c] = sheet.FieldIndex(ColumnFieldName(c));
-    std::vector<bool> written(Form.Row() + 1, false);
-    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
-        const int r = sheet.Value(num).toInt();
-        if (r < 1 || r > Form.Row() || written[r])
-            continue;
-        written[r] = true;
-        sheet.Edit();
-        for (int c = 1; c <= Form.Column(); ++c)
-            if (valueField[c] >= 0)
-                sheet.SetValue(valueField[c], Values.IsEmpty(r, c) ? QVariant() : QVariant(Values.Value(r, c)));
-        sheet.Post();
-    }
-    Db.BaseSheetWrite();
     if (!Db.BaseReportStatus(Form.Key(), Correct() ? 1 : 2))
         throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
     transaction.Commit();
@@ -122,7 +97,7 @@ void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, con
 
 } // namespace
 
-SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values)
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines)
 {
     SaveOutcome outcome;
     const auto failed = [](DataError::Kind Kind, const QString &Detail) {
@@ -141,6 +116,7 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         const std::shared_future<SaveOutcome> checked = std::async(std::launch::async, [&] {
             SaveOutcome o;
             EntryCheck check;
+            check.SetFirstErrorOnly(Lines == SaveLines::FirstOnly);
             try {
                 o.Correct = check.CheckEntryValues(Values, columnFormulas, rowFormulas);
             } catch (const EntryCheckError &e) {

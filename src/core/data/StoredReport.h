@@ -7,6 +7,7 @@
 #include "report/EntryCheck.h"
 
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -34,16 +35,20 @@ QString GeneratedRowTitle(int Row);
 // sheet cannot be opened (nobody logged in). Errors of the database are thrown as DataError.
 std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form, const QString &User = QString());
 
+// How much of the check a save reports: every error line, or only whether there is one (the check then
+// ends at the first, which is all the stored status needs).
+enum class SaveLines : std::uint8_t { All, FirstOnly };
+
 struct SaveOutcome {
     bool Correct = false;       // the check found no error; the status is 1, else 2
-    QStringList Lines;          // the check's error lines
+    QStringList Lines;          // the check's error lines (with SaveLines::FirstOnly at most one)
     QString CheckFailure;       // a formula the check could not apply (then the status is 2)
 };
 
 // Stores Values as the logged-in user's report of Form and its check result (status 1 or 2), all in one
 // transaction: when anything fails, the stored report stays exactly as it was and a DataError is thrown
 // whose message says that nothing was saved. Empty cells are stored empty.
-SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values);
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines = SaveLines::All);
 
 // The first words of the message of a save that failed.
 QString NothingSavedText();

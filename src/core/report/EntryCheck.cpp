@@ -110,7 +110,7 @@ void EntryCheck::CheckTitles(FormulaOf Kind, const std::vector<FormulaTitle> &Ti
     for (const FormulaTitle *title : ordered) {
         QString text = TextTrim(title->Formula);
         QString piece;
-        while (!text.isEmpty()) {
+        while (!text.isEmpty() && !Done()) {
             SplitFormulaText(text, piece);
             if (piece.isEmpty())
                 continue;
@@ -126,7 +126,7 @@ int EntryCheck::CheckColumnFormula(int Column, const QString &Formula)
 {
     SplitReferences(Formula, FormulaOf::Column, Column);
     int added = 0;
-    for (int row = 1; row <= VolGrid->Rows(); ++row) {
+    for (int row = 1; row <= VolGrid->Rows() && !Done(); ++row) {
         BuildExpression(row, 0, FormulaOf::Column);
         const long double computed = Evaluate(FormulaOf::Column, Column, row, Column, Formula);
         if (Column < 1 || Column > VolGrid->Columns())
@@ -147,7 +147,7 @@ int EntryCheck::CheckRowFormula(int Row, const QString &Formula)
     SplitReferences(Formula, FormulaOf::Row, Row);
     const int governed = RangeLimit(Row, 1, VolGrid->Rows());
     int added = 0;
-    for (int column = 1; column <= VolGrid->Columns(); ++column) {
+    for (int column = 1; column <= VolGrid->Columns() && !Done(); ++column) {
         BuildExpression(0, column, FormulaOf::Row);
         const long double computed = Evaluate(FormulaOf::Row, Row, governed, column, Formula);
         if (Differs(computed, governed, column)) {

@@ -128,6 +128,11 @@ public:
     const std::vector<EntryCheckLine> &Errors() const { return lstError; }
     QStringList ErrorTexts() const;
 
+    // With true the check ends at the first cell that disagrees, with that one line: enough for a caller that
+    // only asks whether the values are correct (a save stores just that), and far quicker on a report
+    // with many errors.
+    void SetFirstErrorOnly(bool Value) { VolFirstErrorOnly = Value; }
+
     // Called with every expression the check evaluates, before it is evaluated.
     void SetExpressionHook(std::function<void(std::u16string_view)> Hook) { VolHook = std::move(Hook); }
 
@@ -146,6 +151,7 @@ private:
         char16_t Text[24]; // a double takes at most 22 characters
     };
 
+    bool Done() const { return VolFirstErrorOnly && !lstError.empty(); }
     void CheckTitles(FormulaOf Kind, const std::vector<FormulaTitle> &Titles);
     int CheckColumnFormula(int Column, const QString &Formula);
     int CheckRowFormula(int Row, const QString &Formula);
@@ -159,6 +165,7 @@ private:
     NuFormulaCalc VolFormula;
     std::vector<EntryCheckLine> lstError;
     std::function<void(std::u16string_view)> VolHook;
+    bool VolFirstErrorOnly = false;
     const EntryGrid *VolGrid = nullptr;
     std::unique_ptr<CellText[]> VolCellTexts; // the texts of the cells, written when first needed
     std::size_t VolCellCapacity = 0;

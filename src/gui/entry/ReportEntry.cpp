@@ -453,7 +453,8 @@ bool TEntryReportWin::ActionSaveToServer()
     const TAppCore &core = m_data.Core();
     SaveOutcome outcome;
     try {
-        outcome = SaveReport(m_data, info, m_model->Values());
+        // The window tells only whether the report has errors; their list is the check's command.
+        outcome = SaveReport(m_data, info, m_model->Values(), SaveLines::FirstOnly);
     } catch (const DataError &e) {
         // Nothing was stored; the values stay in the window, still unsaved.
         m_forms.ToolMessage->BrowseERR(core.ColorBackground, e.Message());

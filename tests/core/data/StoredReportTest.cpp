@@ -152,6 +152,50 @@ TEST_P(StoredReports, SaveStoresEveryValueAndTheCheckResult)
     }
 }
 
+// A save writes the values without reading them first: a row missing from the sheet is appended with the
+// form's title, and a record whose number is no row of the form keeps what it holds.
+TEST_P(StoredReports, SaveCompletesTheSheetAndLeavesRecordsBeyondTheFormAlone)
+{
+    ASSERT_TRUE(ReadStoredReport(*db, form));
+    Direct(QStringLiteral("delete from RF000007 where TITLENUM=2"));
+    Direct(QStringLiteral("update RF000007 set TITLENUM=9, Column0001=99 where TITLENUM=1"));
+    EXPECT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {4, E, 4}, {E, E, E}, {5, 2, 7}})).Correct);
+    EXPECT_EQ(StoredText(), QStringLiteral("1 2 3 | 4 - 4 | - - - | 5 2 7"));
+    EXPECT_EQ(DirectValue(QStringLiteral("select count(*) from RF000007")).toInt(), 5);
+    EXPECT_EQ(DirectValue(QStringLiteral("select TITLESTR from RF000007 where TITLENUM=2")).toString(),
+              S(u"Хоёрдугаар мөр"));
+    EXPECT_EQ(DirectValue(QStringLiteral("select Column0001 from RF000007 where TITLENUM=9")).toDouble(), 99.0);
+}
+
+// A row written back whose record another client deleted in the meantime is stored again whole, under its
+// key, on every path a sheet is written.
+TEST_P(StoredReports, ARowDeletedMeanwhileIsStoredAgainWhole)
+{
+    for (const bool bulk : {true, false}) {
+        SCOPED_TRACE(bulk ? "bound" : "as text");
+        db->SetBulkBinding(bulk);
+        ASSERT_TRUE(db->BaseReportOpen(form, QString()));
+        Dataset &sheet = db->TviewSheet();
+        const qlonglong key = sheet.ValueAt(1, sheet.FieldIndex(QStringLiteral("SHEETKEY"))).toLongLong();
+        Direct(QStringLiteral("delete from RF000007 where TITLENUM=2"));
+        sheet.SetCachedUpdates(true);
+        for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+            sheet.Edit();
+            sheet.SetValue(QStringLiteral("Column0002"), bulk ? 8.5 : 9.5);
+            sheet.Post();
+        }
+        EXPECT_EQ(db->BaseSheetWrite(), 4);
+        sheet.SetCachedUpdates(false);
+        EXPECT_EQ(DirectValue(QStringLiteral("select count(*) from RF000007")).toInt(), 4);
+        EXPECT_EQ(DirectValue(QStringLiteral("select SHEETKEY from RF000007 where TITLENUM=2")).toLongLong(), key);
+        EXPECT_EQ(DirectValue(QStringLiteral("select TITLESTR from RF000007 where TITLENUM=2")).toString(),
+                  S(u"Хоёрдугаар мөр"));
+        EXPECT_EQ(StoredText(), bulk ? QStringLiteral("- 8.5 - | - 8.5 - | - 8.5 - | - 8.5 -")
+                                     : QStringLiteral("- 9.5 - | - 9.5 - | - 9.5 - | - 9.5 -"));
+    }
+    db->SetBulkBinding(true);
+}
+
 TEST_P(StoredReports, AFailedSaveLeavesTheStoredReportAsItWas)
 {
     ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);

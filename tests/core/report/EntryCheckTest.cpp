@@ -143,6 +143,11 @@ TEST(EntryCheck, ReportsEveryMismatchInOrder)
             expected.append(U(line));
         EXPECT_EQ(check.ErrorTexts(), expected);
         EXPECT_EQ(ok, c.Lines.empty());
+        // Asked only whether the values are correct, the check ends at the first of those lines.
+        EntryCheck first;
+        first.SetFirstErrorOnly(true);
+        EXPECT_EQ(first.CheckEntryValues(grid, c.Columns, c.Rows), ok);
+        EXPECT_EQ(first.ErrorTexts(), expected.mid(0, 1));
     }
 }
 

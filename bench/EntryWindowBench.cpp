@@ -62,8 +62,7 @@ double PeakMb()
     return double(u.ru_maxrss) / 1024.0;
 }
 
-// Column c is a sum of the two before it from column 3 on; row 1 sums rows 2 ... 1000. The values below
-// satisfy every formula but those of the last column, so the check has work and lines to report.
+// Every tenth column is the sum of the two before it; row 1 sums rows 2 ... 5.
 void Fill(TAppDB &Db)
 {
     AddFormAndUnit(Db);
@@ -82,6 +81,19 @@ EntryGrid Values(double Offset)
     for (int r = 1; r <= Rows; ++r)
         for (int c = 1; c <= Columns; ++c)
             g.SetValue(r, c, r * 1000.0 + c + Offset);
+    return g;
+}
+
+// Values() disagrees with every formula, so a check has a line for each governed cell; Agreeing() agrees with
+// all of them, so a check must evaluate every one.
+EntryGrid Agreeing(double Offset)
+{
+    EntryGrid g = Values(Offset);
+    for (int c = 1; c <= Columns; ++c)
+        g.SetValue(1, c, g.Value(2, c) + g.Value(3, c) + g.Value(4, c) + g.Value(5, c));
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 10; c <= Columns; c += 10)
+            g.SetValue(r, c, g.Value(r, c - 2) + g.Value(r, c - 1));
     return g;
 }
 
@@ -323,22 +335,39 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     });
     Ratio("check", BestTimed([&] { window->ActionCheckEntryData(); }), coreMs, "core check", 1.3);
 
-    // Every value changed before each save, through the window's paste of the whole block.
+    // Every value changed before each save, through the window's paste of the whole block: once with values
+    // that have errors (the save's check may stop at the first) and once with values that have none (the
+    // check runs through every formula).
     double offset = 0.5;
-    const double saveMs = Best([&] {
-        offset += 0.125;
-        window->ValueGrid()->setCurrentIndex(window->ValueGrid()->model()->index(0, 2));
-        window->PasteText(CopyBlockText(Values(offset), 1, 1, Rows, Columns));
-        QElapsedTimer t;
-        t.start();
-        window->ActionSaveToServer();
-        return Ms(t);
-    });
+    const auto save = [&](EntryGrid (*Grid)(double), bool Correct) {
+        return Best([&] {
+            offset += 0.125;
+            window->ValueGrid()->setCurrentIndex(window->ValueGrid()->model()->index(0, 2));
+            window->PasteText(CopyBlockText(Grid(offset), 1, 1, Rows, Columns));
+            QElapsedTimer t;
+            t.start();
+            if (!window->ActionSaveToServer() || window->Modified())
+                throw std::runtime_error("save failed");
+            const double ms = Ms(t);
+            const EntryGrid stored = ReadStoredReport(db, Form())->Values;
+            for (int r = 1; r <= Rows; ++r)
+                for (int c = 1; c <= Columns; ++c)
+                    if (stored.Cell(r, c) != window->Values().Cell(r, c))
+                        throw std::runtime_error("the stored values are not the ones saved");
+            EntryCheck check;
+            if (check.CheckEntryValues(stored, columns, rows) != Correct)
+                throw std::runtime_error("the values were meant to be checked otherwise");
+            return ms;
+        });
+    };
+    const double saveMs = save(Values, false);
+    const double saveCorrectMs = save(Agreeing, true);
     const double upsertMs = Best([&] {
         offset += 0.125;
         return Reference.Upsert(Values(offset));
     });
     Ratio("save", saveMs, upsertMs, "client library insert-or-update", 2.0);
+    Ratio("save ok", saveCorrectMs, upsertMs, "(values without errors)", 2.0);
 
     QDir::setCurrent(Dir);
     const double exportMs = BestTimed([&] { window->ActionExportToFile(); });

@@ -99,19 +99,23 @@ QVariant DatasetModel::data(const QModelIndex &Index, int Role) const
 {
     if (m_source && Index.isValid() && Role == Qt::TextAlignmentRole) {
         // Numbers (values, row numbers, counts) stand right-aligned so that their digits line up down a column.
+        // A field's type says so, or where the driver names a number type it does not know (SQLite's
+        // SMALLINT comes as text) the value's own type does.
         const int f = FieldOf(Index.column());
-        bool number = false;
-        if (f >= 0)
-            switch (m_source->Fields().at(f).Type.id()) {
+        const auto isNumber = [](int Type) {
+            switch (Type) {
             case QMetaType::Double:
             case QMetaType::Short:
             case QMetaType::UShort:
             case QMetaType::Int:
             case QMetaType::LongLong:
             case QMetaType::UInt:
-            case QMetaType::ULongLong: number = true; break;
-            default: break;
+            case QMetaType::ULongLong: return true;
+            default: return false;
             }
+        };
+        const bool number = f >= 0 && (isNumber(m_source->Fields().at(f).Type.id()) ||
+                                       isNumber(m_source->ValueAt(Index.row(), f).metaType().id()));
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     if (!m_source || !Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole))

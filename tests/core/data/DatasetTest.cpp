@@ -372,8 +372,8 @@ TEST(DatasetModel, ShowsTheVisibleRowsAndWritesEditsThroughTheDataset)
 {
     test::EnsureApp();
     SqliteLink link;
-    test::Exec(link.Db(), QStringLiteral("create table T (K INT PRIMARY KEY, NAME NVARCHAR(20), V REAL)"));
-    test::Exec(link.Db(), QStringLiteral("insert into T values (1, 'a', 1.5), (2, 'b', NULL), (3, 'c', 3)"));
+    test::Exec(link.Db(), QStringLiteral("create table T (K INT PRIMARY KEY, NAME NVARCHAR(20), V REAL, N SMALLINT)"));
+    test::Exec(link.Db(), QStringLiteral("insert into T values (1, 'a', 1.5, 7), (2, 'b', NULL, 8), (3, 'c', 3, 9)"));
     Dataset d;
     d.SetSource(&link, QStringLiteral("select * from T order by K"));
     d.SetTable(QStringLiteral("T"), {QStringLiteral("K")});
@@ -391,9 +391,12 @@ TEST(DatasetModel, ShowsTheVisibleRowsAndWritesEditsThroughTheDataset)
     // Numbers line up on the right, texts on the left.
     EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_EQ(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+    // Keys and row numbers too, also of a type the SQLite driver reports as text (SMALLINT).
     DatasetModel keys(&d);
-    keys.SetColumns({QStringLiteral("K")}, {});
-    EXPECT_EQ(keys.data(keys.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    keys.SetColumns({QStringLiteral("K"), QStringLiteral("N")}, {});
+    for (int c : {0, 1})
+        EXPECT_EQ(keys.data(keys.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                  Qt::AlignRight | Qt::AlignVCenter);
 
     int changed = 0, failed = 0, reset = 0;
     QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++changed; });

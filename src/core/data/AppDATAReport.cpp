@@ -548,8 +548,9 @@ void TAppDB::EventSheetStore(const QString &Table, const SheetRows &Rows)
     }
     if (bulk) {
         if (found < Rows.Size())
-            throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
-                                                                       "олдсонгүй; өөр хэрэглэгч өөрчилсөн байж магадгүй."));
+            throw DataError(DataError::Kind::Statement,
+                            QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
+                                           "олдсонгүй; өөр хэрэглэгч өөрчилсөн байж магадгүй."));
         return;
     }
 

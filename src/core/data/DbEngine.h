@@ -34,7 +34,10 @@ struct SheetRows {
     std::vector<double> Numbers;
 
     qsizetype Size() const { return Fixed.size(); }
-    const double *NumbersOf(qsizetype Row) const { return Numbers.data() + std::size_t(Row) * std::size_t(NumberFields.size()); }
+    const double *NumbersOf(qsizetype Row) const
+    {
+        return Numbers.data() + std::size_t(Row) * std::size_t(NumberFields.size());
+    }
     // Every field, and rows of every value, in the order Fields, NumberFields (NULL for NaN).
     QStringList AllFields() const { return Fields + NumberFields; }
     QList<QVariantList> WholeRows() const;
@@ -183,8 +186,9 @@ public:
     bool Remote() const override { return false; }
     DataError::Kind Classify(const QSqlError &Error) const override;
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
-    // One prepared insert-or-update run for every row, with the values bound as numbers: SQLite reads a
-    // long text of literals several times slower than it steps a prepared statement.
+    // A prepared update by key stepped for every row (and an insert for a row not stored), the values bound
+    // as numbers: SQLite reads a long text of literals several times slower than it steps a prepared
+    // statement, and an insert that meets its conflict costs more than the update alone.
     bool BulkStore(const QString &Table, const QString &KeyField, const SheetRows &Rows, qint64 &RowsFound) override;
 
 protected:

@@ -225,11 +225,12 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
         else if (type == QMetaType::Double || type == QMetaType::Float)
             rc = sqlite3_bind_double(Target, Place, v.toDouble());
         else if (type == QMetaType::QString)
-            rc = sqlite3_bind_text16(Target, Place, v.toString().utf16(), int(v.toString().size() * 2), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text16(Target, Place, v.toString().utf16(), int(v.toString().size() * 2),
+                                     SQLITE_TRANSIENT);
         else if (type == QMetaType::QDateTime)
-            rc = sqlite3_bind_text(Target, Place,
-                                   v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
-                                   -1, SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(
+                Target, Place, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
+                -1, SQLITE_TRANSIENT);
         else
             rc = sqlite3_bind_int64(Target, Place, v.toLongLong());
         if (rc != SQLITE_OK)

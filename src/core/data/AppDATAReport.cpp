@@ -494,6 +494,16 @@ int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values
         return -1;
     const QString table = m_sheet.Table();
     const int columns = std::min(EventValueColumns(table), ValueReport.Column());
+    // A table narrower than its form (widened elsewhere than in the form editor, which grows the table) has
+    // nowhere to keep the values of the columns it lacks: rather than lose them, nothing is saved.
+    for (int r = 1; r <= ValueReport.Row(); ++r)
+        for (int c = columns + 1; c <= ValueReport.Column(); ++c)
+            if (!Values.IsEmpty(r, c))
+                throw DataError(DataError::Kind::Usage,
+                                QStringLiteral("Маягтын утгын хүснэгт %1 баганатай тул %2-р баганын утгыг хадгалах "
+                                               "газаргүй. Маягтыг засах цонхонд хадгалбал хүснэгт томорно.")
+                                    .arg(columns)
+                                    .arg(c));
     SheetRows rows;
     for (int f = 0; f < m_sheet.FieldCount(); ++f)
         rows.Fields << m_sheet.FieldName(f);

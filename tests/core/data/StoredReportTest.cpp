@@ -167,6 +167,26 @@ TEST_P(StoredReports, SaveCompletesTheSheetAndLeavesRecordsBeyondTheFormAlone)
     EXPECT_EQ(DirectValue(QStringLiteral("select Column0001 from RF000007 where TITLENUM=9")).toDouble(), 99.0);
 }
 
+// A value table narrower than its form keeps what it can: values in the columns it lacks are refused with
+// the save as a whole, never dropped.
+TEST_P(StoredReports, ATableNarrowerThanItsFormRefusesValuesItCannotKeep)
+{
+    Direct(QStringLiteral("create table RF000007 (SHEETKEY INT NOT NULL PRIMARY KEY, USERKEY VARCHAR(11), "
+                          "REPORTYEAR SMALLINT, TITLESTR VARCHAR(150), TITLENUM SMALLINT, ORGKEY INT, "
+                          "REAGIONSA SMALLINT, REAGIONSS SMALLINT, REAGIONSH SMALLINT, Column0001 float, "
+                          "Column0002 float)"));
+    EXPECT_FALSE(SaveReport(*db, form, Grid({{1, 2, E}, {E, E, E}, {E, E, E}, {1, 2, E}})).Correct);
+    EXPECT_EQ(StoredText(), QStringLiteral("1 2 - | - - - | - - - | 1 2 -"));
+    try {
+        SaveReport(*db, form, Grid({{1, 2, 3}, {E, E, E}, {E, E, E}, {1, 2, 3}}));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("3-р баганын"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(StoredText(), QStringLiteral("1 2 - | - - - | - - - | 1 2 -"));
+}
+
 // A row written back whose record another client deleted in the meantime is stored again whole, under its
 // key, on every path a sheet is written.
 TEST_P(StoredReports, ARowDeletedMeanwhileIsStoredAgainWhole)

@@ -30,22 +30,6 @@ QDateTime ToDateTime(const QVariant &V)
     return d.isValid() ? d : QDateTime::fromString(s, Qt::ISODate);
 }
 
-QString FailureText(DataError::Kind Kind, const QString &Detail)
-{
-    switch (Kind) {
-    case DataError::Kind::DuplicateKey:
-        return QStringLiteral("Ийм түлхүүртэй мөр өгөгдлийн санд аль хэдийн байна. ") + Detail;
-    case DataError::Kind::ConnectionLost: return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
-    default: return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
-    }
-}
-
-// The failure StatementFaults asks for, as the server's refusal of that kind reads.
-DataError InjectedFailure()
-{
-    return DataError(StatementFaults::Kind(), FailureText(StatementFaults::Kind(), StatementFaults::Words()));
-}
-
 } // namespace
 
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
@@ -240,7 +224,7 @@ std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariant
         if (m_trace)
             m_trace(Canonical, text);
         if (StatementFaults::Due())
-            throw InjectedFailure();
+            throw StatementFaults::Failure();
         auto q = std::make_unique<QSqlQuery>(m_engine->Database());
         q->setForwardOnly(true);
         bool ok;
@@ -292,7 +276,7 @@ void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
     if (m_trace)
         m_trace(Canonical, text);
     if (StatementFaults::Due())
-        throw InjectedFailure();
+        throw StatementFaults::Failure();
     try {
         m_engine->StreamRows(text, Visit);
     } catch (const DataError &e) {
@@ -337,7 +321,7 @@ void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
         QList<QVariantList> rows;
         if (m_engine->FetchRows(text, fields, rows)) {
             if (StatementFaults::Due())
-                throw InjectedFailure();
+                throw StatementFaults::Failure();
             if (m_trace)
                 m_trace(Canonical, text);
             Target.Load(fields, std::move(rows));
@@ -575,7 +559,7 @@ TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
         m_db.m_trace(QStringLiteral("begin transaction"), QStringLiteral("begin transaction"));
     QSqlDatabase db = m_db.m_engine->Database();
     if (StatementFaults::Due())
-        throw InjectedFailure();
+        throw StatementFaults::Failure();
     if (!db.transaction())
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = true;
@@ -607,7 +591,7 @@ void TAppDB::Transaction::Commit()
         m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
     QSqlDatabase db = m_db.m_engine->Database();
     if (StatementFaults::Due())
-        throw InjectedFailure(); // still open: the destructor rolls back
+        throw StatementFaults::Failure(); // still open: the destructor rolls back
     if (!db.commit()) // still open: the destructor rolls back
         throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
     m_open = false;

@@ -42,9 +42,26 @@ bool StatementFaults::Due()
     return n == FaultAt.load();
 }
 
-DataError::Kind StatementFaults::Kind() { return FaultKind; }
+namespace {
+// What the "server" says of an injected failure.
+QString InjectedWords() { return QStringLiteral("(туршилтаар зогсоосон хүсэлт)"); }
+} // namespace
 
-QString StatementFaults::Words() { return QStringLiteral("(туршилтаар зогсоосон хүсэлт)"); }
+DataError StatementFaults::Failure()
+{
+    const DataError::Kind kind = FaultKind;
+    return DataError(kind, FailureText(kind, InjectedWords()));
+}
+
+QString FailureText(DataError::Kind Kind, const QString &Detail)
+{
+    switch (Kind) {
+    case DataError::Kind::DuplicateKey:
+        return QStringLiteral("Ийм түлхүүртэй мөр өгөгдлийн санд аль хэдийн байна. ") + Detail;
+    case DataError::Kind::ConnectionLost: return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
+    default: return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
+    }
+}
 
 QString ConnectionFailedText(const QString &Detail)
 {
@@ -104,7 +121,7 @@ void DbEngine::RunSession(QSqlDatabase &Db, const QString &Text)
 {
     Trace(Text);
     if (StatementFaults::Due())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(StatementFaults::Words()));
+        throw DataError(DataError::Kind::Connection, ConnectionFailedText(InjectedWords()));
     QSqlQuery q(Db);
     if (!q.exec(Text))
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(q.lastError().text()));

@@ -56,9 +56,8 @@ public:
     static int Counted();
     // Counts one statement about to be sent; true when it is to fail.
     static bool Due();
-    // The kind and the server's words of an injected failure.
-    static DataError::Kind Kind();
-    static QString Words();
+    // The injected failure, as the server's refusal of its kind reads.
+    static DataError Failure();
 };
 
 // Receives every statement sent: the canonical text and the engine's text (the same when nothing changed).
@@ -178,6 +177,10 @@ QString SqlServerConnectionText(const NolRecsBaseServer &Profile);
 
 // A Mongolian sentence for a connection that failed, with the client's words.
 QString ConnectionFailedText(const QString &Detail);
+
+// A Mongolian sentence for a statement the server refused (or a connection lost on the way), of the kind
+// given, with the server's words.
+QString FailureText(DataError::Kind Kind, const QString &Detail);
 
 class SqliteEngine final : public DbEngine {
 public:

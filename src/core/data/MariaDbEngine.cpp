@@ -384,8 +384,7 @@ bool MariaDbEngine::BulkStore(const QString &Table, const QString &KeyField, con
           mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) || mysql_stmt_bind_param(stmt, bind.data()));
     Trace(insert + QStringLiteral(" -- executed once for %1 rows").arg(n));
     if (StatementFaults::Due())
-        throw DataError(StatementFaults::Kind(),
-                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
+        throw StatementFaults::Failure();
     check(mysql_stmt_execute(stmt));
     RowsFound = n;
     return true;

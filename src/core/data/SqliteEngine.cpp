@@ -255,8 +255,7 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
         bind(updating.get(), numbers + 1, row.at(keyIndex));
         // An injected failure meets the last row, when all the others are in: the savepoint must undo them.
         if (faulty && r == Rows.Size() - 1)
-            throw DataError(StatementFaults::Kind(),
-                            QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + StatementFaults::Words());
+            throw StatementFaults::Failure();
         if (sqlite3_step(updating.get()) != SQLITE_DONE)
             throw failure();
         sqlite3_reset(updating.get());

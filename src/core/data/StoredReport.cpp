@@ -100,13 +100,8 @@ void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, con
 SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines)
 {
     SaveOutcome outcome;
-    const auto failed = [](DataError::Kind Kind, const QString &Detail) {
-        return DataError(Kind, NothingSavedText() + (Detail.isEmpty() ? QString() : QLatin1Char(' ') + Detail));
-    };
     ReportInfo info;
     info.Assign(&Form);
-    if (Values.Rows() != info.Row() || Values.Columns() != info.Column())
-        throw failed(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
     try {
         // The check needs nothing from the database but the formulas: it runs on a second thread while the
         // rows are written, and its outcome is awaited before the status. A form whose formula cannot be
@@ -144,7 +139,8 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
     } catch (const DataError &e) {
         if (e.Message().startsWith(NothingSavedText()))
             throw;
-        DataError error = failed(e.ErrorKind(), e.Message());
+        DataError error(e.ErrorKind(),
+                        NothingSavedText() + (e.Message().isEmpty() ? QString() : QLatin1Char(' ') + e.Message()));
         error.SetContext(e.Operation(), e.Statement());
         throw error;
     }

@@ -253,7 +253,8 @@ Bare MariaBare(const NolRecsBaseServer &P)
     return b;
 }
 
-// A bare libxlsxwriter program: the same numbers, two caption rows, constant memory.
+// A bare libxlsxwriter program: the same numbers, three caption rows (the last one the column numbers),
+// constant memory.
 double BareExport(const QString &Path, const EntryGrid &G)
 {
     QElapsedTimer t;
@@ -266,11 +267,13 @@ double BareExport(const QString &Path, const EntryGrid &G)
         worksheet_write_string(sheet, 0, lxw_col_t(c), "Багана", nullptr);
     for (int c = 0; c < Columns + 2; ++c)
         worksheet_write_string(sheet, 1, lxw_col_t(c), QByteArray::number(c).constData(), nullptr);
+    for (int c = 2; c < Columns + 2; ++c)
+        worksheet_write_number(sheet, 2, lxw_col_t(c), c - 1, nullptr);
     for (int r = 1; r <= Rows; ++r) {
-        worksheet_write_string(sheet, lxw_row_t(r + 1), 0, "Мөр", nullptr);
-        worksheet_write_number(sheet, lxw_row_t(r + 1), 1, r, nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r + 2), 0, "Мөр", nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r + 2), 1, r, nullptr);
         for (int c = 1; c <= Columns; ++c)
-            worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c + 1), G.Value(r, c), nullptr);
+            worksheet_write_number(sheet, lxw_row_t(r + 2), lxw_col_t(c + 1), G.Value(r, c), nullptr);
     }
     workbook_close(book);
     return Ms(t);

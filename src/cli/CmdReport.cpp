@@ -6,7 +6,7 @@
 #include "app/AppMessages.h"
 #include "data/StoredReport.h"
 #include "report/ExcelImport.h"
-#include "workbook/ReportWorkbook.h"
+#include "report/ReportWorkbook.h"
 #include "workbook/XlsxWriter.h"
 
 namespace lumir::cli {
@@ -120,13 +120,9 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 Err << error << "\n";
                 return FailureStatus;
             }
-            Out << QStringLiteral("«%1» хуудас: ").arg(found.SheetName)
-                << (found.Column > 0 ? QStringLiteral("мөрийн дугаар %1 баганад").arg(ColumnLetters(found.Column))
-                                     : QStringLiteral("мөрийн дугаарын багана олдсонгүй"))
-                << ", "
-                << (found.Row > 0 ? QStringLiteral("баганын дугаар %1-р мөрөнд").arg(found.Row)
-                                  : QStringLiteral("баганын дугаарын мөр олдсонгүй"))
-                << ".\n"
+            Out << QStringLiteral("«%1» хуудас: мөрийн дугаар %2 баганад, баганын дугаар %3-р мөрөнд.\n")
+                       .arg(found.SheetName, ColumnLetters(found.Column))
+                       .arg(found.Row)
                 << QStringLiteral("Тоогоор бөглөсөн нүд: %1 / %2.\n")
                        .arg(found.Filled)
                        .arg(values.Rows() * values.Columns());

@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 using namespace lumir::test;
@@ -51,12 +54,36 @@ protected:
         p.waitForFinished(60000);
         const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("rows")).toArray();
         std::vector<double> values;
-        for (qsizetype r = 2; r < rows.size(); ++r) { // two caption rows
+        for (qsizetype r = 3; r < rows.size(); ++r) { // three caption rows
             const QJsonArray row = rows.at(r).toArray();
             for (qsizetype c = 2; c < row.size(); ++c) // after the title and number columns
                 values.push_back(row.at(c).toDouble(-1));
         }
         return values;
+    }
+
+    // A unit's stored values of a form, straight from the value table, row by row (an empty cell as 0, as
+    // the import gives it).
+    std::vector<double> StoredCells(int Form, const QString &Login)
+    {
+        std::vector<double> cells;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stored-cells"));
+            db.setDatabaseName(dsn.mid(5));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("select v.* from RF%1 v join LUMIRUSER u on u.USERKEY = v.USERKEY "
+                                              "where u.USERNAME = '%2' order by v.TITLENUM")
+                                   .arg(Form, 6, 10, QLatin1Char('0'))
+                                   .arg(Login)));
+            const QSqlRecord fields = q.record();
+            while (q.next())
+                for (int f = 0; f < fields.count(); ++f)
+                    if (fields.fieldName(f).startsWith(QStringLiteral("Column")))
+                        cells.push_back(q.value(f).toDouble());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stored-cells"));
+        return cells;
     }
 
     QTemporaryDir home;
@@ -76,6 +103,25 @@ TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
                            u"Тоогоор бөглөсөн нүд: 30 / 30.\nХадгалав.\n"));
         EXPECT_EQ(StoredValues(), BedsValues);
         EXPECT_EQ(Run({QStringLiteral("check"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")}).Status, 0);
+    }
+}
+
+// Export, edit in a spreadsheet, import back: the program's own workbook of every demo form (the largest is
+// 1000 x 200) reads back into the very values it was written from.
+TEST_F(ImportCommand, OwnExportsOfEveryDemoFormImportBack)
+{
+    for (const int form : {1, 2, 3}) {
+        SCOPED_TRACE(form);
+        const QString file = home.filePath(QStringLiteral("form%1.xlsx").arg(form));
+        const QString formOption = QStringLiteral("--form=%1").arg(form);
+        Result r = Run({QStringLiteral("export"), QStringLiteral("--user=orkhon.ne"), formOption, file});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        const std::vector<double> before = StoredCells(form, QStringLiteral("orkhon.ne"));
+        ASSERT_FALSE(before.empty());
+        r = Run({QStringLiteral("import"), QStringLiteral("--user=orkhon.ne"), formOption, file});
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString() << r.Out.toStdString();
+        EXPECT_TRUE(r.Out.contains(U(u"мөрийн дугаар B баганад, баганын дугаар 3-р мөрөнд."))) << r.Out.toStdString();
+        EXPECT_EQ(StoredCells(form, QStringLiteral("orkhon.ne")), before);
     }
 }
 
@@ -111,6 +157,8 @@ TEST_F(ImportCommand, RefusalsExitTwoAndChangeNothing)
         {"a damaged file", {Fixture("truncated.xls")}, QStringLiteral("Demo-2021"), U(u"«truncated.xls»")},
         {"not a workbook", {QStringLiteral(LUMIR_TEST_DATA "/forms/beds.json")}, QStringLiteral("Demo-2021"), U(u"Excel файл (.xls, .xlsx) биш")},
         {"no such sheet", {Fixture("beds.xlsx"), QStringLiteral("--sheet=7")}, QStringLiteral("Demo-2021"), U(u"«7» хуудас алга")},
+        {"no numbering in the sheet", {Fixture("kinds-lo.xlsx"), U(u"--sheet=Тайлбар")}, QStringLiteral("Demo-2021"), U(u"мөрийн дугаар (1, 2, 3 …) доош бичсэн багана")},
+        {"an empty workbook", {Fixture("empty-lo.xls")}, QStringLiteral("Demo-2021"), U(u"олдсонгүй")},
         {"no file", {}, QStringLiteral("Demo-2021"), U(u"Хэрэглэх нь: lumir-cli import")},
         {"a wrong password", {Fixture("beds.xlsx")}, QStringLiteral("x"), U(u"Нэвтэрч чадсангүй")},
     };

@@ -94,13 +94,16 @@ TEST_F(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     const QJsonObject sheet = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
     const QJsonArray rows = sheet[QStringLiteral("rows")].toArray();
-    ASSERT_EQ(rows.size(), 2 + 6); // two caption rows, six form rows
+    ASSERT_EQ(rows.size(), 3 + 6); // three caption rows, six form rows
+    EXPECT_EQ(rows[0].toArray()[1].toString(), U(u"№"));
     EXPECT_EQ(rows[0].toArray()[2].toString(), U(u"Орны тоо"));
     EXPECT_EQ(rows[0].toArray()[3].toString(), U(u"Хэвтэн эмчлүүлэгч"));
-    EXPECT_EQ(rows[1].toArray()[1].toString(), U(u"№"));
-    EXPECT_EQ(rows[1].toArray()[3].toString(), U(u"Эрэгтэй\n2"));
-    EXPECT_EQ(sheet[QStringLiteral("merged")].toArray(), QJsonArray({QStringLiteral("D1:F1")}));
-    EXPECT_EQ(sheet[QStringLiteral("freeze")].toString(), QStringLiteral("C3"));
+    EXPECT_EQ(rows[1].toArray()[3].toString(), U(u"Эрэгтэй"));
+    // The column numbers as numbers in a row of their own, as the import looks for them.
+    EXPECT_EQ(rows[2].toArray(), QJsonArray({QJsonValue(), QJsonValue(), 1, 2, 3, 4, 5}));
+    EXPECT_EQ(sheet[QStringLiteral("merged")].toArray(),
+              QJsonArray({QStringLiteral("A1:A2"), QStringLiteral("B1:B2"), QStringLiteral("D1:F1")}));
+    EXPECT_EQ(sheet[QStringLiteral("freeze")].toString(), QStringLiteral("C4"));
 
     // Every stored value is in the workbook as a number, in its row and column.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("export-check"));
@@ -113,7 +116,7 @@ TEST_F(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
     while (q.next()) {
         const int n = q.value(0).toInt();
         SCOPED_TRACE(n);
-        const QJsonArray row = rows[1 + n].toArray();
+        const QJsonArray row = rows[2 + n].toArray();
         EXPECT_EQ(row[0].toString(), q.value(1).toString());
         EXPECT_EQ(row[1].toInt(), n);
         for (int c = 1; c <= 5; ++c)

@@ -175,7 +175,11 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
     const ResultTable &t = w->Result();
     QAbstractItemModel *m = w->Grid()->model();
     QCOMPARE(m->rowCount(), t.RowCount());
-    QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Орны тоо\n1"));
+    // A single-level title is the band over its number, as in the entry window.
+    QCOMPARE(m->headerData(2, Qt::Horizontal, GridBandRole).toString(), QStringLiteral("Орны тоо"));
+    QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("1"));
+    QCOMPARE(m->headerData(3, Qt::Horizontal, GridBandRole).toString(), QStringLiteral("Хэвтэн эмчлүүлэгч"));
+    QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Эрэгтэй\n2"));
     QCOMPARE(m->index(t.RowCount() - 1, 0).data().toString(), m_core->AppUser().UserJob());
     // The chart's bars are the aimags' rows of the chosen column.
     w->SetChartColumn(2);

@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -64,6 +66,7 @@ private slots:
     void importFillsTheGrid_data();
     void importFillsTheGrid();
     void importRefusalsChangeNothing();
+    void importAsksOrRefusesWhenTheSheetIsThin();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -502,12 +505,13 @@ void EntryWindowTests::exportWritesAWorkbook()
     QVERIFY(reader.waitForFinished(60000));
     QCOMPARE(reader.exitCode(), 0);
     const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
-    QCOMPARE(rows.size(), 8);
+    QCOMPARE(rows.size(), 9);
+    QCOMPARE(rows[0].toArray()[0].toString(), U(u"Тайлан"));
     QCOMPARE(rows[0].toArray()[3].toString(), U(u"Хэвтэн эмчлүүлэгч"));
-    QCOMPARE(rows[1].toArray()[0].toString(), U(u"Тайлан"));
-    QCOMPARE(rows[3].toArray()[0].toString(), U(u"Дотрын тасаг"));
-    QCOMPARE(rows[3].toArray()[2].toDouble(), 49.0);
-    QCOMPARE(rows[3].toArray()[4].toDouble(), 0.125);
+    QCOMPARE(rows[2].toArray()[2].toDouble(), 1.0);
+    QCOMPARE(rows[4].toArray()[0].toString(), U(u"Дотрын тасаг"));
+    QCOMPARE(rows[4].toArray()[2].toDouble(), 49.0);
+    QCOMPARE(rows[4].toArray()[4].toDouble(), 0.125);
 }
 
 namespace {
@@ -572,7 +576,7 @@ void EntryWindowTests::importFillsTheGrid()
 }
 
 // A hostile or unreadable workbook is told by name and reason and changes neither the dialog nor the
-// window; pressing "Импорт хийх" on a later use without opening a workbook imports zeros.
+// window. On a later use, before a workbook is read, "Импорт хийх" is disabled and nothing is imported.
 void EntryWindowTests::importRefusalsChangeNothing()
 {
     TEntryReportWin *w = Open(1);
@@ -601,12 +605,58 @@ void EntryWindowTests::importRefusalsChangeNothing()
     QCOMPARE(Cell(w, 2, 1), firstCell);
     QVERIFY(!w->Modified());
 
-    script.On(QStringLiteral("TWindowImport"), int(ModalOk));
+    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
+        auto *save = D.findChild<QPushButton *>(QStringLiteral("BttnSave"));
+        D.setResult(ModalNone);
+        [&] {
+            QVERIFY(!save->isEnabled());
+            QVERIFY(!D.findChild<QLabel *>(QStringLiteral("LabelFound"))->text().isEmpty());
+        }();
+        save->click();
+        [&] { QCOMPARE(D.result(), int(ModalNone)); }();
+        return int(ModalOk); // even a closing that got through would import nothing
+    });
+    QVERIFY(!w->ActionImportFromExcel());
+    QCOMPARE(Cell(w, 2, 1), firstCell);
+    QVERIFY(!w->Modified());
+}
+
+// A sheet without the form's numbering keeps the import disabled and says what is missing; a sheet that
+// fills fewer than half of the form's cells asks first, and "Үгүй" keeps the dialog open.
+void EntryWindowTests::importAsksOrRefusesWhenTheSheetIsThin()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    ModalScript script;
+    QString answer = QStringLiteral("no");
+    script.On(QStringLiteral("ImportFewCells"), [&](QDialog &) {
+        return int(answer == QStringLiteral("yes") ? QMessageBox::Yes : QMessageBox::No);
+    });
+    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
+        auto &dialog = static_cast<TWindowImport &>(D);
+        auto *save = D.findChild<QPushButton *>(QStringLiteral("BttnSave"));
+        auto *sheets = D.findChild<QComboBox *>(QStringLiteral("ComboSheetName"));
+        auto *found = D.findChild<QLabel *>(QStringLiteral("LabelFound"));
+        D.setResult(ModalNone);
+        [&] {
+            QVERIFY(dialog.OpenWorkbook(Workbook("kinds-lo.xlsx")));
+            dialog.ShowSheet(sheets->findText(QStringLiteral("Тайлбар")));
+            QVERIFY(!save->isEnabled());
+            QVERIFY2(found->text().contains(QStringLiteral("мөрийн дугаар")), qPrintable(found->text()));
+            dialog.ShowSheet(sheets->findText(QStringLiteral("Маягт"))); // 3 of the form's 5 columns
+            QVERIFY(save->isEnabled());
+            save->click();
+            QVERIFY(script.Shown.constLast().startsWith(QStringLiteral("ImportFewCells")));
+            QCOMPARE(D.result(), int(ModalNone)); // "Үгүй": still open
+            answer = QStringLiteral("yes");
+            save->click();
+            QCOMPARE(D.result(), int(ModalOk));
+        }();
+        return D.result();
+    });
     QVERIFY(w->ActionImportFromExcel());
-    for (int r = 1; r <= 6; ++r)
-        for (int c = 1; c <= 5; ++c)
-            QCOMPARE(Cell(w, r, c), QStringLiteral("0"));
-    QVERIFY(w->Modified());
+    QCOMPARE(Cell(w, 1, 1), QStringLiteral("125"));
+    QCOMPARE(Cell(w, 1, 4), QStringLiteral("0"));
     w->setWindowModified(false);
 }
 

@@ -5,7 +5,6 @@
 #include "data/StoredReport.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
-#include "workbook/XlsxWriter.h"
 
 #include <QSet>
 #include <string>
@@ -30,107 +29,7 @@ constexpr qsizetype UnitBatch = 50000;
 // enough to cost nothing beside the adding.
 constexpr qint64 ProgressStep = 2048;
 
-QString CsvField(const QString &Text)
-{
-    if (!Text.contains(QLatin1Char(',')) && !Text.contains(QLatin1Char('"')) && !Text.contains(QLatin1Char('\n')) &&
-        !Text.contains(QLatin1Char('\r')))
-        return Text;
-    QString q = Text;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// The result table
-
-void ResultTable::Clear(int ValueFields)
-{
-    m_fields = qMax(0, ValueFields);
-    m_rows.clear();
-}
-
-ResultTable::Row &ResultTable::Append(std::optional<int> RowKey, const QString &TitleStr, std::optional<int> TitleNum,
-                                      const QString &RowOrg)
-{
-    Row r;
-    r.RowKey = RowKey;
-    r.TitleStr = TitleStr.left(TitleSize);
-    r.TitleNum = TitleNum;
-    r.RowOrg = RowOrg.left(OrgSize);
-    r.Values.assign(std::size_t(m_fields), 0.0);
-    r.Filled.assign(std::size_t(m_fields), false);
-    m_rows.push_back(std::move(r));
-    return m_rows.back();
-}
-
-int ResultTable::FindTitleNum(int Value) const
-{
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].TitleNum.value_or(0) == Value)
-            return int(i);
-    return -1;
-}
-
-int ResultTable::FindRowKey(int Value) const
-{
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].RowKey && *m_rows[i].RowKey == Value)
-            return int(i);
-    return -1;
-}
-
-void ResultTable::Fill(Dataset &Target) const
-{
-    QList<DatasetField> fields = {{QStringLiteral("ROWKEY"), QMetaType(QMetaType::Int)},
-                                  {QStringLiteral("TITLESTR"), QMetaType(QMetaType::QString)},
-                                  {QStringLiteral("TITLENUM"), QMetaType(QMetaType::Int)},
-                                  {QStringLiteral("ROWORG"), QMetaType(QMetaType::QString)}};
-    for (int c = 1; c <= m_fields; ++c)
-        fields.push_back({ColumnFieldName(c), QMetaType(QMetaType::Double)});
-    QList<QVariantList> rows;
-    rows.reserve(qsizetype(m_rows.size()));
-    for (const Row &r : m_rows) {
-        QVariantList v;
-        v.reserve(4 + m_fields);
-        v << (r.RowKey ? QVariant(*r.RowKey) : QVariant()) << r.TitleStr
-          << (r.TitleNum ? QVariant(*r.TitleNum) : QVariant())
-          << (r.RowOrg.isEmpty() ? QVariant() : QVariant(r.RowOrg));
-        for (int c = 1; c <= m_fields; ++c)
-            v << (r.Filled[std::size_t(c - 1)] ? QVariant(r.Values[std::size_t(c - 1)]) : QVariant());
-        rows.push_back(std::move(v));
-    }
-    Target.Load(fields, std::move(rows));
-    Target.First();
-}
-
-QString ResultNumberText(double Value)
-{
-    if (Value == 0)
-        return QStringLiteral("0");
-    return QString::number(Value, 'g', 15);
-}
-
-QString ResultTable::Csv() const
-{
-    QString s = QStringLiteral("ROWKEY,TITLESTR,TITLENUM,ROWORG");
-    for (int c = 1; c <= m_fields; ++c)
-        s += QLatin1Char(',') + ColumnFieldName(c);
-    s += QLatin1Char('\n');
-    for (const Row &r : m_rows) {
-        s += (r.RowKey ? QString::number(*r.RowKey) : QString()) + QLatin1Char(',') + CsvField(r.TitleStr) +
-             QLatin1Char(',') + (r.TitleNum ? QString::number(*r.TitleNum) : QString()) + QLatin1Char(',') +
-             CsvField(r.RowOrg);
-        for (int c = 1; c <= m_fields; ++c) {
-            s += QLatin1Char(',');
-            if (r.Filled[std::size_t(c - 1)])
-                s += ResultNumberText(r.Values[std::size_t(c - 1)]);
-        }
-        s += QLatin1Char('\n');
-    }
-    return s;
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Choices
@@ -519,53 +418,18 @@ Consolidation::Outcome Consolidation::RunSummary()
     return Outcome::Done;
 }
 
-QStringList ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N)
+std::vector<GridCaption> ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N)
 {
-    QStringList captions(qMax(0, N));
-    if (!Db.BaseReportTitle(ReportKey, Kind))
-        return captions;
-    Dataset &t = Db.TviewTitle();
-    for (t.First(); !t.Eof(); t.Next()) {
-        const int n = t.AsInteger(QStringLiteral("TITLENUM"));
-        if (n >= 1 && n <= N)
-            captions[n - 1] = t.AsString(QStringLiteral("TITLESTR")) + QLatin1Char('|') + QString::number(n);
-    }
-    return captions;
-}
-
-bool ExportResultWorkbook(const ResultTable &Table, const QStringList &Captions, const QString &Path, QString *Error)
-{
-    XlsxWriter w(Path, QStringLiteral("Тайлан"));
-    std::vector<XlsxWriter::Column> columns = {{QString(), QStringLiteral("Тайлан"), 45},
-                                               {QString(), QStringLiteral("№"), 6}};
-    for (int c = 1; c <= Table.ValueFields(); ++c) {
-        const QString caption = Captions.value(c - 1);
-        const qsizetype bar = caption.lastIndexOf(QLatin1Char('|'));
-        if (bar < 0)
-            columns.push_back({QString(), ColumnFieldName(c), 14});
-        else
-            columns.push_back({caption.left(bar), caption.mid(bar + 1), 14});
-    }
-    w.WriteCaptions(columns, 2);
-    for (int i = 0; i < Table.RowCount(); ++i) {
-        const ResultTable::Row &r = Table.At(i);
-        w.NextRow();
-        w.Text(r.TitleStr);
-        if (r.TitleNum)
-            w.Number(*r.TitleNum);
-        else
-            w.Empty();
-        for (int c = 1; c <= Table.ValueFields(); ++c) {
-            if (const auto v = r.Value(c))
-                w.Number(*v);
-            else
-                w.Empty();
+    QStringList titles(qMax(0, N));
+    if (Db.BaseReportTitle(ReportKey, Kind)) {
+        Dataset &t = Db.TviewTitle();
+        for (t.First(); !t.Eof(); t.Next()) {
+            const int n = t.AsInteger(QStringLiteral("TITLENUM"));
+            if (n >= 1 && n <= N)
+                titles[n - 1] = t.AsString(QStringLiteral("TITLESTR"));
         }
     }
-    const bool ok = w.Close();
-    if (!ok && Error)
-        *Error = w.Error();
-    return ok;
+    return GridCaptionsOf(titles);
 }
 
 } // namespace lumir

@@ -7,11 +7,12 @@
 // it; nothing here draws.
 
 #include "CalcOptions.h"
+#include "ResultTable.h"
 #include "report/ClassReport.h"
+#include "report/GridCaption.h"
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -20,69 +21,6 @@ namespace lumir {
 
 class Dataset;
 class TAppDB;
-
-// The result table: ROWKEY, TITLESTR, TITLENUM, ROWORG and the value fields Column0001 ... ColumnNNNN.
-// An empty (null) ROWKEY or TITLENUM is held as nothing; a value field stays empty until something is
-// added into it.
-class ResultTable {
-public:
-    static constexpr int TitleSize = 120;
-    static constexpr int OrgSize = 11;
-
-    struct Row {
-        std::optional<int> RowKey;
-        QString TitleStr;
-        std::optional<int> TitleNum;
-        QString RowOrg;
-        std::vector<double> Values;
-        std::vector<bool> Filled;
-        int Aimag = -1; // the aimag a region row belongs to (-1: not a region row)
-
-        bool IsGroup() const { return !TitleNum || *TitleNum == 0; }
-        std::optional<double> Value(int Column) const // 1-based
-        {
-            return Filled[std::size_t(Column - 1)] ? std::optional<double>(Values[std::size_t(Column - 1)])
-                                                   : std::nullopt;
-        }
-        void Add(int Column, double V)
-        {
-            Values[std::size_t(Column - 1)] += V;
-            Filled[std::size_t(Column - 1)] = true;
-        }
-        void Set(int Column, double V)
-        {
-            Values[std::size_t(Column - 1)] = V;
-            Filled[std::size_t(Column - 1)] = true;
-        }
-    };
-
-    void Clear(int ValueFields);
-    int ValueFields() const { return m_fields; }
-    int RowCount() const { return int(m_rows.size()); }
-    const Row &At(int Index) const { return m_rows[std::size_t(Index)]; }
-    Row &At(int Index) { return m_rows[std::size_t(Index)]; }
-    // Appends a row; labels longer than the field are cut.
-    Row &Append(std::optional<int> RowKey, const QString &TitleStr, std::optional<int> TitleNum,
-                const QString &RowOrg = QString());
-
-    // The first row with that number or key; -1 when there is none.
-    int FindTitleNum(int Value) const;
-    int FindRowKey(int Value) const;
-
-    // The table as an in-memory dataset for a grid: the four fields and the value fields as doubles.
-    void Fill(Dataset &Target) const;
-    // The header ROWKEY,TITLESTR,TITLENUM,ROWORG,Column0001,... and one line per row, RFC 4180 quoting,
-    // empty fields for empty values, numbers with up to 15 significant digits.
-    QString Csv() const;
-
-private:
-    int m_fields = 0;
-    std::vector<Row> m_rows;
-};
-
-// A number as the exports write it: up to 15 significant digits, no trailing zeros, no exponent for
-// ordinary magnitudes.
-QString ResultNumberText(double Value);
 
 // Progress of a long pass: rows done of the rows there are; false asks the pass to stop.
 using CalcProgress = std::function<bool(qint64 Done, qint64 Total)>;
@@ -155,14 +93,8 @@ private:
     ResultTable m_result;
 };
 
-// The captions of the value fields 1..N from the form's titles of a kind (1 columns, 2 rows): title text
-// and number as "text|number"; an empty caption where the form has no title of that number.
-QStringList ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N);
-
-// Writes the table as a one-sheet workbook the way the windows show it: the label and number columns, then
-// the value fields under their captions (the title's text above, its number below; the field name where
-// the form has no title), numbers as numbers and empty values as empty cells. False, with the reason in
-// Error, when the file cannot be written.
-bool ExportResultWorkbook(const ResultTable &Table, const QStringList &Captions, const QString &Path, QString *Error);
+// The captions of value fields 1..N from the form's titles of a kind (1 columns, 2 rows), by the rule every
+// grid and workbook follows.
+std::vector<GridCaption> ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N);
 
 } // namespace lumir

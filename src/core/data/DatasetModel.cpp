@@ -1,5 +1,7 @@
 #include "DatasetModel.h"
 
+#include "report/GridCaption.h"
+
 #include "foundation/NolCore.h"
 
 namespace lumir {
@@ -44,8 +46,15 @@ void DatasetModel::SetColumns(const QStringList &Fields, const QStringList &Titl
     beginResetModel();
     m_fields = Fields;
     m_titles = Titles;
+    m_bands.clear();
     Rebuild();
     endResetModel();
+}
+
+void DatasetModel::SetBands(const QStringList &Bands)
+{
+    m_bands = Bands;
+    emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
 }
 
 void DatasetModel::SetReadOnlyFields(const QStringList &Fields)
@@ -144,6 +153,8 @@ bool DatasetModel::setData(const QModelIndex &Index, const QVariant &Value, int 
 
 QVariant DatasetModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
+    if (Role == GridBandRole && Orientation == Qt::Horizontal)
+        return m_bands.value(Section);
     if (Role != Qt::DisplayRole)
         return {};
     if (Orientation == Qt::Vertical)

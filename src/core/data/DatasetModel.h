@@ -22,6 +22,8 @@ public:
     // The fields to show, in order, and their titles (the field name where a title is missing).
     // An empty list shows every field.
     void SetColumns(const QStringList &Fields, const QStringList &Titles = {});
+    // The bands over the columns (see GridCaption: GridBandRole), in the order of the columns; empty: none.
+    void SetBands(const QStringList &Bands);
     QString ColumnField(int Column) const;
     int FieldColumn(const QString &Field) const; // -1 when the field is not shown
 
@@ -47,6 +49,7 @@ private:
     QPointer<Dataset> m_source;
     QStringList m_fields;
     QStringList m_titles;
+    QStringList m_bands;
     QStringList m_readOnlyFields;
     QList<int> m_map; // column -> field index in the dataset
     bool m_readOnly = false;

@@ -15,30 +15,14 @@ void ExcelImport::Prepare(int Columns, int Rows)
     ClearPreview();
 }
 
-namespace {
-
-// The block is found by the numbers as they are shown (15 significant digits), as a user reads them: a cell
-// counts when its shown digits form one positive whole number (so -7 counts as 7; 12.5, 1E15 and numbers
-// beyond the 32-bit range do not). Most cells are told apart without writing their text.
-bool ShownAsPositiveWhole(double X)
-{
-    const double a = std::fabs(X);
-    if (a >= 1 && a <= 2147483647.0 && a == std::floor(a))
-        return true;
-    if (a > 2147483648.0 || std::fabs(a - std::nearbyint(a)) > 1e-12 * std::max(a, 1.0))
-        return false; // too large, or too far from a whole number for 15 digits to round it to one
-    return DigitsToInt(NumberToText(X)) > 0;
-}
-
-} // namespace
-
 void ExcelImport::ClearPreview()
 {
+    m_rowNumbers = 0;
+    m_columnNumbers = 0;
     m_rows = 3;
     m_columns = VolMAXColumn + 5;
     m_numbers.assign(Index(0, m_rows), 0);
     m_filled.assign(m_numbers.size(), 0);
-    m_counts.assign(m_numbers.size(), 0);
 }
 
 void ExcelImport::ShowSheet(const std::vector<SheetCell> &Cells)
@@ -47,7 +31,6 @@ void ExcelImport::ShowSheet(const std::vector<SheetCell> &Cells)
     m_rows = VoldMAXRow + 10;
     m_numbers.assign(Index(0, m_rows), 0);
     m_filled.assign(m_numbers.size(), 0);
-    m_counts.assign(m_numbers.size(), 0);
     for (const SheetCell &cell : Cells) {
         if (cell.Column < 0 || cell.Row < 0 || cell.Column >= m_columns - 1 || cell.Row >= m_rows - 1)
             continue;
@@ -55,11 +38,9 @@ void ExcelImport::ShowSheet(const std::vector<SheetCell> &Cells)
         if (cell.Kind == CellKind::Number) {
             m_numbers[at] = cell.Number;
             m_filled[at] = 1;
-            m_counts[at] = ShownAsPositiveWhole(cell.Number);
         } else {
             m_numbers[at] = 0;
             m_filled[at] = 0;
-            m_counts[at] = 0;
         }
     }
     FindDataColumn();
@@ -74,16 +55,38 @@ int ExcelImport::Threshold(int Count)
     return rounded - 1;
 }
 
+namespace {
+// Three quarters of the numbers, and two of them where the form has two or more: a lone 1 is no numbering.
+int NumbersNeeded(int Count) { return std::max(std::min(Count, 2), ExcelImport::Threshold(Count)); }
+
+// The number a cell holds when it can be one of 1 … Last (a row or column number), else 0.
+int NumberingValue(const std::optional<double> &Value, int Last)
+{
+    if (!Value || *Value < 1 || *Value > Last || *Value != std::floor(*Value))
+        return 0;
+    return int(*Value);
+}
+} // namespace
+
+// A numbering is found where the numbers 1, 2, 3 … stand in one line, each as far from the line's start as
+// its number says, so that every number agrees on where number 0 would stand: that place is the offset of
+// the form's rows (or columns) in the sheet. Stray numbers elsewhere in the line do not move it, and a line
+// whose numbers do not agree is no numbering at all.
 void ExcelImport::FindDataColumn()
 {
-    VolColumn = 0;
-    const int t = Threshold(VoldMAXRow);
+    VolRow = 0;
+    m_rowNumbers = 0;
+    const int needed = NumbersNeeded(VoldMAXRow);
+    std::vector<int> votes(std::size_t(m_rows), 0);
     for (int j = 1; j < m_columns; ++j) {
-        int count = 0;
+        std::fill(votes.begin(), votes.end(), 0);
         for (int i = 1; i < m_rows; ++i)
-            count += Counts(j, i);
-        if (count >= t) {
-            VolColumn = j;
+            if (const int v = NumberingValue(Number(j, i), VoldMAXRow); v > 0 && i - v >= 0)
+                ++votes[std::size_t(i - v)];
+        const auto best = std::max_element(votes.begin(), votes.end());
+        if (*best >= needed) {
+            m_rowNumbers = j;
+            VolRow = int(best - votes.begin());
             return;
         }
     }
@@ -91,17 +94,45 @@ void ExcelImport::FindDataColumn()
 
 void ExcelImport::FindDataRow()
 {
-    VolRow = 0;
-    const int t = Threshold(VolMAXColumn);
+    VolColumn = 0;
+    m_columnNumbers = 0;
+    const int needed = NumbersNeeded(VolMAXColumn);
+    std::vector<int> votes(std::size_t(m_columns), 0);
     for (int i = 1; i < m_rows; ++i) {
-        int count = 0;
+        std::fill(votes.begin(), votes.end(), 0);
         for (int j = 1; j < m_columns; ++j)
-            count += Counts(j, i);
-        if (count >= t) {
-            VolRow = i;
+            if (const int v = NumberingValue(Number(j, i), VolMAXColumn); v > 0 && j - v >= 0)
+                ++votes[std::size_t(j - v)];
+        const auto best = std::max_element(votes.begin(), votes.end());
+        if (*best >= needed) {
+            m_columnNumbers = i;
+            VolColumn = int(best - votes.begin());
             return;
         }
     }
+}
+
+QString ExcelImport::MissingText() const
+{
+    QStringList missing;
+    if (m_rowNumbers == 0)
+        missing << QStringLiteral("мөрийн дугаар (1, 2, 3 …) доош бичсэн багана");
+    if (m_columnNumbers == 0)
+        missing << QStringLiteral("баганын дугаар (1, 2, 3 …) хөндлөн бичсэн мөр");
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("Хуудаснаас %1 олдсонгүй.").arg(missing.join(QStringLiteral(", ")));
+}
+
+int ExcelImport::BlockCells() const
+{
+    if (!Found())
+        return 0;
+    int filled = 0;
+    for (int r = 1; r <= VoldMAXRow; ++r)
+        for (int c = 1; c <= VolMAXColumn; ++c)
+            filled += Number(VolColumn + c, VolRow + r).has_value();
+    return filled;
 }
 
 std::optional<double> ExcelImport::Number(int Column, int Row) const
@@ -149,7 +180,12 @@ std::optional<int> FindImportSheet(const QStringList &Names, const QString &Want
     const int number = Wanted.toInt(&ok);
     if (ok && number >= 1 && number <= Names.size())
         return number - 1;
-    Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.").arg(Wanted, Names.join(QStringLiteral(", ")));
+    // A workbook may list very many sheets: name a few, and how many there are.
+    constexpr int Named = 10;
+    QString listed = QStringList(Names.mid(0, Named)).join(QStringLiteral(", "));
+    if (Names.size() > Named)
+        listed += QStringLiteral(" … (нийт %1)").arg(Names.size());
+    Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.").arg(Wanted.left(100), listed);
     return std::nullopt;
 }
 
@@ -170,8 +206,18 @@ bool ImportWorkbook(const QString &Path, const QString &Wanted, EntryGrid &Value
         return false;
     import.ShowSheet(cells);
     Result.SheetName = names.at(*sheet);
-    Result.Column = import.VolColumn;
-    Result.Row = import.VolRow;
+    Result.Column = import.RowNumberColumn();
+    Result.Row = import.ColumnNumberRow();
+    // Nothing is assumed: without both numberings, or with no number where the form's cells are, the
+    // values stay as they were.
+    if (!import.Found()) {
+        Error = QStringLiteral("«%1» хуудсыг импортлохгүй: %2").arg(Result.SheetName, import.MissingText());
+        return false;
+    }
+    if (import.BlockCells() == 0) {
+        Error = QStringLiteral("«%1» хуудсыг импортлохгүй: маягтын нүднүүдэд тоо алга.").arg(Result.SheetName);
+        return false;
+    }
     Result.Filled = import.FillGrid(Values);
     return true;
 }

@@ -33,11 +33,21 @@ public:
     int SheetRows() const { return VoldMAXRow + 9; }
     int SheetColumns() const { return VolMAXColumn + 4; }
 
-    // The first preview column (row) in which enough cells hold positive whole numbers, 0 when none does.
+    // The row-number column: the first preview column in which enough of the numbers 1 … rows stand where
+    // they agree on one place for the form's rows; VolRow becomes that place. The column-number row likewise
+    // across, giving VolColumn. Both are reset first; a numbering not found leaves 0.
     void FindDataColumn();
     void FindDataRow();
-    // How many cells a column (row) must have: three quarters of the form's rows (columns), rounded half
-    // to even, less one.
+    // Where the numberings were found (preview column and row), 0 when not.
+    int RowNumberColumn() const { return m_rowNumbers; }
+    int ColumnNumberRow() const { return m_columnNumbers; }
+    bool Found() const { return m_rowNumbers > 0 && m_columnNumbers > 0; }
+    // What was not found, as a sentence for the user; empty when both were.
+    QString MissingText() const;
+    // The form's cells that find a number in the sheet (0 when no block was found).
+    int BlockCells() const;
+    // Three quarters of the form's rows (columns), rounded half to even, less one: a numbering needs that
+    // many of its numbers, and at least two where the form has two or more.
     static int Threshold(int Count);
 
     // The value for column C and row R of the form (both from 1).
@@ -62,13 +72,13 @@ private:
     {
         return static_cast<std::size_t>(Row) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(Column);
     }
-    bool Counts(int Column, int Row) const { return m_counts[Index(Column, Row)] != 0; }
 
     int m_rows = 3;
     int m_columns = 0;
+    int m_rowNumbers = 0;
+    int m_columnNumbers = 0;
     std::vector<double> m_numbers;
     std::vector<std::uint8_t> m_filled;
-    std::vector<std::uint8_t> m_counts; // the cell's shown text is a positive whole number
 };
 
 // Which sheet an import reads: a number from 1 or a name. The first sheet when empty.
@@ -77,14 +87,15 @@ std::optional<int> FindImportSheet(const QStringList &Names, const QString &Want
 
 struct ImportResult {
     QString SheetName;
-    int Column = 0; // the numbered block's place in the sheet (VolColumn, VolRow)
+    int Column = 0; // the row-number column and the column-number row (from 1; 0 when not found)
     int Row = 0;
     int Filled = 0; // cells filled from a number
 };
 
 // Reads sheet Wanted of the workbook at Path into Values (the form's grid), as the import dialog does
 // when the user opens the file, picks the sheet and imports. False, with Error set and Values unchanged,
-// when the file or sheet cannot be read.
+// when the file or sheet cannot be read, when the sheet has no row-number column or column-number row, or
+// when none of the form's cells finds a number.
 bool ImportWorkbook(const QString &Path, const QString &Wanted, EntryGrid &Values, ImportResult &Result,
                     QString &Error);
 

@@ -64,13 +64,14 @@ bool XlsxWriter::WriteCaptions(const std::vector<Column> &Columns, int FrozenCol
     for (int c = 0; c < n && Ok(); ++c)
         if (Columns[c].Width > 0)
             Check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), Columns[c].Width, nullptr));
-    // Upper row: a band spans the run of adjacent columns that name it.
+    // Rows go out in order (constant memory): first the bands, a band spanning the run of adjacent
+    // columns that name it, and the captions of columns without a band; then the lower captions.
     for (int c = 0; c < n && Ok();) {
-        int last = c;
         const QString &band = Columns[c].Band;
+        int last = c;
         while (!band.isEmpty() && last + 1 < n && Columns[last + 1].Band == band)
             ++last;
-        const QByteArray text = band.toUtf8();
+        const QByteArray text = (band.isEmpty() ? Columns[c].Caption : band).toUtf8();
         if (last > c)
             Check(worksheet_merge_range(m_sheet, 0, lxw_col_t(c), 0, lxw_col_t(last), text.constData(),
                                         m_captionFormat));
@@ -79,12 +80,30 @@ bool XlsxWriter::WriteCaptions(const std::vector<Column> &Columns, int FrozenCol
         c = last + 1;
     }
     for (int c = 0; c < n && Ok(); ++c) {
+        if (Columns[c].Band.isEmpty()) {
+            Check(worksheet_write_blank(m_sheet, 1, lxw_col_t(c), m_captionFormat));
+            continue;
+        }
         const QByteArray text = Columns[c].Caption.toUtf8();
         Check(worksheet_write_string(m_sheet, 1, lxw_col_t(c), text.constData(), m_captionFormat));
     }
+    // A column without a band has its caption over both rows. The range is only recorded here: its cells
+    // were written above, and the library ignores writes into rows it has already flushed.
+    for (int c = 0; c < n && Ok(); ++c)
+        if (Columns[c].Band.isEmpty()) {
+            const QByteArray text = Columns[c].Caption.toUtf8();
+            Check(worksheet_merge_range(m_sheet, 0, lxw_col_t(c), 1, lxw_col_t(c), text.constData(),
+                                        m_captionFormat));
+        }
+    for (int c = 0; c < n && Ok(); ++c) {
+        if (Columns[c].Number > 0)
+            Check(worksheet_write_number(m_sheet, 2, lxw_col_t(c), Columns[c].Number, m_captionFormat));
+        else
+            Check(worksheet_write_blank(m_sheet, 2, lxw_col_t(c), m_captionFormat));
+    }
     if (Ok())
-        worksheet_freeze_panes(m_sheet, 2, lxw_col_t(qMax(0, FrozenColumns)));
-    m_row = 1;
+        worksheet_freeze_panes(m_sheet, CaptionRows, lxw_col_t(qMax(0, FrozenColumns)));
+    m_row = CaptionRows - 1;
     return Ok();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// One sheet of a report grid written as an .xlsx workbook: two caption rows (a band over the columns that
-// share it, the column's own caption below), then one row per record of text, number or empty cells. The
-// entry, consolidated and summary windows and the command line all export through this class.
+// One sheet of a report grid written as an .xlsx workbook: three caption rows (a band over the columns that
+// share it, the column's own caption below, then the column's number as a number in a cell of its own),
+// then one row per record of text, number or empty cells. The numbers row is what the import looks for, so a
+// workbook we wrote reads back into the form it came from. Every grid export goes through this class.
 //
 // The workbook is written in constant-memory mode: each row goes to a temporary file as soon as the next
 // one starts, so a 1000 x 200 grid costs little memory. Rows must therefore be written in order.
@@ -23,9 +24,11 @@ class XlsxWriter {
 public:
     struct Column {
         QString Band;     // the upper caption; adjacent columns with the same non-empty band share one cell
-        QString Caption;  // the lower caption
+        QString Caption;  // the lower caption; without a band it stands over both caption rows
+        int Number = 0;   // written into the numbers row when above 0
         double Width = 0; // in characters; 0 keeps the default
     };
+    static constexpr int CaptionRows = 3;
 
     // Starts a workbook for Path with one sheet. The file itself is created by Close().
     explicit XlsxWriter(const QString &Path, const QString &SheetName = QString());
@@ -33,7 +36,7 @@ public:
     XlsxWriter(const XlsxWriter &) = delete;
     XlsxWriter &operator=(const XlsxWriter &) = delete;
 
-    // The two caption rows and the column widths; the rows and columns before FrozenColumns stay in view.
+    // The caption rows and the column widths; the rows and columns before FrozenColumns stay in view.
     bool WriteCaptions(const std::vector<Column> &Columns, int FrozenColumns);
     // Starts the next data row; the cells then follow from the first column on.
     void NextRow();

@@ -184,7 +184,7 @@ void ResultWindow::BuildGrid()
     ComboChart->blockSignals(true);
     ComboChart->clear();
     for (int c = 1; c <= n; ++c)
-        ComboChart->addItem(CaptionLine(m_captions, c));
+        ComboChart->addItem(m_captions[std::size_t(c - 1)].OneLine());
     ComboChart->blockSignals(false);
     ShowValueColumns(DBGridReport, ResView, &MemBaseView, m_captions, 280, 100);
     DBGridReport->show();

@@ -80,7 +80,7 @@ private:
     std::unique_ptr<Consolidation> m_calc;
     ResultTable m_empty;
     bool m_cancel = false;
-    QStringList m_captions;
+    std::vector<GridCaption> m_captions;
     Dataset MemBaseView{QStringLiteral("MemBaseView")};
     DatasetModel *ResView = nullptr;
     QSplitter *m_split = nullptr;

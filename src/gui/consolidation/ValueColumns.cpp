@@ -1,6 +1,7 @@
 #include "ValueColumns.h"
 
 #include "data/DatasetModel.h"
+#include "dialogs/BandHeader.h"
 #include "dialogs/DatasetGrid.h"
 #include "report/ReportNames.h"
 
@@ -22,39 +23,31 @@ DatasetGrid *ScopeListGrid(QWidget *Parent, int Width)
     return grid;
 }
 
-void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const QStringList &Captions,
+void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const std::vector<GridCaption> &Captions,
                       int LabelWidth, int ValueWidth)
 {
     QStringList fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
     QStringList titles = {QStringLiteral("Тайлан"), QStringLiteral("№")};
-    for (int c = 1; c <= Captions.size(); ++c) {
-        fields << ColumnFieldName(c);
-        const QString caption = Captions.value(c - 1);
-        titles << (caption.isEmpty() ? ColumnFieldName(c)
-                                     : QString(caption).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    QStringList bands = {QString(), QString()};
+    for (const GridCaption &caption : Captions) {
+        fields << ColumnFieldName(caption.Number);
+        titles << caption.Lower();
+        bands << caption.Band;
     }
     Model->SetSource(Source);
     Model->SetColumns(fields, titles);
+    Model->SetBands(bands);
+    if (!dynamic_cast<BandHeader *>(Grid->horizontalHeader()))
+        Grid->setHorizontalHeader(new BandHeader(Grid));
     Grid->setModel(Model);
-    QHeaderView *header = Grid->horizontalHeader();
-    const QFontMetrics fm(header->font());
-    qsizetype lines = 1;
+    const QFontMetrics fm(Grid->horizontalHeader()->font());
     for (int i = 0; i < titles.size(); ++i) {
-        const QStringList parts = titles[i].split(QLatin1Char('\n'));
-        lines = qMax(lines, parts.size());
         int widest = 0;
-        for (const QString &p : parts)
+        for (const QString &p : titles[i].split(QLatin1Char('\n')))
             widest = qMax(widest, fm.horizontalAdvance(p));
         const int base = i == 0 ? LabelWidth : i == 1 ? 35 : ValueWidth;
         Grid->setColumnWidth(i, qMax(base, widest + 16));
     }
-    header->setFixedHeight(int(lines) * fm.lineSpacing() + 10);
-}
-
-QString CaptionLine(const QStringList &Captions, int Column)
-{
-    const QString caption = Captions.value(Column - 1);
-    return caption.isEmpty() ? ColumnFieldName(Column) : QString(caption).replace(QLatin1Char('|'), QLatin1Char(' '));
 }
 
 } // namespace lumir

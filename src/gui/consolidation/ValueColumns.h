@@ -1,10 +1,12 @@
 #pragma once
 // The columns of a report grid as the consolidation windows show them: the row label, its number, then
-// the value fields under the form's titles, the title's text above its number (a title that has levels of
-// its own, "band|name", shows each level on a line). Columns are wide enough for their longest caption
-// line and the heading is as high as its most lines.
+// the value fields under the form's titles, captioned by the rule every grid follows (the band over the
+// rest of the caption, see GridCaption). Columns are wide enough for their longest caption line.
+
+#include "report/GridCaption.h"
 
 #include <QStringList>
+#include <vector>
 
 class QTableView;
 class QWidget;
@@ -19,12 +21,8 @@ class DatasetModel;
 // (ticked 1, clear 2, greyed without a report) and the unit's name, Width pixels wide in all.
 DatasetGrid *ScopeListGrid(QWidget *Parent, int Width);
 
-// Shows Source in Grid through Model; Captions holds "text|number" for value field c at c - 1, or nothing
-// where the form has no title.
-void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const QStringList &Captions,
+// Shows Source in Grid through Model, value field c under Captions[c - 1].
+void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const std::vector<GridCaption> &Captions,
                       int LabelWidth, int ValueWidth);
-
-// A caption on one line, for lists and chart titles.
-QString CaptionLine(const QStringList &Captions, int Column);
 
 } // namespace lumir

@@ -4,6 +4,7 @@
 
 #include "data/AppDATA.h"
 #include "dialogs/DatasetGrid.h"
+#include "report/GridCaption.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -139,8 +140,10 @@ QStringList TWindowReportCalc::Titles(int Kind) const
     QStringList titles;
     if (m_data && m_data->BaseReportTitle(VolReport.Key(), Kind)) {
         Dataset &t = m_data->TviewTitle();
+        // Captioned on one line by the rule the grids follow, never as the stored "upper|lower" text.
         for (t.First(); !t.Eof(); t.Next())
-            titles << t.AsString(QStringLiteral("TITLESTR"));
+            titles << GridCaptionOf(t.AsInteger(QStringLiteral("TITLENUM")), t.AsString(QStringLiteral("TITLESTR")))
+                          .OneLine();
     }
     return titles;
 }

@@ -6,12 +6,14 @@
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "dialogs/NolMessageText.h"
+#include "dialogs/BandHeader.h"
+#include "entry/EntryTableModel.h"
+#include "entry/EntryValueView.h"
 #include "entry/dlgReportImport.h"
 #include "report/EntryText.h"
-#include "workbook/ReportWorkbook.h"
+#include "report/ReportWorkbook.h"
 #include "workbook/XlsxWriter.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -19,301 +21,17 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace lumir {
 
 namespace {
-constexpr int BandRole = Qt::UserRole + 1;
 constexpr int RowHeight = 25;
 constexpr int TitleWidth = 280, NumberWidth = 25, ValueWidth = 100;
-
-QChar DecimalPoint()
-{
-    const QString p = QLocale().decimalPoint();
-    return p.isEmpty() ? QLatin1Char('.') : p.front();
-}
 } // namespace
-
-// The values of the window as a table: column 0 the row title, column 1 the row number, column c + 1 the
-// form's column c. Cells show their value with 15 digits, empty cells show nothing.
-class EntryTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    EntryTableModel(StoredReport Report, QColor Mark, QObject *Parent)
-        : QAbstractTableModel(Parent), m_report(std::move(Report)), m_mark(Mark),
-          m_marked(std::size_t(m_report.Values.Rows()) * std::size_t(m_report.Values.Columns()), 0)
-    {
-    }
-
-    const StoredReport &Stored() const { return m_report; }
-    int FormRows() const { return m_report.Values.Rows(); }
-    int FormColumns() const { return m_report.Values.Columns(); }
-
-    int rowCount(const QModelIndex &Parent = {}) const override { return Parent.isValid() ? 0 : FormRows(); }
-    int columnCount(const QModelIndex &Parent = {}) const override
-    {
-        return Parent.isValid() ? 0 : FormColumns() + 2;
-    }
-
-    QVariant data(const QModelIndex &Index, int Role) const override
-    {
-        const int r = Index.row() + 1, c = Index.column() - 1;
-        switch (Role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            if (Index.column() == 0)
-                return m_report.RowTitles.value(Index.row());
-            if (Index.column() == 1)
-                return r;
-            return EntryValueText(m_report.Values.Cell(r, c));
-        case Qt::TextAlignmentRole:
-            if (Index.column() == 0)
-                return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-            if (Index.column() == 1)
-                return QVariant::fromValue(Qt::AlignCenter);
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        case Qt::BackgroundRole:
-            if (Index.column() >= 2 && IsMarked(r, c))
-                return m_mark;
-            return {};
-        default: return {};
-        }
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &Index) const override
-    {
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (Index.column() >= 2)
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-
-    bool setData(const QModelIndex &Index, const QVariant &Value, int Role) override
-    {
-        if (Role != Qt::EditRole || Index.column() < 2)
-            return false;
-        const QString text = Value.toString();
-        const EntryValue v = ReadEntryValue(text, DecimalPoint());
-        if (!v.Ok) {
-            emit Refused(text);
-            return false;
-        }
-        const int r = Index.row() + 1, c = Index.column() - 1;
-        if (v.Value == m_report.Values.Cell(r, c))
-            return true;
-        if (v.Value)
-            m_report.Values.SetValue(r, c, *v.Value);
-        else
-            m_report.Values.SetEmpty(r, c);
-        Changed({{r, c}});
-        return true;
-    }
-
-    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
-    {
-        if (Orientation != Qt::Horizontal || (Role != Qt::DisplayRole && Role != BandRole))
-            return QAbstractTableModel::headerData(Section, Orientation, Role);
-        if (Section == 0)
-            return Role == BandRole ? QString() : QStringLiteral("Тайлан");
-        if (Section == 1)
-            return Role == BandRole ? QString() : QStringLiteral("№");
-        const ValueColumnCaption caption = ValueColumnCaptionOf(Section - 1, m_report.ColumnTitles.value(Section - 2));
-        return Role == BandRole ? caption.Band : caption.Caption;
-    }
-
-    // A paste, a deletion or a typed value: the cells are redrawn and lose their check mark.
-    void Changed(const std::vector<std::pair<int, int>> &Cells)
-    {
-        if (Cells.empty())
-            return;
-        int top = FormRows(), left = FormColumns(), bottom = 1, right = 1;
-        for (const auto &[r, c] : Cells) {
-            m_marked[Slot(r, c)] = 0;
-            top = std::min(top, r), bottom = std::max(bottom, r);
-            left = std::min(left, c), right = std::max(right, c);
-        }
-        emit dataChanged(index(top - 1, left + 1), index(bottom - 1, right + 1));
-        emit Edited();
-    }
-    EntryGrid &Values() { return m_report.Values; }
-
-    bool IsMarked(int Row, int Column) const
-    {
-        return Row >= 1 && Row <= FormRows() && Column >= 1 && Column <= FormColumns() && m_marked[Slot(Row, Column)];
-    }
-    void SetMarks(const std::vector<EntryCheckLine> &Lines)
-    {
-        std::fill(m_marked.begin(), m_marked.end(), 0);
-        for (const EntryCheckLine &l : Lines)
-            if (IsInside(l.Row, l.Column))
-                m_marked[Slot(l.Row, l.Column)] = 1;
-        emit dataChanged(index(0, 2), index(FormRows() - 1, FormColumns() + 1), {Qt::BackgroundRole});
-    }
-
-signals:
-    void Edited();
-    void Refused(const QString &Text);
-
-private:
-    bool IsInside(int Row, int Column) const
-    {
-        return Row >= 1 && Row <= FormRows() && Column >= 1 && Column <= FormColumns();
-    }
-    std::size_t Slot(int Row, int Column) const
-    {
-        return std::size_t(Row - 1) * std::size_t(FormColumns()) + std::size_t(Column - 1);
-    }
-
-    StoredReport m_report;
-    QColor m_mark;
-    std::vector<std::uint8_t> m_marked;
-};
-
-// Column captions in two levels: the band (the column title) over the run of adjacent columns that share
-// it, the caption (the column number) below; a column without a band shows its caption over the full
-// height. Both grids of the window use it, so their captions are equally high.
-class BandHeader : public QHeaderView {
-public:
-    explicit BandHeader(QWidget *Parent) : QHeaderView(Qt::Horizontal, Parent)
-    {
-        setSectionsClickable(false);
-        setMinimumSectionSize(NumberWidth);
-        setHighlightSections(false);
-        setDefaultAlignment(Qt::AlignCenter);
-        // A band spans several sections: when one changes size, the whole band is drawn again.
-        connect(this, &QHeaderView::sectionResized, this, [this] { viewport()->update(); });
-    }
-
-    QSize sizeHint() const override
-    {
-        QSize s = QHeaderView::sizeHint();
-        s.setHeight(BandHeight() + CaptionHeight());
-        return s;
-    }
-
-protected:
-    void paintSection(QPainter *Painter, const QRect &Rect, int Logical) const override
-    {
-        if (!model())
-            return;
-        const QString band = model()->headerData(Logical, Qt::Horizontal, BandRole).toString();
-        const QString caption = model()->headerData(Logical, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (band.isEmpty()) {
-            DrawCell(Painter, Rect, Rect, caption);
-            return;
-        }
-        // The band's full width, from the first to the last visible section of its run.
-        int first = visualIndex(Logical), last = first;
-        const auto bandAt = [&](int Visual) {
-            const int l = logicalIndex(Visual);
-            return l >= 0 && !isSectionHidden(l) ? model()->headerData(l, Qt::Horizontal, BandRole).toString()
-                                                 : QString();
-        };
-        while (first > 0 && bandAt(first - 1) == band)
-            --first;
-        while (last + 1 < count() && bandAt(last + 1) == band)
-            ++last;
-        const int left = sectionViewportPosition(logicalIndex(first));
-        const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
-        const QRect bandRect(left, Rect.top(), right - left, BandHeight());
-        DrawCell(Painter, bandRect, Rect.intersected(bandRect), band);
-        const QRect lower(Rect.left(), Rect.top() + BandHeight(), Rect.width(), Rect.height() - BandHeight());
-        DrawCell(Painter, lower, lower, caption);
-    }
-
-private:
-    int LineHeight() const { return fontMetrics().height(); }
-    int BandHeight() const { return 2 * LineHeight() + 6; }
-    int CaptionHeight() const
-    {
-        int lines = 1;
-        if (model())
-            for (int s = 0; s < model()->columnCount(); ++s)
-                lines = std::max<int>(lines, model()->headerData(s, Qt::Horizontal).toString().count(QLatin1Char('\n')) + 1);
-        return std::max(RowHeight, lines * LineHeight() + 6);
-    }
-    // Draws a header cell over Full, only the part inside Clip.
-    void DrawCell(QPainter *Painter, const QRect &Full, const QRect &Clip, const QString &Text) const
-    {
-        Painter->save();
-        Painter->setClipRect(Clip);
-        QStyleOptionHeader opt;
-        initStyleOption(&opt);
-        opt.rect = Full;
-        opt.section = 0;
-        opt.position = QStyleOptionHeader::Middle;
-        style()->drawControl(QStyle::CE_HeaderSection, &opt, Painter, this);
-        Painter->setPen(Qt::black);
-        Painter->drawText(Full.adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, Text);
-        Painter->restore();
-    }
-};
-
-// Enter ends the typing in a cell and goes on in the next one, as Tab does.
-class EntryDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    bool eventFilter(QObject *Editor, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(Event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto *w = static_cast<QWidget *>(Editor);
-                emit commitData(w);
-                emit closeEditor(w, QAbstractItemDelegate::EditNextItem);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(Editor, Event);
-    }
-    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
-    {
-        QWidget *w = QStyledItemDelegate::createEditor(Parent, Option, Index);
-        if (auto *line = qobject_cast<QLineEdit *>(w))
-            line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return w;
-    }
-};
-
-// The value grid: Enter moves on like Tab; editing actions work on the selected cells.
-class EntryValueView : public QTableView {
-public:
-    using QTableView::QTableView;
-
-    // Ends typing in a cell, keeping what was typed.
-    void FinishEditing()
-    {
-        if (state() != EditingState)
-            return;
-        QWidget *editor = QApplication::focusWidget();
-        if (editor && viewport()->isAncestorOf(editor)) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *Event) override
-    {
-        if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && state() != EditingState) {
-            const QModelIndex next = moveCursor(MoveNext, Event->modifiers());
-            if (next.isValid())
-                setCurrentIndex(next);
-            return;
-        }
-        QTableView::keyPressEvent(Event);
-    }
-};
 
 TEntryReportWin::TEntryReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
     : QWidget(Parent), m_data(Data), m_forms(Forms)
@@ -537,7 +255,8 @@ bool TEntryReportWin::ActionImportFromExcel()
         return false;
     FinishEditing();
     TWindowImport &dialog = *m_forms.WindowImport;
-    if (!dialog.Browse(m_data.Core().ColorBackground, info.Column(), info.Row()))
+    // The dialog closes with "Импорт хийх" only over a found block; a preview without one imports nothing.
+    if (!dialog.Browse(m_data.Core().ColorBackground, info.Column(), info.Row()) || !dialog.Import().Found())
         return false;
     EntryGrid &values = m_model->Values();
     dialog.Import().FillGrid(values);
@@ -559,7 +278,7 @@ bool TEntryReportWin::PasteText(const QString &Text)
     const QModelIndex at = m_values->currentIndex();
     if (!at.isValid() || at.column() < 2)
         return false;
-    const PasteBlock block = ReadPasteBlock(Text, DecimalPoint());
+    const PasteBlock block = ReadPasteBlock(Text, EntryDecimalPoint());
     if (!block.Ok) {
         ShowRefusal(block.BadText);
         return false;
@@ -628,5 +347,3 @@ void TEntryReportWin::closeEvent(QCloseEvent *Event)
 }
 
 } // namespace lumir
-
-#include "ReportEntry.moc"

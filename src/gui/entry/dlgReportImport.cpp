@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -52,15 +53,15 @@ public:
     {
         if (Role == Qt::DisplayRole)
             return Orientation == Qt::Vertical ? QString::number(Section + 1) : ColumnLetters(Section + 1);
-        if (Role == Qt::BackgroundRole &&
-            (Orientation == Qt::Vertical ? Section + 1 == m_import.VolRow : Section + 1 == m_import.VolColumn))
+        if (Role == Qt::BackgroundRole && (Orientation == Qt::Vertical ? Section + 1 == m_import.ColumnNumberRow()
+                                                                        : Section + 1 == m_import.RowNumberColumn()))
             return QColor(0xFF, 0xD9, 0x66);
         return QAbstractTableModel::headerData(Section, Orientation, Role);
     }
-    // The found row-number column and column-number row, where a sheet is shown.
+    // The found row-number column and column-number row.
     bool Marked(int Column, int Row) const
     {
-        return m_import.PreviewRows() > 3 && (Column == m_import.VolColumn || Row == m_import.VolRow);
+        return Column == m_import.RowNumberColumn() || Row == m_import.ColumnNumberRow();
     }
 
 private:
@@ -100,7 +101,17 @@ TWindowImport::TWindowImport(QWidget *Owner, TToolMessage *Messages)
     ExcelDataView->horizontalHeader()->setDefaultSectionSize(64);
     ExcelDataView->setMinimumSize(505, 354);
 
-    BttnSave = DialogButton("BttnSave", QStringLiteral("Импорт хийх"), ModalOk);
+    LabelFound = new QLabel(this);
+    LabelFound->setObjectName(QStringLiteral("LabelFound"));
+    LabelFound->setWordWrap(true);
+
+    // Not a plain closing button: it is enabled only while a found block is shown, and asks first when the
+    // sheet fills fewer than half of the form's cells.
+    BttnSave = new QPushButton(QStringLiteral("Импорт хийх"), this);
+    BttnSave->setObjectName(QStringLiteral("BttnSave"));
+    BttnSave->setAutoDefault(false);
+    BttnSave->setFixedSize(121, 25);
+    connect(BttnSave, &QPushButton::clicked, this, &TWindowImport::ConfirmImport);
     BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
     QHBoxLayout *buttons = ButtonRow({BttnSave, BttnCancel}, 16);
 
@@ -108,6 +119,7 @@ TWindowImport::TWindowImport(QWidget *Owner, TToolMessage *Messages)
     all->setContentsMargins(9, 9, 9, 8);
     all->addLayout(top);
     all->addWidget(ExcelDataView, 1);
+    all->addWidget(LabelFound);
     all->addLayout(buttons);
 
     setTabOrder(BttnExcelOpen, ComboSheetName);
@@ -215,9 +227,48 @@ void TWindowImport::ClearPreview()
 void TWindowImport::Refresh()
 {
     m_model->Reset();
-    if (m_import.VolColumn > 0 && m_import.PreviewRows() > 3)
-        ExcelDataView->scrollTo(m_model->index(std::max(m_import.VolRow - 1, 0), m_import.VolColumn - 1),
+    const bool shown = m_import.PreviewRows() > 3;
+    const int cells = m_import.VolMAXColumn * m_import.VoldMAXRow;
+    const int filled = m_import.BlockCells();
+    if (!shown)
+        LabelFound->setText(QStringLiteral("Excel файлаа нээж хуудсаа сонгоно уу."));
+    else if (!m_import.Found())
+        LabelFound->setText(m_import.MissingText() + QStringLiteral(" Импорт хийх боломжгүй."));
+    else
+        LabelFound->setText(QStringLiteral("Мөрийн дугаар %1 баганад, баганын дугаар %2-р мөрөнд. "
+                                           "Маягтын %3 нүднээс %4 нь тоотой.")
+                                .arg(ColumnLetters(m_import.RowNumberColumn()))
+                                .arg(m_import.ColumnNumberRow())
+                                .arg(cells)
+                                .arg(filled));
+    BttnSave->setEnabled(shown && m_import.Found() && filled > 0);
+    if (m_import.Found())
+        ExcelDataView->scrollTo(m_model->index(std::max(m_import.ColumnNumberRow() - 1, 0),
+                                               std::max(m_import.RowNumberColumn() - 1, 0)),
                                 QAbstractItemView::PositionAtTop);
+}
+
+void TWindowImport::ConfirmImport()
+{
+    if (!BttnSave->isEnabled())
+        return;
+    const int cells = m_import.VolMAXColumn * m_import.VoldMAXRow;
+    const int filled = m_import.BlockCells();
+    if (2 * filled < cells) {
+        QMessageBox box(QMessageBox::Question, windowTitle(),
+                        QStringLiteral("Маягтын %1 нүднээс зөвхөн %2 нь хуудаснаас тоо авна, бусад нь 0 болно. "
+                                       "Импорт хийх үү?")
+                            .arg(cells)
+                            .arg(filled),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("ImportFewCells"));
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Тийм"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Үгүй"));
+        box.setDefaultButton(QMessageBox::No);
+        if (RunModal(box) != QMessageBox::Yes)
+            return;
+    }
+    done(ModalOk);
 }
 
 } // namespace lumir

@@ -43,6 +43,7 @@ public:
 
 private:
     void ChooseWorkbook();
+    void ConfirmImport();
     void ClearPreview();
     void Refresh();
 
@@ -55,6 +56,7 @@ private:
     QLabel *LabelSheet;
     QComboBox *ComboSheetName;
     QTableView *ExcelDataView;
+    QLabel *LabelFound;
     QPushButton *BttnSave;
     QPushButton *BttnCancel;
 };

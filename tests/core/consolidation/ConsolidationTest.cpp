@@ -275,8 +275,11 @@ TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
     Consolidation calc(*db, form, CalcChoice::Clamped(form, 2, 2, 3, 0));
     ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
     // Following a column, the value fields are the form's rows; row 2 has no title.
-    const QStringList captions = ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields());
-    EXPECT_EQ(captions, QStringList({S(u"Нийт|1"), QString(), S(u"Хүүхэд|3")}));
+    const std::vector<GridCaption> captions = ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields());
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[0].Lower(), QStringLiteral("1"));
+    EXPECT_EQ(captions[1].Lower(), QStringLiteral("Column0002"));
+    EXPECT_EQ(captions[2].OneLine(), S(u"Хүүхэд 3"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("нэгтгэл.xlsx"));
     QString error;
@@ -288,8 +291,9 @@ TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
     const QJsonArray rows =
         QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
     const QJsonArray expected = QJsonDocument::fromJson(S(uR"([
-        [null, null, "Нийт", null, "Хүүхэд"],
-        ["Тайлан", "№", "1", "Column0002", "3"],
+        ["Тайлан", "№", "Нийт", "Column0002", "Хүүхэд"],
+        [null, null, null, null, null],
+        [null, null, 1, 2, 3],
         ["Орхон", null, 2, 3, 4],
         ["   Баян-Өндөр", 1, null, 1, null],
         ["   Жаргалант", 2, 2, 2, null],

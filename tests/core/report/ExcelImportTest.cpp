@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace lumir;
 
@@ -84,51 +85,118 @@ TEST(ExcelImport, CsvConvertedByLibreOfficeKeepsItsFormulaTotals)
     }
 }
 
-// The block lies right of column D and below row 9: the form's last columns and rows fall outside the
-// preview and import as 0; a sheet without numbers finds no block and imports 0.
-TEST(ExcelImport, ShiftedBlockAndSheetsWithoutABlock)
+// The block lies right of column D and below row 9, so that the preview (the form's size and a few more rows
+// and columns) holds only one of its column numbers: that is too little to be sure of a numbering, and the
+// sheet is refused rather than read with its last columns as 0.
+TEST(ExcelImport, ABlockMostlyBeyondThePreviewIsNotTaken)
 {
     const struct {
         const char *File;
         QString Sheet;
-        int Column, Row;
-        Rows Values;
-    } cases[] = {
-        {"kinds-lo.xlsx", U(u"Шилжсэн"), 6, 12, {{101, 0, 0}, {201, 0, 0}, {301, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
-        {"kinds-lo.xls", QStringLiteral("2"), 6, 12, {{101, 0, 0}, {201, 0, 0}, {301, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
-        {"kinds-lo.xlsx", U(u"Тайлбар"), 0, 0, Rows(6, std::vector<double>(3, 0))},
-        {"empty-lo.xls", QString(), 0, 0, Rows(6, std::vector<double>(3, 0))},
-        {"empty-openpyxl.xlsx", QString(), 0, 0, Rows(6, std::vector<double>(3, 0))},
-    };
+    } cases[] = {{"kinds-lo.xlsx", U(u"Шилжсэн")}, {"kinds-lo.xls", QStringLiteral("2")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.File << " " << c.Sheet.toStdString());
         EntryGrid values(6, 3);
         ImportResult result;
         QString error;
-        ASSERT_TRUE(ImportWorkbook(Fixture(c.File), c.Sheet, values, result, error)) << error.toStdString();
-        EXPECT_EQ(result.Column, c.Column);
-        EXPECT_EQ(result.Row, c.Row);
+        EXPECT_FALSE(ImportWorkbook(Fixture(c.File), c.Sheet, values, result, error));
+        EXPECT_EQ(result.Column, 6); // F: the row numbers are in view
+        EXPECT_EQ(result.Row, 0);
+        EXPECT_TRUE(error.contains(U(u"баганын дугаар"))) << error.toStdString();
+        EXPECT_TRUE(values.IsEmpty(1, 1));
+    }
+}
+
+// A sheet without the form's numbering is not read at all: nothing is assumed, the values stay, and the
+// reason says what is missing.
+TEST(ExcelImport, SheetsWithoutABlockAreRefusedAndChangeNothing)
+{
+    const struct {
+        const char *File;
+        QString Sheet;
+    } cases[] = {{"kinds-lo.xlsx", U(u"Тайлбар")}, {"empty-lo.xls", QString()}, {"empty-openpyxl.xlsx", QString()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.File << " " << c.Sheet.toStdString());
+        EntryGrid values(6, 3);
+        values.SetValue(2, 2, 42);
+        ImportResult result;
+        QString error;
+        EXPECT_FALSE(ImportWorkbook(Fixture(c.File), c.Sheet, values, result, error));
+        EXPECT_TRUE(error.contains(U(u"мөрийн дугаар"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(U(u"баганын дугаар"))) << error.toStdString();
+        EXPECT_EQ(values.Value(2, 2), 42);
+        EXPECT_TRUE(values.IsEmpty(1, 1));
+    }
+}
+
+namespace {
+// A sheet from a picture: rows from sheet row 1, columns from A; NaN is a blank cell, a value a number.
+std::vector<SheetCell> Sheet(const std::vector<std::vector<double>> &Picture)
+{
+    std::vector<SheetCell> cells;
+    for (int r = 0; r < int(Picture.size()); ++r)
+        for (int c = 0; c < int(Picture[std::size_t(r)].size()); ++c)
+            if (const double v = Picture[std::size_t(r)][std::size_t(c)]; !std::isnan(v))
+                cells.push_back({r, c, CellKind::Number, v});
+    return cells;
+}
+constexpr double _ = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+// Where the numbering stands decides where each value is read, for a form of 3 rows and 3 columns.
+TEST(ExcelImport, TheNumberingsPlaceTheBlock)
+{
+    const struct {
+        const char *What;
+        std::vector<std::vector<double>> Picture;
+        int NumberColumn, NumberRow; // where the numberings were found, 0: not
+        Rows Values;                 // empty: refused
+    } cases[] = {
+        {"the paper form's layout",
+         {{_, _, _, _, _}, {_, _, 1, 2, 3}, {_, 1, 11, 12, 13}, {_, 2, 21, 22, 23}, {_, 3, 31, 32, 33}},
+         2, 2, {{11, 12, 13}, {21, 22, 23}, {31, 32, 33}}},
+        {"a blank row between the column numbers and the values",
+         {{_, _, 1, 2, 3}, {_, _, _, _, _}, {_, 1, 11, 12, 13}, {_, 2, 21, 22, 23}, {_, 3, 31, 32, 33}},
+         2, 1, {{11, 12, 13}, {21, 22, 23}, {31, 32, 33}}},
+        {"row numbers left of a title column",
+         {{_, _, _, 1, 2, 3}, {1, _, _, 11, 12, 13}, {2, _, _, 21, 22, 23}, {3, _, _, 31, 32, 33}},
+         1, 1, {{11, 12, 13}, {21, 22, 23}, {31, 32, 33}}},
+        {"a first row of values is no column numbering",
+         {{_, _, 3, 7, 1}, {_, 1, 3, 7, 1}, {_, 2, 5, 5, 5}, {_, 3, 9, 9, 9}}, 2, 0, {}},
+        {"plain values without any numbering", {{4, 8, 15}, {16, 23, 42}, {7, 7, 7}}, 0, 0, {}},
+        {"row numbers counting the other way", {{_, 1, 2, 3}, {3, 5, 5, 5}, {2, 5, 5, 5}, {1, 5, 5, 5}}, 0, 1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ExcelImport import;
+        import.Prepare(3, 3);
+        import.ShowSheet(Sheet(c.Picture));
+        EXPECT_EQ(import.RowNumberColumn(), c.NumberColumn);
+        EXPECT_EQ(import.ColumnNumberRow(), c.NumberRow);
+        EXPECT_EQ(import.Found(), !c.Values.empty());
+        EXPECT_EQ(import.MissingText().isEmpty(), import.Found());
+        if (c.Values.empty())
+            continue;
+        EntryGrid values(3, 3);
+        EXPECT_EQ(import.FillGrid(values), 9);
         ExpectGrid(values, c.Values);
     }
 }
 
-TEST(ExcelImport, NoSheetShownImportsZerosAndKeepsTheLastBlock)
+TEST(ExcelImport, ASecondUseShowsNothingUntilASheetIsShown)
 {
     ExcelImport import;
     import.Prepare(2, 2);
-    import.ShowSheet({{0, 0, CellKind::Number, 1}, {1, 0, CellKind::Number, 1}, {1, 1, CellKind::Number, 7}});
-    EXPECT_EQ(import.VolColumn, 1);
-    EXPECT_EQ(import.VolRow, 1);
+    import.ShowSheet(Sheet({{_, 1, 2}, {1, 7, 8}, {2, 9, 10}}));
+    ASSERT_TRUE(import.Found());
     EXPECT_EQ(import.EventGetCellValue(1, 1), 7);
+    EXPECT_EQ(import.BlockCells(), 4);
     EXPECT_EQ(import.Text(2, 2), QStringLiteral("7"));
-    // A second use: the preview is emptied, the block's place stays, every value is 0.
+    // The preview is emptied: no block is shown, so nothing can be imported from it.
     import.Prepare(2, 2);
     EXPECT_EQ(import.PreviewRows(), 3);
-    EXPECT_EQ(import.VolColumn, 1);
-    EntryGrid values(2, 2);
-    values.SetValue(1, 1, 5);
-    EXPECT_EQ(import.FillGrid(values), 0);
-    ExpectGrid(values, {{0, 0}, {0, 0}});
+    EXPECT_FALSE(import.Found());
+    EXPECT_EQ(import.BlockCells(), 0);
 }
 
 TEST(ExcelImport, SheetByNumberOrName)
@@ -148,6 +216,13 @@ TEST(ExcelImport, SheetByNumberOrName)
     }
     QString error;
     EXPECT_FALSE(FindImportSheet({}, QString(), error));
+    // A workbook with very many sheets: the message names a few and the count.
+    QStringList many;
+    for (int i = 1; i <= 100000; ++i)
+        many << QStringLiteral("S%1").arg(i);
+    EXPECT_FALSE(FindImportSheet(many, QStringLiteral("x"), error));
+    EXPECT_LT(error.size(), 300);
+    EXPECT_TRUE(error.contains(QStringLiteral("100000"))) << error.toStdString();
 }
 
 TEST(ExcelImport, AFileThatCannotBeReadChangesNothing)

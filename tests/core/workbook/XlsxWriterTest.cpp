@@ -27,16 +27,17 @@ QJsonObject ReadBack(const QString &Path)
 }
 } // namespace
 
-TEST(XlsxWriter, WritesCaptionsBandsNumbersAndEmptyCells)
+TEST(XlsxWriter, WritesBandsCaptionsAColumnNumberRowAndEmptyCells)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("тайлан.xlsx"));
     XlsxWriter w(path, U(u"Тайлан"));
-    ASSERT_TRUE(w.WriteCaptions({{QString(), U(u"Тайлан"), 40},
-                                 {QString(), U(u"№"), 4},
-                                 {U(u"Эмч"), QStringLiteral("1"), 14},
-                                 {U(u"Эмч"), QStringLiteral("2"), 14},
-                                 {U(u"Сувилагч"), QStringLiteral("3"), 0}},
+    ASSERT_TRUE(w.WriteCaptions({{QString(), U(u"Тайлан"), 0, 40},
+                                 {QString(), U(u"№"), 0, 4},
+                                 {U(u"Эмч"), U(u"Эрэгтэй"), 1, 14},
+                                 {U(u"Эмч"), U(u"Эмэгтэй"), 2, 14},
+                                 {U(u"Сувилагч"), QString(), 3, 0},
+                                 {QString(), QStringLiteral("Column0004"), 4, 0}},
                                 2));
     w.NextRow();
     w.Text(U(u"Нийт"));
@@ -44,21 +45,24 @@ TEST(XlsxWriter, WritesCaptionsBandsNumbersAndEmptyCells)
     w.Number(12.5);
     w.Empty();
     w.Number(-1e-7);
+    w.Empty();
     w.NextRow();
     w.Text(QString());
     w.Number(2);
     w.Empty();
     w.Number(123456789012345.0);
     w.Empty();
+    w.Number(7);
     ASSERT_TRUE(w.Close()) << w.Error().toStdString();
 
     const QJsonObject sheet = ReadBack(path);
     EXPECT_EQ(sheet[QStringLiteral("title")].toString(), U(u"Тайлан"));
     const QJsonArray expected = QJsonDocument::fromJson(QStringLiteral(R"([
-        [null, null, "Эмч", null, "Сувилагч"],
-        ["Тайлан", "№", "1", "2", "3"],
-        ["Нийт", 1, 12.5, null, -1e-7],
-        [null, 2, null, 123456789012345, null]])").toUtf8()).array();
+        ["Тайлан", "№", "Эмч", null, "Сувилагч", "Column0004"],
+        [null, null, "Эрэгтэй", "Эмэгтэй", null, null],
+        [null, null, 1, 2, 3, 4],
+        ["Нийт", 1, 12.5, null, -1e-7, null],
+        [null, 2, null, 123456789012345, null, 7]])").toUtf8()).array();
     const QJsonArray rows = sheet[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), expected.size());
     for (int r = 0; r < rows.size(); ++r) {
@@ -73,8 +77,11 @@ TEST(XlsxWriter, WritesCaptionsBandsNumbersAndEmptyCells)
                 EXPECT_EQ(got[c], want[c]);
         }
     }
-    EXPECT_EQ(sheet[QStringLiteral("merged")].toArray(), QJsonArray({QStringLiteral("C1:D1")}));
-    EXPECT_EQ(sheet[QStringLiteral("freeze")].toString(), QStringLiteral("C3"));
+    // A band spans its columns; a caption without a band stands over both caption rows.
+    EXPECT_EQ(sheet[QStringLiteral("merged")].toArray(),
+              QJsonArray({QStringLiteral("A1:A2"), QStringLiteral("B1:B2"), QStringLiteral("C1:D1"),
+                          QStringLiteral("F1:F2")}));
+    EXPECT_EQ(sheet[QStringLiteral("freeze")].toString(), QStringLiteral("C4"));
     const QJsonObject widths = sheet[QStringLiteral("widths")].toObject();
     EXPECT_NEAR(widths[QStringLiteral("A")].toDouble(), 40, 1);
     EXPECT_NEAR(widths[QStringLiteral("C")].toDouble(), 14, 1);

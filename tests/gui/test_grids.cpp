@@ -3,13 +3,17 @@
 
 #include "app/AppCore.h"
 #include "data/Dataset.h"
+#include "data/DatasetModel.h"
 #include "dialogs/DatasetGrid.h"
+#include "dialogs/FrozenTableView.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -75,6 +79,8 @@ private slots:
     void newFormResetAndGroups();
     void newFormEnterFollowsType();
     void newFormNumbers();
+
+    void reportGridShowsExactNumbersAndKeepsItsLeadingColumns();
 
     void regionListUnfilteredWithCodesOnce();
     void regionListKeys();
@@ -450,4 +456,53 @@ void GridTests::regionListKeys()
 }
 
 QTEST_MAIN(GridTests)
+
+// A result grid shows the stored values as they are (no rounding to six digits, no exponent), copies them
+// exactly, and keeps the label and number columns in view when the values scroll sideways.
+void GridTests::reportGridShowsExactNumbersAndKeepsItsLeadingColumns()
+{
+    Dataset data;
+    QList<DatasetField> fields = {{QStringLiteral("TITLESTR"), QMetaType(QMetaType::QString)},
+                                  {QStringLiteral("TITLENUM"), QMetaType(QMetaType::Int)}};
+    for (int c = 1; c <= 30; ++c)
+        fields.append({QStringLiteral("Column%1").arg(c, 4, 10, QLatin1Char('0')), QMetaType(QMetaType::Double)});
+    QList<QVariantList> rows;
+    for (int r = 1; r <= 60; ++r) {
+        QVariantList row{QStringLiteral("Мөр %1").arg(r), r};
+        for (int c = 1; c <= 30; ++c)
+            row << QVariant(c == 1 ? 298503.5 : c == 2 ? 3635544.25 : c == 3 ? 0.000001 : double(r * c));
+        rows << row;
+    }
+    data.Load(fields, rows);
+    DatasetModel model(&data);
+    FrozenTableView grid(2, nullptr);
+    grid.setModel(&model);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("298503.5"));
+    QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("3635544.25"));
+    QCOMPARE(model.index(0, 4).data().toString(), QStringLiteral("0.000001"));
+    grid.setCurrentIndex(model.index(0, 3));
+    QTest::keySequence(&grid, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3635544.25"));
+
+    // Scrolled to the last column and the last row, the leading columns still stand beside the values.
+    grid.setCurrentIndex(model.index(59, 31));
+    grid.scrollTo(model.index(59, 31));
+    QVERIFY(grid.horizontalScrollBar()->value() > 0);
+    QTableView *frozen = grid.FrozenPart();
+    QVERIFY(frozen->isVisible());
+    QCOMPARE(frozen->width(), grid.columnWidth(0) + grid.columnWidth(1));
+    QVERIFY(!frozen->isColumnHidden(0) && !frozen->isColumnHidden(1) && frozen->isColumnHidden(2));
+    QCOMPARE(frozen->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
+    QVERIFY(grid.visualRect(model.index(59, 31)).left() >= frozen->width());
+    // Moving left lands on a value cell that is not hidden under them.
+    for (int i = 0; i < 29; ++i)
+        QTest::keyClick(grid.viewport(), Qt::Key_Left);
+    QCOMPARE(grid.currentIndex().column(), 2);
+    QVERIFY(grid.visualRect(grid.currentIndex()).left() >= frozen->width());
+}
+
 #include "test_grids.moc"

@@ -1,6 +1,7 @@
 #include "DatasetModel.h"
 
 #include "report/GridCaption.h"
+#include "report/NumberText.h"
 
 #include "foundation/NolCore.h"
 
@@ -129,7 +130,12 @@ QVariant DatasetModel::data(const QModelIndex &Index, int Role) const
     }
     if (!m_source || !Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole))
         return {};
-    return m_source->ValueAt(Index.row(), FieldOf(Index.column()));
+    const QVariant value = m_source->ValueAt(Index.row(), FieldOf(Index.column()));
+    // A view would show a double with six significant digits, and copy that: a grid shows (and Ctrl+C
+    // copies) the stored value exactly, in plain decimals.
+    if (Role == Qt::DisplayRole && value.metaType().id() == QMetaType::Double && !value.isNull())
+        return PlainNumberText(value.toDouble());
+    return value;
 }
 
 bool DatasetModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)

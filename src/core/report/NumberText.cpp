@@ -346,4 +346,19 @@ bool ReadNumberText(const char *First, const char *Last, long double &Value)
     return true;
 }
 
+QString PlainNumberText(double X)
+{
+    if (!std::isfinite(X))
+        return {};
+    if (X == 0)
+        return QStringLiteral("0");
+    // The shortest fixed text of a double is at most 309 digits before the point or about 330 after it
+    // (1E308, 4.9E-324); to_chars picks the digits that round-trip.
+    char text[400];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, X, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return {};
+    return QString::fromLatin1(text, r.ptr - text);
+}
+
 } // namespace lumir

@@ -5,6 +5,8 @@
 // written to be fast; wherever a shortcut is taken, its result is the correctly rounded one, exactly what
 // the general (slow) conversion gives.
 
+#include <QString>
+
 #include <cstddef>
 #include <string_view>
 
@@ -22,6 +24,10 @@ inline constexpr std::size_t NumberTextCapacity = 32;
 // notation as d.dddE-n / d.dddEn. Zero is "0" whatever its sign. Returns the end of the text written to Out,
 // which must hold NumberTextCapacity characters.
 char *WriteNumberText(long double X, char *Out);
+
+// X as a grid shows a stored value: plain decimal notation, never an exponent, with the fewest digits that
+// read back as exactly X ("298503.5", "0.000001", "3635544.25"). Empty for a value that is not finite.
+QString PlainNumberText(double X);
 
 // Reads the number that starts at Text[Pos] the way the formula scanner delimits numbers: the longest run of
 // digits, "." and "E", with a sign allowed right after each "E". Pos moves past the run. The run must be

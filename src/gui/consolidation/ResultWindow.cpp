@@ -6,6 +6,7 @@
 #include "app/AppForms.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
+#include "dialogs/FrozenTableView.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "report/ReportNames.h"
@@ -77,7 +78,7 @@ ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
     BttnCancel->hide();
     connect(BttnCancel, &QPushButton::clicked, this, [this] { m_cancel = true; });
 
-    DBGridReport = new QTableView(this);
+    DBGridReport = new FrozenTableView(2, this);
     DBGridReport->setObjectName(QStringLiteral("DBGridReport"));
     DBGridReport->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridReport->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -45,7 +45,9 @@ void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, co
         int widest = 0;
         for (const QString &p : titles[i].split(QLatin1Char('\n')))
             widest = qMax(widest, fm.horizontalAdvance(p));
-        const int base = i == 0 ? LabelWidth : i == 1 ? 35 : ValueWidth;
+        // The number column holds up to four digits (row 1000 of the largest form).
+        const int base = i == 0 ? LabelWidth : i == 1 ? std::max(35, fm.horizontalAdvance(QStringLiteral("0000")) + 12)
+                                                      : ValueWidth;
         Grid->setColumnWidth(i, qMax(base, widest + 16));
     }
 }

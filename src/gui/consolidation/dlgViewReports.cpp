@@ -6,6 +6,7 @@
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "data/StoredReport.h"
+#include "dialogs/FrozenTableView.h"
 #include "dialogs/DatasetGrid.h"
 #include "report/EntryCheck.h"
 
@@ -28,7 +29,7 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(871, 440)
 
     LabelOrgName = new QLabel(this);
     LabelOrgName->setObjectName(QStringLiteral("LabelOrgName"));
-    GridReport = new QTableView(this);
+    GridReport = new FrozenTableView(2, this);
     GridReport->setObjectName(QStringLiteral("GridReport"));
     GridReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridReport->setFrameShape(QFrame::NoFrame);

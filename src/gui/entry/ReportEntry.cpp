@@ -75,12 +75,15 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     for (int c = 2; c < m_model->columnCount(); ++c)
         m_titles->setColumnHidden(c, true);
     m_titles->setColumnWidth(0, TitleWidth);
-    m_titles->setColumnWidth(1, NumberWidth);
+    // Wide enough for the form's largest row number (four digits on the largest forms).
+    const int numberWidth =
+        std::max(NumberWidth, m_titles->fontMetrics().horizontalAdvance(QString::number(info.Row())) + 12);
+    m_titles->setColumnWidth(1, numberWidth);
     m_titles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_titles->setFocusPolicy(Qt::NoFocus);
     m_titles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_titles->setSelectionMode(QAbstractItemView::NoSelection);
-    m_titles->setFixedWidth(TitleWidth + NumberWidth + 2);
+    m_titles->setFixedWidth(TitleWidth + numberWidth + 2);
     m_titles->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     m_values = new EntryValueView(this);

@@ -232,3 +232,25 @@ TEST(NumberText, FastReadingMatchesTheLibraryConversion)
         EXPECT_EQ(Write(fast), Write(LibraryRead(Write(fast)))) << text;
     }
 }
+
+TEST(NumberText, PlainTextIsExactAndNeverAnExponent)
+{
+    const struct {
+        double Value;
+        const char *Text;
+    } cases[] = {
+        {298503.5, "298503.5"},     {3635544.25, "3635544.25"},   {0.000001, "0.000001"},
+        {-7, "-7"},                  {0.1 + 0.2, "0.30000000000000004"}, {1e20, "100000000000000000000"},
+        {123456789012345.67, "123456789012345.67"}, {-0.0, "0"}, {5e-324, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Value);
+        const QString text = PlainNumberText(c.Value);
+        if (c.Text)
+            EXPECT_EQ(text.toStdString(), c.Text);
+        EXPECT_FALSE(text.contains(QLatin1Char('e'), Qt::CaseInsensitive));
+        EXPECT_EQ(text.toDouble(), c.Value); // reads back exactly
+    }
+    EXPECT_TRUE(PlainNumberText(std::numeric_limits<double>::infinity()).isEmpty());
+    EXPECT_TRUE(PlainNumberText(std::nan("")).isEmpty());
+}

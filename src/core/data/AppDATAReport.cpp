@@ -65,58 +65,14 @@ QList<DatasetField> ValueTableFields(int Columns)
     return f;
 }
 
-constexpr int MaxAppendAttempts = 20;
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// Sending
-
-void TAppDB::SendBulk(const std::function<QString(SqlEngine)> &Build)
-{
-    if (!ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    const QString canonical = Build(SqlEngine::SqlServer);
-    const SqlEngine engine = m_engine->Engine();
-    if (engine == SqlEngine::SqlServer) {
-        Send(canonical, {}, false, true);
-        return;
-    }
-    const QString own = Build(engine);
-    if (m_trace)
-        m_trace(canonical, own);
-    auto trace = std::move(m_trace);
-    m_trace = nullptr; // traced above with both texts
-    try {
-        Send(own, {}, false, true);
-    } catch (...) {
-        m_trace = std::move(trace);
-        throw;
-    }
-    m_trace = std::move(trace);
-}
-
-void TAppDB::RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh)
-{
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Append();
-            return;
-        } catch (const DataError &e) {
-            if (e.ErrorKind() != DataError::Kind::DuplicateKey || attempt >= MaxAppendAttempts)
-                throw;
-        }
-        ++m_appendRetries;
-        Refresh();
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Status of the logged-in user's reports
 
 bool TAppDB::ActionUserStatus()
 {
-    const OperationScope operation(*this, "ActionUserStatus");
+    const OperationScope operation(m_session, "ActionUserStatus");
     if (!ServerActive())
         return false;
     const QString s =
@@ -140,7 +96,7 @@ bool TAppDB::EventStatusFill()
     const QString user = m_core.AppUser().UserKey();
     QDateTime created;
 
-    RetryOnDuplicateKey(
+    m_session.RetryOnDuplicateKey(
         [&] {
             QSet<int> have;
             for (int r = 0; r < m_status.RecordCount(); ++r)
@@ -182,7 +138,7 @@ bool TAppDB::EventStatusFill()
 
 bool TAppDB::BaseReportStatus(int ValueReport, int ValueOk)
 {
-    const OperationScope operation(*this, "BaseReportStatus");
+    const OperationScope operation(m_session, "BaseReportStatus");
     const QString s = QueryUpdate(QStringLiteral("LUMIRSTATUS"), QStringLiteral("REPORTVALID = ") + Num(ValueOk),
                                   QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
                                       QStringLiteral("' and REPORTKEY =") + Num(ValueReport) +
@@ -284,7 +240,7 @@ bool TAppDB::ActionBaseOrganization()
 
 bool TAppDB::BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueUser)
 {
-    const OperationScope operation(*this, "BaseReportOpen");
+    const OperationScope operation(m_session, "BaseReportOpen");
     return EventReportOpen(ValueReport, ValueUser, true);
 }
 
@@ -419,7 +375,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
                                 QStringLiteral("REAGIONSA"), QStringLiteral("REAGIONSS"), QStringLiteral("REAGIONSH")};
     const QString user = m_core.AppUser().UserKey();
     const int numField = m_sheet.FieldIndex(QStringLiteral("TITLENUM"));
-    RetryOnDuplicateKey(
+    m_session.RetryOnDuplicateKey(
         [&] {
             QSet<int> have;
             for (int r = 0; r < m_sheet.RecordCount(); ++r)
@@ -452,7 +408,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
 
 int TAppDB::BaseSheetWrite()
 {
-    const OperationScope operation(*this, "BaseSheetWrite");
+    const OperationScope operation(m_session, "BaseSheetWrite");
     if (!m_sheet.Active() || !m_sheet.Modified())
         return 0;
     SheetRows rows;
@@ -485,7 +441,7 @@ int TAppDB::BaseSheetWrite()
 
 int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values)
 {
-    const OperationScope operation(*this, "BaseSheetSave");
+    const OperationScope operation(m_session, "BaseSheetSave");
     if (Values.Rows() != ValueReport.Row() || Values.Columns() != ValueReport.Column())
         throw DataError(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
     // The values need not be read: the save replaces every one of them. What is read is where each row
@@ -545,18 +501,9 @@ void TAppDB::EventSheetStore(const QString &Table, const SheetRows &Rows)
         for (const QVariant &v : row)
             RequireFinite(v);
     // Where the engine's client binds arrays, the rows go as binary values in one execution.
-    if (!ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    RequireServer();
     qint64 found = 0;
-    RequireUnitIntact();
-    bool bulk = false;
-    try {
-        bulk = m_engine->BulkStore(Table, QStringLiteral("SHEETKEY"), Rows, found);
-    } catch (const DataError &e) {
-        NoteFailure(e.ErrorKind());
-        throw Failure(e, e.Statement());
-    }
-    if (bulk) {
+    if (m_session.BulkStore(Table, QStringLiteral("SHEETKEY"), Rows, found)) {
         if (found < Rows.Size())
             throw DataError(DataError::Kind::Statement,
                             QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
@@ -667,7 +614,7 @@ void TAppDB::IndexClients()
 
 bool TAppDB::MemReadClientNames(int ValueID)
 {
-    const OperationScope operation(*this, "MemReadClientNames");
+    const OperationScope operation(m_session, "MemReadClientNames");
     // The condition is on the user table, which spells its region columns REGIONSA and REGIONSS.
     QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0"));
     where.replace(QStringLiteral("REAGIONSA="), QStringLiteral("REGIONSA="));
@@ -680,7 +627,7 @@ bool TAppDB::MemReadClientNames(int ValueID)
 
 bool TAppDB::MemReadClientOwner(int ValueID)
 {
-    const OperationScope operation(*this, "MemReadClientOwner");
+    const OperationScope operation(m_session, "MemReadClientOwner");
     return MemReadClients(QuerySelect(QStringLiteral("LUMIRUSER"), QString(),
                                       QStringLiteral("USEROWNER like '") + SqlEscape(m_core.AppUser().UserKey()) +
                                           QStringLiteral("'"),
@@ -750,7 +697,7 @@ bool TAppDB::ActionReadReport(int ValueReport)
 bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount,
                                   bool ByUnit)
 {
-    const OperationScope operation(*this, "ActionReadReportRows");
+    const OperationScope operation(m_session, "ActionReadReportRows");
     const QString table = ValueTableName(ValueReport);
     if (!ServerActive() || !TableFind(table))
         return false;
@@ -764,7 +711,8 @@ bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const Stream
     QString fields = QStringLiteral("USERKEY, TITLENUM, REAGIONSA, REAGIONSS");
     for (int c = 1; c <= ValueColumn; ++c)
         fields += QStringLiteral(", ") + ColumnFieldName(c);
-    SendStream(QuerySelect(table, fields, where, ByUnit ? QStringLiteral("USERKEY, TITLENUM") : QString()), Visit);
+    m_session.Stream(QuerySelect(table, fields, where, ByUnit ? QStringLiteral("USERKEY, TITLENUM") : QString()),
+                     Visit);
     return true;
 }
 
@@ -780,7 +728,7 @@ bool TAppDB::ActionReadSum(int ValueRep, int ValueCol)
 
 bool TAppDB::ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &Users)
 {
-    const OperationScope operation(*this, "ActionReadSumOf");
+    const OperationScope operation(m_session, "ActionReadSumOf");
     const QString table = ValueTableName(ValueRep);
     if (Users.isEmpty() || !ServerActive() || !TableFind(table))
         return false;

@@ -1,21 +1,17 @@
+// The data module itself: making it, its connection, the shared query and the dataset link through which
+// datasets read and write their rows, and the table lookups every operation starts from.
+
 #include "AppDATA.h"
 
-#include "BulkStatements.h"
-#include "PasswordHash.h"
 #include "Schema.h"
 #include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
-#include <QLoggingCategory>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <optional>
 
 namespace lumir {
-
-Q_LOGGING_CATEGORY(lcData, "lumir.data")
 
 namespace {
 
@@ -34,7 +30,9 @@ QDateTime ToDateTime(const QVariant &V)
 
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
 {
-    m_options.CreatableFile = Start.CreatableFile;
+    m_session.SetCreatableFile(Start.CreatableFile);
+    // The user stays logged in over a reopened connection; only the connected flag follows it.
+    m_session.SetReopenListener([this](bool Open) { m_core.AppServer().SetBaseLog(Open); });
     m_keepPlainPasswords = Start.KeepPlainPasswords;
     VolYear = YearEntry();
     TSarvikServer &server = m_core.AppServer();
@@ -61,33 +59,8 @@ TAppDB::~TAppDB()
     }
 }
 
-void TAppDB::SetSqlTrace(SqlTraceSink Sink)
-{
-    m_trace = std::move(Sink);
-    if (m_engine)
-        m_engine->SetTrace(m_trace);
-}
-
-void TAppDB::SetBulkBinding(bool Value)
-{
-    m_bulkBinding = Value;
-    if (m_engine)
-        m_engine->SetBulkBinding(Value);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Connection
-
-void TAppDB::EngineFor(NolEnumBaseServer Kind)
-{
-    if (m_engine && m_engineKind == Kind)
-        return;
-    m_engine.reset();
-    m_engine = MakeEngine(Kind);
-    m_engineKind = Kind;
-    m_engine->SetTrace(m_trace);
-    m_engine->SetBulkBinding(m_bulkBinding);
-}
 
 bool TAppDB::EventServerOpen()
 {
@@ -95,18 +68,15 @@ bool TAppDB::EventServerOpen()
     const NolRecsBaseServer profile = server.ServerInfo();
     server.SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
-    m_reopenPending = false;
     m_knownTables.clear();
     m_emptyTable.clear();
     std::optional<DataError> failure;
     try {
-        EngineFor(profile.rcdServerType);
-        m_engine->Open(profile, m_options);
+        m_session.Open(profile);
     } catch (const DataError &e) {
         failure = e;
     }
-    if (m_engine && m_engine->IsOpen()) {
-        m_openedProfile = profile;
+    if (m_session.IsOpen()) {
         server.SetBaseLog(true);
         VolYear = YearEntry();
         if (m_remember)
@@ -119,11 +89,9 @@ bool TAppDB::EventServerOpen()
 
 void TAppDB::EventServerClose()
 {
-    if (m_engine)
-        m_engine->Close();
+    m_session.Close();
     m_knownTables.clear();
     m_emptyTable.clear();
-    m_reopenPending = false;
     m_core.AppServer().SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
 }
@@ -134,7 +102,7 @@ bool TAppDB::ServerActive()
         return true;
     // A connection lost on the way (a server restarted, a network that came back) is opened again as it was,
     // with the user still logged in; only a new profile or a connection closed on purpose starts over.
-    if (m_reopenPending && m_core.AppServer().ServerInfo() == m_openedProfile) {
+    if (m_session.ReopenPendingFor(m_core.AppServer().ServerInfo())) {
         QString why;
         if (!MainDATAConnectionLost(&why))
             throw DataError(DataError::Kind::Connection, ConnectionFailedText(why));
@@ -154,23 +122,13 @@ void TAppDB::SetServerActive(bool Value)
 
 bool TAppDB::MainDATAConnectionLost(QString *Failure)
 {
-    try {
-        if (m_engine)
-            m_engine->Open(m_openedProfile, m_options);
-    } catch (const DataError &e) {
-        if (Failure)
-            *Failure = e.Message();
-    }
-    const bool open = m_engine && m_engine->IsOpen();
-    m_core.AppServer().SetBaseLog(open);
-    m_reopenPending = !open;
-    return open;
+    return m_session.Reopen(Failure);
 }
 
 QDateTime TAppDB::ServerDate()
 {
     // The flag alone is not enough: another data module may have connected with the same profile holder.
-    if (m_core.AppServer().BaseLog() && m_engine && m_engine->IsOpen() &&
+    if (m_core.AppServer().BaseLog() && m_session.IsOpen() &&
         EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) && !m_queryView.IsEmpty()) {
         QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
         if (d.isValid())
@@ -198,145 +156,28 @@ int TAppDB::YearCalcFor(const QDate &Date)
 // ---------------------------------------------------------------------------------------------------------
 // Statements
 
-void TAppDB::RequireUnitIntact()
+void TAppDB::RequireServer()
 {
-    if (m_inTransaction && m_transactionBroken)
-        throw DataError(DataError::Kind::ConnectionLost,
-                        FailureText(DataError::Kind::ConnectionLost,
-                                    QStringLiteral("Эхэлсэн ажил бүхэлдээ цуцлагдсан тул юу ч хадгалагдаагүй.")));
-}
-
-void TAppDB::NoteFailure(DataError::Kind Kind)
-{
-    if (Kind == DataError::Kind::ConnectionLost && m_inTransaction)
-        m_transactionBroken = true;
-}
-
-std::unique_ptr<QSqlQuery> TAppDB::Send(const QString &Canonical, const QVariantList &Binds, bool Rows, bool EngineText)
-{
-    RequireUnitIntact();
-    if (!m_engine || !m_engine->IsOpen())
+    if (!ServerActive())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    for (const QVariant &v : Binds)
-        RequireFinite(v);
-    const QString text = EngineText ? Canonical : m_engine->Translate(Canonical);
-    for (int attempt = 0;; ++attempt) {
-        if (m_trace)
-            m_trace(Canonical, text);
-        if (StatementFaults::Due())
-            throw StatementFaults::Failure();
-        auto q = std::make_unique<QSqlQuery>(m_engine->Database());
-        q->setForwardOnly(true);
-        bool ok;
-        if (Binds.isEmpty()) {
-            ok = q->exec(text);
-        } else {
-            ok = q->prepare(text);
-            for (const QVariant &v : Binds)
-                q->addBindValue(v);
-            ok = ok && q->exec();
-        }
-        if (ok)
-            return q;
-        const QSqlError error = q->lastError();
-        q.reset();
-        const DataError::Kind kind = m_engine->Classify(error);
-        QString detail = error.text();
-        if (kind == DataError::Kind::ConnectionLost && m_inTransaction) {
-            // No new connection while a unit of work is open: what the server had of the unit is gone, and
-            // statements sent on a new connection would each commit by themselves. The unit fails whole and
-            // the connection is reopened when it ends.
-            NoteFailure(kind);
-        } else if (kind == DataError::Kind::ConnectionLost) {
-            QString reopen;
-            // A read may simply be sent again on the new connection; a write may have reached the server
-            // before the line broke, so its error goes to the user instead.
-            if (MainDATAConnectionLost(&reopen) && Rows && attempt == 0)
-                continue;
-            if (!reopen.isEmpty())
-                detail += QLatin1Char(' ') + reopen;
-        }
-        throw Failure(DataError(kind, FailureText(kind, detail)), text);
-    }
 }
 
-DataError TAppDB::Failure(DataError Error, const QString &Statement) const
+void TAppDB::SendBulk(const std::function<QString(SqlEngine)> &Build)
 {
-    Error.SetContext(m_operation, Statement);
-    qCWarning(lcData).noquote() << Error.Message() << '\n' << Error.Details();
-    return Error;
-}
-
-void TAppDB::SendStream(const QString &Canonical, const StreamVisit &Visit)
-{
-    if (!m_engine || !m_engine->IsOpen())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    RequireUnitIntact();
-    const QString text = m_engine->Translate(Canonical);
-    if (m_trace)
-        m_trace(Canonical, text);
-    if (StatementFaults::Due())
-        throw StatementFaults::Failure();
-    try {
-        m_engine->StreamRows(text, Visit);
-    } catch (const DataError &e) {
-        NoteFailure(e.ErrorKind());
-        if (e.ErrorKind() == DataError::Kind::Conversion || e.ErrorKind() == DataError::Kind::Usage)
-            throw Failure(e, text);
-        throw Failure(DataError(e.ErrorKind(), FailureText(e.ErrorKind(), e.Message())), text);
-    }
-}
-
-void TAppDB::LoadResult(QSqlQuery &Query, Dataset &Target)
-{
-    const QSqlRecord rec = Query.record();
-    QList<DatasetField> fields;
-    fields.reserve(rec.count());
-    for (int i = 0; i < rec.count(); ++i)
-        fields.push_back({rec.fieldName(i), rec.field(i).metaType()});
-    QList<QVariantList> rows;
-    while (Query.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row.push_back(Query.value(i));
-        rows.push_back(std::move(row));
-    }
-    Target.Load(fields, std::move(rows));
+    RequireServer();
+    m_session.SendBulk(Build);
 }
 
 void TAppDB::Reload(Dataset &Target)
 {
-    if (!ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    LoadRows(Target.SelectText(), Target);
-}
-
-void TAppDB::LoadRows(const QString &Canonical, Dataset &Target)
-{
-    RequireUnitIntact();
-    if (m_engine && m_engine->IsOpen()) {
-        const QString text = m_engine->Translate(Canonical);
-        QList<DatasetField> fields;
-        QList<QVariantList> rows;
-        if (m_engine->FetchRows(text, fields, rows)) {
-            if (StatementFaults::Due())
-                throw StatementFaults::Failure();
-            if (m_trace)
-                m_trace(Canonical, text);
-            Target.Load(fields, std::move(rows));
-            return;
-        }
-    }
-    auto q = Send(Canonical, {}, true);
-    LoadResult(*q, Target);
+    RequireServer();
+    m_session.Fetch(Target.SelectText(), Target);
 }
 
 void TAppDB::Write(const BoundStatement &Statement)
 {
-    if (!ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    auto q = Send(Statement.Text, Statement.Values, false);
+    RequireServer();
+    auto q = m_session.Send(Statement.Text, Statement.Values, false);
     if (Statement.Text.startsWith(QLatin1String("update "), Qt::CaseInsensitive) && q->numRowsAffected() == 0)
         throw DataError(DataError::Kind::Statement, QStringLiteral("Хадгалах мөр өгөгдлийн санд олдсонгүй; өөр "
                                                                    "хэрэглэгч өөрчилсөн байж магадгүй."));
@@ -347,7 +188,7 @@ std::unique_ptr<QSqlQuery> TAppDB::SendShared(const QString &Text, bool Open)
     m_queryView.Close();
     m_queryView.SetSource(this, Text);
     m_queryView.SetTable(QString(), {});
-    return Send(Text, {}, Open);
+    return m_session.Send(Text, {}, Open);
 }
 
 bool TAppDB::EventSqlRun(const QString &Text, bool Open)
@@ -356,14 +197,13 @@ bool TAppDB::EventSqlRun(const QString &Text, bool Open)
         return false;
     auto q = SendShared(Text, Open);
     if (Open)
-        LoadResult(*q, m_queryView);
+        SqlSession::LoadResult(*q, m_queryView);
     return m_queryView.Active();
 }
 
 qint64 TAppDB::EventSqlChange(const QString &Text)
 {
-    if (!ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    RequireServer();
     return SendShared(Text, false)->numRowsAffected();
 }
 
@@ -374,7 +214,7 @@ bool TAppDB::EventQueryOpen(Dataset &Query, const QString &Table, const QString 
     Query.Close();
     Query.SetSource(this, Text);
     Query.SetTable(TextTrim(Table), KeyFieldsOf(Table));
-    LoadRows(Text, Query);
+    m_session.Fetch(Text, Query);
     return Query.Active();
 }
 
@@ -422,236 +262,16 @@ int TAppDB::EventNextKey(const QString &Table, const QString &Field)
     return m_queryView.AsInteger(QStringLiteral("FIELDMAX")) + 1;
 }
 
-bool TAppDB::EventLastLogin()
-{
-    if (!ServerActive())
-        return false;
-    EventSqlRun(
-        QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
-                    QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) + QStringLiteral("'")),
-        false);
-    return ServerActive();
-}
-
 // ---------------------------------------------------------------------------------------------------------
-// Login
+// Units of work
 
-QString DuplicateUserNameText(const QString &Name)
+SqlSession &TAppDB::UnitSession()
 {
-    return QStringLiteral("\"%1\" нэвтрэх нэр хэд хэдэн хэрэглэгчид давхардсан байна. Администратор давхардлыг "
-                          "арилгах хүртэл энэ нэрээр нэвтрэх, нууц үг солих боломжгүй.")
-        .arg(Name);
+    if (!m_session.InTransaction())
+        RequireServer();
+    return m_session;
 }
 
-bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave)
-{
-    const OperationScope operation(*this, "ActionUserLog");
-    TSarvikDataUser &user = m_core.AppUser();
-    const QString n = TextLower(ValueName);
-    // Before anything is asked, so the wait tells nothing about the name or the password.
-    m_lastLoginWait = m_throttle.Wait(n);
-    struct Outcome {
-        LoginThrottle &Throttle;
-        const QString &Name;
-        bool Succeeded = false;
-        ~Outcome()
-        {
-            if (Succeeded)
-                Throttle.Succeeded(Name);
-            else
-                Throttle.Failed(Name);
-        }
-    } outcome{m_throttle, n};
-    if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), n)) {
-        SpendPasswordCheck(ValuePass);
-        return user.UserLog();
-    }
-    Dataset &row = m_queryView;
-    // A name on several rows decides for none of them: whichever came first would be a matter of chance.
-    if (row.RecordCount() > 1)
-        throw DataError(DataError::Kind::Usage, DuplicateUserNameText(n));
-    row.First();
-    const QString stored = row.AsString(QStringLiteral("USERPASS"));
-    if (!PasswordMatches(stored, ValuePass))
-        return user.UserLog();
-    // What the row says, taken before any other statement replaces the shared query's rows.
-    const QString key = row.AsString(QStringLiteral("USERKEY"));
-    const int aimag = row.AsInteger(QStringLiteral("REGIONSA"));
-    const int soum = row.AsInteger(QStringLiteral("REGIONSS"));
-    const int orgType = row.AsInteger(QStringLiteral("REGIONSH"));
-    const int unitNum = row.AsInteger(QStringLiteral("REGIONSD"));
-    const int level = row.AsInteger(QStringLiteral("REGIONSL"));
-    const int orgKey = row.AsInteger(QStringLiteral("ORGKEY"));
-    const QString job = row.AsString(QStringLiteral("USERADDR"));
-    const QString fullName = row.AsString(QStringLiteral("USERFULL"));
-    const QString permission = row.AsString(QStringLiteral("PERMISSION"));
-    // The stamp names the key the user is known by once logged in: a key shorter than ten characters leaves
-    // the one the user holder has.
-    const QString cleanKey = PackUpper(key);
-    const QString stampKey = cleanKey.size() >= 10 ? cleanKey : user.UserKey();
-    // A password still kept in plain text is replaced by its hash at the first login that proves it, unless
-    // the site keeps them plain for older clients.
-    const bool upgrade = !IsPasswordHash(stored) && !m_keepPlainPasswords;
-    {
-        // The hash and the login's stamp arrive together or not at all, and the user counts as logged in
-        // only once they have.
-        std::optional<Transaction> unit;
-        if (upgrade) {
-            unit.emplace(*this);
-            row.Edit();
-            row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
-            row.Post();
-        }
-        EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
-                                QStringLiteral("USERKEY = '") + SqlEscape(stampKey) + QStringLiteral("'")),
-                    false);
-        if (unit)
-            unit->Commit();
-    }
-
-    user.SetUserKey(key);
-    user.SetUserName(ValueName);
-    user.SetUserOrg(ZeroFill(aimag, 2) + ZeroFill(soum, 2) + ZeroFill(orgType, 2) + ZeroFill(unitNum, 2));
-    user.SetUserJob(job);
-    user.SetUserFullname(fullName);
-    user.SetPermission(QStringLiteral("00000") + permission);
-
-    m_core.LoginOrgKey = orgKey;
-    m_core.LoginAimag = aimag;
-    m_core.LoginSoum = soum;
-    m_core.LoginUnitNum = unitNum;
-    m_core.LoginLevel = level;
-
-    user.SetUserLog(true);
-    outcome.Succeeded = true;
-    m_core.SaveUserSettings(ValueSave);
-    return user.UserLog();
-}
-
-bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
-{
-    const OperationScope operation(*this, "ActionUserPass");
-    if (!EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"),
-                         TextLower(m_core.AppUser().UserName())))
-        return false;
-    Dataset &row = m_queryView;
-    if (row.RecordCount() > 1)
-        throw DataError(DataError::Kind::Usage, DuplicateUserNameText(TextLower(m_core.AppUser().UserName())));
-    row.First();
-    if (!PasswordMatches(row.AsString(QStringLiteral("USERPASS")), ValueOld))
-        return false;
-    row.Edit();
-    row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValueNew));
-    row.Post();
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Administration
-
-TAppDB::Transaction::Transaction(TAppDB &Db) : m_db(Db)
-{
-    if (m_db.m_inTransaction)
-        return; // joins the open one
-    if (!m_db.ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    if (m_db.m_trace)
-        m_db.m_trace(QStringLiteral("begin transaction"), QStringLiteral("begin transaction"));
-    QSqlDatabase db = m_db.m_engine->Database();
-    if (StatementFaults::Due())
-        throw StatementFaults::Failure();
-    if (!db.transaction())
-        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
-    m_open = true;
-    m_db.m_inTransaction = true;
-    m_db.m_transactionBroken = false;
-}
-
-TAppDB::Transaction::~Transaction()
-{
-    if (!m_open)
-        return;
-    m_db.m_inTransaction = false;
-    const bool broken = std::exchange(m_db.m_transactionBroken, false);
-    if (!m_db.m_engine)
-        return;
-    if (m_db.m_trace)
-        m_db.m_trace(QStringLiteral("rollback"), QStringLiteral("rollback"));
-    m_db.m_engine->Database().rollback();
-    if (broken)
-        m_db.MainDATAConnectionLost(); // the connection the unit lost is reopened for what comes next
-}
-
-void TAppDB::Transaction::Commit()
-{
-    if (!m_open)
-        return;
-    m_db.RequireUnitIntact();
-    if (m_db.m_trace)
-        m_db.m_trace(QStringLiteral("commit"), QStringLiteral("commit"));
-    QSqlDatabase db = m_db.m_engine->Database();
-    if (StatementFaults::Due())
-        throw StatementFaults::Failure(); // still open: the destructor rolls back
-    if (!db.commit()) // still open: the destructor rolls back
-        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
-    m_open = false;
-    m_db.m_inTransaction = false;
-}
-
-bool TAppDB::EventIndexFind(const QString &Table, const QString &Index)
-{
-    if (!ServerActive())
-        return false;
-    auto q = Send(IndexFindStatement(m_engine->Engine(), Table, Index), {}, true, true);
-    return q->next();
-}
-
-QStringList TAppDB::CreateFixedTables()
-{
-    const OperationScope operation(*this, "CreateFixedTables");
-    const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
-    EngineFor(profile.rcdServerType);
-    // Set-up makes the database it is given, an embedded file too.
-    if (profile.rcdServerType == NolEnumBaseServer::VelBaseServerFile)
-        m_options.CreatableFile = profile.rcdServerName;
-    m_engine->CreateDatabase(profile, m_options);
-    if (!ServerActive())
-        return {};
-    QStringList created = m_engine->TakeCreatedTables();
-    for (const TableDef &t : FixedTables()) {
-        if (TableFind(t.Name)) {
-            for (int i = 0; i < t.UniqueIndexes.size(); ++i) {
-                if (EventIndexFind(t.Name, UniqueIndexName(t, i)))
-                    continue;
-                try {
-                    Send(UniqueIndexStatement(t, i), {}, false, true);
-                } catch (const DataError &e) {
-                    // Rows that break the index (doubled login names) stay; set-up reports them.
-                    if (e.ErrorKind() != DataError::Kind::DuplicateKey)
-                        throw;
-                }
-            }
-            continue;
-        }
-        for (const QString &s : CreateTableStatements(t, m_engine->Dialect()))
-            Send(s, {}, false, true);
-        m_knownTables.insert(t.Name);
-        created << t.Name;
-    }
-    return created;
-}
-
-QStringList TAppDB::UserNameDuplicates()
-{
-    if (!TableFind(QStringLiteral("LUMIRUSER")))
-        return {};
-    QStringList names;
-    if (EventSqlRun(QStringLiteral("select USERNAME from LUMIRUSER group by USERNAME having count(*) > 1 order by "
-                                   "USERNAME"),
-                    true))
-        for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
-            names << m_queryView.AsString(QStringLiteral("USERNAME"));
-    return names;
-}
+TAppDB::Transaction::Transaction(TAppDB &Db) : m_unit(Db.UnitSession()) {}
 
 } // namespace lumir

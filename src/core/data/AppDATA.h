@@ -2,12 +2,14 @@
 // TAppDB, the program's one data module: it owns the connection and every dataset the windows read, and it
 // is the only code that sends SQL. Statements are built as text in the canonical dialect, with every text
 // value passed through SqlEscape; the engine adapter rewrites the few server-only constructs for its engine.
+// How a statement travels (sending, retries, units of work, tracing) is the SqlSession's business.
 // Operations report the failures their contract names by returning false; errors of the server, of
 // conversions and of a lost connection are thrown as DataError to the command that ran into them.
 
 #include "Dataset.h"
 #include "DbEngine.h"
 #include "LoginThrottle.h"
+#include "SqlSession.h"
 #include "StartProfile.h"
 #include "app/AppCore.h"
 #include "report/ClassReport.h"
@@ -65,7 +67,7 @@ public:
     bool TableFind(const QString &Name) { return EventBaseTableFind(Name); }
     // Whether the database is a server reached over a connection (see DbEngine::Remote); false before the
     // connection is open.
-    bool RemoteDatabase() const { return m_engine && m_engine->Remote(); }
+    bool RemoteDatabase() const { return m_session.Remote(); }
 
     // The connection broke: reopen at once; the connected flag then tells whether that worked, the user
     // stays logged in. Failure receives the reopen's error text.
@@ -123,7 +125,7 @@ public:
 
     // How often an append met rows another client had just written and ran again (for the diagnostics of
     // tests and benchmarks).
-    int AppendRetries() const { return m_appendRetries; }
+    int AppendRetries() const { return m_session.AppendRetries(); }
 
     // Value fields between the current rows of two datasets (an empty field reads as 0).
     bool BaseColumCopy(Dataset &Source, Dataset &Target, int ColumnSize);
@@ -178,24 +180,19 @@ public:
     bool ActionReadColumn(int ValueRep, int ValueCol);
     bool ActionReadArea(int ValueRep, int ValueCol, int ValueRow);
 
-    // A unit of work that is undone unless committed: rows written inside it all arrive or none does. A
-    // unit begun inside another one joins it; the outer one commits. While a unit is open a lost connection
-    // is not silently reopened: what the server had of the unit is gone, so the unit fails.
+    // A unit of work on the data module's connection (see SqlSession::Transaction), connecting first when the
+    // unit is the outermost one.
     class Transaction {
     public:
         explicit Transaction(TAppDB &Db);
-        ~Transaction();
-        Transaction(const Transaction &) = delete;
-        Transaction &operator=(const Transaction &) = delete;
-        void Commit();
+        void Commit() { m_unit.Commit(); }
 
     private:
-        TAppDB &m_db;
-        bool m_open = false;
+        SqlSession::Transaction m_unit;
     };
 
     // Whether a unit of work is open (rows written now arrive with it or not at all).
-    bool InTransaction() const { return m_inTransaction; }
+    bool InTransaction() const { return m_session.InTransaction(); }
 
     // Connections to servers are remembered in the settings after they open (the program's next start
     // uses them); tools that only visit a database switch that off.
@@ -218,42 +215,26 @@ public:
     void Write(const BoundStatement &Statement) override;
 
     // Seconds a login may take before the server counts as unreachable.
-    int LoginTimeout() const { return m_options.LoginTimeout; }
-    void SetLoginTimeout(int Seconds) { m_options.LoginTimeout = qMax(1, Seconds); }
+    int LoginTimeout() const { return m_session.LoginTimeout(); }
+    void SetLoginTimeout(int Seconds) { m_session.SetLoginTimeout(Seconds); }
     // Every statement sent goes to the sink (canonical text and the engine's text).
-    void SetSqlTrace(SqlTraceSink Sink);
+    void SetSqlTrace(SqlTraceSink Sink) { m_session.SetTrace(std::move(Sink)); }
     // Off: sheets are written as multi-row statements, the path of servers without the client's bulk
     // execution (see DbEngine::SetBulkBinding).
-    void SetBulkBinding(bool Value);
+    void SetBulkBinding(bool Value) { m_session.SetBulkBinding(Value); }
 
 private:
-    // Sends one canonical statement (or, with EngineText, one already in the engine's own words). A lost
-    // connection is reopened at once, and a statement that only reads is then sent once more. Errors are
-    // thrown as DataError.
-    std::unique_ptr<QSqlQuery> Send(const QString &Canonical, const QVariantList &Binds, bool Rows,
-                                    bool EngineText = false);
-    void LoadResult(QSqlQuery &Query, Dataset &Target);
+    using OperationScope = SqlSession::OperationScope;
+
+    // Connects when not connected; throws DataError (Connection) when that does not work.
+    void RequireServer();
+    // The session, connected when the unit of work about to begin is the outermost one.
+    SqlSession &UnitSession();
     // Sends a statement on the shared query, whose previous result it replaces.
     std::unique_ptr<QSqlQuery> SendShared(const QString &Text, bool Open);
-    // Inside a unit of work whose connection broke nothing more is sent: throws then. Kind is the kind of an
-    // error just met, which breaks the unit when it is a lost connection.
-    void RequireUnitIntact();
-    void NoteFailure(DataError::Kind Kind);
-    // Sends one reading statement whose rows go to Visit one at a time (DbEngine::StreamRows), traced and
-    // with the server's words in a Mongolian sentence when it is refused.
-    void SendStream(const QString &Canonical, const StreamVisit &Visit);
-    // Reads the rows of a statement into Target: through the engine's own client where it reads them
-    // faster, else through Send.
-    void LoadRows(const QString &Canonical, Dataset &Target);
-    // Sends a statement written for each engine (MultiRow...); the SQL Server spelling is traced as the
-    // canonical text.
+    // SqlSession::SendBulk, connecting first.
     void SendBulk(const std::function<QString(SqlEngine)> &Build);
-    // Runs Append, which writes new rows in one statement; a duplicate-key answer (another client appended
-    // at the same moment) makes it run again, up to a limit, after Refresh has read what is there now.
-    void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
 
-    // The adapter of a server kind, made anew when the kind changed.
-    void EngineFor(NolEnumBaseServer Kind);
     bool EventStatusFill();
     // The number of value fields of a value table (0 when it does not exist).
     int EventValueColumns(const QString &Table);
@@ -287,17 +268,7 @@ private:
     void IndexClients();
 
     TAppCore &m_core;
-    std::unique_ptr<DbEngine> m_engine;
-    NolEnumBaseServer m_engineKind = NolEnumBaseServer::VelBaseServerMemory;
-    // The profile the connection was opened with; a lost connection is reopened with it, whatever profile
-    // has been entered since.
-    NolRecsBaseServer m_openedProfile;
-    // The connection broke and could not be reopened at once; the next use opens it again as it was, and
-    // the user stays logged in.
-    bool m_reopenPending = false;
-    ConnectOptions m_options;
-    SqlTraceSink m_trace;
-    bool m_bulkBinding = true;
+    SqlSession m_session;
     int m_workYear = 2021;
     bool m_remember = true;
     // Plain passwords stay plain at login: older clients sharing the database read them.
@@ -312,32 +283,8 @@ private:
     QString m_emptyTable;
     // USERKEY -> row number of the client list, so a unit is found without walking the list.
     QHash<QString, int> m_clientIndex;
-    int m_appendRetries = 0;
     LoginThrottle m_throttle;
     int m_lastLoginWait = 0;
-    bool m_inTransaction = false;
-    // The outermost operation running, named in the context of its errors.
-    QString m_operation;
-    struct OperationScope {
-        OperationScope(TAppDB &Db, const char *Name) : m_db(Db), m_outer(Db.m_operation.isEmpty())
-        {
-            if (m_outer)
-                m_db.m_operation = QString::fromLatin1(Name);
-        }
-        ~OperationScope()
-        {
-            if (m_outer)
-                m_db.m_operation.clear();
-        }
-        OperationScope(const OperationScope &) = delete;
-        OperationScope &operator=(const OperationScope &) = delete;
-        TAppDB &m_db;
-        bool m_outer;
-    };
-    // Gives the error the running operation and the statement, writes it to the log and returns it.
-    DataError Failure(DataError Error, const QString &Statement) const;
-    // The connection broke while a unit of work was open: the unit can only fail now.
-    bool m_transactionBroken = false;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

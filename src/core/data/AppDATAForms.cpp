@@ -180,7 +180,7 @@ bool TAppDB::ActionFormCreate(FormDefinition &Form, QString &Why)
     form.Key = 1; // chosen below; a valid placeholder for the checks
     if (!EventFormAccepted(form, Why))
         return false;
-    RetryOnDuplicateKey(
+    m_session.RetryOnDuplicateKey(
         [&] {
             int key = EventNextKey(QStringLiteral("LUMIRREPORT"), QStringLiteral("REPORTKEY"));
             // A value table left behind by a form removed by hand must not hand its values to the new form.
@@ -220,10 +220,9 @@ bool TAppDB::BaseFormSave(const FormDefinition &Form, QString &Why)
         // The table grows first: some servers end a transaction at a change of a table's shape, and fields
         // the catalogue does not use yet harm nothing should the save below fail.
         if (form.Columns > have) {
-            if (!ServerActive())
-                throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-            for (const QString &s : ValueTableAddColumns(m_engine->Engine(), table, have + 1, form.Columns))
-                Send(s, {}, false, true);
+            RequireServer();
+            for (const QString &s : ValueTableAddColumns(m_session.Engine(), table, have + 1, form.Columns))
+                m_session.Send(s, {}, false, true);
         }
     }
     const bool insert = !EventSqlRun(QuerySelect(QStringLiteral("LUMIRREPORT"), QStringLiteral("REPORTKEY"),

@@ -1,7 +1,7 @@
-// The data module's report operations: the user's status rows, the reference lists, one user's sheet of a
-// form, the scope list and the consolidation reads. Statement texts are the system's usual ones; what is
-// new here is their cost: rows that the system appends go to the server in one statement each time (one
-// key read plus one multi-row insert), and lookups go through indexes instead of walks from the first row.
+// The data module's report operations on the entry side: the logged-in user's status rows, the reference
+// lists, and one user's sheet of a form (opened, completed, written back). Rows that the system appends go to
+// the server in one statement each time (one key read plus one multi-row insert), and lookups go through
+// indexes instead of walks from the first row.
 
 #include "AppDATA.h"
 #include "report/EntryCheck.h"
@@ -65,58 +65,14 @@ QList<DatasetField> ValueTableFields(int Columns)
     return f;
 }
 
-constexpr int MaxAppendAttempts = 20;
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// Sending
-
-void TAppDB::SendBulk(const std::function<QString(SqlEngine)> &Build)
-{
-    if (!ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
-    const QString canonical = Build(SqlEngine::SqlServer);
-    const SqlEngine engine = m_engine->Engine();
-    if (engine == SqlEngine::SqlServer) {
-        Send(canonical, {}, false, true);
-        return;
-    }
-    const QString own = Build(engine);
-    if (m_trace)
-        m_trace(canonical, own);
-    auto trace = std::move(m_trace);
-    m_trace = nullptr; // traced above with both texts
-    try {
-        Send(own, {}, false, true);
-    } catch (...) {
-        m_trace = std::move(trace);
-        throw;
-    }
-    m_trace = std::move(trace);
-}
-
-void TAppDB::RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh)
-{
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Append();
-            return;
-        } catch (const DataError &e) {
-            if (e.ErrorKind() != DataError::Kind::DuplicateKey || attempt >= MaxAppendAttempts)
-                throw;
-        }
-        ++m_appendRetries;
-        Refresh();
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Status of the logged-in user's reports
 
 bool TAppDB::ActionUserStatus()
 {
-    const OperationScope operation(*this, "ActionUserStatus");
+    const OperationScope operation(m_session, "ActionUserStatus");
     if (!ServerActive())
         return false;
     const QString s =
@@ -140,7 +96,7 @@ bool TAppDB::EventStatusFill()
     const QString user = m_core.AppUser().UserKey();
     QDateTime created;
 
-    RetryOnDuplicateKey(
+    m_session.RetryOnDuplicateKey(
         [&] {
             QSet<int> have;
             for (int r = 0; r < m_status.RecordCount(); ++r)
@@ -182,7 +138,7 @@ bool TAppDB::EventStatusFill()
 
 bool TAppDB::BaseReportStatus(int ValueReport, int ValueOk)
 {
-    const OperationScope operation(*this, "BaseReportStatus");
+    const OperationScope operation(m_session, "BaseReportStatus");
     const QString s = QueryUpdate(QStringLiteral("LUMIRSTATUS"), QStringLiteral("REPORTVALID = ") + Num(ValueOk),
                                   QStringLiteral("USERKEY = '") + SqlEscape(m_core.AppUser().UserKey()) +
                                       QStringLiteral("' and REPORTKEY =") + Num(ValueReport) +
@@ -284,7 +240,7 @@ bool TAppDB::ActionBaseOrganization()
 
 bool TAppDB::BaseReportOpen(const ReportInfo &ValueReport, const QString &ValueUser)
 {
-    const OperationScope operation(*this, "BaseReportOpen");
+    const OperationScope operation(m_session, "BaseReportOpen");
     return EventReportOpen(ValueReport, ValueUser, true);
 }
 
@@ -419,7 +375,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
                                 QStringLiteral("REAGIONSA"), QStringLiteral("REAGIONSS"), QStringLiteral("REAGIONSH")};
     const QString user = m_core.AppUser().UserKey();
     const int numField = m_sheet.FieldIndex(QStringLiteral("TITLENUM"));
-    RetryOnDuplicateKey(
+    m_session.RetryOnDuplicateKey(
         [&] {
             QSet<int> have;
             for (int r = 0; r < m_sheet.RecordCount(); ++r)
@@ -452,7 +408,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
 
 int TAppDB::BaseSheetWrite()
 {
-    const OperationScope operation(*this, "BaseSheetWrite");
+    const OperationScope operation(m_session, "BaseSheetWrite");
     if (!m_sheet.Active() || !m_sheet.Modified())
         return 0;
     SheetRows rows;
@@ -485,7 +441,7 @@ int TAppDB::BaseSheetWrite()
 
 int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values)
 {
-    const OperationScope operation(*this, "BaseSheetSave");
+    const OperationScope operation(m_session, "BaseSheetSave");
     if (Values.Rows() != ValueReport.Row() || Values.Columns() != ValueReport.Column())
         throw DataError(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
     // The values need not be read: the save replaces every one of them. What is read is where each row
@@ -545,18 +501,9 @@ void TAppDB::EventSheetStore(const QString &Table, const SheetRows &Rows)
         for (const QVariant &v : row)
             RequireFinite(v);
     // Where the engine's client binds arrays, the rows go as binary values in one execution.
-    if (!ServerActive())
-        throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString()));
+    RequireServer();
     qint64 found = 0;
-    RequireUnitIntact();
-    bool bulk = false;
-    try {
-        bulk = m_engine->BulkStore(Table, QStringLiteral("SHEETKEY"), Rows, found);
-    } catch (const DataError &e) {
-        NoteFailure(e.ErrorKind());
-        throw Failure(e, e.Statement());
-    }
-    if (bulk) {
+    if (m_session.BulkStore(Table, QStringLiteral("SHEETKEY"), Rows, found)) {
         if (found < Rows.Size())
             throw DataError(DataError::Kind::Statement,
                             QStringLiteral("Хадгалах мөрийн зарим нь өгөгдлийн санд "
@@ -576,245 +523,6 @@ void TAppDB::EventSheetStore(const QString &Table, const SheetRows &Rows)
         });
     if (transaction)
         transaction->Commit();
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Value fields between rows
-
-namespace {
-double FieldValue(const Dataset &D, const QString &Field) { return D.IsNull(Field) ? 0.0 : D.AsFloat(Field); }
-
-// Puts Target's row into edit mode, runs Change for every value field (unless the row numbers differ when
-// Matching is asked for) and posts the row in either case.
-template <typename Fn> bool ChangeColumns(Dataset &Source, Dataset &Target, int ColumnSize, bool Matching, Fn Change)
-{
-    Target.Edit();
-    bool same = true;
-    if (Matching)
-        same = Target.AsInteger(QStringLiteral("TITLENUM")) == Source.AsInteger(QStringLiteral("TITLENUM"));
-    if (same)
-        for (int c = 1; c <= ColumnSize; ++c) {
-            const QString f = ColumnFieldName(c);
-            Change(f, FieldValue(Source, f), FieldValue(Target, f));
-        }
-    Target.Post();
-    return same;
-}
-} // namespace
-
-bool TAppDB::BaseColumCopy(Dataset &Source, Dataset &Target, int ColumnSize)
-{
-    return ChangeColumns(Source, Target, ColumnSize, true,
-                         [&](const QString &f, double s, double) { Target.SetValue(f, s); });
-}
-
-bool TAppDB::BaseColumAdd(Dataset &Source, Dataset &Target, int ColumnSize)
-{
-    return ChangeColumns(Source, Target, ColumnSize, true,
-                         [&](const QString &f, double s, double t) { Target.SetValue(f, t + s); });
-}
-
-bool TAppDB::BaseColumAddTo(Dataset &Source, Dataset &Target, int ColumnSize)
-{
-    ChangeColumns(Source, Target, ColumnSize, false, [&](const QString &f, double s, double t) {
-        if (s > 0)
-            Target.SetValue(f, t + s);
-    });
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Scope list
-
-bool TAppDB::EventClientClear()
-{
-    m_client.Open();
-    m_client.Load(m_client.Fields(), {});
-    m_clientIndex.clear();
-    return m_client.Active();
-}
-
-bool TAppDB::MemReadClients(const QString &Statement, int ValueID, bool First)
-{
-    if (EventClientClear() && ServerActive()) {
-        if (EventSqlRun(Statement, true)) {
-            QList<QVariantList> rows;
-            rows.reserve(m_queryView.RecordCount());
-            const int key = m_queryView.FieldIndex(QStringLiteral("USERKEY"));
-            const int addr = m_queryView.FieldIndex(QStringLiteral("USERADDR"));
-            const int type = m_queryView.FieldIndex(QStringLiteral("REGIONSH"));
-            for (int r = 0; r < m_queryView.RecordCount(); ++r)
-                rows.push_back({m_queryView.ValueAt(r, key).toString(), m_queryView.ValueAt(r, addr).toString(),
-                                QVariant::fromValue<short>(short(m_queryView.ValueAt(r, type).toInt())),
-                                QVariant::fromValue<short>(0)});
-            m_client.AppendStored(rows);
-            IndexClients();
-        }
-        EventClientStatus(ValueID);
-    }
-    if (First)
-        m_client.First();
-    return m_client.Active();
-}
-
-void TAppDB::IndexClients()
-{
-    m_clientIndex.clear();
-    const int key = m_client.FieldIndex(QStringLiteral("USERKEY"));
-    for (int r = m_client.RecordCount() - 1; r >= 0; --r) // the first row of a key wins
-        m_clientIndex.insert(m_client.ValueAt(r, key).toString(), r + 1);
-}
-
-bool TAppDB::MemReadClientNames(int ValueID)
-{
-    const OperationScope operation(*this, "MemReadClientNames");
-    // The condition is on the user table, which spells its region columns REGIONSA and REGIONSS.
-    QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0"));
-    where.replace(QStringLiteral("REAGIONSA="), QStringLiteral("REGIONSA="));
-    where.replace(QStringLiteral("REAGIONSS="), QStringLiteral("REGIONSS="));
-    return MemReadClients(QuerySelect(QStringLiteral("LUMIRUSER"), QString(), where,
-                                      QStringLiteral("REGIONSA, REGIONSS, REGIONSH, USERNAME collate ") +
-                                          CanonicalNameCollation()),
-                          ValueID, false);
-}
-
-bool TAppDB::MemReadClientOwner(int ValueID)
-{
-    const OperationScope operation(*this, "MemReadClientOwner");
-    return MemReadClients(QuerySelect(QStringLiteral("LUMIRUSER"), QString(),
-                                      QStringLiteral("USEROWNER like '") + SqlEscape(m_core.AppUser().UserKey()) +
-                                          QStringLiteral("'"),
-                                      QStringLiteral("REGIONSA, REGIONSS, REGIONSH, REGIONSD, USERNAME collate ") +
-                                          CanonicalNameCollation()),
-                          ValueID, true);
-}
-
-bool TAppDB::EventClientStatus(int ValueID)
-{
-    if (!ServerActive() || m_queryView.IsEmpty())
-        return true;
-    if (!EventSqlRun(QuerySelect(QStringLiteral("LUMIRSTATUS"), QString(),
-                                 QStringLiteral("REPORTKEY=") + Num(ValueID) + QStringLiteral(" and REPORTYEAR=") +
-                                     Num(VolYear),
-                                 QString()),
-                     true))
-        return true;
-    const int key = m_queryView.FieldIndex(QStringLiteral("USERKEY"));
-    const int valid = m_queryView.FieldIndex(QStringLiteral("REPORTVALID"));
-    for (int r = 0; r < m_queryView.RecordCount(); ++r) {
-        const int v = m_queryView.ValueAt(r, valid).toInt();
-        if (v > 0)
-            EventClientValid(m_queryView.ValueAt(r, key).toString(), v);
-    }
-    return true;
-}
-
-bool TAppDB::EventClientValid(const QString &Key, int Valid)
-{
-    const int recNo = m_clientIndex.value(Key, 0);
-    if (recNo == 0)
-        return false;
-    m_client.SetRecNo(recNo);
-    m_client.Edit();
-    m_client.SetValue(QStringLiteral("VALID"), Valid);
-    m_client.Post();
-    return true;
-}
-
-bool TAppDB::ActionReadUser(const QString &ValueKey)
-{
-    const int recNo = m_clientIndex.value(ValueKey, 0);
-    if (recNo == 0) {
-        m_client.Last();
-        m_client.Next(); // at the end, as a walk that found nothing leaves it
-        return false;
-    }
-    m_client.SetRecNo(recNo);
-    return m_client.AsInteger(QStringLiteral("VALID")) == 1;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Consolidation reads. Only the working year's rows are read, so a second year's data is never added into
-// the first.
-
-bool TAppDB::ActionReadReport(int ValueReport)
-{
-    if (!ServerActive())
-        return false;
-    return EventSqlRun(QuerySelect(ValueTableName(ValueReport), QString(),
-                                   m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear)),
-                                   QStringLiteral("USERKEY, TITLENUM")),
-                       true);
-}
-
-bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const StreamVisit &Visit, qint64 *RowCount,
-                                  bool ByUnit)
-{
-    const OperationScope operation(*this, "ActionReadReportRows");
-    const QString table = ValueTableName(ValueReport);
-    if (!ServerActive() || !TableFind(table))
-        return false;
-    const QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear));
-    if (RowCount) {
-        *RowCount = 0;
-        if (EventSqlRun(QuerySelect(table, QStringLiteral("count(*) as ROWSIZE"), where, QString()), true) &&
-            !m_queryView.IsEmpty())
-            *RowCount = m_queryView.AsInteger(QStringLiteral("ROWSIZE"));
-    }
-    QString fields = QStringLiteral("USERKEY, TITLENUM, REAGIONSA, REAGIONSS");
-    for (int c = 1; c <= ValueColumn; ++c)
-        fields += QStringLiteral(", ") + ColumnFieldName(c);
-    SendStream(QuerySelect(table, fields, where, ByUnit ? QStringLiteral("USERKEY, TITLENUM") : QString()), Visit);
-    return true;
-}
-
-bool TAppDB::ActionReadSum(int ValueRep, int ValueCol)
-{
-    if (!ServerActive())
-        return false;
-    return EventSqlRun(QStringLiteral("select TITLENUM,") + ColumnSumList(ValueCol) + QStringLiteral(" from ") +
-                           ValueTableName(ValueRep) + QStringLiteral(" where REPORTYEAR=") + Num(VolYear) +
-                           QStringLiteral(" group by TITLENUM order by TITLENUM"),
-                       true);
-}
-
-bool TAppDB::ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &Users)
-{
-    const OperationScope operation(*this, "ActionReadSumOf");
-    const QString table = ValueTableName(ValueRep);
-    if (Users.isEmpty() || !ServerActive() || !TableFind(table))
-        return false;
-    QString keys;
-    keys.reserve(Users.size() * 16);
-    for (const QString &u : Users)
-        keys += (keys.isEmpty() ? QStringLiteral("'") : QStringLiteral(",'")) + SqlEscape(u) + QLatin1Char('\'');
-    return EventSqlRun(QStringLiteral("select TITLENUM,") + ColumnSumList(ValueCol) + QStringLiteral(" from ") + table +
-                           QStringLiteral(" where ") +
-                           m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear) +
-                                               QStringLiteral(" and USERKEY in (") + keys + QLatin1Char(')')) +
-                           QStringLiteral(" group by TITLENUM order by TITLENUM"),
-                       true);
-}
-
-bool TAppDB::ActionReadColumn(int ValueRep, int ValueCol)
-{
-    if (!ServerActive())
-        return false;
-    return EventSqlRun(QStringLiteral("select REAGIONSA, TITLENUM,") + ColumnSumField(ValueCol) +
-                           QStringLiteral(" from ") + ValueTableName(ValueRep) + QStringLiteral(" where REPORTYEAR=") +
-                           Num(VolYear) + QStringLiteral(" group by REAGIONSA, TITLENUM order by REAGIONSA, TITLENUM"),
-                       true);
-}
-
-bool TAppDB::ActionReadArea(int ValueRep, int ValueCol, int ValueRow)
-{
-    if (!ServerActive())
-        return false;
-    return EventSqlRun(QStringLiteral("select REAGIONSA,") + ColumnSumList(ValueCol) + QStringLiteral(" from ") +
-                           ValueTableName(ValueRep) + QStringLiteral(" where TITLENUM = ") + Num(ValueRow) +
-                           QStringLiteral(" and REPORTYEAR=") + Num(VolYear) +
-                           QStringLiteral(" group by REAGIONSA order by REAGIONSA "),
-                       true);
 }
 
 } // namespace lumir

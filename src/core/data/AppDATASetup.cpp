@@ -1,0 +1,63 @@
+// The data module's set-up of a database: the fixed tables and their unique indexes, made where missing, and
+// the doubled login names that keep an index from being made.
+
+#include "AppDATA.h"
+
+#include "Schema.h"
+
+#include <QSqlQuery>
+
+namespace lumir {
+
+bool TAppDB::EventIndexFind(const QString &Table, const QString &Index)
+{
+    if (!ServerActive())
+        return false;
+    auto q = m_session.Send(IndexFindStatement(m_session.Engine(), Table, Index), {}, true, true);
+    return q->next();
+}
+
+QStringList TAppDB::CreateFixedTables()
+{
+    const OperationScope operation(m_session, "CreateFixedTables");
+    m_session.CreateDatabase(m_core.AppServer().ServerInfo());
+    if (!ServerActive())
+        return {};
+    QStringList created = m_session.TakeCreatedTables();
+    for (const TableDef &t : FixedTables()) {
+        if (TableFind(t.Name)) {
+            for (int i = 0; i < t.UniqueIndexes.size(); ++i) {
+                if (EventIndexFind(t.Name, UniqueIndexName(t, i)))
+                    continue;
+                try {
+                    m_session.Send(UniqueIndexStatement(t, i), {}, false, true);
+                } catch (const DataError &e) {
+                    // Rows that break the index (doubled login names) stay; set-up reports them.
+                    if (e.ErrorKind() != DataError::Kind::DuplicateKey)
+                        throw;
+                }
+            }
+            continue;
+        }
+        for (const QString &s : CreateTableStatements(t, m_session.Dialect()))
+            m_session.Send(s, {}, false, true);
+        m_knownTables.insert(t.Name);
+        created << t.Name;
+    }
+    return created;
+}
+
+QStringList TAppDB::UserNameDuplicates()
+{
+    if (!TableFind(QStringLiteral("LUMIRUSER")))
+        return {};
+    QStringList names;
+    if (EventSqlRun(QStringLiteral("select USERNAME from LUMIRUSER group by USERNAME having count(*) > 1 order by "
+                                   "USERNAME"),
+                    true))
+        for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
+            names << m_queryView.AsString(QStringLiteral("USERNAME"));
+    return names;
+}
+
+} // namespace lumir

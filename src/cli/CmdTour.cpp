@@ -57,13 +57,11 @@ void CheckStoredReport(TAppDB &Db, const ReportInfo &Form, QTextStream &Out)
         return;
     }
     EntryCheck check;
-    try {
-        check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
-    } catch (const EntryCheckError &e) {
-        Out << "  " << e.Message() << "\n";
-    }
-    const QStringList lines = check.ErrorTexts();
-    if (lines.isEmpty())
+    const EntryCheckResult result = check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
+    if (result.Failure)
+        Out << "  " << result.Failure->Message << "\n";
+    const QStringList lines = result.Texts();
+    if (result.Correct())
         Out << QStringLiteral("  Алдаагүй.\n");
     for (const QString &l : lines)
         Out << "    " << l << "\n";

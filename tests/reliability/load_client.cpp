@@ -108,7 +108,8 @@ int main(int argc, char *argv[])
                     return false;
                 }
                 EntryCheck check;
-                return check.CheckEntryValues(back->Values, back->ColumnFormulas, back->RowFormulas) == saved.Correct;
+                return check.CheckEntryValues(back->Values, back->ColumnFormulas, back->RowFormulas).Correct() ==
+                       saved.Correct;
             });
             op(QStringLiteral("consolidate"), [&] {
                 if (!stat.MemReadClientNames(f.Key))

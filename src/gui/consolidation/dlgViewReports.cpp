@@ -132,16 +132,11 @@ void TWindowViewer::ActionCheck()
     if (!report)
         return;
     EntryCheck check;
-    QString failure;
-    try {
-        check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
-    } catch (const EntryCheckError &e) {
-        failure = e.Message();
-    }
-    const QStringList lines = check.ErrorTexts();
+    const EntryCheckResult result = check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
+    const QStringList lines = result.Texts();
     ListError->addItems(lines);
-    if (!failure.isEmpty())
-        ListError->addItem(failure);
+    if (result.Failure)
+        ListError->addItem(result.Failure->Message);
     ListError->setVisible(ListError->count() > 0);
     LabelCheck->setText(ListError->count() == 0 ? QStringLiteral("Алдаагүй.")
                                                 : QStringLiteral("Алдаа: ") + QString::number(lines.size()));

@@ -112,9 +112,11 @@ int main(int argc, char *argv[])
                        saved.Correct;
             });
             op(QStringLiteral("consolidate"), [&] {
-                if (!stat.MemReadClientNames(f.Key))
+                ReportScope scope = ReadReportScope(stat, f.Key);
+                if (!scope.Listed)
                     return false;
-                Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0));
+                Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
+                                   std::move(scope));
                 return calc.RunConsolidated() == Consolidation::Outcome::Done;
             });
         }

@@ -3,6 +3,7 @@
 #include "ValueColumns.h"
 
 #include "consolidation/Consolidation.h"
+#include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "data/StoredReport.h"
@@ -78,13 +79,10 @@ bool TWindowViewer::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QC
     LabelCheck->clear();
     ListError->clear();
     ListError->hide();
-    const bool listed = Data.Core().LoginAimag != 0 ? Data.MemReadClientOwner(VolRepForm.Key())
-                                                    : Data.MemReadClientNames(VolRepForm.Key());
-    if (!listed)
+    // The grid shows the units as the data module lists them; a double click reads the unit under its cursor.
+    if (!ReadReportScope(Data, VolRepForm.Key()).Listed)
         return false;
-    Dataset &clients = Data.TViewClient();
-    clients.First();
-    GridOrgName->Bind(&clients);
+    GridOrgName->Bind(&Data.TViewClient());
     const int result = ShowModal();
     GridOrgName->Unbind();
     GridReport->setModel(nullptr);

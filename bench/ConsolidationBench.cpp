@@ -127,10 +127,10 @@ public:
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        m_db.MemReadClientNames(1);
+        ReportScope scope = ReadReportScope(m_db, 1);
         ScopeMs = std::min(ScopeMs, double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        Consolidation calc(m_db, m_form, CalcChoice::Clamped(m_form, 1, 0, 0, 0));
+        Consolidation calc(m_db, m_form, CalcChoice::Clamped(m_form, 1, 0, 0, 0), std::move(scope));
         calc.RunConsolidated();
         M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
         M.peak = std::max(M.peak, PeakMb());

@@ -334,7 +334,7 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     const std::vector<FormulaTitle> columns = ReadFormulaTitles(db, FormKey, 1), rows = ReadFormulaTitles(db, FormKey, 2);
     const double coreMs = BestTimed([&] {
         EntryCheck check;
-        check.CheckEntryValues(window->Values(), columns, rows);
+        static_cast<void>(check.CheckEntryValues(window->Values(), columns, rows));
     });
     Ratio("check", BestTimed([&] { window->ActionCheckEntryData(); }), coreMs, "core check", 1.3);
 
@@ -358,7 +358,7 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
                     if (stored.Cell(r, c) != window->Values().Cell(r, c))
                         throw std::runtime_error("the stored values are not the ones saved");
             EntryCheck check;
-            if (check.CheckEntryValues(stored, columns, rows) != Correct)
+            if (check.CheckEntryValues(stored, columns, rows).Correct() != Correct)
                 throw std::runtime_error("the values were meant to be checked otherwise");
             return ms;
         });

@@ -194,9 +194,10 @@ struct LargestForm {
         check.SetExpressionHook([this](std::u16string_view e) {
             Expressions.push_back(QString::fromUtf16(e.data(), qsizetype(e.size())));
         });
-        if (!check.CheckEntryValues(Grid, Columns, Rows)) {
+        const EntryCheckResult result = check.CheckEntryValues(Grid, Columns, Rows);
+        if (!result.Correct()) {
             std::fprintf(stderr, "The benchmark form does not agree with its formulas: %s\n",
-                         check.ErrorTexts().first().toStdString().c_str());
+                         (result.Failure ? result.Failure->Message : result.Texts().first()).toStdString().c_str());
             std::exit(1);
         }
     }

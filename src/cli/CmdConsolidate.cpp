@@ -31,9 +31,9 @@ bool FindForm(TAppDB &Db, int Key, ReportInfo &Form, QTextStream &Err)
     return false;
 }
 
-// Logs in, checks that the user may consolidate, finds the form and fills the scope list: the shared
+// Logs in, checks that the user may consolidate, finds the form and reads the user's scope: the shared
 // start of both commands. Returns 0 when all went well, else the exit status.
-int OpenScope(CliDatabase &Cli, const Arguments &Args, ReportInfo &Form, QTextStream &Err)
+int OpenScope(CliDatabase &Cli, const Arguments &Args, ReportInfo &Form, ReportScope &Scope, QTextStream &Err)
 {
     int key = 0;
     if (!IntOption(Args, QStringLiteral("--form"), 1, key, Err))
@@ -53,8 +53,8 @@ int OpenScope(CliDatabase &Cli, const Arguments &Args, ReportInfo &Form, QTextSt
     }
     if (!FindForm(db, key, Form, Err))
         return 2;
-    const bool listed = core.LoginAimag != 0 ? db.MemReadClientOwner(key) : db.MemReadClientNames(key);
-    if (!listed) {
+    Scope = ReadReportScope(db, key);
+    if (!Scope.Listed) {
         Err << QStringLiteral("Нэгжүүдийн жагсаалтыг уншиж чадсангүй.\n");
         return 2;
     }
@@ -100,15 +100,13 @@ int CmdStatus(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
     return WithDatabase(Args, Err, [&](CliDatabase &Cli) {
         ReportInfo form;
-        if (const int failed = OpenScope(Cli, Args, form, Err))
+        ReportScope scope;
+        if (const int failed = OpenScope(Cli, Args, form, scope, Err))
             return failed;
-        Dataset &clients = Cli.Db().TViewClient();
         Out << form.Title() << "\n";
-        for (clients.First(); !clients.Eof(); clients.Next())
-            Out << clients.AsString(QStringLiteral("USERKEY")) << "\t"
-                << StatusText(clients.AsInteger(QStringLiteral("VALID"))) << "\t"
-                << clients.AsString(QStringLiteral("USERORG")) << "\n";
-        Out << ScopeCountTexts(CountScope(clients)).join(QStringLiteral(", ")) << "\n";
+        for (const ScopeUnit &u : scope.Units)
+            Out << u.Key << "\t" << StatusText(u.Valid) << "\t" << u.Name << "\n";
+        Out << ScopeCountTexts(CountScope(scope)).join(QStringLiteral(", ")) << "\n";
         return 0;
     });
 }
@@ -140,12 +138,14 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 
     return WithDatabase(Args, Err, [&](CliDatabase &Cli) {
         ReportInfo form;
-        if (const int failed = OpenScope(Cli, Args, form, Err))
+        ReportScope scope;
+        if (const int failed = OpenScope(Cli, Args, form, scope, Err))
             return failed;
         TAppDB &db = Cli.Db();
-        const ScopeCounts counts = CountScope(db.TViewClient());
+        const ScopeCounts counts = CountScope(scope);
         Consolidation calc(db, form,
-                           CalcChoice::Clamped(form, type, type == CalcWholeTotal ? CalcNoStyle : style, look, filter));
+                           CalcChoice::Clamped(form, type, type == CalcWholeTotal ? CalcNoStyle : style, look, filter),
+                           std::move(scope));
         // A progress line for a person watching; nothing when standard error goes to a file or a pipe.
         if (isatty(fileno(stderr)))
             calc.SetProgress([&](qint64 Done, qint64 Total) {

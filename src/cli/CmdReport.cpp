@@ -69,20 +69,14 @@ int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Args, 1, QStringLiteral("Хэрэглэх нь: lumir-cli check --database DSN --user НЭР --form ДУГААР\n"), Err,
         [&](TAppDB &, const StoredReport &Report) {
             EntryCheck check;
-            QString failure;
-            try {
+            const EntryCheckResult result =
                 check.CheckEntryValues(Report.Values, Report.ColumnFormulas, Report.RowFormulas);
-            } catch (const EntryCheckError &e) {
-                failure = e.Message();
-            }
-            for (const QString &line : check.ErrorTexts())
+            for (const QString &line : result.Texts())
                 Out << line << "\n";
-            if (!failure.isEmpty()) {
-                // The form's formula could not be applied: the report is not known to be correct.
-                Err << failure << "\n";
-                return 1;
-            }
-            return check.Errors().empty() ? 0 : 1;
+            // A formula that could not be applied leaves the report not known to be correct.
+            if (result.Failure)
+                Err << result.Failure->Message << "\n";
+            return result.Correct() ? 0 : 1;
         });
 }
 
@@ -127,25 +121,22 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                        .arg(found.Filled)
                        .arg(values.Rows() * values.Columns());
             QStringList lines;
-            QString failure;
+            std::optional<EntryCheckFailure> failure;
             if (dryRun) {
                 EntryCheck check;
-                try {
-                    check.CheckEntryValues(values, Report.ColumnFormulas, Report.RowFormulas);
-                } catch (const EntryCheckError &e) {
-                    failure = e.Message();
-                }
-                lines = check.ErrorTexts();
+                EntryCheckResult result = check.CheckEntryValues(values, Report.ColumnFormulas, Report.RowFormulas);
+                lines = result.Texts();
+                failure = std::move(result.Failure);
             } else {
-                const SaveOutcome outcome = SaveReport(Db, Report.Info, values);
-                lines = outcome.Lines;
-                failure = outcome.CheckFailure;
+                SaveOutcome outcome = SaveReport(Db, Report.Info, values);
+                lines = std::move(outcome.Lines);
+                failure = std::move(outcome.CheckFailure);
             }
             for (const QString &line : lines)
                 Out << line << "\n";
-            if (!failure.isEmpty())
-                Err << failure << "\n";
-            const bool correct = lines.isEmpty() && failure.isEmpty();
+            if (failure)
+                Err << failure->Message << "\n";
+            const bool correct = lines.isEmpty() && !failure;
             if (dryRun)
                 Out << (correct ? QStringLiteral("Алдаагүй. ") : QStringLiteral("Алдаатай. "))
                     << QStringLiteral("Туршилт: юу ч хадгалсангүй.\n");

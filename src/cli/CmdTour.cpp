@@ -4,6 +4,7 @@
 #include "CliDatabase.h"
 
 #include "app/AppCore.h"
+#include "consolidation/ReportScope.h"
 #include "data/DemoData.h"
 #include "data/StoredReport.h"
 #include "foundation/NolCore.h"
@@ -57,13 +58,11 @@ void CheckStoredReport(TAppDB &Db, const ReportInfo &Form, QTextStream &Out)
         return;
     }
     EntryCheck check;
-    try {
-        check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
-    } catch (const EntryCheckError &e) {
-        Out << "  " << e.Message() << "\n";
-    }
-    const QStringList lines = check.ErrorTexts();
-    if (lines.isEmpty())
+    const EntryCheckResult result = check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
+    if (result.Failure)
+        Out << "  " << result.Failure->Message << "\n";
+    const QStringList lines = result.Texts();
+    if (result.Correct())
         Out << QStringLiteral("  Алдаагүй.\n");
     for (const QString &l : lines)
         Out << "    " << l << "\n";
@@ -123,12 +122,10 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                     continue;
                 const int key = forms.AsInteger(QStringLiteral("REPORTKEY"));
                 const QString name = forms.AsString(QStringLiteral("REPORTNAME"));
-                const bool listed = core.LoginAimag > 0 ? db.MemReadClientOwner(key) : db.MemReadClientNames(key);
+                const ReportScope scope = ReadReportScope(db, key);
                 int counts[3] = {0, 0, 0};
-                Dataset &clients = db.TViewClient();
-                if (listed)
-                    for (clients.First(); !clients.Eof(); clients.Next())
-                        ++counts[RangeLimit(clients.AsInteger(QStringLiteral("VALID")), 0, 2)];
+                for (const ScopeUnit &u : scope.Units)
+                    ++counts[RangeLimit(u.Valid, 0, 2)];
                 Out << "    " << name << QStringLiteral(": зөв ") << counts[1] << QStringLiteral(", алдаатай ")
                     << counts[2] << QStringLiteral(", ирээгүй ") << counts[0] << "\n";
                 break; // one form is enough for the tour

@@ -58,8 +58,9 @@ protected:
         Dataset &forms = db.TviewReport();
         EXPECT_TRUE(forms.Locate(QStringLiteral("REPORTKEY"), 1));
         const ReportInfo form = db.Sheet();
-        EXPECT_TRUE(core.LoginAimag != 0 ? db.MemReadClientOwner(1) : db.MemReadClientNames(1));
-        Consolidation calc(db, form, CalcChoice::Clamped(form, Type, Style, Look, Filter));
+        ReportScope scope = ReadReportScope(db, 1);
+        EXPECT_TRUE(scope.Listed);
+        Consolidation calc(db, form, CalcChoice::Clamped(form, Type, Style, Look, Filter), std::move(scope));
         Summary ? calc.RunSummary() : calc.RunConsolidated();
         return calc.Result().Csv();
     }

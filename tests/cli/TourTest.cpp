@@ -1,6 +1,8 @@
 // lumir-cli tour on the demo database, run as a user runs it.
 #include "CliProcess.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,42 @@ TEST_F(Tour, UnitFormsCheckAndStatisticianCounts)
     EXPECT_EQ(lines.value(statistician + 2),
               QStringLiteral("    Эмнэлгийн ор, хэвтэн эмчлүүлэгч: зөв 4, алдаатай 1, ирээгүй 1"))
         << out.toStdString();
+}
+
+TEST_F(Tour, AFormulaThatCannotBeAppliedIsNeverReportedAsCorrect)
+{
+    QString out;
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("demo")}, out), 0)
+        << out.toStdString();
+    // A formula on column 0 of the report the tour checks: the check fails on it before any line is found.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tour-formula"));
+        db.setDatabaseName(dsn.mid(5));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("insert into LUMIRTITLE (REPORTKEY, TITLETYPE, TITLENUM, TITLESTR, TITLEFRML) "
+                                  "values (2, 1, 0, 'x', '1')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tour-formula"));
+    const QString failure = QStringLiteral("0-р баганын томъёо (1): маягтад 0-р багана байхгүй, маягт 12 баганатай.");
+
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("tour")}, out), 0) << out.toStdString();
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const qsizetype check = lines.indexOf(QStringLiteral("2. Хадгалсан тайланг шалгалаа: Өвчлөлийн тайлан (ӨҮ-2)"));
+    ASSERT_GE(check, 0) << out.toStdString();
+    EXPECT_EQ(lines.value(check + 1), QStringLiteral("  ") + failure);
+    EXPECT_TRUE(lines.value(check + 2).startsWith(QStringLiteral("3. "))) << out.toStdString();
+
+    // The check command prints no line, gives the reason on standard error and exits as for a wrong report.
+    const lumir::test::CliResult r =
+        lumir::test::RunCli(home,
+                            {QStringLiteral("--database"), dsn, QStringLiteral("check"),
+                             QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=2")},
+                            QStringLiteral("Demo-2021"));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err, failure + QLatin1Char('\n'));
 }
 
 TEST_F(Tour, WithoutDemoDataSaysSoAndFails)

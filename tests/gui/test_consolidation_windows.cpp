@@ -219,7 +219,8 @@ void ConsolidationWindowTests::aCancelledRunShowsNothing()
 {
     LogIn(QStringLiteral("uls"));
     TAppDB &db = m_program->Data();
-    QVERIFY(db.MemReadClientNames(1));
+    ReportScope scope = ReadReportScope(db, 1);
+    QVERIFY(scope.Listed);
     ReportInfo form;
     form.SetKey(1);
     form.SetTitle(QStringLiteral("form"));
@@ -229,6 +230,7 @@ void ConsolidationWindowTests::aCancelledRunShowsNothing()
     TTotalReportWin w(db, m_program->Forms());
     w.SetRInfo(form);
     w.SetRType(1);
+    w.SetScope(std::move(scope));
     w.SetRError({QStringLiteral("x -> y")});
     // The cancel button is pressed as soon as the bar first lets events through.
     QTimer::singleShot(0, &w, [&] { w.findChild<QPushButton *>(QStringLiteral("BttnCancel"))->click(); });

@@ -864,8 +864,9 @@ void MainWindowTests::catalogueNewForm()
     for (Dataset &t = data.TviewTitle(); !t.Eof(); t.Next())
         columnFormulas.push_back({t.AsInteger(QStringLiteral("TITLENUM")), t.AsString(QStringLiteral("TITLEFRML"))});
     EntryCheck check;
-    QVERIFY(!check.CheckEntryValues(grid, columnFormulas, {}));
-    QCOMPARE(check.ErrorTexts(), QStringList{QStringLiteral("3-р багана, 2-р мөр = 0")});
+    const EntryCheckResult result = check.CheckEntryValues(grid, columnFormulas, {});
+    QVERIFY(!result.Correct());
+    QCOMPARE(result.Texts(), QStringList{QStringLiteral("3-р багана, 2-р мөр = 0")});
 
     // Without permission 9 the catalogue is only a list to choose from.
     QStringList buttons;

@@ -108,12 +108,15 @@ int main(int argc, char *argv[])
                     return false;
                 }
                 EntryCheck check;
-                return check.CheckEntryValues(back->Values, back->ColumnFormulas, back->RowFormulas) == saved.Correct;
+                return check.CheckEntryValues(back->Values, back->ColumnFormulas, back->RowFormulas).Correct() ==
+                       saved.Correct;
             });
             op(QStringLiteral("consolidate"), [&] {
-                if (!stat.MemReadClientNames(f.Key))
+                ReportScope scope = ReadReportScope(stat, f.Key);
+                if (!scope.Listed)
                     return false;
-                Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0));
+                Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
+                                   std::move(scope));
                 return calc.RunConsolidated() == Consolidation::Outcome::Done;
             });
         }

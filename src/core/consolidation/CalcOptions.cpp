@@ -1,7 +1,5 @@
 #include "CalcOptions.h"
 
-#include "data/Dataset.h"
-
 namespace lumir {
 
 QStringList OrgTypeItems()
@@ -50,32 +48,6 @@ void CalcOptions::KindChanging(int k, const TitleSource &Titles)
     VolTitles = Titles ? Titles(k == 0 ? 2 : 1) : QStringList();
     VolTitleIndex = VolTitles.isEmpty() ? -1 : 0;
     VolKind = qBound(0, k, 1);
-}
-
-ScopeCounts CountScope(Dataset &Clients)
-{
-    ScopeCounts c;
-    c.Total = Clients.RecordCount();
-    for (Clients.First(); !Clients.Eof(); Clients.Next()) {
-        const int valid = Clients.AsInteger(QStringLiteral("VALID"));
-        if (valid == 1) {
-            ++c.Entry;
-        } else if (valid == 2) {
-            ++c.Wrong;
-            c.ErrorLines << Clients.AsString(QStringLiteral("USERKEY")) + QStringLiteral(" -> ") +
-                                Clients.AsString(QStringLiteral("USERORG"));
-        }
-    }
-    Clients.First();
-    return c;
-}
-
-QStringList ScopeCountTexts(const ScopeCounts &Counts)
-{
-    return {QStringLiteral("Нийт: ") + QString::number(Counts.Total),
-            QStringLiteral("Зөв: ") + QString::number(Counts.Entry),
-            QStringLiteral("Буруу: ") + QString::number(Counts.Wrong),
-            QStringLiteral("Оруулаагүй: ") + QString::number(Counts.NoEntry())};
 }
 
 } // namespace lumir

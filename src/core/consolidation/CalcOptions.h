@@ -1,8 +1,7 @@
 #pragma once
 // The choices of a calculation over one report form, as the options dialog collects them and the
-// consolidated and summary windows receive them, and the counting of the units of the scope list by the
-// status of their report. Kept apart from the dialog so the command line and the tests make the same
-// choices and counts as the window.
+// consolidated and summary windows receive them. Kept apart from the dialog so the command line and the
+// tests make the same choices as the window.
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +9,6 @@
 
 namespace lumir {
 
-class Dataset;
 class ReportInfo;
 
 // Calculation modes (RType) and what is followed (RStyle).
@@ -59,19 +57,5 @@ private:
     int VolTitleIndex = -1;
     int VolOrgType = 0;
 };
-
-// The units of a scope list counted by status: 1 correct, 2 wrong, anything else not entered; one line
-// "USERKEY -> USERORG" per wrong report, in list order.
-struct ScopeCounts {
-    int Total = 0;
-    int Entry = 0;
-    int Wrong = 0;
-    QStringList ErrorLines;
-    int NoEntry() const { return Total - Entry - Wrong; }
-};
-ScopeCounts CountScope(Dataset &Clients);
-
-// The four counter texts of the options dialog.
-QStringList ScopeCountTexts(const ScopeCounts &Counts);
 
 } // namespace lumir

@@ -46,7 +46,8 @@ CalcChoice CalcChoice::Clamped(const ReportInfo &Form, int Type, int Style, int 
     return c;
 }
 
-Consolidation::Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice) : m_db(Db), m_choice(Choice)
+Consolidation::Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope)
+    : m_db(Db), m_choice(Choice), m_scope(std::move(Scope))
 {
     m_form.Assign(&Form);
 }
@@ -111,17 +112,12 @@ void Consolidation::FillAreaRows()
 
 void Consolidation::FillClientRows()
 {
-    Dataset &c = m_db.TViewClient();
-    if (!c.Active())
-        return;
     int kept = 0;
-    for (c.First(); !c.Eof(); c.Next()) {
-        const int type = c.AsInteger(QStringLiteral("REGIONSH"));
-        if (m_choice.Filter != 0 && type != m_choice.Filter)
+    for (const ScopeUnit &u : m_scope.Units) {
+        if (m_choice.Filter != 0 && u.OrgType != m_choice.Filter)
             continue;
-        m_result.Append(type, c.AsString(QStringLiteral("USERORG")), ++kept, c.AsString(QStringLiteral("USERKEY")));
+        m_result.Append(u.OrgType, u.Name, ++kept, u.Key);
     }
-    c.First();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -191,15 +187,10 @@ void Consolidation::SumRegions(int n, const QString &TotalTitle)
 
 bool Consolidation::WalkValueRows()
 {
-    // The units whose report counts: status 1 in the scope list (the first row of a key decides).
+    // The units whose report counts: status 1 in the scope (the first row of a key decides).
     std::unordered_map<std::string, bool> valid;
-    Dataset &clients = m_db.TViewClient();
-    if (clients.Active()) {
-        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
-        const int v = clients.FieldIndex(QStringLiteral("VALID"));
-        for (int r = 0; r < clients.RecordCount(); ++r)
-            valid.try_emplace(clients.ValueAt(r, key).toString().toStdString(), clients.ValueAt(r, v).toInt() == 1);
-    }
+    for (const ScopeUnit &u : m_scope.Units)
+        valid.try_emplace(u.Key.toStdString(), u.Valid == 1);
 
     const int columns = m_form.Column();
     const int fields = m_result.ValueFields();
@@ -280,21 +271,15 @@ bool Consolidation::WalkValueRows()
 
 bool Consolidation::ValidTotal()
 {
-    // The units whose report counts, each once, in the order of the scope list.
+    // The units whose report counts, each once, in the order of the scope.
     QStringList units;
     QSet<QString> seen;
-    Dataset &clients = m_db.TViewClient();
-    if (clients.Active()) {
-        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
-        const int v = clients.FieldIndex(QStringLiteral("VALID"));
-        for (int r = 0; r < clients.RecordCount(); ++r) {
-            const QString k = clients.ValueAt(r, key).toString();
-            if (seen.contains(k))
-                continue; // the first row of a key decides, as everywhere in the scope list
-            seen.insert(k);
-            if (clients.ValueAt(r, v).toInt() == 1)
-                units << k;
-        }
+    for (const ScopeUnit &u : m_scope.Units) {
+        if (seen.contains(u.Key))
+            continue; // the first row of a key decides, as everywhere in the scope
+        seen.insert(u.Key);
+        if (u.Valid == 1)
+            units << u.Key;
     }
     const qsizetype total = units.size();
     if (m_progress && !m_progress(0, total))

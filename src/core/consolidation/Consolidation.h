@@ -7,6 +7,7 @@
 // it; nothing here draws.
 
 #include "CalcOptions.h"
+#include "ReportScope.h"
 #include "ResultTable.h"
 #include "report/ClassReport.h"
 #include "report/GridCaption.h"
@@ -40,11 +41,12 @@ class Consolidation {
 public:
     enum class Outcome { Done, NotRun, Cancelled };
 
-    Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice);
+    // Scope: the units the consolidated report and the organisation mode add up (ReadReportScope).
+    Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope);
 
     void SetProgress(CalcProgress Progress) { m_progress = std::move(Progress); }
 
-    // The consolidated report over the scope list the data module holds (its units with status 1 only).
+    // The consolidated report over the units of the scope whose report is correct (status 1).
     // NotRun for a region or organisation mode without a followed row or column; Cancelled leaves an empty
     // table, never a half-added one.
     Outcome RunConsolidated();
@@ -89,6 +91,7 @@ private:
     TAppDB &m_db;
     ReportInfo m_form;
     CalcChoice m_choice;
+    ReportScope m_scope;
     CalcProgress m_progress;
     ResultTable m_result;
 };

@@ -1,37 +1,16 @@
 #include "Dataset.h"
 
-#include <algorithm>
-
-#include "SqlText.h"
+#include "RowFilter.h"
+#include "VariantNumber.h"
 #include "foundation/NolCore.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace lumir {
 
 namespace {
-
-bool IsNumeric(const QVariant &V)
-{
-    switch (V.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Bool: return true;
-    default: return false;
-    }
-}
 
 bool IsIntegerType(int Id)
 {
@@ -46,23 +25,6 @@ bool IsIntegerType(int Id)
     case QMetaType::ULong: return true;
     default: return false;
     }
-}
-
-// A number read from a value: numbers as they are, texts when they hold a number written with ".".
-bool ToNumber(const QVariant &V, double &Out)
-{
-    if (V.isNull())
-        return false;
-    if (IsNumeric(V)) {
-        Out = V.toDouble();
-        return true;
-    }
-    if (V.metaType().id() == QMetaType::QString || V.metaType().id() == QMetaType::QByteArray) {
-        bool ok = false;
-        Out = V.toString().trimmed().toDouble(&ok);
-        return ok;
-    }
-    return false;
 }
 
 bool SameValue(const QVariant &A, const QVariant &B)
@@ -84,253 +46,6 @@ DataError ConversionError(const QVariant &Value, const QString &Field)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// Filter: comparisons of a field with a number or a quoted text, joined with and/or/not and brackets.
-//   REPORTKEY =5 and TITLETYPE=1      REGIONSA=12 and REGIONSS>0      REPORTCOL > 0 and REPORTROW > 0
-// A null field matches no comparison except "is null".
-
-class RowFilter {
-public:
-    static std::unique_ptr<RowFilter> Parse(const QString &Text, const Dataset &Owner);
-    bool Matches(const QVariantList &Row) const { return Eval(m_root, Row); }
-
-private:
-    enum class Op { Eq, Ne, Lt, Le, Gt, Ge, IsNull, NotNull, And, Or, Not };
-    struct Node {
-        Op op;
-        int field = -1;
-        QVariant literal; // double or QString
-        int left = -1;
-        int right = -1;
-    };
-
-    struct Parser {
-        const QString &s;
-        const Dataset &owner;
-        RowFilter &out;
-        qsizetype i = 0;
-
-        [[noreturn]] void Fail() const
-        {
-            throw DataError(DataError::Kind::Usage, QStringLiteral("Шүүлтүүрийн бичиглэл буруу байна: ") + s.left(200));
-        }
-        void Skip()
-        {
-            while (i < s.size() && s.at(i).isSpace())
-                ++i;
-        }
-        QString Word()
-        {
-            Skip();
-            qsizetype j = i;
-            while (j < s.size() && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_')))
-                ++j;
-            return s.mid(i, j - i);
-        }
-        bool Keyword(const char *K)
-        {
-            const qsizetype save = i;
-            if (TextUpper(Word()) == QLatin1String(K)) {
-                i += qsizetype(qstrlen(K));
-                return true;
-            }
-            i = save;
-            return false;
-        }
-        int Add(Node n)
-        {
-            out.m_nodes.push_back(std::move(n));
-            return int(out.m_nodes.size()) - 1;
-        }
-        int Or()
-        {
-            int l = And();
-            while (Keyword("OR"))
-                l = Add({Op::Or, -1, {}, l, And()});
-            return l;
-        }
-        int And()
-        {
-            int l = Unary();
-            while (Keyword("AND"))
-                l = Add({Op::And, -1, {}, l, Unary()});
-            return l;
-        }
-        int Unary()
-        {
-            if (Keyword("NOT"))
-                return Add({Op::Not, -1, {}, Unary(), -1});
-            Skip();
-            if (i < s.size() && s.at(i) == QLatin1Char('(')) {
-                ++i;
-                const int inner = Or();
-                Skip();
-                if (i >= s.size() || s.at(i) != QLatin1Char(')'))
-                    Fail();
-                ++i;
-                return inner;
-            }
-            return Comparison();
-        }
-        int Comparison()
-        {
-            const QString name = Word();
-            const int field = owner.FieldIndex(name);
-            if (name.isEmpty() || field < 0)
-                Fail();
-            i += name.size();
-            if (Keyword("IS")) {
-                const bool negated = Keyword("NOT");
-                if (!Keyword("NULL"))
-                    Fail();
-                return Add({negated ? Op::NotNull : Op::IsNull, field, {}, -1, -1});
-            }
-            Skip();
-            Op op;
-            const auto next = [&](qsizetype k) { return i + k < s.size() ? s.at(i + k) : QChar(); };
-            if (next(0) == QLatin1Char('=')) {
-                op = Op::Eq;
-                i += 1;
-            } else if ((next(0) == QLatin1Char('<') && next(1) == QLatin1Char('>')) ||
-                       (next(0) == QLatin1Char('!') && next(1) == QLatin1Char('='))) {
-                op = Op::Ne;
-                i += 2;
-            } else if (next(0) == QLatin1Char('<')) {
-                op = next(1) == QLatin1Char('=') ? Op::Le : Op::Lt;
-                i += op == Op::Le ? 2 : 1;
-            } else if (next(0) == QLatin1Char('>')) {
-                op = next(1) == QLatin1Char('=') ? Op::Ge : Op::Gt;
-                i += op == Op::Ge ? 2 : 1;
-            } else {
-                Fail();
-            }
-            return Add({op, field, Literal(), -1, -1});
-        }
-        QVariant Literal()
-        {
-            Skip();
-            if (i < s.size() && s.at(i) == QLatin1Char('\'')) {
-                QString text;
-                ++i;
-                while (true) {
-                    if (i >= s.size())
-                        Fail();
-                    if (s.at(i) == QLatin1Char('\'')) {
-                        if (i + 1 < s.size() && s.at(i + 1) == QLatin1Char('\'')) {
-                            text += QLatin1Char('\'');
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        return text;
-                    }
-                    text += s.at(i++);
-                }
-            }
-            qsizetype j = i;
-            while (j < s.size() &&
-                   (s.at(j).isDigit() || s.at(j) == QLatin1Char('.') || s.at(j) == QLatin1Char('-') ||
-                    s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('e') || s.at(j) == QLatin1Char('E')))
-                ++j;
-            bool ok = false;
-            const double v = s.mid(i, j - i).toDouble(&ok);
-            if (!ok)
-                Fail();
-            i = j;
-            return v;
-        }
-    };
-
-    bool Eval(int n, const QVariantList &Row) const
-    {
-        const Node &node = m_nodes[size_t(n)];
-        switch (node.op) {
-        case Op::And: return Eval(node.left, Row) && Eval(node.right, Row);
-        case Op::Or: return Eval(node.left, Row) || Eval(node.right, Row);
-        case Op::Not: return !Eval(node.left, Row);
-        case Op::IsNull: return Row.at(node.field).isNull();
-        case Op::NotNull: return !Row.at(node.field).isNull();
-        default: break;
-        }
-        const QVariant &v = Row.at(node.field);
-        if (v.isNull())
-            return false;
-        int c;
-        if (node.literal.metaType().id() == QMetaType::Double) {
-            double x;
-            if (!ToNumber(v, x))
-                return false;
-            const double y = node.literal.toDouble();
-            c = x < y ? -1 : (x > y ? 1 : 0);
-        } else {
-            c = QString::compare(v.toString(), node.literal.toString(), Qt::CaseSensitive);
-        }
-        switch (node.op) {
-        case Op::Eq: return c == 0;
-        case Op::Ne: return c != 0;
-        case Op::Lt: return c < 0;
-        case Op::Le: return c <= 0;
-        case Op::Gt: return c > 0;
-        case Op::Ge: return c >= 0;
-        default: return false;
-        }
-    }
-
-    std::vector<Node> m_nodes;
-    int m_root = -1;
-};
-
-std::unique_ptr<RowFilter> RowFilter::Parse(const QString &Text, const Dataset &Owner)
-{
-    auto filter = std::make_unique<RowFilter>();
-    Parser p{Text, Owner, *filter};
-    filter->m_root = p.Or();
-    p.Skip();
-    if (p.i != Text.size())
-        p.Fail();
-    return filter;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-
-BoundStatement RowInsertStatement(const QString &Table, const QStringList &Fields, const QVariantList &Values)
-{
-    RequireSqlIdentifier(Table);
-    if (Fields.isEmpty())
-        throw DataError(DataError::Kind::Usage, QStringLiteral("Хадгалах мөрөнд утга алга байна."));
-    QStringList marks;
-    for (const QString &f : Fields) {
-        RequireSqlIdentifier(f);
-        marks << QStringLiteral("?");
-    }
-    return {QStringLiteral("insert into ") + Table + QStringLiteral(" (") + Fields.join(QStringLiteral(", ")) +
-                QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-            Values};
-}
-
-BoundStatement RowUpdateStatement(const QString &Table, const QStringList &Fields, const QVariantList &Values,
-                                  const QStringList &KeyFields, const QVariantList &KeyValues)
-{
-    RequireSqlIdentifier(Table);
-    if (Fields.isEmpty() || KeyFields.isEmpty())
-        throw DataError(DataError::Kind::Usage, QStringLiteral("Мөрийг хадгалах түлхүүр талбар алга байна."));
-    QStringList sets;
-    for (const QString &f : Fields) {
-        RequireSqlIdentifier(f);
-        sets << f + QStringLiteral(" = ?");
-    }
-    QStringList keys;
-    for (const QString &k : KeyFields) {
-        RequireSqlIdentifier(k);
-        keys << k + QStringLiteral(" = ?");
-    }
-    return {QStringLiteral("update ") + Table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
-                QStringLiteral(" where ") + keys.join(QStringLiteral(" and ")),
-            Values + KeyValues};
-}
-
-// ---------------------------------------------------------------------------------------------------------
 
 Dataset::Dataset(QString Name, QObject *Parent) : QObject(Parent), m_name(std::move(Name)) {}
 
@@ -814,10 +529,6 @@ void Dataset::ApplyFilter()
     m_bof = true;
     m_eof = m_visible.isEmpty();
 }
-
-} // namespace lumir
-
-namespace lumir {
 
 void Dataset::AppendStored(const QList<QVariantList> &Rows)
 {

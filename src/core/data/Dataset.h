@@ -7,6 +7,7 @@
 // datasets without a table, so nothing is written back for them.
 
 #include "DataError.h"
+#include "RowStatements.h"
 
 #include <QList>
 #include <QSet>
@@ -24,12 +25,6 @@ struct DatasetField {
     QMetaType Type; // an invalid type takes any value as it comes
 };
 
-// A statement with positional parameters ("?") and their values in order.
-struct BoundStatement {
-    QString Text;
-    QVariantList Values;
-};
-
 class Dataset;
 
 // What ties a dataset to its database: reading it again and writing a posted row back. The data module
@@ -42,12 +37,6 @@ public:
     // Sends one write-back statement; errors are thrown as DataError.
     virtual void Write(const BoundStatement &Statement) = 0;
 };
-
-// "insert into T (A, B) values (?, ?)" and "update T set A = ?, B = ? where K = ?" with their values.
-// Table and field names must be identifiers (DataError otherwise).
-BoundStatement RowInsertStatement(const QString &Table, const QStringList &Fields, const QVariantList &Values);
-BoundStatement RowUpdateStatement(const QString &Table, const QStringList &Fields, const QVariantList &Values,
-                                  const QStringList &KeyFields, const QVariantList &KeyValues);
 
 class RowFilter;
 

@@ -2,8 +2,8 @@
 
 #include "Dsn.h"
 #include "app/AppCore.h"
+#include "foundation/IniText.h"
 #include "foundation/NolCore.h"
-#include "foundation/NolSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -109,17 +109,10 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         const std::vector<FormulaTitle> columnFormulas = ReadFormulaTitles(Db, info.Key(), 1);
         const std::vector<FormulaTitle> rowFormulas = ReadFormulaTitles(Db, info.Key(), 2);
         const std::shared_future<SaveOutcome> checked = std::async(std::launch::async, [&] {
-            SaveOutcome o;
             EntryCheck check;
             check.SetFirstErrorOnly(Lines == SaveLines::FirstOnly);
-            try {
-                o.Correct = check.CheckEntryValues(Values, columnFormulas, rowFormulas);
-            } catch (const EntryCheckError &e) {
-                o.Correct = false;
-                o.CheckFailure = e.Message();
-            }
-            o.Lines = check.ErrorTexts();
-            return o;
+            EntryCheckResult result = check.CheckEntryValues(Values, columnFormulas, rowFormulas);
+            return SaveOutcome{result.Correct(), result.Texts(), std::move(result.Failure)};
         }).share();
 
         // A server that gives this save up to let another client's transaction through (a deadlock) has

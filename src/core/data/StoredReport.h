@@ -39,10 +39,11 @@ std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form,
 // ends at the first, which is all the stored status needs).
 enum class SaveLines : std::uint8_t { All, FirstOnly };
 
+// What a save found, reported as EntryCheckResult describes. A save that could not be done is a DataError.
 struct SaveOutcome {
     bool Correct = false; // the check found no error; the status is 1, else 2
     QStringList Lines;    // the check's error lines (with SaveLines::FirstOnly at most one)
-    QString CheckFailure; // a formula the check could not apply (then the status is 2)
+    std::optional<EntryCheckFailure> CheckFailure; // a formula the check could not apply (then the status is 2)
 };
 
 // Stores Values as the logged-in user's report of Form and its check result (status 1 or 2), all in one

@@ -41,58 +41,6 @@ public:
 
 namespace {
 
-bool SameName(const QString &a, const QString &b) { return TextUpper(a) == TextUpper(b); }
-
-// Escapes what would break the line structure of the file.
-QString EscapeValue(const QString &v)
-{
-    QString r;
-    r.reserve(v.size());
-    for (QChar c : v) {
-        switch (c.unicode()) {
-        case u'\\': r += QStringLiteral("\\\\"); break;
-        case u'\n': r += QStringLiteral("\\n"); break;
-        case u'\r': r += QStringLiteral("\\r"); break;
-        default: r += c;
-        }
-    }
-    return r;
-}
-
-QString UnescapeValue(const QString &v)
-{
-    QString r;
-    r.reserve(v.size());
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] == u'\\' && i + 1 < v.size()) {
-            const QChar n = v[++i];
-            r += n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n;
-        } else {
-            r += v[i];
-        }
-    }
-    return r;
-}
-
-// A hand-written value: quoted, or up to a " ;" comment, blanks around it dropped.
-QString ValueAsWritten(const QString &Raw)
-{
-    const QString v = Raw.trimmed();
-    // Quoted: from the first to the last double quote (at most a comment after it), so that a quoted value
-    // may itself hold quotes as well as blanks at its ends and " ;". Up to the first closing quote, a
-    // password such as "a"b would have come back as a.
-    if (v.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = v.lastIndexOf(QLatin1Char('"'));
-        const QString rest = v.mid(close + 1).trimmed();
-        if (close > 0 && (rest.isEmpty() || rest.startsWith(QLatin1Char(';'))))
-            return v.mid(1, close - 1);
-    }
-    for (qsizetype i = 1; i < v.size(); ++i)
-        if (v.at(i) == QLatin1Char(';') && v.at(i - 1).isSpace())
-            return v.left(i).trimmed();
-    return v;
-}
-
 QStringConverter::Encoding EncodingOf(NolEnumWinEncode e)
 {
     switch (e) {
@@ -103,63 +51,6 @@ QStringConverter::Encoding EncodingOf(NolEnumWinEncode e)
     }
     return QStringConverter::System;
 }
-
-} // namespace
-
-std::vector<IniSectionText> ParseIniText(const QString &Text, IniValueStyle Style)
-{
-    std::vector<IniSectionText> sections;
-    const bool written = Style == IniValueStyle::AsWritten;
-    for (QString line : Text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString trimmed = TextTrim(line);
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
-            (written && trimmed.startsWith(QLatin1Char('#'))))
-            continue;
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            sections.push_back({trimmed.mid(1, trimmed.size() - 2), {}});
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || sections.empty())
-            continue;
-        if (written)
-            sections.back().Values.emplace_back(TextTrim(line.left(eq)), ValueAsWritten(line.mid(eq + 1)));
-        else
-            sections.back().Values.emplace_back(line.left(eq), UnescapeValue(line.mid(eq + 1)));
-    }
-    return sections;
-}
-
-std::optional<QString> ReadIniText(const QString &Path, QStringConverter::Encoding Fallback, QString *Error)
-{
-    QFile in(Path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (Error)
-            *Error = in.errorString();
-        return std::nullopt;
-    }
-    const QByteArray bytes = in.readAll();
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QStringDecoder(QStringConverter::Utf8).decode(bytes.mid(3));
-    return QStringDecoder(Fallback).decode(bytes);
-}
-
-std::optional<QString> IniValue(const std::vector<IniSectionText> &Sections, const QString &Section,
-                                const QString &Name)
-{
-    for (const IniSectionText &s : Sections)
-        if (SameName(s.Name, Section))
-            for (const auto &v : s.Values)
-                if (SameName(v.first, Name))
-                    return v.second;
-    return std::nullopt;
-}
-
-namespace {
 
 // An ini file held in memory: sections and values keep the order they were first written in.
 class IniBackend final : public SettingsBackend {
@@ -174,22 +65,22 @@ public:
     {
         QStringList r;
         for (const auto &s : m_sections)
-            r << s.name;
+            r << s.Name;
         return r;
     }
     QStringList Names(const QString &Section) const override
     {
         QStringList r;
         if (const auto *s = Find(Section))
-            for (const auto &v : s->values)
+            for (const auto &v : s->Values)
                 r << v.first;
         return r;
     }
     bool Read(const QString &Section, const QString &Name, QString &Value) const override
     {
         if (const auto *s = Find(Section))
-            for (const auto &v : s->values)
-                if (SameName(v.first, Name)) {
+            for (const auto &v : s->Values)
+                if (IniNamesEqual(v.first, Name)) {
                     Value = v.second;
                     return true;
                 }
@@ -202,21 +93,21 @@ public:
             m_sections.push_back({Section, {}});
             s = &m_sections.back();
         }
-        for (auto &v : s->values)
-            if (SameName(v.first, Name)) {
+        for (auto &v : s->Values)
+            if (IniNamesEqual(v.first, Name)) {
                 v.second = Value;
                 return;
             }
-        s->values.emplace_back(Name, Value);
+        s->Values.emplace_back(Name, Value);
     }
     void EraseSection(const QString &Section) override
     {
-        std::erase_if(m_sections, [&](const IniSection &s) { return SameName(s.name, Section); });
+        std::erase_if(m_sections, [&](const IniSectionText &s) { return IniNamesEqual(s.Name, Section); });
     }
     void EraseValue(const QString &Section, const QString &Name) override
     {
         if (auto *s = Find(Section))
-            std::erase_if(s->values, [&](const auto &v) { return SameName(v.first, Name); });
+            std::erase_if(s->Values, [&](const auto &v) { return IniNamesEqual(v.first, Name); });
     }
     void Flush(NolEnumWinEncode encode) override
     {
@@ -224,9 +115,9 @@ public:
             return;
         QString text;
         for (const auto &s : m_sections) {
-            text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
-            for (const auto &v : s.values)
-                text += v.first + QLatin1Char('=') + EscapeValue(v.second) + QLatin1Char('\n');
+            text += QLatin1Char('[') + s.Name + QStringLiteral("]\n");
+            for (const auto &v : s.Values)
+                text += v.first + QLatin1Char('=') + EscapeIniValue(v.second) + QLatin1Char('\n');
             text += QLatin1Char('\n');
         }
         QByteArray bytes;
@@ -264,19 +155,14 @@ public:
     bool RegistryLayout() const override { return m_registryLayout; }
 
 private:
-    struct IniSection {
-        QString name;
-        std::vector<std::pair<QString, QString>> values;
-    };
-
-    IniSection *Find(const QString &name)
+    IniSectionText *Find(const QString &name)
     {
         for (auto &s : m_sections)
-            if (SameName(s.name, name))
+            if (IniNamesEqual(s.Name, name))
                 return &s;
         return nullptr;
     }
-    const IniSection *Find(const QString &name) const { return const_cast<IniBackend *>(this)->Find(name); }
+    const IniSectionText *Find(const QString &name) const { return const_cast<IniBackend *>(this)->Find(name); }
 
     void Load(NolEnumWinEncode encode)
     {
@@ -297,14 +183,13 @@ private:
             }
             return;
         }
-        for (IniSectionText &s : ParseIniText(*text, IniValueStyle::Escaped))
-            m_sections.push_back({std::move(s.Name), std::move(s.Values)});
+        m_sections = ParseIniText(*text, IniValueStyle::Escaped);
     }
 
     QString m_path;
     bool m_registryLayout;
     bool m_unreadable = false;
-    std::vector<IniSection> m_sections;
+    std::vector<IniSectionText> m_sections;
 };
 
 #ifdef Q_OS_WIN

@@ -4,6 +4,7 @@
 // lazily, on the first operation after any location setting changed; in file mode every change is
 // written to disk at once when AutoUpdate is on.
 
+#include "IniText.h"
 #include "NolCore.h"
 #include "NolFileSys.h"
 
@@ -52,25 +53,6 @@ QString RegKeyRootName(NolEnumWinRegKey Key);
 
 // Where registry mode keeps a key on platforms without a registry.
 QString RegistrySubstituteFile(NolEnumWinRegKey Root, const QString &KeyPath);
-
-// Ini text as the settings store and the site file are read. Escaped: the store's own files, whose values
-// carry \\, \n and \r escapes. AsWritten: files written by hand (the site file): a value is taken as
-// written, backslashes, commas and semicolons included; blanks around it are dropped, a value in double
-// quotes is what stands between them, and " ;" starts a comment. Lines starting with ";" are comments.
-enum class IniValueStyle { Escaped, AsWritten };
-
-struct IniSectionText {
-    QString Name;
-    std::vector<std::pair<QString, QString>> Values; // in file order
-};
-
-std::vector<IniSectionText> ParseIniText(const QString &Text, IniValueStyle Style);
-// The text of an ini file: UTF-8 or UTF-16 by its byte-order mark, else Fallback. Nothing when the file
-// cannot be read; Error then says why.
-std::optional<QString> ReadIniText(const QString &Path, QStringConverter::Encoding Fallback, QString *Error = nullptr);
-// The value of Name in Section (both compared without regard to case); nothing when absent.
-std::optional<QString> IniValue(const std::vector<IniSectionText> &Sections, const QString &Section,
-                                const QString &Name);
 
 class SettingsBackend;
 

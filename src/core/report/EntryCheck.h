@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -30,22 +29,22 @@ class EntryGrid {
 public:
     EntryGrid(int Rows, int Columns);
 
-    int Rows() const { return VolRows; }
-    int Columns() const { return VolColumns; }
+    int Rows() const { return m_rows; }
+    int Columns() const { return m_columns; }
     std::optional<double> Cell(int Row, int Column) const;
     // The cell's value, 0 when empty.
-    double Value(int Row, int Column) const { return VolValues[Index(Row, Column)]; }
-    bool IsEmpty(int Row, int Column) const { return !VolFilled[Index(Row, Column)]; }
+    double Value(int Row, int Column) const { return m_values[Index(Row, Column)]; }
+    bool IsEmpty(int Row, int Column) const { return !m_filled[Index(Row, Column)]; }
     void SetValue(int Row, int Column, double Value);
     void SetEmpty(int Row, int Column);
 
 private:
     std::size_t Index(int Row, int Column) const; // throws std::out_of_range outside the grid
 
-    int VolRows;
-    int VolColumns;
-    std::vector<double> VolValues;
-    std::vector<std::uint8_t> VolFilled;
+    int m_rows;
+    int m_columns;
+    std::vector<double> m_values;
+    std::vector<std::uint8_t> m_filled;
 };
 
 // A column or row title as the form defines it: its number (TITLENUM) and formula text (TITLEFRML).
@@ -70,33 +69,38 @@ struct EntryCheckLine {
 };
 
 // A formula the check cannot apply. The check ends at that point; the lines found before stay.
-class EntryCheckError : public std::runtime_error {
-public:
+struct EntryCheckFailure {
     enum class Reason : std::uint8_t {
         RowReference,  // a reference in a row formula that is not a whole number
         MissingColumn, // a column formula on a column the form does not have
         Arithmetic,    // division by zero or overflow while evaluating
     };
-    EntryCheckError(Reason Why, FormulaOf Kind, int Title, int Row, int Column, QString Formula, QString Message);
-
-    Reason Why() const { return VolWhy; }
-    FormulaOf Kind() const { return VolKind; }
-    int Title() const { return VolTitle; }
+    Reason Why = Reason::RowReference;
+    FormulaOf Kind = FormulaOf::Column;
+    int Title = 0;
     // The cell being checked when it happened (0 when no cell was reached).
-    int Row() const { return VolRow; }
-    int Column() const { return VolColumn; }
-    QString Formula() const { return VolFormula; }
+    int Row = 0;
+    int Column = 0;
+    QString Formula;
     // What went wrong, as a Mongolian sentence.
-    QString Message() const { return VolMessage; }
+    QString Message;
+};
 
-private:
-    Reason VolWhy;
-    FormulaOf VolKind;
-    int VolTitle;
-    int VolRow;
-    int VolColumn;
-    QString VolFormula;
-    QString VolMessage;
+// What one check found.
+//
+// The core hands back what its caller must act on as a value, not as an exception the caller catches at
+// once: what the operation found, and, when it could not be carried through, a failure whose Message is a
+// Mongolian sentence (none when it went through). SaveOutcome reports a save the same way. Exceptions stay
+// for errors of the database (DataError), which end the command that met them, and for faults of the
+// program itself.
+struct EntryCheckResult {
+    std::vector<EntryCheckLine> Lines;
+    std::optional<EntryCheckFailure> Failure;
+
+    // No cell disagrees and every formula could be applied.
+    bool Correct() const { return Lines.empty() && !Failure; }
+    // The lines as the error list shows them.
+    QStringList Texts() const;
 };
 
 // Walks a formula's references: every maximal run of NumberChars is one, and Visit(Offset, Size) is called
@@ -119,25 +123,22 @@ template <typename Visit> void ScanFormulaReferences(std::u16string_view Formula
 
 class EntryCheck {
 public:
-    // Checks every column formula, then every row formula, each list in title number order; true when no
-    // cell disagrees. Raises EntryCheckError when a formula cannot be applied.
-    bool CheckEntryValues(const EntryGrid &Grid, const std::vector<FormulaTitle> &ColumnTitles,
-                          const std::vector<FormulaTitle> &RowTitles);
-
-    // The lines of the last check, in order; kept until the next check, also when it ended with an error.
-    const std::vector<EntryCheckLine> &Errors() const { return lstError; }
-    QStringList ErrorTexts() const;
+    // Checks every column formula, then every row formula, each list in title number order. A formula that
+    // cannot be applied ends the check with the lines found so far and the failure.
+    [[nodiscard]] EntryCheckResult CheckEntryValues(const EntryGrid &Grid,
+                                                    const std::vector<FormulaTitle> &ColumnTitles,
+                                                    const std::vector<FormulaTitle> &RowTitles);
 
     // With true the check ends at the first cell that disagrees, with that one line: enough for a caller that
     // only asks whether the values are correct (a save stores just that), and far quicker on a report
     // with many errors.
-    void SetFirstErrorOnly(bool Value) { VolFirstErrorOnly = Value; }
+    void SetFirstErrorOnly(bool Value) { m_firstErrorOnly = Value; }
 
     // Called with every expression the check evaluates, before it is evaluated.
-    void SetExpressionHook(std::function<void(std::u16string_view)> Hook) { VolHook = std::move(Hook); }
+    void SetExpressionHook(std::function<void(std::u16string_view)> Hook) { m_hook = std::move(Hook); }
 
 private:
-    // A formula cut at its references: Size characters of VolLiterals from Offset are copied as they stand,
+    // A formula cut at its references: Size characters of m_literals from Offset are copied as they stand,
     // then the text of the cell that Reference stands for (none after the last literal).
     struct Part {
         std::size_t Offset = 0;
@@ -151,29 +152,33 @@ private:
         char16_t Text[24]; // a double takes at most 22 characters
     };
 
-    bool Done() const { return VolFirstErrorOnly && !lstError.empty(); }
+    bool Done() const { return m_result.Failure || (m_firstErrorOnly && !m_result.Lines.empty()); }
     void CheckTitles(FormulaOf Kind, const std::vector<FormulaTitle> &Titles);
-    int CheckColumnFormula(int Column, const QString &Formula);
-    int CheckRowFormula(int Row, const QString &Formula);
-    void SplitReferences(const QString &Formula, FormulaOf Kind, int Title);
+    void CheckColumnFormula(int Column, const QString &Formula);
+    void CheckRowFormula(int Row, const QString &Formula);
+    // False, with the failure noted, when a reference cannot be read.
+    bool SplitReferences(const QString &Formula, FormulaOf Kind, int Title);
     void BuildExpression(int Row, int Column, FormulaOf Kind);
-    long double Evaluate(FormulaOf Kind, int Title, int Row, int Column, const QString &Formula);
+    // Nothing, with the failure noted, when the arithmetic fails.
+    std::optional<long double> Evaluate(FormulaOf Kind, int Title, int Row, int Column, const QString &Formula);
+    void Fail(EntryCheckFailure::Reason Why, FormulaOf Kind, int Title, int Row, int Column, const QString &Formula,
+              QString Message);
     bool Differs(long double Computed, int Row, int Column);
     std::u16string_view TextOf(int Row, int Column);
     void AddLine(FormulaOf Kind, int Title, int Row, int Column, long double Computed, const QString &Formula);
 
     NuFormulaCalc VolFormula;
-    std::vector<EntryCheckLine> lstError;
-    std::function<void(std::u16string_view)> VolHook;
-    bool VolFirstErrorOnly = false;
-    const EntryGrid *VolGrid = nullptr;
-    std::unique_ptr<CellText[]> VolCellTexts; // the texts of the cells, written when first needed
-    std::size_t VolCellCapacity = 0;
-    std::vector<std::uint8_t> VolCellSizes; // 0: not written yet
-    std::vector<Part> VolParts;
-    std::u16string VolLiterals;
-    std::u16string VolExpression; // room for the longest expression of the formula being checked
-    std::size_t VolExpressionSize = 0;
+    EntryCheckResult m_result; // of the check running
+    std::function<void(std::u16string_view)> m_hook;
+    bool m_firstErrorOnly = false;
+    const EntryGrid *m_grid = nullptr;
+    std::unique_ptr<CellText[]> m_cellTexts; // the texts of the cells, written when first needed
+    std::size_t m_cellCapacity = 0;
+    std::vector<std::uint8_t> m_cellSizes; // 0: not written yet
+    std::vector<Part> m_parts;
+    std::u16string m_literals;
+    std::u16string m_expression; // room for the longest expression of the formula being checked
+    std::size_t m_expressionSize = 0;
 };
 
 } // namespace lumir

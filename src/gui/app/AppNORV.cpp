@@ -619,6 +619,7 @@ void TAppLUMIR::ActionReportCalcExecute()
     w->SetRStyle(options.RStyle());
     w->SetRLook(options.RLook());
     w->SetRFilter(options.RFilter());
+    w->SetScope(options.Scope());
     w->SetRError(options.RError());
     OpenReportWindow(w);
     w->DisplayReport();
@@ -637,6 +638,7 @@ void TAppLUMIR::ActionReportSumaExecute()
     w->SetRStyle(options.RStyle());
     w->SetRLook(options.RLook());
     w->SetRFilter(options.RFilter());
+    w->SetScope(options.Scope());
     OpenReportWindow(w);
     w->ReportCalc();
 }

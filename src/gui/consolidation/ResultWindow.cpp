@@ -141,7 +141,7 @@ CalcChoice ResultWindow::Choice() const
 
 Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolidation::*Run)(), bool WithProgress)
 {
-    auto calc = std::make_unique<Consolidation>(m_data, VolInfo, Choice());
+    auto calc = std::make_unique<Consolidation>(m_data, VolInfo, Choice(), m_scope);
     std::unique_ptr<InputGate> gate;
     if (WithProgress) {
         m_cancel = false;

@@ -39,6 +39,8 @@ public:
     void SetRStyle(int Value) { VolStyle = Value; }
     void SetRLook(int Value) { VolLook = Value; }
     void SetRFilter(int Value) { VolFilter = Value; }
+    // The units the calculation adds up (the options dialog's scope).
+    void SetScope(ReportScope Value) { m_scope = std::move(Value); }
 
     // Asks for a file name and writes the grid there as a workbook (".xlsx" added when missing).
     void ActionSaveToFile();
@@ -77,6 +79,7 @@ private:
     void BuildChart();
     void SaveChartAsked();
 
+    ReportScope m_scope;
     std::unique_ptr<Consolidation> m_calc;
     ResultTable m_empty;
     bool m_cancel = false;

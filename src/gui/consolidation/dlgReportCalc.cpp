@@ -187,20 +187,17 @@ bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, cons
     m_options.Reset();
     VolReport.Assign(&ValueReport);
     ShowOptions();
-    const bool listed = Data.Core().LoginAimag != 0 ? Data.MemReadClientOwner(VolReport.Key())
-                                                    : Data.MemReadClientNames(VolReport.Key());
-    if (!listed)
+    m_scope = ReadReportScope(Data, VolReport.Key());
+    if (!m_scope.Listed)
         return false;
-    Dataset &clients = Data.TViewClient();
-    m_counts = CountScope(clients);
+    m_counts = CountScope(m_scope);
     VolError = m_counts.ErrorLines;
     const QStringList texts = ScopeCountTexts(m_counts);
     LabelTotal->setText(texts[0]);
     LabelEntry->setText(texts[1]);
     LabelWrong->setText(texts[2]);
     LabelNoEntry->setText(texts[3]);
-    clients.First();
-    GridOrgName->Bind(&clients);
+    GridOrgName->Bind(&Data.TViewClient());
     BttnCalc->setFocus();
     const int result = ShowModal();
     GridOrgName->Unbind();

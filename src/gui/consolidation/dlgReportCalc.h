@@ -4,6 +4,7 @@
 // column is followed; which organisation type is kept). The choices follow lumir_core's CalcOptions.
 
 #include "consolidation/CalcOptions.h"
+#include "consolidation/ReportScope.h"
 #include "dialogs/ToolDialog.h"
 #include "report/ClassReport.h"
 
@@ -37,6 +38,8 @@ public:
     int RFilter() const { return m_options.RFilter(); }
     const QStringList &RError() const { return VolError; }
     const ScopeCounts &Counts() const { return m_counts; }
+    // The units listed at the last showing, for the calculation that follows.
+    const ReportScope &Scope() const { return m_scope; }
 
 private:
     void RadioReportChanging(int NewIndex);
@@ -46,6 +49,7 @@ private:
     QStringList Titles(int Kind) const;
 
     CalcOptions m_options;
+    ReportScope m_scope;
     ScopeCounts m_counts;
     ReportInfo VolReport;
     QStringList VolError;

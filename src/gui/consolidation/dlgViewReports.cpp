@@ -3,6 +3,7 @@
 #include "ValueColumns.h"
 
 #include "consolidation/Consolidation.h"
+#include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "data/StoredReport.h"
@@ -79,13 +80,10 @@ bool TWindowViewer::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QC
     LabelCheck->clear();
     ListError->clear();
     ListError->hide();
-    const bool listed = Data.Core().LoginAimag != 0 ? Data.MemReadClientOwner(VolRepForm.Key())
-                                                    : Data.MemReadClientNames(VolRepForm.Key());
-    if (!listed)
+    // The grid shows the units as the data module lists them; a double click reads the unit under its cursor.
+    if (!ReadReportScope(Data, VolRepForm.Key()).Listed)
         return false;
-    Dataset &clients = Data.TViewClient();
-    clients.First();
-    GridOrgName->Bind(&clients);
+    GridOrgName->Bind(&Data.TViewClient());
     const int result = ShowModal();
     GridOrgName->Unbind();
     GridReport->setModel(nullptr);
@@ -133,16 +131,11 @@ void TWindowViewer::ActionCheck()
     if (!report)
         return;
     EntryCheck check;
-    QString failure;
-    try {
-        check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
-    } catch (const EntryCheckError &e) {
-        failure = e.Message();
-    }
-    const QStringList lines = check.ErrorTexts();
+    const EntryCheckResult result = check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
+    const QStringList lines = result.Texts();
     ListError->addItems(lines);
-    if (!failure.isEmpty())
-        ListError->addItem(failure);
+    if (result.Failure)
+        ListError->addItem(result.Failure->Message);
     ListError->setVisible(ListError->count() > 0);
     LabelCheck->setText(ListError->count() == 0 ? QStringLiteral("Алдаагүй.")
                                                 : QStringLiteral("Алдаа: ") + QString::number(lines.size()));

@@ -198,24 +198,21 @@ bool TEntryReportWin::ActionCheckEntryData()
     FinishEditing();
     const TAppCore &core = m_data.Core();
     EntryCheck check;
-    bool ok = false;
-    try {
-        // The formulas as read with the sheet: the form's definition does not change under an open window.
-        ok = check.CheckEntryValues(m_model->Values(), m_model->Stored().ColumnFormulas,
-                                    m_model->Stored().RowFormulas);
-    } catch (const EntryCheckError &e) {
-        lstError = check.Errors();
-        m_model->SetMarks(lstError);
-        m_forms.ToolMessage->BrowseERR(core.ColorBackground, e.Message());
+    // The formulas as read with the sheet: the form's definition does not change under an open window.
+    EntryCheckResult result =
+        check.CheckEntryValues(m_model->Values(), m_model->Stored().ColumnFormulas, m_model->Stored().RowFormulas);
+    const QStringList texts = result.Texts();
+    lstError = std::move(result.Lines);
+    m_model->SetMarks(lstError);
+    if (result.Failure) {
+        m_forms.ToolMessage->BrowseERR(core.ColorBackground, result.Failure->Message);
         return false;
     }
-    lstError = check.Errors();
-    m_model->SetMarks(lstError);
-    if (ok)
+    if (lstError.empty())
         ShowAppMessage(*m_forms.ToolMessage, core, 200);
     else
-        m_forms.ToolErrorText->BrowseMSG(core.ColorBackground, check.ErrorTexts(), [this](int Line) { JumpToLine(Line); });
-    return ok;
+        m_forms.ToolErrorText->BrowseMSG(core.ColorBackground, texts, [this](int Line) { JumpToLine(Line); });
+    return lstError.empty();
 }
 
 void TEntryReportWin::JumpToLine(int Line)

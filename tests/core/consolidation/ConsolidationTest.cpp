@@ -123,10 +123,12 @@ protected:
                {Key, Name, QStringLiteral("pw"), Name, Addr, 0, Owner, OrgKey, Aimag, Soum, Type, 0, Level});
     }
     void Login(const QString &Name) { ASSERT_TRUE(db->ActionUserLog(Name, QStringLiteral("pw"), false)); }
-    // The scope list as the options dialog fills it.
-    void FillScope(int Form)
+    // The scope as the options dialog reads it.
+    ReportScope Scope(int Form)
     {
-        ASSERT_TRUE(core->LoginAimag != 0 ? db->MemReadClientOwner(Form) : db->MemReadClientNames(Form));
+        ReportScope scope = ReadReportScope(*db, Form);
+        EXPECT_TRUE(scope.Listed);
+        return scope;
     }
     static ReportInfo Form(int Key, int Rows, int Cols)
     {
@@ -204,9 +206,8 @@ TEST_P(ConsolidationTest, EveryModeAndStyleAddsTheHandCheckedSums)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Login(QString::fromLatin1(c.user));
-        FillScope(1);
         const ReportInfo form = Form(1, 3, 3);
-        Consolidation calc(*db, form, CalcChoice::Clamped(form, c.type, c.style, c.look, c.filter));
+        Consolidation calc(*db, form, CalcChoice::Clamped(form, c.type, c.style, c.look, c.filter), Scope(1));
         const auto outcome = c.kind == Consolidated ? calc.RunConsolidated() : calc.RunSummary();
         EXPECT_EQ(outcome, Consolidation::Outcome::Done);
         EXPECT_EQ(Rows(calc.Result()), c.rows);
@@ -216,32 +217,67 @@ TEST_P(ConsolidationTest, EveryModeAndStyleAddsTheHandCheckedSums)
 TEST_P(ConsolidationTest, ScopeCountsListTheWrongReports)
 {
     Login(QStringLiteral("national"));
-    FillScope(1);
-    const ScopeCounts counts = CountScope(db->TViewClient());
+    const ScopeCounts counts = CountScope(Scope(1));
     EXPECT_EQ(ScopeCountTexts(counts), QStringList({S(u"Нийт: 6"), S(u"Зөв: 4"), S(u"Буруу: 1"), S(u"Оруулаагүй: 1")}));
     EXPECT_EQ(counts.ErrorLines, QStringList{S(u"61010101005 -> Нэгж u5")});
 
     Login(QStringLiteral("aimagstat"));
-    FillScope(2); // nobody has a status for form 2
-    const ScopeCounts none = CountScope(db->TViewClient());
+    const ScopeCounts none = CountScope(Scope(2)); // nobody has a status for form 2
     EXPECT_EQ(ScopeCountTexts(none), QStringList({S(u"Нийт: 4"), S(u"Зөв: 0"), S(u"Буруу: 0"), S(u"Оруулаагүй: 4")}));
     EXPECT_TRUE(none.ErrorLines.isEmpty());
+}
+
+TEST_P(ConsolidationTest, TheScopeHoldsTheUsersUnitsAndIsWhatIsAddedUp)
+{
+    const auto keys = [](const ReportScope &Scope) {
+        QStringList k;
+        for (const ScopeUnit &u : Scope.Units)
+            k << u.Key + QLatin1Char(':') + QString::number(u.Valid);
+        return k;
+    };
+    // The aimag's statistician lists the units registered under it as owner, everyone else the region's units.
+    Login(QStringLiteral("aimagstat"));
+    const ReportScope owned = Scope(1);
+    EXPECT_EQ(owned.FormKey, 1);
+    EXPECT_EQ(keys(owned),
+              QStringList({S(u"61000101003:1"), S(u"61010101001:1"), S(u"61010101005:2"), S(u"61020101002:1")}));
+    Login(QStringLiteral("national"));
+    const ReportScope region = Scope(1);
+    EXPECT_EQ(keys(region), QStringList({S(u"61000101003:1"), S(u"61010101001:1"), S(u"61010101005:2"),
+                                         S(u"61020101002:1"), S(u"65010101006:0"), S(u"65010101004:1")}));
+    const ScopeUnit &u4 = region.Units.back();
+    EXPECT_EQ(u4.Name, S(u"Нэгж u4"));
+    EXPECT_EQ(u4.OrgType, 97);
+    // The data module's list, which the windows' grids show, holds the same units.
+    EXPECT_EQ(db->TViewClient().RecordCount(), int(region.Units.size()));
+
+    // The consolidation adds up the scope it was given, whatever the data module lists afterwards.
+    const ReportInfo form = Form(1, 3, 3);
+    Consolidation whole(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), region);
+    ASSERT_TRUE(db->MemReadClientNames(2));
+    ASSERT_EQ(whole.RunConsolidated(), Consolidation::Outcome::Done);
+    EXPECT_EQ(Rows(whole.Result()), QStringList({S(u"Нийт|109|1|5"), S(u"2-р мөр|-1|3|7"), S(u"Хүүхэд|15|12|4")}));
+    ReportScope onlyU4;
+    onlyU4.Units = {u4};
+    Consolidation one(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), onlyU4);
+    ASSERT_EQ(one.RunConsolidated(), Consolidation::Outcome::Done);
+    EXPECT_EQ(Rows(one.Result()), QStringList({S(u"Нийт|100|0|3"), S(u"2-р мөр|0|-5|6"), S(u"Хүүхэд|1|1|1")}));
 }
 
 TEST_P(ConsolidationTest, AFormNobodyEnteredShowsItsRowsAndAZeroTotal)
 {
     Login(QStringLiteral("national"));
-    FillScope(2);
+    const ReportScope scope = Scope(2);
     const ReportInfo form = Form(2, 2, 2);
-    Consolidation whole(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0));
+    Consolidation whole(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), scope);
     EXPECT_EQ(whole.RunConsolidated(), Consolidation::Outcome::Done);
     EXPECT_EQ(Rows(whole.Result()), QStringList({S(u"1-р мөр||"), S(u"2-р мөр||")}));
-    Consolidation regions(*db, form, CalcChoice::Clamped(form, 2, 2, 9, 0));
+    Consolidation regions(*db, form, CalcChoice::Clamped(form, 2, 2, 9, 0), scope);
     EXPECT_EQ(regions.Choice().Look, 2); // clamped to the form's columns
     EXPECT_EQ(regions.RunSummary(), Consolidation::Outcome::Done);
     EXPECT_EQ(Rows(regions.Result()).last(), S(u"Улсын дүн|0|0"));
     // A region or organisation mode without anything followed computes nothing.
-    Consolidation none(*db, form, CalcChoice::Clamped(form, 3, 0, 1, 0));
+    Consolidation none(*db, form, CalcChoice::Clamped(form, 3, 0, 1, 0), scope);
     EXPECT_EQ(none.RunConsolidated(), Consolidation::Outcome::NotRun);
     EXPECT_EQ(none.Result().RowCount(), 0);
 }
@@ -249,13 +285,13 @@ TEST_P(ConsolidationTest, AFormNobodyEnteredShowsItsRowsAndAZeroTotal)
 TEST_P(ConsolidationTest, ACancelledRunLeavesNothingHalfAdded)
 {
     Login(QStringLiteral("national"));
-    FillScope(1);
+    const ReportScope scope = Scope(1);
     const ReportInfo form = Form(1, 3, 3);
     // On a server the whole total counts the correct units it has added, elsewhere the value rows read.
     const int units = GetParam() == Engine::MariaDB ? 4 : 18;
     for (const auto &[type, style, total] : {std::tuple{1, 0, units}, {3, 1, 18}}) {
         SCOPED_TRACE(type);
-        Consolidation calc(*db, form, CalcChoice::Clamped(form, type, style, 1, 0));
+        Consolidation calc(*db, form, CalcChoice::Clamped(form, type, style, 1, 0), scope);
         qint64 seenTotal = -1;
         calc.SetProgress([&](qint64 Done, qint64 Total) {
             seenTotal = Total;
@@ -270,9 +306,8 @@ TEST_P(ConsolidationTest, ACancelledRunLeavesNothingHalfAdded)
 TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
 {
     Login(QStringLiteral("national"));
-    FillScope(1);
     const ReportInfo form = Form(1, 3, 3);
-    Consolidation calc(*db, form, CalcChoice::Clamped(form, 2, 2, 3, 0));
+    Consolidation calc(*db, form, CalcChoice::Clamped(form, 2, 2, 3, 0), Scope(1));
     ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
     // Following a column, the value fields are the form's rows; row 2 has no title.
     const std::vector<GridCaption> captions = ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields());

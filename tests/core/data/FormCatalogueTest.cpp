@@ -201,8 +201,9 @@ TEST_P(FormCatalogue, EditedFormulasReachTheEntryCheck)
         for (int c = 1; c <= 3; ++c)
             grid.SetValue(r, c, values[r - 1][c - 1]);
     EntryCheck check;
-    EXPECT_FALSE(check.CheckEntryValues(grid, titles(1), titles(2)));
-    EXPECT_EQ(check.ErrorTexts(), (QStringList{S(u"3-р багана, 3-р мөр = 8"), S(u"3-р мөр, 3-р багана = 3")}));
+    const EntryCheckResult result = check.CheckEntryValues(grid, titles(1), titles(2));
+    EXPECT_FALSE(result.Correct());
+    EXPECT_EQ(result.Texts(), (QStringList{S(u"3-р багана, 3-р мөр = 8"), S(u"3-р мөр, 3-р багана = 3")}));
 
     FormDefinition back;
     ASSERT_TRUE(db->BaseFormRead(form.Key, 2021, back));

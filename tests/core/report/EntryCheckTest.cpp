@@ -137,17 +137,19 @@ TEST(EntryCheck, ReportsEveryMismatchInOrder)
     for (const CheckCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const EntryGrid grid = MakeGrid(c.Grid);
-        const bool ok = check.CheckEntryValues(grid, c.Columns, c.Rows);
+        const EntryCheckResult result = check.CheckEntryValues(grid, c.Columns, c.Rows);
         QStringList expected;
         for (const char16_t *line : c.Lines)
             expected.append(U(line));
-        EXPECT_EQ(check.ErrorTexts(), expected);
-        EXPECT_EQ(ok, c.Lines.empty());
+        EXPECT_EQ(result.Texts(), expected);
+        EXPECT_EQ(result.Correct(), c.Lines.empty());
+        EXPECT_FALSE(result.Failure);
         // Asked only whether the values are correct, the check ends at the first of those lines.
         EntryCheck first;
         first.SetFirstErrorOnly(true);
-        EXPECT_EQ(first.CheckEntryValues(grid, c.Columns, c.Rows), ok);
-        EXPECT_EQ(first.ErrorTexts(), expected.mid(0, 1));
+        const EntryCheckResult firstOnly = first.CheckEntryValues(grid, c.Columns, c.Rows);
+        EXPECT_EQ(firstOnly.Correct(), result.Correct());
+        EXPECT_EQ(firstOnly.Texts(), expected.mid(0, 1));
     }
 }
 
@@ -159,12 +161,13 @@ TEST(EntryCheck, LinesCarryTheCellBothValuesAndTheFormula)
     check.SetExpressionHook([&evaluated](std::u16string_view e) {
         evaluated.push_back(QString::fromUtf16(e.data(), qsizetype(e.size())));
     });
-    EXPECT_FALSE(check.CheckEntryValues(grid, {{3, U(u"1 - 2")}}, {{9, U(u"1+2")}}));
+    const EntryCheckResult result = check.CheckEntryValues(grid, {{3, U(u"1 - 2")}}, {{9, U(u"1+2")}});
+    EXPECT_FALSE(result.Correct());
     EXPECT_EQ(evaluated, (std::vector<QString>{U(u"10 - -5"), U(u"2 - 2"), U(u"1 - 1"), U(u"10+2"), U(u"-5+2"),
                                                U(u"0+0")}));
-    ASSERT_EQ(check.Errors().size(), 3u);
+    ASSERT_EQ(result.Lines.size(), 3u);
 
-    const EntryCheckLine &column = check.Errors()[0];
+    const EntryCheckLine &column = result.Lines[0];
     EXPECT_EQ(column.Kind, FormulaOf::Column);
     EXPECT_EQ(column.Title, 3);
     EXPECT_EQ(column.Row, 1);
@@ -176,7 +179,7 @@ TEST(EntryCheck, LinesCarryTheCellBothValuesAndTheFormula)
     EXPECT_EQ(column.Text, U(u"3-р багана, 1-р мөр = 15"));
 
     // Row 9 of a three-row form governs the last row; the line names the title's own number.
-    const EntryCheckLine &row = check.Errors()[1];
+    const EntryCheckLine &row = result.Lines[1];
     EXPECT_EQ(row.Kind, FormulaOf::Row);
     EXPECT_EQ(row.Title, 9);
     EXPECT_EQ(row.Row, 3);
@@ -185,7 +188,7 @@ TEST(EntryCheck, LinesCarryTheCellBothValuesAndTheFormula)
     EXPECT_EQ(row.Computed, 12);
     EXPECT_EQ(row.Expression, U(u"10+2"));
     EXPECT_EQ(row.Text, U(u"9-р мөр, 1-р багана = 12"));
-    EXPECT_EQ(check.Errors()[2].Text, U(u"9-р мөр, 2-р багана = -3"));
+    EXPECT_EQ(result.Lines[2].Text, U(u"9-р мөр, 2-р багана = -3"));
 }
 
 TEST(EntryCheck, FormulasThatCannotBeAppliedEndTheCheck)
@@ -194,7 +197,7 @@ TEST(EntryCheck, FormulasThatCannotBeAppliedEndTheCheck)
         const char *Name;
         std::vector<FormulaTitle> Columns;
         std::vector<FormulaTitle> Rows;
-        EntryCheckError::Reason Why;
+        EntryCheckFailure::Reason Why;
         FormulaOf Kind;
         int Title, Row, Column;
         const char16_t *Message;
@@ -207,19 +210,19 @@ TEST(EntryCheck, FormulasThatCannotBeAppliedEndTheCheck)
         return more;
     };
     const Case cases[] = {
-        {"row reference with a point", first, {{1, U(u"2+1.5")}}, EntryCheckError::Reason::RowReference,
+        {"row reference with a point", first, {{1, U(u"2+1.5")}}, EntryCheckFailure::Reason::RowReference,
          FormulaOf::Row, 1, 0, 0, u"1-р мөрийн томъёо (2+1.5): «1.5» гэсэн мөрийн дугаар бүхэл тоо биш байна.", 1},
-        {"row reference with an exponent", first, {{2, U(u"2E3")}}, EntryCheckError::Reason::RowReference,
+        {"row reference with an exponent", first, {{2, U(u"2E3")}}, EntryCheckFailure::Reason::RowReference,
          FormulaOf::Row, 2, 0, 0, u"2-р мөрийн томъёо (2E3): «2E3» гэсэн мөрийн дугаар бүхэл тоо биш байна.", 1},
-        {"a lone point", first, {{2, U(u"1+.")}}, EntryCheckError::Reason::RowReference, FormulaOf::Row, 2, 0, 0,
+        {"a lone point", first, {{2, U(u"1+.")}}, EntryCheckFailure::Reason::RowReference, FormulaOf::Row, 2, 0, 0,
          u"2-р мөрийн томъёо (1+.): «.» гэсэн мөрийн дугаар бүхэл тоо биш байна.", 1},
-        {"column title past the columns", with({{4, U(u"1")}}), {}, EntryCheckError::Reason::MissingColumn,
+        {"column title past the columns", with({{4, U(u"1")}}), {}, EntryCheckFailure::Reason::MissingColumn,
          FormulaOf::Column, 4, 1, 0, u"4-р баганын томъёо (1): маягтад 4-р багана байхгүй, маягт 3 баганатай.", 1},
-        {"column title 0", with({{0, U(u"1;2")}}), {}, EntryCheckError::Reason::MissingColumn, FormulaOf::Column, 0,
+        {"column title 0", with({{0, U(u"1;2")}}), {}, EntryCheckFailure::Reason::MissingColumn, FormulaOf::Column, 0,
          1, 0, u"0-р баганын томъёо (1): маягтад 0-р багана байхгүй, маягт 3 баганатай.", 0},
-        {"division by zero in a column formula", with({{3, U(u"1/3")}}), {}, EntryCheckError::Reason::Arithmetic,
+        {"division by zero in a column formula", with({{3, U(u"1/3")}}), {}, EntryCheckFailure::Reason::Arithmetic,
          FormulaOf::Column, 3, 2, 3, u"3-р баганын томъёо (1/3), 2-р мөр: Томъёонд тэгт хуваах үйлдэл гарлаа.", 2},
-        {"division by zero in a row formula", first, {{1, U(u"1/2")}}, EntryCheckError::Reason::Arithmetic,
+        {"division by zero in a row formula", first, {{1, U(u"1/2")}}, EntryCheckFailure::Reason::Arithmetic,
          FormulaOf::Row, 1, 1, 3, u"1-р мөрийн томъёо (1/2), 3-р багана: Томъёонд тэгт хуваах үйлдэл гарлаа.", 1},
     };
     // Column 1: 1, 1; column 2: 5, 1; column 3: 2, 0.
@@ -227,23 +230,27 @@ TEST(EntryCheck, FormulasThatCannotBeAppliedEndTheCheck)
     EntryCheck check;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        bool raised = false;
-        try {
-            check.CheckEntryValues(grid, c.Columns, c.Rows);
-        } catch (const EntryCheckError &e) {
-            raised = true;
-            EXPECT_EQ(e.Why(), c.Why);
-            EXPECT_EQ(e.Kind(), c.Kind);
-            EXPECT_EQ(e.Title(), c.Title);
-            EXPECT_EQ(e.Row(), c.Row);
-            EXPECT_EQ(e.Column(), c.Column);
-            EXPECT_EQ(e.Message(), U(c.Message));
-            EXPECT_EQ(QString::fromUtf8(e.what()), e.Message());
-        }
-        EXPECT_TRUE(raised);
-        EXPECT_EQ(int(check.Errors().size()), c.LinesBefore);
+        const EntryCheckResult result = check.CheckEntryValues(grid, c.Columns, c.Rows);
+        ASSERT_TRUE(result.Failure);
+        const EntryCheckFailure &f = *result.Failure;
+        EXPECT_EQ(f.Why, c.Why);
+        EXPECT_EQ(f.Kind, c.Kind);
+        EXPECT_EQ(f.Title, c.Title);
+        EXPECT_EQ(f.Row, c.Row);
+        EXPECT_EQ(f.Column, c.Column);
+        EXPECT_TRUE(f.Message.contains(QLatin1Char('(') + f.Formula + QLatin1Char(')'))) << f.Formula.toStdString();
+        EXPECT_EQ(f.Message, U(c.Message));
+        EXPECT_EQ(int(result.Lines.size()), c.LinesBefore);
+        EXPECT_FALSE(result.Correct());
+        // Asked only whether the values are correct, the check still reports the formula it could not apply
+        // when no line came before it.
+        EntryCheck first;
+        first.SetFirstErrorOnly(true);
+        EXPECT_EQ(first.CheckEntryValues(grid, c.Columns, c.Rows).Failure.has_value(), c.LinesBefore == 0);
     }
     // A title without a formula is never checked, whatever its number; the next check starts afresh.
-    EXPECT_TRUE(check.CheckEntryValues(grid, {{9, U(u" ; ")}, {0, QString()}}, {{1, QString()}}));
-    EXPECT_TRUE(check.Errors().empty());
+    const EntryCheckResult clean = check.CheckEntryValues(grid, {{9, U(u" ; ")}, {0, QString()}}, {{1, QString()}});
+    EXPECT_TRUE(clean.Correct());
+    EXPECT_TRUE(clean.Lines.empty());
+    EXPECT_FALSE(clean.Failure);
 }

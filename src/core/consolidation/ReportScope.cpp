@@ -1,0 +1,50 @@
+#include "ReportScope.h"
+
+#include "data/AppDATA.h"
+
+namespace lumir {
+
+ReportScope ReadReportScope(TAppDB &Db, int FormKey)
+{
+    ReportScope scope;
+    scope.FormKey = FormKey;
+    scope.Listed = Db.Core().LoginAimag != 0 ? Db.MemReadClientOwner(FormKey) : Db.MemReadClientNames(FormKey);
+    Dataset &clients = Db.TViewClient();
+    if (!scope.Listed || !clients.Active())
+        return scope;
+    const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+    const int name = clients.FieldIndex(QStringLiteral("USERORG"));
+    const int type = clients.FieldIndex(QStringLiteral("REGIONSH"));
+    const int valid = clients.FieldIndex(QStringLiteral("VALID"));
+    scope.Units.reserve(std::size_t(clients.RecordCount()));
+    for (int r = 0; r < clients.RecordCount(); ++r)
+        scope.Units.push_back({clients.ValueAt(r, key).toString(), clients.ValueAt(r, name).toString(),
+                               clients.ValueAt(r, type).toInt(), clients.ValueAt(r, valid).toInt()});
+    clients.First();
+    return scope;
+}
+
+ScopeCounts CountScope(const ReportScope &Scope)
+{
+    ScopeCounts c;
+    c.Total = int(Scope.Units.size());
+    for (const ScopeUnit &u : Scope.Units) {
+        if (u.Valid == 1) {
+            ++c.Entry;
+        } else if (u.Valid == 2) {
+            ++c.Wrong;
+            c.ErrorLines << u.Key + QStringLiteral(" -> ") + u.Name;
+        }
+    }
+    return c;
+}
+
+QStringList ScopeCountTexts(const ScopeCounts &Counts)
+{
+    return {QStringLiteral("Нийт: ") + QString::number(Counts.Total),
+            QStringLiteral("Зөв: ") + QString::number(Counts.Entry),
+            QStringLiteral("Буруу: ") + QString::number(Counts.Wrong),
+            QStringLiteral("Оруулаагүй: ") + QString::number(Counts.NoEntry())};
+}
+
+} // namespace lumir

@@ -149,7 +149,8 @@ std::optional<int> FindImportSheet(const QStringList &Names, const QString &Want
     const int number = Wanted.toInt(&ok);
     if (ok && number >= 1 && number <= Names.size())
         return number - 1;
-    Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.").arg(Wanted, Names.join(QStringLiteral(", ")));
+    Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.")
+                .arg(ShortForMessage(Wanted), SheetNamesForMessage(Names));
     return std::nullopt;
 }
 

@@ -93,7 +93,7 @@ QString SheetCellLine(const SheetCell &Cell)
     case CellKind::Number: {
         // Plain digits where they stay short (3000000000 rather than 3e+09), else the exponent form; both in
         // the fewest digits that read back as the stored double.
-        char digits[400];
+        char digits[64];
         const double a = std::fabs(Cell.Number);
         const auto format = a == 0 || (a >= 1e-4 && a < 1e17) ? std::chars_format::fixed : std::chars_format::general;
         const auto written = std::to_chars(digits, digits + sizeof digits, Cell.Number, format);

@@ -2,6 +2,7 @@
 
 #include "CliDatabase.h"
 #include "app/AppTexts.h"
+#include "report/ExcelImport.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -11,6 +12,7 @@ namespace lumir::cli {
 namespace {
 int Usage(QTextStream &Stream)
 {
+    const ExcelImport window = WorkbookShowWindow();
     Stream << QStringLiteral("Хэрэглэх нь: lumir-cli [--database DSN] [--trace-sql ФАЙЛ] КОМАНД\n"
                              "  db init                   тогтмол хүснэгтүүдийг үүсгэнэ\n"
                              "  db demo [--if-empty]      туршилтын өгөгдөл ачаална\n"
@@ -26,6 +28,10 @@ int Usage(QTextStream &Stream)
                              "  export --user НЭР --form ДУГААР ФАЙЛ.xlsx   хадгалсан тайланг Excel файлд бичнэ\n"
                              "  import --user НЭР --form ДУГААР ФАЙЛ.xls|xlsx [--sheet ДУГААР|НЭР] [--dry-run]\n"
                              "                            нэгжийн Excel файлаас тайланг бөглөж шалгаад хадгална\n"
+                             "  workbook show ФАЙЛ.xls|xlsx [--sheet ДУГААР|НЭР] [--rows МӨР] [--columns БАГАНА]\n"
+                             "                            импортын уншдаг нүднүүд: A1<TAB>төрөл<TAB>утга; өгөгдлийн\n"
+                             "                            сан, нэвтрэлт хэрэггүй; цонх нь маягтгүй үед хамгийн том\n"
+                             "                            маягтынх (%1 мөр, %2 багана)\n"
                              "  status --user НЭР --form ТҮЛХҮҮР   нэгжүүдийн тайлангийн төлөв\n"
                              "  consolidate --user НЭР --form ТҮЛХҮҮР [--mode total|region|organisation]\n"
                              "      [--row N | --column N] [--type КОД] [--summary] [--csv ФАЙЛ|-] [--xlsx ФАЙЛ]\n"
@@ -35,7 +41,9 @@ int Usage(QTextStream &Stream)
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
                              "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН?auth=windows|server\n"
                              "Өгөгдлийн сангийн нууц үг: LUMIR_DB_PASSWORD орчны хувьсагч, эсвэл асууна.\n"
-                             "Хэрэглэгчийн нууц үг (--user): LUMIR_USER_PASSWORD орчны хувьсагч, эсвэл асууна.\n");
+                             "Хэрэглэгчийн нууц үг (--user): LUMIR_USER_PASSWORD орчны хувьсагч, эсвэл асууна.\n")
+                  .arg(window.SheetRows())
+                  .arg(window.SheetColumns());
     return 2;
 }
 } // namespace
@@ -79,6 +87,8 @@ int Run(const QStringList &Arguments)
         return CmdExport(args, out, err);
     if (args.Words.value(0) == QLatin1String("import"))
         return CmdImport(args, out, err);
+    if (args.Words.value(0) == QLatin1String("workbook"))
+        return CmdWorkbook(args, out, err);
     if (args.Words.value(0) == QLatin1String("tour"))
         return CmdTour(args, out, err);
     if (args.Words.value(0) == QLatin1String("consolidate"))

@@ -4,6 +4,7 @@
 
 #include "data/AppDATA.h"
 #include "data/SqlTrace.h"
+#include "report/ExcelImport.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -55,5 +56,8 @@ int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdWorkbook(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+// The sheet window workbook show reads when not told otherwise: the import's for the largest form.
+ExcelImport WorkbookShowWindow();
 
 } // namespace lumir::cli

@@ -180,12 +180,8 @@ std::optional<int> FindImportSheet(const QStringList &Names, const QString &Want
     const int number = Wanted.toInt(&ok);
     if (ok && number >= 1 && number <= Names.size())
         return number - 1;
-    // A workbook may list very many sheets: name a few, and how many there are.
-    constexpr int Named = 10;
-    QString listed = QStringList(Names.mid(0, Named)).join(QStringLiteral(", "));
-    if (Names.size() > Named)
-        listed += QStringLiteral(" … (нийт %1)").arg(Names.size());
-    Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.").arg(Wanted.left(100), listed);
+    Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.")
+                .arg(ShortForMessage(Wanted), SheetNamesForMessage(Names));
     return std::nullopt;
 }
 

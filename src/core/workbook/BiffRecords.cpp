@@ -20,6 +20,9 @@ constexpr quint32 FreeSector = 0xFFFFFFFF;
 using le::U16;
 using le::U32;
 
+// The BOF that begins a substream, in the record types of every BIFF version.
+bool IsBof(quint16 Type) { return Type == 0x0809 || Type == 0x0409 || Type == 0x0209 || Type == 0x0009; }
+
 double F64(const char *P)
 {
     double d;
@@ -31,6 +34,8 @@ QString Damaged() { return QStringLiteral("файл гэмтсэн эсвэл д
 
 class CompoundFile {
 public:
+    enum class Read : std::uint8_t { Found, Missing, Damaged };
+
     explicit CompoundFile(const QByteArray &Data) : m_data(Data) {}
 
     bool Open()
@@ -43,6 +48,11 @@ public:
             return false;
         m_sector = 1U << shift;
         m_sectors = static_cast<quint32>((m_data.size() - 512 + m_sector - 1) / m_sector);
+        // Some programs end the file with the last byte of its last stream, short of the sector's end.
+        // Spreadsheet programs read such files, the missing bytes as zeros; a sector wholly past the end
+        // still makes its chain damaged.
+        if (const qsizetype whole = 512 + static_cast<qsizetype>(m_sectors) * m_sector; whole > m_data.size())
+            m_data.append(QByteArray(whole - m_data.size(), '\0'));
         m_cutoff = U32(h + 0x38);
         // The allocation table's sectors: 109 in the header, the rest in a chain of extension sectors.
         std::vector<quint32> fatSectors;
@@ -99,17 +109,16 @@ public:
         });
     }
 
-    // The stream named Name (case does not matter); false when there is none or it is damaged.
-    bool Stream(const QString &Name, QByteArray &Out) const
+    // The stream named Name (case does not matter).
+    Read Stream(const QString &Name, QByteArray &Out) const
     {
         for (const Entry &e : m_entries) {
             if (e.Type != 2 || e.Name.compare(Name, Qt::CaseInsensitive) != 0)
                 continue;
-            if (e.Size < m_cutoff)
-                return MiniChain(e.Start, e.Size, Out);
-            return Chain(e.Start, m_fat, Out, e.Size);
+            const bool read = e.Size < m_cutoff ? MiniChain(e.Start, e.Size, Out) : Chain(e.Start, m_fat, Out, e.Size);
+            return read ? Read::Found : Read::Damaged;
         }
-        return false;
+        return Read::Missing;
     }
 
 private:
@@ -132,15 +141,16 @@ private:
                std::optional<quint32> Size) const
     {
         Out.clear();
-        quint32 s = Start;
-        for (quint32 guard = 0; s != EndOfChain; ++guard) {
+        // A chain that comes back to a sector would repeat its bytes: the stream is damaged, not longer.
+        std::vector<bool> seen(m_sectors);
+        for (quint32 s = Start; s != EndOfChain; s = Table[s]) {
             if (Size && static_cast<quint64>(Out.size()) >= *Size)
                 break;
             const char *p = Sector(s);
-            if (!p || guard > m_sectors || s >= Table.size())
+            if (!p || s >= Table.size() || seen[s])
                 return false;
+            seen[s] = true;
             Out.append(p, m_sector);
-            s = Table[s];
         }
         if (Size) {
             if (static_cast<quint64>(Out.size()) < *Size)
@@ -155,10 +165,12 @@ private:
         Out.clear();
         quint32 s = Start;
         const quint32 count = static_cast<quint32>(m_miniFat.size());
-        for (quint32 guard = 0; static_cast<quint64>(Out.size()) < Size; ++guard) {
-            if (s == EndOfChain || s == FreeSector || s >= count || guard > count ||
+        std::vector<bool> seen(count);
+        while (static_cast<quint64>(Out.size()) < Size) {
+            if (s == EndOfChain || s == FreeSector || s >= count || seen[s] ||
                 static_cast<qint64>(s) * 64 + 64 > m_mini.size())
                 return false;
+            seen[s] = true;
             Out.append(m_mini.constData() + static_cast<qsizetype>(s) * 64, 64);
             s = m_miniFat[s];
         }
@@ -166,7 +178,7 @@ private:
         return true;
     }
 
-    const QByteArray &m_data;
+    QByteArray m_data;
     quint32 m_sector = 512;
     quint32 m_sectors = 0;
     quint32 m_cutoff = 4096;
@@ -262,7 +274,14 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
         Reason = QStringLiteral("Excel 97-2003 (.xls) файл биш эсвэл гэмтсэн байна");
         return false;
     }
-    if (!cfb.Stream(QStringLiteral("Workbook"), m_book) && !cfb.Stream(QStringLiteral("Book"), m_book)) {
+    CompoundFile::Read read = cfb.Stream(QStringLiteral("Workbook"), m_book);
+    if (read == CompoundFile::Read::Missing)
+        read = cfb.Stream(QStringLiteral("Book"), m_book);
+    if (read == CompoundFile::Read::Damaged) {
+        Reason = Damaged();
+        return false;
+    }
+    if (read == CompoundFile::Read::Missing) {
         Reason = cfb.HasStream(QStringLiteral("EncryptedPackage"))
                      ? QStringLiteral("файл нууц үгээр хамгаалагдсан байна")
                      : QStringLiteral("файлд Excel ажлын ном алга");
@@ -283,7 +302,7 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
             break;
         at += 4 + length;
         if (first) {
-            if ((type & 0xFF) != 0x09 || length < 4) {
+            if (!IsBof(type) || length < 4) {
                 Reason = Damaged();
                 return false;
             }
@@ -300,6 +319,10 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
             xfFormats.push_back(U16(data + 2));
         } else if (type == 0x0085 && length >= 8) { // BOUNDSHEET: worksheets only
             if (static_cast<unsigned char>(data[5]) == 0) {
+                if (m_names.size() == WorkbookLimits::MaxSheets) {
+                    Reason = QStringLiteral("ажлын номд %1-аас олон хуудас байна").arg(WorkbookLimits::MaxSheets);
+                    return false;
+                }
                 m_names << RecordString(data + 6, data + length, biff8, true);
                 m_offsets.push_back(U32(data));
             }
@@ -317,7 +340,7 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
 bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells,
                              QString &Reason) const
 {
-    Cells.clear();
+    SheetCellCollector collected(Cells);
     if (Index < 0 || static_cast<std::size_t>(Index) >= m_offsets.size()) {
         Reason = QStringLiteral("%1-р хуудас алга").arg(Index + 1);
         return false;
@@ -329,31 +352,46 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
         if (Row >= MaxRows || Column >= MaxColumns)
             return;
         if (!std::isfinite(Value))
-            Cells.push_back({Row, Column, CellKind::Error, 0});
+            collected.Add({Row, Column, CellKind::Error, 0});
         else if (isDate(Xf))
-            Cells.push_back({Row, Column, CellKind::Date, 0});
+            collected.Add({Row, Column, CellKind::Date, 0});
         else
-            Cells.push_back({Row, Column, CellKind::Number, Value});
+            collected.Add({Row, Column, CellKind::Number, Value});
     };
     const auto other = [&](int Row, int Column, CellKind Kind) {
-        if (Row < MaxRows && Column < MaxColumns && Kind != CellKind::Blank)
-            Cells.push_back({Row, Column, Kind, 0});
+        if (Row < MaxRows && Column < MaxColumns)
+            collected.Add({Row, Column, Kind, 0});
     };
     qsizetype p = m_offsets[static_cast<std::size_t>(Index)];
-    bool first = true, ended = false;
+    // A chart or other object inside the sheet brings its own BOF ... EOF, whose records (a chart's cached
+    // series values are NUMBER records) are not cells of the sheet; the sheet goes on after it.
+    int depth = 0;
+    bool ended = false;
     while (p + 4 <= size) {
         const quint16 type = U16(base + p), length = U16(base + p + 2);
         const char *data = base + p + 4;
         if (p + 4 + length > size)
             break;
         p += 4 + length;
-        if (first && (type & 0xFF) != 0x09)
-            break; // the sheet's records must begin with their BOF
-        first = false;
+        if (depth == 0) {
+            // The place the workbook gives must hold a worksheet's BOF, not another substream's or no BOF.
+            if (!IsBof(type) || length < 4 || U16(data + 2) != 0x0010)
+                break;
+            depth = 1;
+            continue;
+        }
+        if (IsBof(type)) {
+            ++depth;
+            continue;
+        }
         if (type == 0x000A) {
+            if (--depth > 0)
+                continue;
             ended = true;
             break;
         }
+        if (depth > 1)
+            continue;
         switch (type) {
         case 0x0203: // NUMBER
             if (length >= 14)
@@ -382,6 +420,8 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
                 other(U16(data), U16(data + 2), data[7] != 0 ? CellKind::Error : CellKind::Boolean);
             break;
         case 0x0006: // FORMULA: the value stored with it
+        case 0x0206: // the FORMULA of BIFF3 and BIFF4, which some programs still write: the same first 14 bytes
+        case 0x0406:
             if (length >= 14) {
                 const char *value = data + 6;
                 if (U16(value + 6) != 0xFFFF) {
@@ -405,7 +445,7 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
         Reason = Damaged();
         return false;
     }
-    OrderSheetCells(Cells);
+    collected.Finish();
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace lumir {
 
@@ -40,22 +42,71 @@ bool CheckWorkbookFile(const QString &Path, QString &Error)
     return true;
 }
 
-void OrderSheetCells(std::vector<SheetCell> &Cells)
+void SheetCellCollector::IndexPlaces()
 {
-    const auto outOfOrder = [](const SheetCell &x, const SheetCell &y) {
-        return y.Row < x.Row || (y.Row == x.Row && y.Column <= x.Column);
-    };
-    if (std::adjacent_find(Cells.begin(), Cells.end(), outOfOrder) == Cells.end() &&
-        std::none_of(Cells.begin(), Cells.end(), [](const SheetCell &c) { return c.Kind == CellKind::Blank; }))
-        return; // the usual case: a program wrote its cells in order, once each
-    std::stable_sort(Cells.begin(), Cells.end(), [](const SheetCell &x, const SheetCell &y) {
+    m_ordered = false;
+    m_places.reserve(m_cells.size() * 2);
+    for (std::size_t i = 0; i < m_cells.size(); ++i)
+        m_places.emplace(Place(m_cells[i]), i);
+}
+
+void SheetCellCollector::AddOutOfOrder(const SheetCell &Cell)
+{
+    const auto [at, added] = m_places.try_emplace(Place(Cell), m_cells.size());
+    if (added)
+        m_cells.push_back(Cell);
+    else
+        m_cells[at->second] = Cell;
+}
+
+void SheetCellCollector::Finish()
+{
+    if (m_ordered)
+        return;
+    std::sort(m_cells.begin(), m_cells.end(), [](const SheetCell &x, const SheetCell &y) {
         return x.Row != y.Row ? x.Row < y.Row : x.Column < y.Column;
     });
-    const auto last = std::unique(Cells.rbegin(), Cells.rend(), [](const SheetCell &x, const SheetCell &y) {
-        return x.Row == y.Row && x.Column == y.Column;
-    });
-    Cells.erase(Cells.begin(), last.base());
-    std::erase_if(Cells, [](const SheetCell &c) { return c.Kind == CellKind::Blank; });
+    m_places = {};
+}
+
+QString ShortForMessage(const QString &Text, qsizetype Max)
+{
+    return Text.size() <= Max ? Text : Text.left(Max) + QChar(u'…');
+}
+
+QString SheetNamesForMessage(const QStringList &Names)
+{
+    constexpr qsizetype Shown = 10;
+    QStringList shown;
+    for (qsizetype i = 0; i < Names.size() && i < Shown; ++i)
+        shown << ShortForMessage(Names.at(i));
+    QString list = shown.join(QStringLiteral(", "));
+    if (Names.size() > Shown)
+        list += QStringLiteral(", … (нийт %1 хуудас)").arg(Names.size());
+    return list;
+}
+
+QString SheetCellLine(const SheetCell &Cell)
+{
+    const QString place = ColumnLetters(Cell.Column + 1) + QString::number(Cell.Row + 1) + u'\t';
+    switch (Cell.Kind) {
+    case CellKind::Number: {
+        // Plain digits where they stay short (3000000000 rather than 3e+09), else the exponent form; both in
+        // the fewest digits that read back as the stored double.
+        char digits[64];
+        const double a = std::fabs(Cell.Number);
+        const auto format = a == 0 || (a >= 1e-4 && a < 1e17) ? std::chars_format::fixed : std::chars_format::general;
+        const auto written = std::to_chars(digits, digits + sizeof digits, Cell.Number, format);
+        return place + QStringLiteral("number\t") +
+               QString::fromLatin1(digits, static_cast<qsizetype>(written.ptr - digits));
+    }
+    case CellKind::Date: return place + QStringLiteral("date\t");
+    case CellKind::Text: return place + QStringLiteral("text\t");
+    case CellKind::Boolean: return place + QStringLiteral("boolean\t");
+    case CellKind::Error: return place + QStringLiteral("error\t");
+    case CellKind::Blank: break;
+    }
+    return place + QStringLiteral("blank\t");
 }
 
 std::unique_ptr<WorkbookReader> OpenWorkbook(const QString &Path, QString &Error)

@@ -1,8 +1,9 @@
 #pragma once
 // Reading a unit's own workbook for the import. The import needs little of a workbook: its sheet names, and
 // for one sheet the cells inside a window of the first rows and columns, each with its kind and its number.
-// Both formats (.xls through FreeXL, .xlsx through our own zip walk and QXmlStreamReader) answer through
-// this one interface, so the import core, the window, the command line and the fuzzers see no difference.
+// Both formats are read by our own code (.xls: BiffRecords; .xlsx: ZipArchive, QXmlStreamReader for the
+// small parts and SheetXml for the sheet) and answer through this one interface, so the import core, the
+// window, the command line and the fuzzers see no difference.
 //
 // A workbook comes from outside and may be damaged or hostile. Every failure is a Mongolian sentence that
 // names the file and the reason; nothing is thrown and nothing is half-read.
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace lumir {
@@ -31,6 +33,10 @@ struct SheetCell {
 struct WorkbookLimits {
     static constexpr qint64 MaxFileBytes = 50LL * 1024 * 1024;
     static constexpr int MaxZipEntries = 10000;
+    // Sheets and relationships name parts of the archive, so a real workbook never has more of them than
+    // entries; the caps keep a file of a few MiB from filling memory with millions of names.
+    static constexpr int MaxSheets = 10000;
+    static constexpr int MaxRelationships = 10000;
     static constexpr qint64 MaxEntryBytes = 200LL * 1024 * 1024;
     static constexpr int MaxRatio = 200;
 };
@@ -63,8 +69,57 @@ std::unique_ptr<WorkbookReader> OpenXlsxWorkbook(const QString &Path, QString &E
 // the limit. False with Error set otherwise.
 bool CheckWorkbookFile(const QString &Path, QString &Error);
 
-// Puts Cells in row and column order; of several cells at one place the last stays; blank cells go.
-void OrderSheetCells(std::vector<SheetCell> &Cells);
+// Gathers a sheet's cells as a reader meets them. Programs write cells in order and once each, which costs
+// one comparison a cell; a file that does not is handled as a spreadsheet program shows it, the last cell
+// given at a place winning, and a place given again overwrites its cell instead of adding one, so a sheet
+// never holds more cells than its window has places, however often a file repeats them.
+class SheetCellCollector {
+public:
+    // Empties Cells, which then receives the cells.
+    explicit SheetCellCollector(std::vector<SheetCell> &Cells) : m_cells(Cells) { m_cells.clear(); }
+
+    // A blank cell is left out (it does not hide a cell given earlier at its place).
+    void Add(const SheetCell &Cell)
+    {
+        if (Cell.Kind == CellKind::Blank)
+            return;
+        if (m_ordered) {
+            if (m_cells.empty() || m_cells.back().Row < Cell.Row ||
+                (m_cells.back().Row == Cell.Row && m_cells.back().Column < Cell.Column)) {
+                m_cells.push_back(Cell);
+                return;
+            }
+            IndexPlaces();
+        }
+        AddOutOfOrder(Cell);
+    }
+    // Puts the cells in row and column order; call once, after the last Add.
+    void Finish();
+
+private:
+    static std::uint64_t Place(const SheetCell &Cell)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Cell.Row)) << 32) |
+               static_cast<std::uint32_t>(Cell.Column);
+    }
+    void IndexPlaces();
+    void AddOutOfOrder(const SheetCell &Cell);
+
+    std::vector<SheetCell> &m_cells;
+    bool m_ordered = true;
+    std::unordered_map<std::uint64_t, std::size_t> m_places; // once out of order: place -> index in m_cells
+};
+
+// The sheet names for a message that lists them: all of a few, else the first few and their count, so a
+// message stays short however many sheets a file claims.
+QString SheetNamesForMessage(const QStringList &Names);
+
+// Text from a file, cut to Max characters for a message (a name in a hostile file may be megabytes long).
+QString ShortForMessage(const QString &Text, qsizetype Max = 40);
+
+// The line lumir-cli workbook show prints for Cell: "A1<TAB>kind<TAB>value", kind one of number, date, text,
+// boolean, error; the value only for a number, in the fewest digits that read back as exactly that number.
+QString SheetCellLine(const SheetCell &Cell);
 
 // "«file» файлыг уншиж чадсангүй: reason." — the one sentence every read failure is told with.
 QString WorkbookReadFailure(const QString &Path, const QString &Reason);

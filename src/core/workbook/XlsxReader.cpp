@@ -79,6 +79,9 @@ public:
         bool refused = false;
         while (NextToken(r, refused)) {
             if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+                if (m_names.size() == WorkbookLimits::MaxSheets)
+                    return Fail(Error,
+                                QStringLiteral("ажлын номд %1-аас олон хуудас байна").arg(WorkbookLimits::MaxSheets));
                 const QXmlStreamAttributes a = r.attributes();
                 QString id;
                 for (const QXmlStreamAttribute &x : a)
@@ -100,18 +103,17 @@ public:
 
     bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells, QString &Error) override
     {
-        Cells.clear();
+        SheetCellCollector collected(Cells);
         if (Index < 0 || Index >= m_names.size())
             return Fail(Error, QStringLiteral("%1-р хуудас алга").arg(Index + 1));
         QByteArray xml;
         QString reason;
         if (m_parts.at(Index).isEmpty() || !m_zip.Extract(m_parts.at(Index), xml, reason))
-            return Fail(Error, reason.isEmpty() ? QStringLiteral("«%1» хуудасны хэсэг алга").arg(m_names.at(Index))
-                                                : reason);
+            return Fail(Error, reason.isEmpty()
+                                   ? QStringLiteral("«%1» хуудасны хэсэг алга").arg(ShortForMessage(m_names.at(Index)))
+                                   : reason);
         if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF")) // a UTF-16 part, allowed though rare
             xml = QStringDecoder(QStringDecoder::Utf16).decode(xml).operator QString().toUtf8();
-        bool ordered = true;
-        int lastRow = -1, lastColumn = -1;
         const auto take = [&](const SheetXmlCell &c) {
             if (c.Row >= MaxRows || c.Column >= MaxColumns)
                 return;
@@ -147,23 +149,13 @@ public:
                     cell.Number = number;
                 }
             }
-            if (cell.Kind == CellKind::Blank)
-                return;
-            if (c.Row < lastRow || (c.Row == lastRow && c.Column <= lastColumn))
-                ordered = false;
-            lastRow = c.Row;
-            lastColumn = c.Column;
-            Cells.push_back(cell);
+            collected.Add(cell);
         };
         if (!ScanSheetXml(std::string_view(xml.constData(), static_cast<std::size_t>(xml.size())), take, reason)) {
             Cells.clear(); // a sheet is read whole or not at all
             return Fail(Error, reason);
         }
-        if (!ordered) {
-            // Programs write cells in order; a file that does not is read as if it did, the last cell of a
-            // place winning.
-            OrderSheetCells(Cells);
-        }
+        collected.Finish();
         return true;
     }
 
@@ -198,8 +190,15 @@ private:
         }
         QXmlStreamReader r(xml);
         bool refused = false;
+        int count = 0;
         while (NextToken(r, refused)) {
             if (r.isStartElement() && r.name() == QLatin1String("Relationship")) {
+                if (++count > WorkbookLimits::MaxRelationships) {
+                    Fail(Error, QStringLiteral("«%1» хэсэгт %2-аас олон холбоос байна")
+                                    .arg(ShortForMessage(Part))
+                                    .arg(WorkbookLimits::MaxRelationships));
+                    return {};
+                }
                 const QXmlStreamAttributes a = r.attributes();
                 QString target = a.value(QLatin1String("Target")).toString();
                 target = target.startsWith(u'/') ? target.mid(1)

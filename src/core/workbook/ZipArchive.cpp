@@ -108,7 +108,7 @@ bool ZipArchive::Extract(const QString &Name, QByteArray &Out, QString &Reason) 
     Out.clear();
     const Entry *e = Find(Name);
     if (!e) {
-        Reason = QStringLiteral("zip архивт «%1» хэсэг алга").arg(Name);
+        Reason = QStringLiteral("zip архивт «%1» хэсэг алга").arg(ShortForMessage(Name));
         return false;
     }
     if (e->Flags & 0x1) {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 
@@ -191,6 +193,14 @@ TEST(WorkbookReader, DamagedAndHostileFilesAreRefusedWithTheReason)
         {Fixture("bomb-lying.xlsx"), false, U(u"200:1")},
         {Fixture("bomb-claimed.xlsx"), false, U(u"200 MiB")},
         {Fixture("entities.xlsx"), false, U(u"DTD")},
+        // A stream chain that comes back to a sector, sheet offsets that point at the globals' BOF and at a
+        // chart's BOF: each read an empty sheet once.
+        {Fixture("loop-chain.xls"), true, U(u"гэмтсэн")},
+        {Fixture("bad-offset-globals.xls"), false, U(u"гэмтсэн")},
+        {Fixture("bad-offset-chart.xls"), false, U(u"гэмтсэн")},
+        // Millions of sheets or relationships in a small file once filled gigabytes.
+        {Fixture("many-sheets.xlsx"), true, U(u"10000-аас олон хуудас")},
+        {Fixture("many-relationships.xlsx"), true, U(u"10000-аас олон холбоос")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
@@ -226,6 +236,170 @@ TEST(WorkbookReader, ASheetIsReadWholeOrNotAtAll)
         }
     }
     EXPECT_TRUE(reasons.join(u'\n').contains(U(u"нүдний хаяг буруу"))) << reasons.join(u'\n').toStdString();
+}
+
+// LibreOffice keeps a chart inside the worksheet's records as a BOF ... EOF of its own; other programs put the
+// chart's cached series values there as NUMBER records (row = point, column = series). chart-cache.xls is
+// chart-lo.xls with such a cache and with the sheet's last row moved after the chart. Neither chart gives a
+// cell, and the sheet's cells after the chart are read.
+TEST(WorkbookReader, AChartInsideASheetGivesNoCells)
+{
+    const std::map<std::string, std::pair<CellKind, double>> expected = [] {
+        std::map<std::string, std::pair<CellKind, double>> cells{{"A1", {CellKind::Text, 0}}};
+        for (const char *ref : {"A3", "B3", "C3", "D3", "E3", "A4", "B4"})
+            cells[ref] = {CellKind::Text, 0};
+        const double values[4][4] = {{1, 125, 40, 165}, {2, 12.5, 300, 312.5}, {3, 7, 0.25, 7.25}, {4, 88, 9, 97}};
+        cells["C4"] = {CellKind::Number, 1};
+        cells["D4"] = {CellKind::Number, 2};
+        cells["E4"] = {CellKind::Number, 3};
+        for (int r = 0; r < 4; ++r) {
+            const std::string row = std::to_string(r + 5);
+            cells["A" + row] = {CellKind::Text, 0};
+            for (int c = 0; c < 4; ++c)
+                cells[std::string(1, static_cast<char>('B' + c)) + row] = {CellKind::Number, values[r][c]};
+        }
+        return cells;
+    }();
+    for (const char *name : {"chart-lo.xls", "chart-cache.xls"}) {
+        SCOPED_TRACE(name);
+        QString error;
+        const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture(name), error);
+        ASSERT_TRUE(book) << error.toStdString();
+        std::map<std::string, std::pair<CellKind, double>> read;
+        for (const auto &[ref, cell] : ReadCells(*book, 0))
+            read[ref] = {cell.Kind, cell.Number};
+        EXPECT_EQ(read, expected);
+    }
+}
+
+// Files that spreadsheet programs read as their source: the workbook stream of kinds-lo.xls in a file whose
+// last sector is short, and with two formulas in the FORMULA records of older versions.
+TEST(WorkbookReader, VariantsOfAnXlsFileReadAsTheFileItself)
+{
+    QString error;
+    const std::unique_ptr<WorkbookReader> source = OpenWorkbook(Fixture("kinds-lo.xls"), error);
+    ASSERT_TRUE(source) << error.toStdString();
+    for (const char *name : {"short-sector.xls", "old-formula.xls"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture(name), error);
+        ASSERT_TRUE(book) << error.toStdString();
+        ASSERT_EQ(book->SheetNames(), source->SheetNames());
+        for (int sheet = 0; sheet < source->SheetNames().size(); ++sheet) {
+            SCOPED_TRACE(sheet);
+            const auto expected = ReadCells(*source, sheet);
+            const auto read = ReadCells(*book, sheet);
+            ASSERT_EQ(read.size(), expected.size());
+            for (const auto &[ref, cell] : expected) {
+                SCOPED_TRACE(ref);
+                ASSERT_TRUE(read.count(ref));
+                EXPECT_EQ(read.at(ref).Kind, cell.Kind);
+                EXPECT_EQ(read.at(ref).Number, cell.Number);
+            }
+        }
+    }
+}
+
+// Cells as a file gives them, out of order and repeated: in order once each, the last of a place winning; a
+// blank does not hide a cell; a place repeated a million times is kept once.
+TEST(WorkbookReader, CollectedCellsComeInOrderOncePerPlace)
+{
+    using Cells = std::vector<SheetCell>;
+    const auto number = [](int Row, int Column, double Value) {
+        return SheetCell{Row, Column, CellKind::Number, Value};
+    };
+    const SheetCell blank{0, 0, CellKind::Blank, 0};
+    const struct {
+        const char *Name;
+        Cells Given, Expected;
+    } cases[] = {
+        {"in order",
+         {number(0, 0, 1), number(0, 2, 2), number(3, 1, 3)},
+         {number(0, 0, 1), number(0, 2, 2), number(3, 1, 3)}},
+        {"rows backwards",
+         {number(2, 0, 1), number(1, 5, 2), number(0, 3, 3)},
+         {number(0, 3, 3), number(1, 5, 2), number(2, 0, 1)}},
+        {"repeated place",
+         {number(0, 0, 1), number(0, 1, 2), number(0, 0, 3), number(0, 1, 4)},
+         {number(0, 0, 3), number(0, 1, 4)}},
+        {"repeated at once", {number(0, 0, 1), number(0, 0, 2)}, {number(0, 0, 2)}},
+        {"blank after a value", {number(0, 0, 1), blank, number(0, 1, 2)}, {number(0, 0, 1), number(0, 1, 2)}},
+        {"nothing", {}, {}},
+    };
+    const auto same = [](const Cells &x, const Cells &y) {
+        return x.size() == y.size() &&
+               std::equal(x.begin(), x.end(), y.begin(), [](const SheetCell &a, const SheetCell &b) {
+                   return a.Row == b.Row && a.Column == b.Column && a.Kind == b.Kind && a.Number == b.Number;
+               });
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Cells cells{number(9, 9, 9)}; // what a reader's caller may have left in it
+        SheetCellCollector collected(cells);
+        for (const SheetCell &cell : c.Given)
+            collected.Add(cell);
+        collected.Finish();
+        EXPECT_TRUE(same(cells, c.Expected));
+    }
+    Cells cells;
+    SheetCellCollector collected(cells);
+    for (int i = 0; i < 1'000'000; ++i)
+        collected.Add(number(i % 2, 0, i));
+    collected.Finish();
+    EXPECT_TRUE(same(cells, {number(0, 0, 999998), number(1, 0, 999999)}));
+}
+
+TEST(WorkbookReader, SheetListsInMessagesStayShort)
+{
+    EXPECT_EQ(SheetNamesForMessage({U(u"Маягт"), QStringLiteral("3")}), U(u"Маягт, 3"));
+    QStringList many;
+    for (int i = 0; i < 100'000; ++i)
+        many << QStringLiteral("Sheet%1").arg(i);
+    many[1] = QString(100000, u'x');
+    const QString message = SheetNamesForMessage(many);
+    EXPECT_LT(message.size(), 300) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Sheet0, xxx"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Sheet9"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Sheet10"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("100000"))) << message.toStdString();
+}
+
+// The lines lumir-cli workbook show prints: a number in the fewest digits that read back as the very same
+// double, plain where that stays short.
+TEST(WorkbookReader, CellLinesGiveNumbersThatReadBackExactly)
+{
+    const struct {
+        SheetCell Cell;
+        const char *Line;
+    } cases[] = {
+        {{0, 0, CellKind::Number, 125}, "A1\tnumber\t125"},
+        {{4, 27, CellKind::Number, -12.5}, "AB5\tnumber\t-12.5"},
+        {{0, 0, CellKind::Number, 0.1}, "A1\tnumber\t0.1"},
+        {{0, 0, CellKind::Number, 0.1 + 0.2}, "A1\tnumber\t0.30000000000000004"},
+        {{0, 0, CellKind::Number, 3000000000.0}, "A1\tnumber\t3000000000"},
+        {{0, 0, CellKind::Number, 1234567890123456.0}, "A1\tnumber\t1234567890123456"},
+        {{0, 0, CellKind::Number, 2999999993.25}, "A1\tnumber\t2999999993.25"},
+        {{0, 0, CellKind::Number, 1e20}, "A1\tnumber\t1e+20"},
+        {{0, 0, CellKind::Number, 1.7976931348623157e308}, "A1\tnumber\t1.7976931348623157e+308"},
+        {{0, 0, CellKind::Number, 5e-324}, "A1\tnumber\t5e-324"},
+        {{0, 0, CellKind::Number, 0.0001}, "A1\tnumber\t0.0001"},
+        {{0, 0, CellKind::Number, 0}, "A1\tnumber\t0"},
+        {{1, 1, CellKind::Date, 0}, "B2\tdate\t"},
+        {{1, 1, CellKind::Text, 0}, "B2\ttext\t"},
+        {{1, 1, CellKind::Boolean, 0}, "B2\tboolean\t"},
+        {{1, 1, CellKind::Error, 0}, "B2\terror\t"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line);
+        const QString line = SheetCellLine(c.Cell);
+        EXPECT_EQ(line, QString::fromLatin1(c.Line));
+        if (c.Cell.Kind == CellKind::Number) {
+            const QByteArray digits = line.section(u'\t', 2).toLatin1();
+            double back = 0;
+            const auto [end, ec] = std::from_chars(digits.constData(), digits.constData() + digits.size(), back);
+            EXPECT_TRUE(ec == std::errc() && end == digits.constData() + digits.size());
+            EXPECT_EQ(back, c.Cell.Number);
+        }
+    }
 }
 
 TEST(WorkbookReader, FormatFollowsTheExtension)

@@ -85,6 +85,25 @@ wb.save(f"{work}/kinds-source.xlsx")
 
 empty = openpyxl.Workbook()
 empty.save(f"{work}/empty.xlsx")
+
+# A form with a bar chart of its values beside it; LibreOffice keeps the chart inside the sheet's records.
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Маягт"
+ws.append(["Маягт 1"])
+ws.append([])
+ws.append(["Үзүүлэлт", "Мөр", "Эмч", "Сувилагч", "Нийт"])
+ws.append(["А", "Б", 1, 2, 3])
+data = [("Хэвтэн", 1, 125, 40), ("Амбулатори", 2, 12.5, 300), ("Гэрийн", 3, 7, 0.25), ("Бусад", 4, 88, 9)]
+for i, (t, n, a, b) in enumerate(data):
+    r = 5 + i
+    ws.append([t, n, a, b, f"=C{r}+D{r}"])
+ch = BarChart()
+ch.add_data(Reference(ws, min_col=3, min_row=5, max_col=5, max_row=8))
+ch.set_categories(Reference(ws, min_col=1, min_row=5, max_row=8))
+ws.add_chart(ch, "B12")
+wb.save(f"{work}/chart-source.xlsx")
 PYTHON
 
 # LibreOffice computes the formulas when it loads the CSV and the openpyxl workbook and stores the results.
@@ -98,6 +117,8 @@ for src in form-csv.csv beds.csv beds-wrong.csv kinds-source.xlsx empty.xlsx; do
         cp "$work/out-$fmt/${src%.*}.$fmt" "$base.$fmt"
     done
 done
+soffice --headless --calc --convert-to xls --outdir "$work/out-xls" "$work/chart-source.xlsx" >/dev/null 2>&1
+cp "$work/out-xls/chart-source.xls" chart-lo.xls
 cp "$work/kinds-source.xlsx" kinds-openpyxl.xlsx
 cp "$work/empty.xlsx" empty-openpyxl.xlsx
 
@@ -137,12 +158,12 @@ printf 'Мөр,1,2\n1,5,6\n' > not-a-workbook.xlsx
 $PY - <<'PYTHON'
 import struct, zipfile, zlib
 
-def book(name, sheet_xml, extra=None):
+def book(name, sheet_xml, extra=None, sheets=1, links=1):
     with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
         z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-        z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>')
-        z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>' + "".join(f'<sheet name="Sheet{n}" sheetId="{n}" r:id="rId1"/>' for n in range(1, sheets + 1)) + '</sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + "".join(f'<Relationship Id="rId{n}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>' for n in range(1, links + 1)) + '</Relationships>')
         z.writestr("xl/worksheets/sheet1.xml", sheet_xml)
         for n in range(extra or 0):
             z.writestr(f"x/{n}", b"")
@@ -175,9 +196,15 @@ open("bomb-claimed.xlsx", "wb").write(bytes(data))
 # More zip entries than a workbook ever has.
 book("many-entries.xlsx", '<worksheet/>', extra=10001)
 
+# More sheets, and more relationships, than the archive could hold parts for.
+book("many-sheets.xlsx", '<worksheet/>', sheets=10001)
+book("many-relationships.xlsx", '<worksheet/>', links=10001)
+
 # Entity expansion ("billion laughs") in the sheet part.
 lol = '<?xml version="1.0"?><!DOCTYPE lolz [<!ENTITY lol "lol">' + "".join(
     f'<!ENTITY lol{i} "{("&lol%s;" % ("" if i == 1 else i - 1)) * 10}">' for i in range(1, 10)) + ']>'
 book("entities.xlsx", lol + '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&lol9;</t></is></c></row></sheetData></worksheet>')
 PYTHON
+# The .xls files no program writes on purpose, derived from the ones above.
+$PY make-xls-variants.py
 ls -l

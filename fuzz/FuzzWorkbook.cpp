@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         return 0;
     }
     const QStringList names = book->SheetNames();
+    // Every other sheet with its texts, so the shared-text tables are read too.
     for (int sheet = 0; sheet < names.size() && sheet < 4; ++sheet) {
+        book->SetReadTexts(sheet % 2 == 0);
         std::vector<SheetCell> cells;
         error.clear();
         const int rows = 60, columns = 30;
@@ -59,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
             Require(c.Row >= 0 && c.Row < rows && c.Column >= 0 && c.Column < columns);
             Require(c.Kind != CellKind::Blank);
             Require(c.Kind == CellKind::Number ? std::isfinite(c.Number) : c.Number == 0);
+            Require(c.Text.size() <= WorkbookLimits::MaxTextChars && (book->ReadTexts() || c.Text.isEmpty()));
             if (i > 0)
                 Require(cells[i - 1].Row < c.Row || (cells[i - 1].Row == c.Row && cells[i - 1].Column < c.Column));
         }

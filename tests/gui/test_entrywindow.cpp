@@ -551,6 +551,10 @@ void EntryWindowTests::importFillsTheGrid()
             QCOMPARE(view->model()->rowCount(), 6 + 9);
             QCOMPARE(view->model()->columnCount(), 5 + 4);
             QCOMPARE(view->model()->index(3, 2).data().toString(), QStringLiteral("100")); // C4, a formula total
+            // Texts show greyed, so the unit recognises its sheet; they are never values.
+            QVERIFY(!view->model()->index(0, 0).data().toString().isEmpty()); // A1, the form's title
+            QCOMPARE(view->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+            QVERIFY(!view->model()->index(3, 2).data(Qt::ForegroundRole).isValid());
             // The row-number column and the column-number row are marked, other cells are not.
             QVERIFY(view->model()->index(5, 1).data(Qt::BackgroundRole).isValid());
             QVERIFY(view->model()->index(2, 6).data(Qt::BackgroundRole).isValid());

@@ -23,6 +23,7 @@ void ExcelImport::ClearPreview()
     m_columns = VolMAXColumn + 5;
     m_numbers.assign(Index(0, m_rows), 0);
     m_filled.assign(m_numbers.size(), 0);
+    m_texts.clear();
 }
 
 void ExcelImport::ShowSheet(const std::vector<SheetCell> &Cells)
@@ -31,6 +32,7 @@ void ExcelImport::ShowSheet(const std::vector<SheetCell> &Cells)
     m_rows = VoldMAXRow + 10;
     m_numbers.assign(Index(0, m_rows), 0);
     m_filled.assign(m_numbers.size(), 0);
+    m_texts.clear();
     for (const SheetCell &cell : Cells) {
         if (cell.Column < 0 || cell.Row < 0 || cell.Column >= m_columns - 1 || cell.Row >= m_rows - 1)
             continue;
@@ -41,6 +43,8 @@ void ExcelImport::ShowSheet(const std::vector<SheetCell> &Cells)
         } else {
             m_numbers[at] = 0;
             m_filled[at] = 0;
+            if (!cell.Text.isEmpty())
+                m_texts[at] = cell.Text;
         }
     }
     FindDataColumn();
@@ -144,8 +148,12 @@ std::optional<double> ExcelImport::Number(int Column, int Row) const
 
 QString ExcelImport::Text(int Column, int Row) const
 {
-    const std::optional<double> n = Number(Column, Row);
-    return n ? NumberToText(*n) : QString();
+    if (const std::optional<double> n = Number(Column, Row))
+        return NumberToText(*n);
+    if (Column < 0 || Row < 0 || Column >= m_columns || Row >= m_rows)
+        return {};
+    const auto text = m_texts.find(Index(Column, Row));
+    return text == m_texts.end() ? QString() : text->second;
 }
 
 double ExcelImport::EventGetCellValue(int C, int R) const

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace lumir {
@@ -64,6 +65,8 @@ public:
     // The preview: Column and Row from 0, row 0 and column 0 being the fixed header row and column.
     int PreviewRows() const { return m_rows; }
     int PreviewColumns() const { return m_columns; }
+    // What a preview cell shows: a number in the general 15-digit format, or the text of a text, Boolean or
+    // error cell (for a person to recognise the sheet; it is never a value).
     QString Text(int Column, int Row) const;
     std::optional<double> Number(int Column, int Row) const;
 
@@ -79,6 +82,7 @@ private:
     int m_columnNumbers = 0;
     std::vector<double> m_numbers;
     std::vector<std::uint8_t> m_filled;
+    std::unordered_map<std::size_t, QString> m_texts; // the preview cells that show a text
 };
 
 // Which sheet an import reads: a number from 1 or a name. The first sheet when empty.

@@ -269,6 +269,9 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
     m_names.clear();
     m_offsets.clear();
     m_xfDates.clear();
+    m_sstParts.clear();
+    m_sharedTexts.clear();
+    m_sharedTextsRead = false;
     CompoundFile cfb(File);
     if (!cfb.Open()) {
         Reason = QStringLiteral("Excel 97-2003 (.xls) файл биш эсвэл гэмтсэн байна");
@@ -295,18 +298,26 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
     // The workbook globals: formats, cell formats and where each worksheet's records begin.
     qsizetype at = 0;
     bool ended = false;
+    bool inSst = false;
     for (bool first = true; at + 4 <= size; first = false) {
         const quint16 type = U16(base + at), length = U16(base + at + 2);
         const char *data = base + at + 4;
         if (at + 4 + length > size)
             break;
         at += 4 + length;
+        // The shared texts: the SST record and the CONTINUE records right after it.
+        if (type == 0x00FC && m_sstParts.empty())
+            m_sstParts.emplace_back(data - base, length);
+        else if (type == 0x003C && inSst)
+            m_sstParts.emplace_back(data - base, length);
+        inSst = !m_sstParts.empty() && (type == 0x00FC || (type == 0x003C && inSst));
         if (first) {
             if (!IsBof(type) || length < 4) {
                 Reason = Damaged();
                 return false;
             }
             biff8 = U16(data) >= 0x0600;
+            m_biff8 = biff8;
         } else if (type == 0x000A) { // EOF of the globals
             ended = true;
             break;
@@ -337,8 +348,117 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
     return true;
 }
 
+namespace {
+
+// The bytes of a record and its CONTINUE records read as one run. A text's characters that go on in the next
+// record start there with a flags byte of their own, which says whether they are one or two bytes wide.
+class ContinuedBytes {
+public:
+    ContinuedBytes(const char *Base, const std::vector<std::pair<qsizetype, qsizetype>> &Parts)
+        : m_base(Base), m_parts(Parts)
+    {
+    }
+    bool AtEnd()
+    {
+        while (m_part < m_parts.size() && m_at >= m_parts[m_part].second) {
+            ++m_part;
+            m_at = 0;
+        }
+        return m_part >= m_parts.size();
+    }
+    bool Byte(quint8 &Value)
+    {
+        if (AtEnd())
+            return false;
+        Value = static_cast<quint8>(m_base[m_parts[m_part].first + m_at++]);
+        return true;
+    }
+    bool Word(quint32 &Value, int Bytes)
+    {
+        Value = 0;
+        for (int i = 0; i < Bytes; ++i) {
+            quint8 b = 0;
+            if (!Byte(b))
+                return false;
+            Value |= quint32(b) << (8 * i);
+        }
+        return true;
+    }
+    bool Skip(quint32 Count)
+    {
+        for (; Count > 0; --Count) {
+            quint8 b;
+            if (!Byte(b))
+                return false;
+        }
+        return true;
+    }
+    // Count characters, Wide or not, keeping the first Keep of them.
+    bool Characters(quint32 Count, bool Wide, int Keep, QString &Text)
+    {
+        while (Count > 0) {
+            if (m_part < m_parts.size() && m_at >= m_parts[m_part].second) {
+                // The text goes on in the next record, which begins with its own flags byte.
+                quint8 flags = 0;
+                if (AtEnd() || !Byte(flags))
+                    return false;
+                Wide = (flags & 1) != 0;
+            }
+            if (AtEnd())
+                return false;
+            const qsizetype room = m_parts[m_part].second - m_at;
+            const quint32 here = std::min<quint32>(Count, quint32(Wide ? room / 2 : room));
+            if (here == 0)
+                return false;
+            const char *p = m_base + m_parts[m_part].first + m_at;
+            const qsizetype keep = std::min<qsizetype>(here, std::max<qsizetype>(0, Keep - Text.size()));
+            if (keep > 0)
+                Text += Wide ? QString::fromUtf16(reinterpret_cast<const char16_t *>(p), keep)
+                             : QString::fromLatin1(p, keep);
+            m_at += Wide ? 2 * here : here;
+            Count -= here;
+        }
+        return true;
+    }
+
+private:
+    const char *m_base;
+    const std::vector<std::pair<qsizetype, qsizetype>> &m_parts;
+    std::size_t m_part = 0;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+void BiffWorkbook::ReadSharedTexts() const
+{
+    if (m_sharedTextsRead)
+        return;
+    m_sharedTextsRead = true;
+    ContinuedBytes bytes(m_book.constData(), m_sstParts);
+    quint32 total = 0, unique = 0;
+    if (!m_biff8 || !bytes.Word(total, 4) || !bytes.Word(unique, 4))
+        return;
+    // A damaged table ends the texts where it breaks; the cells keep their kind, their texts stay empty.
+    for (quint32 i = 0; i < unique && m_sharedTexts.size() < WorkbookLimits::MaxSharedTexts; ++i) {
+        quint32 count = 0, runs = 0, extra = 0;
+        quint8 flags = 0;
+        if (!bytes.Word(count, 2) || !bytes.Byte(flags))
+            return;
+        if ((flags & 0x08) && !bytes.Word(runs, 2))
+            return;
+        if ((flags & 0x04) && !bytes.Word(extra, 4))
+            return;
+        QString text;
+        if (!bytes.Characters(count, (flags & 1) != 0, WorkbookLimits::MaxTextChars, text) ||
+            !bytes.Skip(4 * runs) || !bytes.Skip(extra))
+            return;
+        m_sharedTexts << text;
+    }
+}
+
 bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells,
-                             QString &Reason) const
+                             QString &Reason, bool Texts) const
 {
     SheetCellCollector collected(Cells);
     if (Index < 0 || static_cast<std::size_t>(Index) >= m_offsets.size()) {
@@ -358,10 +478,15 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
         else
             collected.Add({Row, Column, CellKind::Number, Value});
     };
-    const auto other = [&](int Row, int Column, CellKind Kind) {
+    const auto other = [&](int Row, int Column, CellKind Kind, const QString &Text = QString()) {
         if (Row < MaxRows && Column < MaxColumns)
-            collected.Add({Row, Column, Kind, 0});
+            collected.Add({Row, Column, Kind, 0, Text.left(WorkbookLimits::MaxTextChars)});
     };
+    if (Texts)
+        ReadSharedTexts();
+    const auto inView = [&](const char *Data) { return U16(Data) < MaxRows && U16(Data + 2) < MaxColumns; };
+    // A formula whose value is a text stores the text in the STRING record that follows it.
+    int textRow = -1, textColumn = -1;
     qsizetype p = m_offsets[static_cast<std::size_t>(Index)];
     // A chart or other object inside the sheet brings its own BOF ... EOF, whose records (a chart's cached
     // series values are NUMBER records) are not cells of the sheet; the sheet goes on after it.
@@ -392,6 +517,11 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
         }
         if (depth > 1)
             continue;
+        if (textRow >= 0) {
+            other(textRow, textColumn, CellKind::Text,
+                  type == 0x0207 && Texts ? RecordString(data, data + length, m_biff8) : QString());
+            textRow = textColumn = -1;
+        }
         switch (type) {
         case 0x0203: // NUMBER
             if (length >= 14)
@@ -410,14 +540,32 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
             }
             break;
         case 0x00FD: // LABELSST
+            if (length >= 10)
+                other(U16(data), U16(data + 2), CellKind::Text,
+                      Texts && inView(data) ? m_sharedTexts.value(qsizetype(U32(data + 6))) : QString());
+            break;
         case 0x0204: // LABEL
         case 0x00D6: // RSTRING
-            if (length >= 6)
-                other(U16(data), U16(data + 2), CellKind::Text);
+            if (length >= 6) {
+                QString text;
+                if (Texts && inView(data) && length >= 8) {
+                    // BIFF8 writes a flags byte after the count; the byte strings of BIFF5 have none.
+                    if (m_biff8) {
+                        text = RecordString(data + 6, data + length, true);
+                    } else {
+                        const int n = std::min<int>(U16(data + 6), length - 8);
+                        text = QString::fromLatin1(data + 8, n);
+                    }
+                }
+                other(U16(data), U16(data + 2), CellKind::Text, text);
+            }
             break;
         case 0x0205: // BOOLERR
             if (length >= 8)
-                other(U16(data), U16(data + 2), data[7] != 0 ? CellKind::Error : CellKind::Boolean);
+                other(U16(data), U16(data + 2), data[7] != 0 ? CellKind::Error : CellKind::Boolean,
+                      !Texts             ? QString()
+                      : data[7] != 0     ? ErrorCellText(static_cast<unsigned char>(data[6]))
+                                         : BooleanCellText(data[6] != 0));
             break;
         case 0x0006: // FORMULA: the value stored with it
         case 0x0206: // the FORMULA of BIFF3 and BIFF4, which some programs still write: the same first 14 bytes
@@ -428,9 +576,18 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
                     number(U16(data), U16(data + 2), U16(data + 4), F64(value));
                 } else {
                     switch (static_cast<unsigned char>(value[0])) {
-                    case 0: other(U16(data), U16(data + 2), CellKind::Text); break;
-                    case 1: other(U16(data), U16(data + 2), CellKind::Boolean); break;
-                    case 2: other(U16(data), U16(data + 2), CellKind::Error); break;
+                    case 0: // the text follows in a STRING record
+                        textRow = U16(data);
+                        textColumn = U16(data + 2);
+                        break;
+                    case 1:
+                        other(U16(data), U16(data + 2), CellKind::Boolean,
+                              Texts ? BooleanCellText(value[2] != 0) : QString());
+                        break;
+                    case 2:
+                        other(U16(data), U16(data + 2), CellKind::Error,
+                              Texts ? ErrorCellText(static_cast<unsigned char>(value[2])) : QString());
+                        break;
                     default: break; // an empty text
                     }
                 }
@@ -445,6 +602,8 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
         Reason = Damaged();
         return false;
     }
+    if (textRow >= 0)
+        other(textRow, textColumn, CellKind::Text);
     collected.Finish();
     return true;
 }

@@ -20,14 +20,22 @@ public:
     // reason (no file name, no full stop), when it is not an .xls workbook, is damaged or is encrypted.
     bool Open(const QByteArray &File, QString &Reason);
     QStringList SheetNames() const { return m_names; }
-    // As WorkbookReader::ReadSheet.
-    bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells, QString &Reason) const;
+    // As WorkbookReader::ReadSheet; with Texts, text, Boolean and error cells carry what they show.
+    bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells, QString &Reason,
+                   bool Texts = false) const;
 
 private:
     QByteArray m_book;              // the workbook stream
     QStringList m_names;            // the worksheets
     std::vector<quint32> m_offsets; // where each worksheet's records begin in the stream
     std::vector<bool> m_xfDates;    // by cell format: its number format shows dates
+    // The shared texts (SST and its CONTINUE records, as places in the stream), read when first needed.
+    std::vector<std::pair<qsizetype, qsizetype>> m_sstParts;
+    mutable QStringList m_sharedTexts;
+    mutable bool m_sharedTextsRead = false;
+    bool m_biff8 = true;
+
+    void ReadSharedTexts() const;
 };
 
 // A number format shows a date or time (built-in format Id, or Code for a format of the workbook's own).

@@ -2,6 +2,7 @@
 #include "SheetXml.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace lumir {
 
@@ -55,7 +56,7 @@ bool ScanSheetXml(std::string_view Xml, const std::function<void(const SheetXmlC
     const std::size_t n = Xml.size();
     std::size_t i = 0;
     int row = -1, column = -1;
-    bool inCell = false, inValue = false, rootEnded = false;
+    bool inCell = false, inValue = false, inInline = false, rootEnded = false;
     SheetXmlCell cell;
     const auto fail = [&](const QString &Why) {
         Reason = Why;
@@ -65,6 +66,8 @@ bool ScanSheetXml(std::string_view Xml, const std::function<void(const SheetXmlC
         const std::size_t lt = Xml.find('<', i);
         if (lt == std::string_view::npos)
             break;
+        if (inInline && lt > i && !cell.InlineValue)
+            cell.InlineValue = Xml.substr(i, lt - i);
         if (inValue && lt > i) {
             const std::string_view text = Xml.substr(i, lt - i);
             if (cell.Value)
@@ -165,8 +168,10 @@ bool ScanSheetXml(std::string_view Xml, const std::function<void(const SheetXmlC
         if (endTag) {
             if (name == "v") {
                 inValue = false;
+            } else if (name == "t") {
+                inInline = false;
             } else if (name == "c" && inCell) {
-                inCell = inValue = false;
+                inCell = inValue = inInline = false;
                 OnCell(cell);
             } else if (name == "worksheet") {
                 rootEnded = true;
@@ -203,11 +208,51 @@ bool ScanSheetXml(std::string_view Xml, const std::function<void(const SheetXmlC
             inValue = true;
         } else if (inCell && name == "is") {
             cell.InlineText = true;
+        } else if (inCell && cell.InlineText && name == "t" && !selfClosing) {
+            inInline = true;
         }
     }
     if (!rootEnded)
         return fail(Damaged());
     return true;
+}
+
+QString XmlCharacters(std::string_view Text, qsizetype Max)
+{
+    QString out;
+    std::size_t i = 0;
+    while (i < Text.size() && out.size() < Max) {
+        const std::size_t amp = Text.find('&', i);
+        const std::size_t plainEnd = amp == std::string_view::npos ? Text.size() : amp;
+        out += QString::fromUtf8(Text.data() + i, static_cast<qsizetype>(plainEnd - i));
+        if (amp == std::string_view::npos)
+            break;
+        const std::size_t semi = Text.find(';', amp);
+        if (semi == std::string_view::npos || semi - amp > 10) {
+            out += QLatin1Char('&');
+            i = amp + 1;
+            continue;
+        }
+        const std::string_view name = Text.substr(amp + 1, semi - amp - 1);
+        char32_t code = 0;
+        if (name == "amp") code = U'&';
+        else if (name == "lt") code = U'<';
+        else if (name == "gt") code = U'>';
+        else if (name == "quot") code = U'"';
+        else if (name == "apos") code = U'\'';
+        else if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            std::uint32_t value = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+            if (ec == std::errc() && end == digits.data() + digits.size() && value > 0 && value <= 0x10FFFF)
+                code = value;
+        }
+        if (code != 0)
+            out += QString::fromUcs4(&code, 1);
+        i = semi + 1;
+    }
+    return out.left(Max);
 }
 
 } // namespace lumir

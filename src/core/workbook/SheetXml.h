@@ -22,7 +22,11 @@ struct SheetXmlCell {
     std::optional<std::string_view> Value; // the text of <v>; empty when there is none or it is empty
     bool ValueIsPlain = true;       // false when <v> held markup or references, so its text is not the value
     bool InlineText = false;        // the cell has <is>
+    std::optional<std::string_view> InlineValue; // the first text of <is> (as written, references unexpanded)
 };
+
+// Character data as written in a part, its references (&amp; &#1052; ...) expanded, cut to Max characters.
+QString XmlCharacters(std::string_view Text, qsizetype Max);
 
 // Calls OnCell for every cell of the sheet part Xml (UTF-8) in document order. False, with a Mongolian
 // reason (no file name, no full stop), when the part is damaged, declares a document type or a cell

@@ -131,4 +131,20 @@ QString ColumnLetters(int Number)
     return letters;
 }
 
+QString BooleanCellText(bool Value) { return Value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+
+QString ErrorCellText(int Code)
+{
+    switch (Code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#ERROR!");
+    }
+}
+
 } // namespace lumir

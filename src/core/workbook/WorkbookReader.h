@@ -27,6 +27,7 @@ struct SheetCell {
     int Column = 0; // from 0 (column A)
     CellKind Kind = CellKind::Blank;
     double Number = 0; // the number of a Number cell, else 0
+    QString Text;      // what a Text, Boolean or Error cell shows, when the reader was asked for texts
 };
 
 // The limits every workbook read keeps, whatever the format.
@@ -38,6 +39,10 @@ struct WorkbookLimits {
     static constexpr int MaxSheets = 10000;
     static constexpr int MaxRelationships = 10000;
     static constexpr qint64 MaxEntryBytes = 200LL * 1024 * 1024;
+    // Texts are read only to show a sheet to a person: the workbook's shared texts beyond this many, and
+    // each text beyond MaxTextChars characters, are not kept.
+    static constexpr int MaxSharedTexts = 500000;
+    static constexpr int MaxTextChars = 255;
     static constexpr int MaxRatio = 200;
 };
 
@@ -46,11 +51,23 @@ public:
     virtual ~WorkbookReader() = default;
     // The sheet names in workbook order.
     virtual QStringList SheetNames() const = 0;
+    // Whether ReadSheet also gives the texts of text, Boolean and error cells (a preview shows them; the
+    // import itself needs only numbers, so by default they are not read).
+    void SetReadTexts(bool Value) { m_readTexts = Value; }
+    bool ReadTexts() const { return m_readTexts; }
     // The cells of sheet Index (from 0) whose row is below MaxRows and column below MaxColumns, row by row
     // and left to right. False, with Error set, when the sheet cannot be read; Cells is then empty.
     virtual bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells,
                            QString &Error) = 0;
+
+private:
+    bool m_readTexts = false;
 };
+
+// The text Boolean and error cells show: "TRUE", "FALSE", "#DIV/0!" and the like (an .xls file stores the
+// error's code).
+QString BooleanCellText(bool Value);
+QString ErrorCellText(int Code);
 
 enum class WorkbookFormat : std::uint8_t { Other, Xls, Xlsx };
 

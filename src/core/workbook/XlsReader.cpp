@@ -35,7 +35,7 @@ public:
     bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells, QString &Error) override
     {
         QString reason;
-        if (m_book.ReadSheet(Index, MaxRows, MaxColumns, Cells, reason))
+        if (m_book.ReadSheet(Index, MaxRows, MaxColumns, Cells, reason, ReadTexts()))
             return true;
         Error = WorkbookReadFailure(m_path, reason);
         return false;

@@ -94,6 +94,9 @@ public:
         if (!Finished(r, refused, Error))
             return false;
         for (auto it = links.cbegin(); it != links.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("type:")) && it.key().endsWith(QLatin1String("/sharedStrings")))
+                m_sharedPart = it.value();
+        for (auto it = links.cbegin(); it != links.cend(); ++it)
             if (it.key().startsWith(QLatin1String("type:")) && it.key().endsWith(QLatin1String("/styles")))
                 return LoadStyles(it.value(), Error);
         return true;
@@ -114,6 +117,9 @@ public:
                                    : reason);
         if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF")) // a UTF-16 part, allowed though rare
             xml = QStringDecoder(QStringDecoder::Utf16).decode(xml).operator QString().toUtf8();
+        const bool texts = ReadTexts();
+        if (texts && !LoadSharedTexts(Error))
+            return false;
         const auto take = [&](const SheetXmlCell &c) {
             if (c.Row >= MaxRows || c.Column >= MaxColumns)
                 return;
@@ -129,10 +135,23 @@ public:
             const std::string_view type = c.Type;
             if (type == "s" || type == "str" || type == "inlineStr") {
                 cell.Kind = (value || c.InlineText) ? CellKind::Text : CellKind::Blank;
+                if (texts && type == "s" && value) {
+                    int index = -1;
+                    std::from_chars(value->data(), value->data() + value->size(), index);
+                    cell.Text = m_sharedTexts.value(index);
+                } else if (texts && type == "str" && value) {
+                    cell.Text = XmlCharacters(*value, WorkbookLimits::MaxTextChars);
+                } else if (texts && c.InlineValue) {
+                    cell.Text = XmlCharacters(*c.InlineValue, WorkbookLimits::MaxTextChars);
+                }
             } else if (type == "b") {
                 cell.Kind = value ? CellKind::Boolean : CellKind::Blank;
+                if (texts && value)
+                    cell.Text = BooleanCellText(*value != "0");
             } else if (type == "e") {
                 cell.Kind = value ? CellKind::Error : CellKind::Blank;
+                if (texts && value)
+                    cell.Text = XmlCharacters(*value, WorkbookLimits::MaxTextChars);
             } else if (type == "d") {
                 cell.Kind = value ? CellKind::Date : CellKind::Blank;
             } else if (value) {
@@ -211,6 +230,44 @@ private:
         return links;
     }
 
+    // The workbook's shared texts, each cut to what a preview shows, read the first time a sheet is read
+    // with its texts. A workbook without them is no error.
+    bool LoadSharedTexts(QString &Error)
+    {
+        if (m_sharedRead || m_sharedPart.isEmpty() || !m_zip.Contains(m_sharedPart))
+            return true;
+        m_sharedRead = true;
+        QByteArray xml;
+        QString reason;
+        if (!m_zip.Extract(m_sharedPart, xml, reason))
+            return Fail(Error, reason);
+        QXmlStreamReader r(xml);
+        bool refused = false, inPhonetic = false, inText = false;
+        QString text;
+        while (NextToken(r, refused) && m_sharedTexts.size() < WorkbookLimits::MaxSharedTexts) {
+            if (r.isStartElement()) {
+                if (r.name() == QLatin1String("si"))
+                    text.clear();
+                else if (r.name() == QLatin1String("rPh"))
+                    inPhonetic = true;
+                else if (r.name() == QLatin1String("t"))
+                    inText = !inPhonetic;
+            } else if (r.isCharacters() && inText && text.size() < WorkbookLimits::MaxTextChars) {
+                text += r.text().left(WorkbookLimits::MaxTextChars - text.size());
+            } else if (r.isEndElement()) {
+                if (r.name() == QLatin1String("si"))
+                    m_sharedTexts << text;
+                else if (r.name() == QLatin1String("rPh"))
+                    inPhonetic = false;
+                else if (r.name() == QLatin1String("t"))
+                    inText = false;
+            }
+        }
+        if (m_sharedTexts.size() >= WorkbookLimits::MaxSharedTexts)
+            return true;
+        return Finished(r, refused, Error);
+    }
+
     bool LoadStyles(const QString &Part, QString &Error)
     {
         QByteArray xml;
@@ -247,6 +304,9 @@ private:
     QStringList m_names;
     QStringList m_parts;             // the zip entry of each sheet
     std::vector<bool> m_dateStyles;  // by cell style index: the style's number format shows dates
+    QString m_sharedPart;            // the shared texts' zip entry, if the workbook has one
+    QStringList m_sharedTexts;
+    bool m_sharedRead = false;
 };
 
 } // namespace

@@ -43,8 +43,13 @@ public:
         const int column = Index.column() + 1, row = Index.row() + 1;
         if (Role == Qt::DisplayRole)
             return m_import.Text(column, row);
+        // Texts (titles, row names) are shown greyed and left-aligned, so the unit recognises its sheet
+        // and sees at once that they are not read as values.
+        const bool number = m_import.Number(column, row).has_value();
         if (Role == Qt::TextAlignmentRole)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
+            return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (Role == Qt::ForegroundRole && !number)
+            return QColor(Qt::gray);
         if (Role == Qt::BackgroundRole && Marked(column, row))
             return QColor(0xFF, 0xF2, 0xB3);
         return {};
@@ -177,6 +182,8 @@ bool TWindowImport::OpenWorkbook(const QString &Path)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     std::unique_ptr<WorkbookReader> book = lumir::OpenWorkbook(Path, error);
+    if (book)
+        book->SetReadTexts(true);
     std::vector<SheetCell> cells;
     if (book && book->SheetNames().isEmpty())
         error = WorkbookReadFailure(Path, QStringLiteral("ажлын номд хуудас алга"));

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace lumir;
 
 namespace {
@@ -90,6 +92,18 @@ TEST(ReportWorkbook, AGridWrittenReadsBackIntoTheSameForm)
         QString error;
         ASSERT_TRUE(WriteReportWorkbook(path, QStringLiteral("Маягт"), rowTitles, shape.ColumnTitles, grid, error))
             << error.toStdString();
+
+        // The titles are inline texts of the sheet, as a preview shows them.
+        std::unique_ptr<WorkbookReader> book = OpenWorkbook(path, error);
+        ASSERT_TRUE(book) << error.toStdString();
+        book->SetReadTexts(true);
+        std::vector<SheetCell> cells;
+        ASSERT_TRUE(book->ReadSheet(0, 5, 3, cells, error)) << error.toStdString();
+        ASSERT_FALSE(cells.empty());
+        EXPECT_EQ(cells.front().Text, QStringLiteral("Тайлан")); // A1
+        const auto a4 = std::find_if(cells.begin(), cells.end(), [](const SheetCell &c) { return c.Row == 3 && c.Column == 0; });
+        ASSERT_NE(a4, cells.end());
+        EXPECT_EQ(a4->Text, QStringLiteral("Мөр 1"));
 
         EntryGrid back(shape.Rows, shape.Columns);
         ImportResult found;

@@ -421,3 +421,33 @@ TEST(WorkbookReader, ColumnLettersAsSpreadsheetsName)
         EXPECT_EQ(ColumnLetters(c.Number), QString::fromLatin1(c.Letters));
     }
 }
+
+// Texts are read only when asked for (the preview shows them; the import needs numbers only), from shared
+// texts (LibreOffice, openpyxl, xlwt), inline texts (our own export) and Boolean and error values.
+TEST(WorkbookReader, TextsWhenAskedFor)
+{
+    const struct {
+        const char *File;
+        std::vector<std::pair<const char *, const char16_t *>> Texts;
+    } cases[] = {
+        {"kinds-lo.xls", {{"A1", u"Маягт 1"}, {"A3", u"Үзүүлэлт"}, {"C8", u"текст"}, {"D8", u"TRUE"}, {"C9", u"#DIV/0!"}}},
+        {"kinds-lo.xlsx", {{"A1", u"Маягт 1"}, {"A3", u"Үзүүлэлт"}, {"C8", u"текст"}, {"D8", u"TRUE"}, {"C9", u"#DIV/0!"}}},
+        {"kinds-openpyxl.xlsx", {{"A1", u"Маягт 1"}, {"C8", u"текст"}, {"D8", u"TRUE"}}},
+        {"kinds-xlwt.xls", {{"A1", u"Мөр"}, {"B4", u"текст"}, {"C4", u"TRUE"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        QString error;
+        std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture(c.File), error);
+        ASSERT_TRUE(book) << error.toStdString();
+        for (const auto &[ref, text] : c.Texts)
+            EXPECT_TRUE(ReadCells(*book, 0)[ref].Text.isEmpty()) << ref;
+        book->SetReadTexts(true);
+        const auto cells = ReadCells(*book, 0);
+        for (const auto &[ref, text] : c.Texts) {
+            SCOPED_TRACE(ref);
+            ASSERT_TRUE(cells.count(ref));
+            EXPECT_TRUE(cells.at(ref).Text.startsWith(QString::fromUtf16(text))) << cells.at(ref).Text.toStdString();
+        }
+    }
+}

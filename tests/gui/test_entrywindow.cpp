@@ -552,7 +552,7 @@ void EntryWindowTests::importFillsTheGrid()
             QCOMPARE(view->model()->columnCount(), 5 + 4);
             QCOMPARE(view->model()->index(3, 2).data().toString(), QStringLiteral("100")); // C4, a formula total
             // Texts show greyed, so the unit recognises its sheet; they are never values.
-            QVERIFY(!view->model()->index(0, 0).data().toString().isEmpty()); // A1, the form's title
+            QVERIFY(view->model()->index(0, 0).data().toString().startsWith(QStringLiteral("Эмнэлгийн ор")));
             QCOMPARE(view->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
             QVERIFY(!view->model()->index(3, 2).data(Qt::ForegroundRole).isValid());
             // The row-number column and the column-number row are marked, other cells are not.

@@ -434,6 +434,8 @@ TEST(WorkbookReader, TextsWhenAskedFor)
         {"kinds-lo.xlsx", {{"A1", u"Маягт 1"}, {"A3", u"Үзүүлэлт"}, {"C8", u"текст"}, {"D8", u"TRUE"}, {"C9", u"#DIV/0!"}}},
         {"kinds-openpyxl.xlsx", {{"A1", u"Маягт 1"}, {"C8", u"текст"}, {"D8", u"TRUE"}}},
         {"kinds-xlwt.xls", {{"A1", u"Мөр"}, {"B4", u"текст"}, {"C4", u"TRUE"}}},
+        {"beds.xls", {{"A1", u"Эмнэлгийн ор"}, {"D2", u"Эрэгтэй"}}},
+        {"beds.xlsx", {{"A1", u"Эмнэлгийн ор"}, {"D2", u"Эрэгтэй"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.File);

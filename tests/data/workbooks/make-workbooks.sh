@@ -113,7 +113,10 @@ for src in form-csv.csv beds.csv beds-wrong.csv kinds-source.xlsx empty.xlsx; do
         [ "$src" = kinds-source.xlsx ] && base=kinds-lo
         [ "$src" = empty.xlsx ] && base=empty-lo
         mkdir -p "$work/out-$fmt"
-        soffice --headless --calc --convert-to "$fmt" --outdir "$work/out-$fmt" "$work/$src" >/dev/null 2>&1
+        # A CSV is read as UTF-8 (comma-separated, double quotes), or its Cyrillic texts arrive garbled.
+        infilter=()
+        [ "${src##*.}" = csv ] && infilter=(--infilter=CSV:44,34,76)
+        soffice --headless --calc "${infilter[@]}" --convert-to "$fmt" --outdir "$work/out-$fmt" "$work/$src" >/dev/null 2>&1
         cp "$work/out-$fmt/${src%.*}.$fmt" "$base.$fmt"
     done
 done

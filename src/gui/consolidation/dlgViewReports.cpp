@@ -10,6 +10,7 @@
 #include "dialogs/FrozenTableView.h"
 #include "dialogs/DatasetGrid.h"
 #include "report/EntryCheck.h"
+#include "report/EntryText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,6 +50,8 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(871, 440)
     ListError->setObjectName(QStringLiteral("ListError"));
     ListError->setFixedHeight(90);
     ListError->hide();
+    connect(ListError, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *Item) { JumpToLine(ListError->row(Item)); });
     BttnClose = DialogButton("BttnClose", QStringLiteral("&Хаах"), ModalClose);
     ButtonKeys(BttnClose, BttnClose);
 
@@ -132,13 +135,31 @@ void TWindowViewer::ActionCheck()
         return;
     EntryCheck check;
     const EntryCheckResult result = check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
-    const QStringList lines = result.Texts();
-    ListError->addItems(lines);
+    m_errorCells.clear();
+    for (const EntryCheckLine &line : result.Lines) {
+        ListError->addItem(ErrorListText(line));
+        m_errorCells.emplace_back(line.Row, line.Column);
+    }
+    const std::size_t lines = result.Lines.size();
     if (result.Failure)
         ListError->addItem(result.Failure->Message);
     ListError->setVisible(ListError->count() > 0);
     LabelCheck->setText(ListError->count() == 0 ? QStringLiteral("Алдаагүй.")
-                                                : QStringLiteral("Алдаа: ") + QString::number(lines.size()));
+                                                : QStringLiteral("Алдаа: ") + QString::number(lines));
+}
+
+void TWindowViewer::JumpToLine(int Line)
+{
+    if (Line < 0 || Line >= int(m_errorCells.size()) || !GridReport->model())
+        return;
+    // The grid shows the title and the number before the value columns, one line per row of the form.
+    const auto [row, column] = m_errorCells[std::size_t(Line)];
+    const QModelIndex cell = GridReport->model()->index(row - 1, column + 1);
+    if (!cell.isValid())
+        return;
+    GridReport->setCurrentIndex(cell);
+    GridReport->scrollTo(cell);
+    GridReport->setFocus();
 }
 
 QString TWindowViewer::ShownOrganisation() const

@@ -63,11 +63,16 @@ int ToolDialog::ShowModal()
     // Dialogs without a layout place their controls themselves and have set their size already.
     const QSize wanted = layout() ? sizeHint() : size();
     setFixedSize(wanted.expandedTo(m_designSize));
+    PlaceOverOwner();
+    return RunModal(*this);
+}
+
+void ToolDialog::PlaceOverOwner()
+{
     if (QWidget *owner = parentWidget()) {
         const QRect frame = owner->window()->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
-    return RunModal(*this);
 }
 
 void ToolDialog::keyPressEvent(QKeyEvent *Event)

@@ -37,6 +37,8 @@ protected:
     // Fixes the size (the designed one, or more when the texts need it), centres the dialog over the
     // main window and shows it modally through the seam.
     int ShowModal();
+    // Where ShowModal puts the dialog once its size is fixed: centred over the main window.
+    virtual void PlaceOverOwner();
     // Only the key routes decide what Enter and Escape do.
     void keyPressEvent(QKeyEvent *Event) override;
 

@@ -23,6 +23,7 @@
 #include "forms/winReportAdd.h"
 #include "forms/winReportEdit.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -667,20 +668,40 @@ void TAppLUMIR::ActionBaseReportExecute()
         FormDefinition form;
         if (m_data->BaseFormRead(m_data->TviewReport().AsInteger(QStringLiteral("REPORTKEY")), 0, form))
             EventFormEdit(form);
-    } else if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false)) {
+    } else if (r == 2) {
+        TWindowsReportTitleNew &entry = *m_forms.WindowsReportTitleNew;
         FormDefinition form;
-        form.Name = m_forms.WindowsReportTitleNew->SheetTitle();
-        form.Resize(m_forms.WindowsReportTitleNew->SheetRow(), m_forms.WindowsReportTitleNew->SheetCol());
-        QString why;
-        if (!m_data->ActionFormCreate(form, why)) {
-            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Тайлан нэмсэнгүй. ") + why);
+        // A refusal stays in the dialog with what was typed.
+        const auto create = [&](QString &Why) {
+            form = FormDefinition{};
+            form.Name = entry.SheetTitle();
+            form.Resize(entry.SheetRow(), entry.SheetCol());
+            try {
+                if (m_data->ActionFormCreate(form, Why))
+                    return true;
+            } catch (const DataError &e) {
+                Why = e.Message();
+            }
+            Why = QStringLiteral("Тайлан нэмсэнгүй. ") + Why;
+            return false;
+        };
+        if (!entry.Browse(m_core.ColorBackground, false, create))
             return;
-        }
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайланг нэмсэн."));
         if (!form.IsHeading())
             EventFormEdit(form);
     } else if (r == 3) {
         const int from = m_data->Year();
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Дараа он"),
+                        QString::number(from) + QStringLiteral(" оны маягтуудыг ") + QString::number(from + 1) +
+                            QStringLiteral(" онд хуулах уу? Тэр онд байгаа маягт хөндөгдөхгүй."),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        ask.setObjectName(QStringLiteral("YearCopyQuestion"));
+        ask.button(QMessageBox::Yes)->setText(QStringLiteral("Тийм"));
+        ask.button(QMessageBox::No)->setText(QStringLiteral("Үгүй"));
+        ask.setDefaultButton(QMessageBox::No);
+        if (RunModal(ask) != QMessageBox::Yes)
+            return;
         TAppDB::YearCopyResult result;
         QString why;
         if (!m_data->ActionYearCopy(from, from + 1, result, why)) {

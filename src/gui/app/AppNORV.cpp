@@ -3,6 +3,7 @@
 #include "AppPictures.h"
 #include "ReportWindows.h"
 #include "app/AppCore.h"
+#include "app/RememberedSizes.h"
 #include "app/AppTexts.h"
 #include "data/AppDATA.h"
 #include "consolidation/Report.h"
@@ -25,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -85,7 +88,11 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     setObjectName(QStringLiteral("TAppLUMIR"));
     setWindowIcon(QIcon(EmblemPicture(64)));
     setMinimumSize(780, 550);
-    resize(930, 567);
+    SetSizeStore(&Core.AppOption());
+    // First run: most of the screen, not a small window in its corner.
+    if (!RestoreWindowState(this, objectName()))
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            resize(screen->availableGeometry().size().expandedTo(QSize(780, 550)) * 0.85);
 
     m_mdi = new FaceArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
@@ -338,8 +345,10 @@ void TAppLUMIR::closeEvent(QCloseEvent *Event)
             return;
         }
     m_mdi->closeAllSubWindows();
-    if (m_mdi->subWindowList().isEmpty())
+    if (m_mdi->subWindowList().isEmpty()) {
+        KeepWindowState(this, objectName());
         Event->accept();
+    }
     else
         Event->ignore();
 }

@@ -22,9 +22,10 @@
 
 namespace lumir {
 
-TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(871, 440), Qt::Tool)
+TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560), Qt::Tool)
 {
     setObjectName(QStringLiteral("TWindowViewer"));
+    RememberSize(objectName());
 
     GridOrgName = ScopeListGrid(this, 300);
     connect(GridOrgName, &DatasetGrid::RowDoubleClicked, this, &TWindowViewer::GridOrgNameDblClick);

@@ -34,8 +34,11 @@ protected:
     // The dialog's layout: the emblem on the left, Content beside it.
     void SetEmblemLayout(QBoxLayout *Content, const QMargins &Margins);
 
-    // Fixes the size (the designed one, or more when the texts need it), centres the dialog over the
-    // main window and shows it modally through the seam.
+    // Lets the user size the dialog (never below the designed size) and opens it next time at the size
+    // it was left at, kept under Name.
+    void RememberSize(const QString &Name);
+    // Fixes the size (the designed one, or more when the texts need it; a remembered size instead, see
+    // RememberSize), centres the dialog over the main window and shows it modally through the seam.
     int ShowModal();
     // Where ShowModal puts the dialog once its size is fixed: centred over the main window.
     virtual void PlaceOverOwner();
@@ -44,6 +47,7 @@ protected:
 
 private:
     QSize m_designSize;
+    QString m_rememberAs;
 };
 
 // Runs Action when one of Keys is pressed on Control, before Control or the dialog see the key.

@@ -454,14 +454,14 @@ void TAppLUMIR::ActionFileUserPassExecute()
     if (!EventAccessCheck(true))
         return;
     TToolChangePass &change = *m_forms.ToolChangePass;
-    if (!change.Browse(m_core.ColorBackground))
-        return;
-    if (change.NewPass().size() < 2) {
-        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Солих нууц үгийг зөв бичнэ үү!"));
-        return;
-    }
-    // A wrong old password says nothing.
-    if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
+    // A refusal stays in the dialog with what was typed.
+    const auto apply = [&](QString &Why) {
+        if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
+            return true;
+        Why = QStringLiteral("Нууц үг солигдсонгүй: хуучин нууц үг буруу байна.");
+        return false;
+    };
+    if (change.Browse(m_core.ColorBackground, apply))
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Нууц үг амжилттай солигдов."));
 }
 

@@ -456,9 +456,13 @@ void TAppLUMIR::ActionFileUserPassExecute()
     TToolChangePass &change = *m_forms.ToolChangePass;
     // A refusal stays in the dialog with what was typed.
     const auto apply = [&](QString &Why) {
-        if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
-            return true;
-        Why = QStringLiteral("Нууц үг солигдсонгүй: хуучин нууц үг буруу байна.");
+        try {
+            if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
+                return true;
+            Why = QStringLiteral("Нууц үг солигдсонгүй: хуучин нууц үг буруу байна.");
+        } catch (const DataError &e) {
+            Why = QStringLiteral("Нууц үг солигдсонгүй. ") + e.Message();
+        }
         return false;
     };
     if (change.Browse(m_core.ColorBackground, apply))

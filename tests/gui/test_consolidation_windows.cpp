@@ -212,7 +212,8 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
     Action("ActionReportSave")->trigger();
     QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("нэгтгэл.xlsx"))));
     QCOMPARE(m_program->MainWindow().statusBar()->currentMessage(),
-             QStringLiteral("Файлд бичив: ") + QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("нэгтгэл.xlsx"))));
+             QStringLiteral("Файлд бичив: ") +
+                 QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("нэгтгэл.xlsx"))));
     Action("ActionReportCheck")->trigger();
     Action("ActionReportImport")->trigger();
     QCOMPARE(script.Shown,
@@ -304,7 +305,8 @@ void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
         // A double click on an error line selects the cell it names, as in the entry window.
         auto *list = Child<QListWidget>(D, "ListError");
         if (list->count() > 0) {
-            const QRegularExpression cell(QStringLiteral("^(\\d+)-р (багана|мөр), (\\d+)-р (мөр|багана) = .+  \\(оруулсан: .+\\)$"));
+            const QRegularExpression cell(
+                QStringLiteral("^(\\d+)-р (багана|мөр), (\\d+)-р (мөр|багана) = .+  \\(оруулсан: .+\\)$"));
             const QRegularExpressionMatch m = cell.match(list->item(0)->text());
             seen << QString::number(m.hasMatch());
             const bool columnFormula = m.captured(2) == QStringLiteral("багана");

@@ -12,22 +12,22 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -442,8 +442,8 @@ void EntryWindowTests::errorListKeysAndPlace()
         QVERIFY2(closed, qPrintable(QKeySequence(key).toString()));
         // The list stands clear of the cell it names.
         QVERIFY(!cell.isEmpty());
-        QVERIFY2(!list.intersects(cell), qPrintable(QStringLiteral("%1 %2").arg(QVariant(list).toString(),
-                                                                                 QVariant(cell).toString())));
+        QVERIFY2(!list.intersects(cell),
+                 qPrintable(QStringLiteral("%1 %2").arg(QVariant(list).toString(), QVariant(cell).toString())));
     }
 }
 
@@ -466,7 +466,8 @@ void EntryWindowTests::saveJudgesByTheCheckedFormulas()
     QCOMPARE(Status(1), 2);
     // The main window's status bar says where the values went.
     QCOMPARE(m_program->MainWindow().statusBar()->currentMessage(),
-             U(u"«") + w->windowTitle().remove(QStringLiteral("[*]")) + U(u"» өгөгдлийн санд хадгалагдлаа (алдаатай)."));
+             U(u"«") + w->windowTitle().remove(QStringLiteral("[*]")) +
+                 U(u"» өгөгдлийн санд хадгалагдлаа (алдаатай)."));
 }
 
 void EntryWindowTests::typedValuesWithTheSystemSeparator()
@@ -484,7 +485,8 @@ void EntryWindowTests::typedValuesWithTheSystemSeparator()
     QCOMPARE(Cell(w, 1, 1), QStringLiteral("3.5"));
     QCOMPARE(Cell(w, 1, 2), QStringLiteral("2.25"));
     // A refused value is not silently dropped: the user is told why.
-    QCOMPARE(script.Shown, QStringList{Message(U(u"Алдааны мэдээлэл"), U(u"Тоо биш утга: \"abc\". Юу ч өөрчлөгдсөнгүй."))});
+    QCOMPARE(script.Shown,
+             QStringList{Message(U(u"Алдааны мэдээлэл"), U(u"Тоо биш утга: \"abc\". Юу ч өөрчлөгдсөнгүй."))});
 }
 
 void EntryWindowTests::unsavedValuesQuestion_data()

@@ -13,12 +13,12 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace lumir;

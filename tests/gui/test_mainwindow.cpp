@@ -16,16 +16,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTableWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
 
@@ -437,10 +437,11 @@ void MainWindowTests::passwordChange()
     QStringList seen;
     script.On(QStringLiteral("TToolChangePass"), [&](QDialog &D) {
         return Interact(D, [&](QDialog &) {
-            const QStringList tries[] = {{DemoPassword(Unit3), QStringLiteral("x"), QStringLiteral("x")},
-                                         {DemoPassword(Unit3), QStringLiteral("shine"), QStringLiteral("Shine")},
-                                         {QStringLiteral("buruu"), QStringLiteral("shine22"), QStringLiteral("shine22")},
-                                         {DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")}};
+            const QStringList tries[] = {
+                {DemoPassword(Unit3), QStringLiteral("x"), QStringLiteral("x")},
+                {DemoPassword(Unit3), QStringLiteral("shine"), QStringLiteral("Shine")},
+                {QStringLiteral("buruu"), QStringLiteral("shine22"), QStringLiteral("shine22")},
+                {DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")}};
             for (const QStringList &t : tries) {
                 change(t[0], t[1], t[2])(D);
                 Child<QPushButton>(D, "BttnLogin")->click();
@@ -814,8 +815,7 @@ void MainWindowTests::nextYearAsksFirst()
     script.On(QStringLiteral("TWindowReportNameView"), 100); // "Дараа он"
     script.On(QStringLiteral("YearCopyQuestion"), int(QMessageBox::No));
     Action("ActionBaseReport")->trigger();
-    QCOMPARE(script.Shown,
-             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("YearCopyQuestion")}));
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("YearCopyQuestion")}));
     script.Shown.clear();
     script.On(QStringLiteral("YearCopyQuestion"), int(QMessageBox::Yes));
     Action("ActionBaseReport")->trigger();
@@ -851,9 +851,10 @@ void MainWindowTests::catalogueNewForm()
         });
     });
     Action("ActionBaseReport")->trigger();
-    QCOMPARE(refusals, (QStringList{QStringLiteral("Тайлан дор хаяж нэг мөр, нэг баганатай байна."), QStringLiteral("1"),
-                                    QStringLiteral("Тайлан нэмсэнгүй. Тайлангийн нэр хоосон").left(40),
-                                    QStringLiteral("1"), QStringLiteral("4")}));
+    QCOMPARE(refusals,
+             (QStringList{QStringLiteral("Тайлан дор хаяж нэг мөр, нэг баганатай байна."), QStringLiteral("1"),
+                          QStringLiteral("Тайлан нэмсэнгүй. Тайлангийн нэр хоосон").left(40), QStringLiteral("1"),
+                          QStringLiteral("4")}));
     QCOMPARE(script.Shown,
              (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew")}));
     QVERIFY(data.ActionBaseReport());

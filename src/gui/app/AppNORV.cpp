@@ -3,13 +3,13 @@
 #include "AppPictures.h"
 #include "ReportWindows.h"
 #include "app/AppCore.h"
-#include "app/RememberedSizes.h"
 #include "app/AppTexts.h"
-#include "data/AppDATA.h"
+#include "app/RememberedSizes.h"
 #include "consolidation/Report.h"
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
+#include "data/AppDATA.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -27,13 +27,13 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -348,8 +348,7 @@ void TAppLUMIR::closeEvent(QCloseEvent *Event)
     if (m_mdi->subWindowList().isEmpty()) {
         KeepWindowState(this, objectName());
         Event->accept();
-    }
-    else
+    } else
         Event->ignore();
 }
 

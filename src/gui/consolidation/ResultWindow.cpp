@@ -316,7 +316,8 @@ void ResultWindow::SaveChartAsked()
     if (SaveChart(file))
         ShowStatus(this, WrittenStatusText(file));
     else
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
+        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground,
+                                       QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
 }
 
 } // namespace lumir

@@ -7,8 +7,8 @@
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "data/StoredReport.h"
-#include "dialogs/FrozenTableView.h"
 #include "dialogs/DatasetGrid.h"
+#include "dialogs/FrozenTableView.h"
 #include "report/EntryCheck.h"
 #include "report/EntryText.h"
 

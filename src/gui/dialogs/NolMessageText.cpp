@@ -6,8 +6,8 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 

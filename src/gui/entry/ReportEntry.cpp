@@ -4,10 +4,10 @@
 #include "app/AppTexts.h"
 #include "app/StatusNote.h"
 #include "data/AppDATA.h"
+#include "dialogs/BandHeader.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "dialogs/NolMessageText.h"
-#include "dialogs/BandHeader.h"
 #include "entry/EntryTableModel.h"
 #include "entry/EntryValueView.h"
 #include "entry/dlgReportImport.h"
@@ -219,8 +219,9 @@ bool TEntryReportWin::ActionCheckEntryData()
     if (lstError.empty())
         ShowAppMessage(*m_forms.ToolMessage, core, 200);
     else
-        m_forms.ToolErrorText->BrowseMSG(core.ColorBackground, texts, [this](int Line) { JumpToLine(Line); },
-                                         [this] { return CurrentCellOnScreen(); });
+        m_forms.ToolErrorText->BrowseMSG(
+            core.ColorBackground, texts, [this](int Line) { JumpToLine(Line); },
+            [this] { return CurrentCellOnScreen(); });
     return lstError.empty();
 }
 

@@ -832,7 +832,9 @@ void MainWindowTests::catalogueNewForm()
     script.On(QStringLiteral("TWindowReportNameView"), ModalYes);
     // Refused entries keep the dialog open with the reason and what was typed: a form without rows or
     // columns, then one without a name; nothing is stored.
+    // Counted unfiltered: the catalogue list hides headings, and a refused form must not slip in as one.
     QVERIFY(data.ActionBaseReport());
+    data.TviewReport().SetFiltered(false);
     const int forms = data.TviewReport().RecordCount();
     QStringList refusals;
     script.On(QStringLiteral("TWindowsReportTitleNew"), [&](QDialog &D) {
@@ -858,6 +860,7 @@ void MainWindowTests::catalogueNewForm()
     QCOMPARE(script.Shown,
              (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew")}));
     QVERIFY(data.ActionBaseReport());
+    data.TviewReport().SetFiltered(false);
     QCOMPARE(data.TviewReport().RecordCount(), forms);
     script.Shown.clear();
     script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);

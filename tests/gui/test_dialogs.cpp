@@ -541,7 +541,8 @@ void DialogTests::newPassRules()
         Child<QLineEdit>(D, "EntryPassRepeat")->setText(repeat);
         return int(ModalOk);
     });
-    QVERIFY(dialog.Browse(Qt::blue));
+    // Closed as accepted, the dialog still refuses a new password its repeat does not confirm.
+    QCOMPARE(dialog.Browse(Qt::blue), !result.isEmpty());
     QCOMPARE(dialog.NewPass(), result);
     QCOMPARE(dialog.OldPass(), QStringLiteral(" old "));
 }

@@ -815,7 +815,9 @@ void MainWindowTests::nextYearAsksFirst()
     script.On(QStringLiteral("TWindowReportNameView"), 100); // "Дараа он"
     script.On(QStringLiteral("YearCopyQuestion"), int(QMessageBox::No));
     Action("ActionBaseReport")->trigger();
-    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("YearCopyQuestion")}));
+    const QString question = QStringLiteral("YearCopyQuestion | 2021 оны маягтуудыг 2022 онд хуулах уу? Тэр онд "
+                                            "байгаа маягт хөндөгдөхгүй. | ");
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportNameView"), question}));
     script.Shown.clear();
     script.On(QStringLiteral("YearCopyQuestion"), int(QMessageBox::Yes));
     Action("ActionBaseReport")->trigger();
@@ -848,15 +850,15 @@ void MainWindowTests::catalogueNewForm()
             Child<QLineEdit>(D, "EntryReportName")->clear();
             Child<QSpinBox>(D, "EntryCol")->setValue(2);
             save->click();
-            refusals << why->text().left(40) << QString::number(D.isVisible())
+            refusals << QString::number(why->text().startsWith(QStringLiteral("Тайлан нэмсэнгүй. Тайлангийн нэр хоосон")))
+                     << QString::number(D.isVisible())
                      << QString::number(Child<QSpinBox>(D, "EntryRow")->value());
         });
     });
     Action("ActionBaseReport")->trigger();
     QCOMPARE(refusals,
              (QStringList{QStringLiteral("Тайлан дор хаяж нэг мөр, нэг баганатай байна."), QStringLiteral("1"),
-                          QStringLiteral("Тайлан нэмсэнгүй. Тайлангийн нэр хоосон").left(40), QStringLiteral("1"),
-                          QStringLiteral("4")}));
+                          QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("4")}));
     QCOMPARE(script.Shown,
              (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew")}));
     QVERIFY(data.ActionBaseReport());

@@ -3,6 +3,7 @@
 #include "app/WindowSizes.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QScreen>
 #include <QWidget>
 

@@ -157,7 +157,7 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             Err << "\n";
         Err << ScopeCountTexts(counts).join(QStringLiteral(", ")) << "\n";
         if (!summary && !counts.ErrorLines.isEmpty()) {
-            Err << QStringLiteral("Алдаатай тул нэмээгүй тайлан:\n");
+            Err << LeftOutHeading() << "\n";
             for (const QString &l : counts.ErrorLines)
                 Err << "  " << l << "\n";
         }

@@ -14,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -166,10 +169,11 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
     Action("ActionReportCalc")->trigger();
     auto *w = ActiveChild<TTotalReportWin>();
     QVERIFY(w);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Тайлан - Эмнэлгийн ор, хэвтэн эмчлүүлэгч"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Нэгдсэн тайлан - Эмнэлгийн ор, хэвтэн эмчлүүлэгч"));
     QVERIFY(w->Grid()->isVisibleTo(w));
-    // The wrong reports left out were listed after the calculation.
-    QCOMPARE(wrong, m_program->Forms().WindowReportCalc->RError());
+    // The wrong reports left out were listed after the calculation, under the heading lumir-cli prints.
+    QCOMPARE(wrong, QStringList{QStringLiteral("Алдаатай тул нэмээгүй тайлан:")} +
+                        m_program->Forms().WindowReportCalc->RError());
     QVERIFY(!wrong.isEmpty());
     // The grid shows the result: the label, the number, then the value fields under their titles.
     const ResultTable &t = w->Result();
@@ -207,6 +211,9 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
     script.Shown.clear();
     Action("ActionReportSave")->trigger();
     QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("нэгтгэл.xlsx"))));
+    QCOMPARE(m_program->MainWindow().statusBar()->currentMessage(),
+             QStringLiteral("Файлд бичив: ") +
+                 QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("нэгтгэл.xlsx"))));
     Action("ActionReportCheck")->trigger();
     Action("ActionReportImport")->trigger();
     QCOMPARE(script.Shown,
@@ -256,6 +263,8 @@ void ConsolidationWindowTests::summaryOfAreas()
     Action("ActionReportSuma")->trigger();
     auto *w = ActiveChild<TTotalSumaWin>();
     QVERIFY(w);
+    // F7's window is told apart from F5's of the same form by its caption.
+    QVERIFY2(w->windowTitle().startsWith(QStringLiteral("Нэгтгэл - ")), qPrintable(w->windowTitle()));
     const ResultTable &t = w->Result();
     QVERIFY(t.RowCount() > 2);
     QCOMPARE(t.At(t.RowCount() - 1).TitleStr, QStringLiteral("Улсын дүн"));
@@ -293,6 +302,21 @@ void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
         wrongRows = v.Report()->model() ? v.Report()->model()->rowCount() : -1;
         v.ActionCheck();
         lines = v.ErrorLines();
+        // A double click on an error line selects the cell it names, as in the entry window.
+        auto *list = Child<QListWidget>(D, "ListError");
+        if (list->count() > 0) {
+            const QRegularExpression cell(
+                QStringLiteral("^(\\d+)-р (багана|мөр), (\\d+)-р (мөр|багана) = .+  \\(оруулсан: .+\\)$"));
+            const QRegularExpressionMatch m = cell.match(list->item(0)->text());
+            seen << QString::number(m.hasMatch());
+            const bool columnFormula = m.captured(2) == QStringLiteral("багана");
+            const int row = (columnFormula ? m.captured(3) : m.captured(1)).toInt();
+            const int column = (columnFormula ? m.captured(1) : m.captured(3)).toInt();
+            emit list->itemDoubleClicked(list->item(0));
+            const QModelIndex at = v.Report()->currentIndex();
+            seen << QStringLiteral("%1,%2 %3,%4").arg(at.row() + 1).arg(at.column() - 1).arg(row).arg(column);
+            seen << v.Report()->model()->index(at.row(), 1).data().toString();
+        }
         // A unit without a report: nothing to show.
         clients.Locate(QStringLiteral("VALID"), 0);
         v.GridOrgNameDblClick();
@@ -300,14 +324,19 @@ void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
         return int(ModalClose);
     });
     Action("ActionReportView")->trigger();
-    QCOMPARE(seen.size(), 5);
+    QCOMPARE(seen.size(), 8);
     QCOMPARE(seen[0], QStringLiteral("Шалгах тайлан: Өвчлөлийн тайлан (ӨҮ-2)"));
     QCOMPARE(seen[1], QStringLiteral("Байгууллагын нэр: "));
     QVERIFY(seen[2].startsWith(QStringLiteral("Байгууллага: ")));
     QCOMPARE(wrongRows, 22);
     QVERIFY(!lines.isEmpty());
-    QCOMPARE(seen[3], QStringLiteral("Мэдээлэл алга."));
-    QCOMPARE(seen[4], QStringLiteral("0"));
+    QCOMPARE(seen[3], QStringLiteral("1"));
+    // The selected cell is the one the line names, and its row shows that row's number.
+    const QStringList at = seen[4].split(QLatin1Char(' '));
+    QCOMPARE(at[0], at[1]);
+    QCOMPARE(seen[5], at[1].section(QLatin1Char(','), 0, 0));
+    QCOMPARE(seen[6], QStringLiteral("Мэдээлэл алга."));
+    QCOMPARE(seen[7], QStringLiteral("0"));
 }
 
 QTEST_MAIN(ConsolidationWindowTests)

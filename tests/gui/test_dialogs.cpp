@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "app/AppCore.h"
+#include "app/RememberedSizes.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"
@@ -69,6 +70,7 @@ private slots:
 
     void settingsKeys();
     void settingsPickersHoldAnyColour();
+    void dialogsRememberTheirSize();
     void aboutCaptionAndBoard();
 
 private:
@@ -186,6 +188,46 @@ void DialogTests::messageButtonKeys()
     dialog.BrowseMSG(Qt::blue, QStringLiteral("x"));
     QCOMPARE(focus, QStringLiteral("BttnClose"));
     QCOMPARE(result, int(ModalOk));
+}
+
+namespace {
+// A dialog whose size the user may change and which keeps it.
+class SizedDialog : public ToolDialog {
+public:
+    explicit SizedDialog(QWidget *Owner) : ToolDialog(Owner, QSize(400, 300))
+    {
+        setObjectName(QStringLiteral("SizedDialog"));
+        RememberSize(objectName());
+    }
+    int Show() { return ShowModal(); }
+};
+} // namespace
+
+void DialogTests::dialogsRememberTheirSize()
+{
+    SetSizeStore(&m_core.AppOption());
+    QList<QSize> seen;
+    QList<QSize> next{QSize(700, 520), QSize(20, 20), QSize(20, 20)};
+    QSize minimum;
+    ModalScript script;
+    script.On(QStringLiteral("SizedDialog"), [&](QDialog &D) {
+        seen << D.size();
+        minimum = D.minimumSize();
+        D.resize(next.takeFirst());
+        return int(ModalOk);
+    });
+    {
+        SizedDialog first(&m_owner);
+        first.Show();
+    }
+    SizedDialog second(&m_owner);
+    second.Show(); // opens at the size the first was left at, then is made far too small
+    second.Show(); // never below the designed size
+    SetSizeStore(nullptr);
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[1], QSize(700, 520));
+    QCOMPARE(seen[2], QSize(400, 300));
+    QCOMPARE(minimum, QSize(400, 300));
 }
 
 void DialogTests::errorListCopiesWholeList()
@@ -499,7 +541,8 @@ void DialogTests::newPassRules()
         Child<QLineEdit>(D, "EntryPassRepeat")->setText(repeat);
         return int(ModalOk);
     });
-    QVERIFY(dialog.Browse(Qt::blue));
+    // Closed as accepted, the dialog still refuses a new password its repeat does not confirm.
+    QCOMPARE(dialog.Browse(Qt::blue), !result.isEmpty());
     QCOMPARE(dialog.NewPass(), result);
     QCOMPARE(dialog.OldPass(), QStringLiteral(" old "));
 }

@@ -12,21 +12,22 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -58,6 +59,9 @@ private slots:
     void saveStoresValuesAndStatus();
     void failedSaveKeepsTheValues();
     void checkListsJumpsAndMarks();
+    void errorListKeysAndPlace();
+    void saveJudgesByTheCheckedFormulas();
+    void typedValuesWithTheSystemSeparator();
     void unsavedValuesQuestion_data();
     void unsavedValuesQuestion();
     void programCloseAsksEveryWindow();
@@ -312,7 +316,8 @@ void EntryWindowTests::saveStoresValuesAndStatus_data()
     QTest::addColumn<QString>("message");
     // The unit's stored report of form 1 is correct.
     QTest::newRow("correct") << -1 << 1 << Message(U(u"Хадгалах"), U(u"Хадгалав."));
-    QTest::newRow("with errors") << 5 << 2 << Message(U(u"Алдаа"), U(u"Хадгалав. Алдааг засна уу."));
+    // Saved with errors is still saved: the caption says so, the text tells the errors.
+    QTest::newRow("with errors") << 5 << 2 << Message(U(u"Хадгалах"), U(u"Хадгалав. Алдааг засна уу."));
 }
 
 void EntryWindowTests::saveStoresValuesAndStatus()
@@ -390,7 +395,9 @@ void EntryWindowTests::checkListsJumpsAndMarks()
         return int(ModalOk);
     });
     QVERIFY(!w->ActionCheckEntryData());
-    QCOMPARE(lines, (QStringList{U(u"4-р багана, 3-р мөр = 188"), U(u"1-р мөр, 4-р багана = 1573")}));
+    // Each line gives the computed value and the one the cell holds.
+    QCOMPARE(lines, (QStringList{U(u"4-р багана, 3-р мөр = 188  (оруулсан: 1)"),
+                                 U(u"1-р мөр, 4-р багана = 1573  (оруулсан: 1760)")}));
     QCOMPARE(w->ValueGrid()->currentIndex(), w->ValueGrid()->model()->index(0, 5));
     QVERIFY(w->IsMarked(3, 4));
     QVERIFY(w->IsMarked(1, 4));
@@ -405,6 +412,81 @@ void EntryWindowTests::checkListsJumpsAndMarks()
         QVERIFY(w->ActionCheckEntryData());
     }
     QVERIFY(!w->IsMarked(1, 4));
+}
+
+void EntryWindowTests::errorListKeysAndPlace()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    Type(w, 3, 4, QStringLiteral("1"));
+    w->ValueGrid()->setCurrentIndex(w->ValueGrid()->model()->index(2, 5));
+    // Escape and Space close the list also when the list itself has the focus (after a click on a line).
+    for (const int key : {int(Qt::Key_Escape), int(Qt::Key_Space)}) {
+        bool closed = false;
+        QRect list, cell;
+        ModalScript script;
+        script.On(QStringLiteral("TToolErrorText"), [&](QDialog &D) {
+            return Interact(D, [&](QDialog &) {
+                list = D.frameGeometry();
+                cell = QRect(w->ValueGrid()->viewport()->mapToGlobal(
+                                 w->ValueGrid()->visualRect(w->ValueGrid()->currentIndex()).topLeft()),
+                             w->ValueGrid()->visualRect(w->ValueGrid()->currentIndex()).size());
+                auto *lines = Child<QListWidget>(D, "ListBoxError");
+                lines->setFocus();
+                lines->setCurrentRow(0);
+                QTest::keyClick(lines, Qt::Key(key));
+                closed = !D.isVisible();
+            });
+        });
+        QVERIFY(!w->ActionCheckEntryData());
+        QVERIFY2(closed, qPrintable(QKeySequence(key).toString()));
+        // The list stands clear of the cell it names.
+        QVERIFY(!cell.isEmpty());
+        QVERIFY2(!list.intersects(cell),
+                 qPrintable(QStringLiteral("%1 %2").arg(QVariant(list).toString(), QVariant(cell).toString())));
+    }
+}
+
+void EntryWindowTests::saveJudgesByTheCheckedFormulas()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    Type(w, 3, 4, QStringLiteral("1")); // wrong by the form's formulas as the window read them
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolErrorText"), ModalOk);
+        QVERIFY(!w->ActionCheckEntryData());
+    }
+    // The form's formulas are dropped while the window is open: the save still judges by what the check used.
+    Db(QStringLiteral("update LUMIRTITLE set TITLEFRML='' where REPORTKEY=1"));
+    QCOMPARE(Db(QStringLiteral("select count(*) from LUMIRTITLE where REPORTKEY=1 and TITLEFRML<>''")).toInt(), 0);
+    ModalScript script;
+    QVERIFY(w->ActionSaveToServer());
+    QCOMPARE(script.Shown, QStringList{Message(U(u"Хадгалах"), U(u"Хадгалав. Алдааг засна уу."))});
+    QCOMPARE(Status(1), 2);
+    // The main window's status bar says where the values went.
+    QCOMPARE(m_program->MainWindow().statusBar()->currentMessage(),
+             U(u"«") + w->windowTitle().remove(QStringLiteral("[*]")) +
+                 U(u"» өгөгдлийн санд хадгалагдлаа (алдаатай)."));
+}
+
+void EntryWindowTests::typedValuesWithTheSystemSeparator()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Mongolian, QLocale::Mongolia));
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    ModalScript script;
+    Type(w, 1, 1, QStringLiteral("3,5"));
+    Type(w, 1, 2, QStringLiteral("2.25"));
+    Type(w, 1, 3, QStringLiteral("abc"));
+    QCoreApplication::processEvents();
+    QLocale::setDefault(before);
+    QCOMPARE(Cell(w, 1, 1), QStringLiteral("3.5"));
+    QCOMPARE(Cell(w, 1, 2), QStringLiteral("2.25"));
+    // A refused value is not silently dropped: the user is told why.
+    QCOMPARE(script.Shown,
+             QStringList{Message(U(u"Алдааны мэдээлэл"), U(u"Тоо биш утга: \"abc\". Юу ч өөрчлөгдсөнгүй."))});
 }
 
 void EntryWindowTests::unsavedValuesQuestion_data()

@@ -13,11 +13,12 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace lumir;
@@ -329,13 +330,21 @@ void GridTests::newFormResetAndGroups()
             type->setCurrentIndex(1);
             Child<QWidget>(D, "EntryReportName")->setFocus();
             seen << QString::number(dialog.SheetRow());
+            // A form of no rows is refused and the dialog stays; with sizes it is saved.
+            Child<QPushButton>(D, "BttnSave")->click();
+            seen << QString::number(D.isVisible()) << dialog.Refusal();
+            dialog.SetSheetRow(3);
+            dialog.SetSheetCol(2);
             Child<QPushButton>(D, "BttnSave")->click();
         });
     });
     QVERIFY(dialog.Browse(Qt::blue, false));
     QCOMPARE(seen,
              (QStringList{QStringLiteral("Тайлан"), QString(), QStringLiteral("0"), QStringLiteral("EntryReportType"),
-                          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("off"), QStringLiteral("0")}));
+                          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("off"), QStringLiteral("0"),
+                          QStringLiteral("1"), QStringLiteral("Тайлан дор хаяж нэг мөр, нэг баганатай байна.")}));
+    QCOMPARE(dialog.SheetRow(), 3);
+    QCOMPARE(Child<QLabel>(dialog, "TitleReportName")->text(), QStringLiteral("Тайлангийн нэр :"));
     QCOMPARE(dialog.SheetTitle(), QStringLiteral("Шинэ маягт"));
     // Editing keeps the entries.
     script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);

@@ -14,16 +14,18 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTableWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
 
@@ -127,6 +129,7 @@ private slots:
     void entryFormAlreadyOpenOrNew();
     void totalsPickAForm();
     void catalogueNewForm();
+    void nextYearAsksFirst();
     void regionListUnfilteredAfterAimagFilter();
 
 private:
@@ -430,20 +433,30 @@ void MainWindowTests::passwordChange()
         };
     };
     ModalScript script;
-    script.On(QStringLiteral("TToolChangePass"), change(DemoPassword(Unit3), QStringLiteral("x"), QStringLiteral("x")));
+    // Each refusal keeps the dialog open with the reason and the typed entries; the last entry is accepted.
+    QStringList seen;
+    script.On(QStringLiteral("TToolChangePass"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            const QStringList tries[] = {
+                {DemoPassword(Unit3), QStringLiteral("x"), QStringLiteral("x")},
+                {DemoPassword(Unit3), QStringLiteral("shine"), QStringLiteral("Shine")},
+                {QStringLiteral("buruu"), QStringLiteral("shine22"), QStringLiteral("shine22")},
+                {DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")}};
+            for (const QStringList &t : tries) {
+                change(t[0], t[1], t[2])(D);
+                Child<QPushButton>(D, "BttnLogin")->click();
+                seen << (D.isVisible() ? Child<QLabel>(D, "LabelWhy")->text() + QStringLiteral(" | ") +
+                                             Child<QLineEdit>(D, "EntryPassNew")->text()
+                                       : QStringLiteral("closed"));
+            }
+        });
+    });
     Action("ActionFileUserPass")->trigger();
-    script.On(QStringLiteral("TToolChangePass"),
-              change(DemoPassword(Unit3), QStringLiteral("shine"), QStringLiteral("Shine")));
-    Action("ActionFileUserPass")->trigger();
-    script.On(QStringLiteral("TToolChangePass"),
-              change(QStringLiteral("buruu"), QStringLiteral("shine22"), QStringLiteral("shine22")));
-    Action("ActionFileUserPass")->trigger();
-    script.On(QStringLiteral("TToolChangePass"),
-              change(DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")));
-    Action("ActionFileUserPass")->trigger();
-    const QString tooShort = Message(Notice, QStringLiteral("Солих нууц үгийг зөв бичнэ үү!"));
-    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolChangePass"), tooShort, QStringLiteral("TToolChangePass"),
-                                        tooShort, QStringLiteral("TToolChangePass"), QStringLiteral("TToolChangePass"),
+    const QString tooShort = QStringLiteral("Солих нууц үгийг зөв бичнэ үү!");
+    QCOMPARE(seen, (QStringList{tooShort + QStringLiteral(" | x"), tooShort + QStringLiteral(" | shine"),
+                                QStringLiteral("Нууц үг солигдсонгүй: хуучин нууц үг буруу байна. | shine22"),
+                                QStringLiteral("closed")}));
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolChangePass"),
                                         Message(Notice, QStringLiteral("Нууц үг амжилттай солигдов."))}));
     // The new password logs in, the old one no longer does.
     LogIn(Unit3);
@@ -795,18 +808,62 @@ void MainWindowTests::totalsPickAForm()
     QCOMPARE(m_program->Data().LastReport(), 2);
 }
 
+void MainWindowTests::nextYearAsksFirst()
+{
+    LogIn(QStringLiteral("admin"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), 100); // "Дараа он"
+    script.On(QStringLiteral("YearCopyQuestion"), int(QMessageBox::No));
+    Action("ActionBaseReport")->trigger();
+    const QString question = QStringLiteral("YearCopyQuestion | 2021 оны маягтуудыг 2022 онд хуулах уу? Тэр онд "
+                                            "байгаа маягт хөндөгдөхгүй. | ");
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportNameView"), question}));
+    script.Shown.clear();
+    script.On(QStringLiteral("YearCopyQuestion"), int(QMessageBox::Yes));
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(script.Shown.size(), 3);
+    QVERIFY2(script.Shown[2].startsWith(Message(Notice, QStringLiteral("2021 оны маягтаас 2022 онд "))),
+             qPrintable(script.Shown[2]));
+}
+
 void MainWindowTests::catalogueNewForm()
 {
     LogIn(QStringLiteral("admin"));
     TAppDB &data = m_program->Data();
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), ModalYes);
-    // Confirmed without a name or sizes: said so, and nothing is stored.
-    script.On(QStringLiteral("TWindowsReportTitleNew"), ModalOk);
+    // Refused entries keep the dialog open with the reason and what was typed: a form without rows or
+    // columns, then one without a name; nothing is stored.
+    // Counted unfiltered: the catalogue list hides headings, and a refused form must not slip in as one.
+    QVERIFY(data.ActionBaseReport());
+    data.TviewReport().SetFiltered(false);
+    const int forms = data.TviewReport().RecordCount();
+    QStringList refusals;
+    script.On(QStringLiteral("TWindowsReportTitleNew"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            auto *save = Child<QPushButton>(D, "BttnSave");
+            auto *why = Child<QLabel>(D, "LabelWhy");
+            Child<QLineEdit>(D, "EntryReportName")->setText(QStringLiteral("Хоосон маягт"));
+            Child<QSpinBox>(D, "EntryRow")->setValue(4);
+            save->click();
+            refusals << why->text() << QString::number(D.isVisible());
+            Child<QLineEdit>(D, "EntryReportName")->clear();
+            Child<QSpinBox>(D, "EntryCol")->setValue(2);
+            save->click();
+            refusals << QString::number(why->text().startsWith(QStringLiteral("Тайлан нэмсэнгүй. Тайлангийн нэр хоосон")))
+                     << QString::number(D.isVisible())
+                     << QString::number(Child<QSpinBox>(D, "EntryRow")->value());
+        });
+    });
     Action("ActionBaseReport")->trigger();
-    QCOMPARE(script.Shown.size(), 3);
-    QVERIFY2(script.Shown[2].startsWith(Message(Failure, QStringLiteral("Тайлан нэмсэнгүй. Тайлангийн нэр хоосон"))),
-             qPrintable(script.Shown[2]));
+    QCOMPARE(refusals,
+             (QStringList{QStringLiteral("Тайлан дор хаяж нэг мөр, нэг баганатай байна."), QStringLiteral("1"),
+                          QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("4")}));
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew")}));
+    QVERIFY(data.ActionBaseReport());
+    data.TviewReport().SetFiltered(false);
+    QCOMPARE(data.TviewReport().RecordCount(), forms);
     script.Shown.clear();
     script.On(QStringLiteral("TWindowsReportTitleNew"), ModalCancel);
     Action("ActionBaseReport")->trigger();

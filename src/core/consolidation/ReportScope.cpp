@@ -47,4 +47,9 @@ QStringList ScopeCountTexts(const ScopeCounts &Counts)
             QStringLiteral("Оруулаагүй: ") + QString::number(Counts.NoEntry())};
 }
 
+QString LeftOutHeading()
+{
+    return QStringLiteral("Алдаатай тул нэмээгүй тайлан:");
+}
+
 } // namespace lumir

@@ -39,12 +39,15 @@ struct ScopeCounts {
     int Total = 0;
     int Entry = 0;
     int Wrong = 0;
-    QStringList ErrorLines;
+    QStringList ErrorLines; // under the heading LeftOutHeading()
     int NoEntry() const { return Total - Entry - Wrong; }
 };
 ScopeCounts CountScope(const ReportScope &Scope);
 
 // The four counter texts of the options dialog.
 QStringList ScopeCountTexts(const ScopeCounts &Counts);
+
+// The heading over the list of reports a consolidation left out, as the program and lumir-cli print it.
+QString LeftOutHeading();
 
 } // namespace lumir

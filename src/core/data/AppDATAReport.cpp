@@ -366,7 +366,7 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
         return a;
     for (int r = 1; r <= VolSheet.Row(); ++r)
         if (VolRowName[r].isEmpty())
-            VolRowName[r] = QStringLiteral("Мөр - ") + ZeroFill(r, 3);
+            VolRowName[r] = UntitledRowName(r);
     if (!Own)
         return a;
 

@@ -436,8 +436,7 @@ DemoSummary LoadDemoData(TAppDB &Db)
         for (int c = 1; c <= f.cols; ++c)
             fields << ColumnFieldName(c);
         for (int r = 1; r <= f.rows; ++r) {
-            const QString title =
-                f.rowTitles[r - 1].isEmpty() ? QStringLiteral("Мөр - ") + ZeroFill(r, 3) : f.rowTitles[r - 1];
+            const QString title = f.rowTitles[r - 1].isEmpty() ? UntitledRowName(r) : f.rowTitles[r - 1];
             // As the entry window writes them: the unit's login values, REAGIONSH holding its unit number.
             QVariantList values = {++sheetKey[rep.form - 1], key, year, title, r, rep.unit + 1, u.aimag, u.soum,
                                    unitNumbers[rep.unit]};

@@ -95,9 +95,32 @@ void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, con
     transaction.Commit();
 }
 
+// A failed save's error says first that nothing was saved.
+[[noreturn]] void ThrowNothingSaved(const DataError &e)
+{
+    DataError error(e.ErrorKind(),
+                    NothingSavedText() + (e.Message().isEmpty() ? QString() : QLatin1Char(' ') + e.Message()));
+    error.SetContext(e.Operation(), e.Statement());
+    throw error;
+}
+
 } // namespace
 
 SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines)
+{
+    std::vector<FormulaTitle> columnFormulas, rowFormulas;
+    try {
+        columnFormulas = ReadFormulaTitles(Db, Form.Key(), 1);
+        rowFormulas = ReadFormulaTitles(Db, Form.Key(), 2);
+    } catch (const DataError &e) {
+        ThrowNothingSaved(e);
+    }
+    return SaveReport(Db, Form, Values, columnFormulas, rowFormulas, Lines);
+}
+
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
+                       const std::vector<FormulaTitle> &ColumnFormulas, const std::vector<FormulaTitle> &RowFormulas,
+                       SaveLines Lines)
 {
     SaveOutcome outcome;
     ReportInfo info;
@@ -106,12 +129,10 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         // The check needs nothing from the database but the formulas: it runs on a second thread while the
         // rows are written, and its outcome is awaited before the status. A form whose formula cannot be
         // applied stores the values as a report with errors.
-        const std::vector<FormulaTitle> columnFormulas = ReadFormulaTitles(Db, info.Key(), 1);
-        const std::vector<FormulaTitle> rowFormulas = ReadFormulaTitles(Db, info.Key(), 2);
         const std::shared_future<SaveOutcome> checked = std::async(std::launch::async, [&] {
             EntryCheck check;
             check.SetFirstErrorOnly(Lines == SaveLines::FirstOnly);
-            EntryCheckResult result = check.CheckEntryValues(Values, columnFormulas, rowFormulas);
+            EntryCheckResult result = check.CheckEntryValues(Values, ColumnFormulas, RowFormulas);
             return SaveOutcome{result.Correct(), result.Texts(), std::move(result.Failure)};
         }).share();
 
@@ -132,10 +153,7 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
     } catch (const DataError &e) {
         if (e.Message().startsWith(NothingSavedText()))
             throw;
-        DataError error(e.ErrorKind(),
-                        NothingSavedText() + (e.Message().isEmpty() ? QString() : QLatin1Char(' ') + e.Message()));
-        error.SetContext(e.Operation(), e.Statement());
-        throw error;
+        ThrowNothingSaved(e);
     }
     return outcome;
 }

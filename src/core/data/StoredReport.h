@@ -50,6 +50,11 @@ struct SaveOutcome {
 // transaction: when anything fails, the stored report stays exactly as it was and a DataError is thrown
 // whose message says that nothing was saved. Empty cells are stored empty.
 SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines = SaveLines::All);
+// The same, checked against the formulas the caller has already shown the check of (an open window's), so
+// that its check and its save cannot judge the same values differently.
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
+                       const std::vector<FormulaTitle> &ColumnFormulas, const std::vector<FormulaTitle> &RowFormulas,
+                       SaveLines Lines = SaveLines::All);
 
 // The first words of the message of a save that failed.
 QString NothingSavedText();

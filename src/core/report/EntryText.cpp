@@ -79,6 +79,12 @@ QString RefusedValueText(const QString &Text)
     return QStringLiteral("Тоо биш утга: \"") + Text.left(40) + QStringLiteral("\". Юу ч өөрчлөгдсөнгүй.");
 }
 
+QString ErrorListText(const EntryCheckLine &Line)
+{
+    return Line.Text + QStringLiteral("  (оруулсан: ") +
+           (Line.Entered ? EntryValueText(Line.Entered) : QStringLiteral("хоосон")) + QLatin1Char(')');
+}
+
 std::vector<std::pair<int, int>> PasteInto(EntryGrid &Grid, int Row, int Column, const PasteBlock &Block)
 {
     std::vector<std::pair<int, int>> changed;

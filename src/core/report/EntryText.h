@@ -39,6 +39,10 @@ PasteBlock ReadPasteBlock(const QString &Text, QChar DecimalPoint);
 // The refusal of a paste or a typed value, as a Mongolian sentence.
 QString RefusedValueText(const QString &Text);
 
+// A check line as the windows' error lists show it: the line's text (which ends with the computed value)
+// followed by the value the cell holds, so the user sees both without looking for the cell.
+QString ErrorListText(const EntryCheckLine &Line);
+
 // Puts Block into Grid with its first cell at (Row, Column); cells beyond the grid's last row or column
 // are left out. Returns the cells changed, as (row, column) pairs.
 std::vector<std::pair<int, int>> PasteInto(EntryGrid &Grid, int Row, int Column, const PasteBlock &Block);

@@ -116,8 +116,15 @@ private:
     }
     std::optional<QString> Operand()
     {
-        while (Peek() == u'+' || Peek() == u'-')
+        // One sign may open the formula, a bracket or the factor after * or /; after + or - it would leave
+        // that operator without a reference or a bracket on its right ("4++5").
+        if (Peek() == u'+' || Peek() == u'-') {
+            if (m_pos > 0 && (m_tokens[m_pos - 1].Kind == u'+' || m_tokens[m_pos - 1].Kind == u'-'))
+                return Where() + QStringLiteral(" хоёр үйлдлийн тэмдэг зэрэгцсэн байна.");
             ++m_pos;
+            if (Peek() == u'+' || Peek() == u'-')
+                return Where() + QStringLiteral(" хоёр үйлдлийн тэмдэг зэрэгцсэн байна.");
+        }
         if (Peek() == u'0') {
             ++m_pos;
             return std::nullopt;

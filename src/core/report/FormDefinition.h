@@ -47,7 +47,8 @@ struct FormDefinition {
 // the check does; then each reference must be a whole number naming a row (row formulas) or a column
 // (column formulas) of the form, a column formula must not name its own column, only numbers, + - * /,
 // brackets and spaces may appear, brackets must pair up, and every operator needs a number or a bracket on
-// each side (two references with only spaces between them would silently join into one number).
+// each side (two references with only spaces between them would silently join into one number); one sign
+// may open the formula, a bracket or the factor after * or / ("-1+2", "2*-(3+4)"), never follow + or - ("1++2").
 std::optional<QString> ValidateFormula(FormulaOf Kind, int Number, const QString &Text, int Rows, int Columns);
 
 // One thing wrong with a form: where (a title, or the catalogue row when Number is 0) and why.

@@ -31,4 +31,10 @@ void SplitFormulaText(QString &T, QString &Head)
     T = p >= T.size() ? QString() : T.mid(p);
 }
 
+QString UntitledRowName(int n)
+{
+    // Three digits keep short forms' titles aligned; a larger number is never cut (row 1000 is not "000").
+    return QStringLiteral("Мөр - ") + QString::number(n).rightJustified(3, QLatin1Char('0'));
+}
+
 } // namespace lumir

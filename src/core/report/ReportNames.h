@@ -16,5 +16,7 @@ QString ColumnSumList(int n);
 QString ColumnFieldFromText(const QString &T, int Max);
 // Cuts the first formula (up to the first ";", which is dropped) off T into Head.
 void SplitFormulaText(QString &T, QString &Head);
+// The title of row n when the form gives it none: "Мөр - " and the number with at least three digits.
+QString UntitledRowName(int n);
 
 } // namespace lumir

@@ -4,11 +4,12 @@
 #include "ReportWindows.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
-#include "data/AppDATA.h"
+#include "app/RememberedSizes.h"
 #include "consolidation/Report.h"
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
+#include "data/AppDATA.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -23,13 +24,16 @@
 #include "forms/winReportAdd.h"
 #include "forms/winReportEdit.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -84,7 +88,11 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     setObjectName(QStringLiteral("TAppLUMIR"));
     setWindowIcon(QIcon(EmblemPicture(64)));
     setMinimumSize(780, 550);
-    resize(930, 567);
+    SetSizeStore(&Core.AppOption());
+    // First run: most of the screen, not a small window in its corner.
+    if (!RestoreWindowState(this, objectName()))
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            resize(screen->availableGeometry().size().expandedTo(QSize(780, 550)) * 0.85);
 
     m_mdi = new FaceArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
@@ -337,9 +345,10 @@ void TAppLUMIR::closeEvent(QCloseEvent *Event)
             return;
         }
     m_mdi->closeAllSubWindows();
-    if (m_mdi->subWindowList().isEmpty())
+    if (m_mdi->subWindowList().isEmpty()) {
+        KeepWindowState(this, objectName());
         Event->accept();
-    else
+    } else
         Event->ignore();
 }
 
@@ -444,14 +453,18 @@ void TAppLUMIR::ActionFileUserPassExecute()
     if (!EventAccessCheck(true))
         return;
     TToolChangePass &change = *m_forms.ToolChangePass;
-    if (!change.Browse(m_core.ColorBackground))
-        return;
-    if (change.NewPass().size() < 2) {
-        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Солих нууц үгийг зөв бичнэ үү!"));
-        return;
-    }
-    // A wrong old password says nothing.
-    if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
+    // A refusal stays in the dialog with what was typed.
+    const auto apply = [&](QString &Why) {
+        try {
+            if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
+                return true;
+            Why = QStringLiteral("Нууц үг солигдсонгүй: хуучин нууц үг буруу байна.");
+        } catch (const DataError &e) {
+            Why = QStringLiteral("Нууц үг солигдсонгүй. ") + e.Message();
+        }
+        return false;
+    };
+    if (change.Browse(m_core.ColorBackground, apply))
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Нууц үг амжилттай солигдов."));
 }
 
@@ -667,20 +680,40 @@ void TAppLUMIR::ActionBaseReportExecute()
         FormDefinition form;
         if (m_data->BaseFormRead(m_data->TviewReport().AsInteger(QStringLiteral("REPORTKEY")), 0, form))
             EventFormEdit(form);
-    } else if (r == 2 && m_forms.WindowsReportTitleNew->Browse(m_core.ColorBackground, false)) {
+    } else if (r == 2) {
+        TWindowsReportTitleNew &entry = *m_forms.WindowsReportTitleNew;
         FormDefinition form;
-        form.Name = m_forms.WindowsReportTitleNew->SheetTitle();
-        form.Resize(m_forms.WindowsReportTitleNew->SheetRow(), m_forms.WindowsReportTitleNew->SheetCol());
-        QString why;
-        if (!m_data->ActionFormCreate(form, why)) {
-            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Тайлан нэмсэнгүй. ") + why);
+        // A refusal stays in the dialog with what was typed.
+        const auto create = [&](QString &Why) {
+            form = FormDefinition{};
+            form.Name = entry.SheetTitle();
+            form.Resize(entry.SheetRow(), entry.SheetCol());
+            try {
+                if (m_data->ActionFormCreate(form, Why))
+                    return true;
+            } catch (const DataError &e) {
+                Why = e.Message();
+            }
+            Why = QStringLiteral("Тайлан нэмсэнгүй. ") + Why;
+            return false;
+        };
+        if (!entry.Browse(m_core.ColorBackground, false, create))
             return;
-        }
         m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Тайланг нэмсэн."));
         if (!form.IsHeading())
             EventFormEdit(form);
     } else if (r == 3) {
         const int from = m_data->Year();
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Дараа он"),
+                        QString::number(from) + QStringLiteral(" оны маягтуудыг ") + QString::number(from + 1) +
+                            QStringLiteral(" онд хуулах уу? Тэр онд байгаа маягт хөндөгдөхгүй."),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        ask.setObjectName(QStringLiteral("YearCopyQuestion"));
+        ask.button(QMessageBox::Yes)->setText(QStringLiteral("Тийм"));
+        ask.button(QMessageBox::No)->setText(QStringLiteral("Үгүй"));
+        ask.setDefaultButton(QMessageBox::No);
+        if (RunModal(ask) != QMessageBox::Yes)
+            return;
         TAppDB::YearCopyResult result;
         QString why;
         if (!m_data->ActionYearCopy(from, from + 1, result, why)) {

@@ -2,7 +2,8 @@
 
 namespace lumir {
 
-TTotalSumaWin::TTotalSumaWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent) : ResultWindow(Data, Forms, Parent)
+TTotalSumaWin::TTotalSumaWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
+    : ResultWindow(Data, Forms, QStringLiteral("Нэгтгэл"), Parent)
 {
     setObjectName(QStringLiteral("TTotalSumaWin"));
 }

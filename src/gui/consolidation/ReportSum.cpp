@@ -2,13 +2,14 @@
 
 #include "app/AppCore.h"
 #include "app/AppForms.h"
+#include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "dialogs/NolMessageText.h"
 
 namespace lumir {
 
 TTotalReportWin::TTotalReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
-    : ResultWindow(Data, Forms, Parent)
+    : ResultWindow(Data, Forms, QStringLiteral("Нэгдсэн тайлан"), Parent)
 {
     setObjectName(QStringLiteral("TTotalReportWin"));
 }
@@ -19,7 +20,7 @@ bool TTotalReportWin::DisplayReport()
     const Consolidation::Outcome outcome = Calculate(&Consolidation::RunConsolidated, true);
     m_cancelled = outcome == Consolidation::Outcome::Cancelled;
     if (outcome == Consolidation::Outcome::Done && !VolError.isEmpty())
-        m_forms.ToolErrorText->BrowseMSG(m_data.Core().ColorBackground, VolError);
+        m_forms.ToolErrorText->BrowseMSG(m_data.Core().ColorBackground, QStringList{LeftOutHeading()} + VolError);
     return outcome != Consolidation::Outcome::NotRun;
 }
 

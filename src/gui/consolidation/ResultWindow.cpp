@@ -1,5 +1,7 @@
 #include "ResultWindow.h"
 
+#include "app/StatusNote.h"
+
 #include "ValueColumns.h"
 
 #include "app/AppCore.h"
@@ -66,8 +68,8 @@ private:
 
 } // namespace
 
-ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
-    : QWidget(Parent), m_data(Data), m_forms(Forms)
+ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &Caption, QWidget *Parent)
+    : QWidget(Parent), m_data(Data), m_forms(Forms), m_caption(Caption)
 {
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -131,7 +133,7 @@ ResultWindow::~ResultWindow() = default;
 void ResultWindow::SetRInfo(const ReportInfo &Value)
 {
     VolInfo.Assign(&Value);
-    setWindowTitle(QStringLiteral("Тайлан - ") + VolInfo.Title());
+    setWindowTitle(m_caption + QStringLiteral(" - ") + VolInfo.Title());
 }
 
 CalcChoice ResultWindow::Choice() const
@@ -289,8 +291,10 @@ bool ResultWindow::SaveToFile(const QString &Name)
     if (path.isEmpty() || !m_calc)
         return false;
     QString error;
-    if (ExportResultWorkbook(m_calc->Result(), m_captions, path, &error))
+    if (ExportResultWorkbook(m_calc->Result(), m_captions, path, &error)) {
+        ShowStatus(this, WrittenStatusText(path));
         return true;
+    }
     m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, error);
     return false;
 }
@@ -308,9 +312,12 @@ void ResultWindow::SaveChartAsked()
     dialog.setDefaultSuffix(QStringLiteral("png"));
     if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (!SaveChart(dialog.selectedFiles().constFirst()))
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, QStringLiteral("Зургийг хадгалж чадсангүй: ") +
-                                                                          dialog.selectedFiles().constFirst());
+    const QString file = dialog.selectedFiles().constFirst();
+    if (SaveChart(file))
+        ShowStatus(this, WrittenStatusText(file));
+    else
+        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground,
+                                       QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
 }
 
 } // namespace lumir

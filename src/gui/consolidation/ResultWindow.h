@@ -30,7 +30,8 @@ struct AppForms;
 class ResultWindow : public QWidget, public ReportWindow {
     Q_OBJECT
 public:
-    ResultWindow(TAppDB &Data, const AppForms &Forms, QWidget *Parent);
+    // Caption: what the window shows, before the form's name in its title ("Нэгдсэн тайлан - ...").
+    ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &Caption, QWidget *Parent);
     ~ResultWindow() override;
 
     // The choices, set in this order before the calculation (see CalcChoice for the limits).
@@ -66,6 +67,7 @@ protected:
     TAppDB &m_data;
     const AppForms &m_forms;
     ReportInfo VolInfo;
+    QString m_caption;
     int VolType = 0;
     int VolStyle = 0;
     int VolLook = 0;

@@ -43,9 +43,10 @@ QGroupBox *RadioGroup(QWidget *Parent, const char *Name, const QString &Caption,
 
 } // namespace
 
-TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(593, 407), Qt::Tool)
+TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(640, 440), Qt::Tool)
 {
     setObjectName(QStringLiteral("TWindowReportCalc"));
+    RememberSize(objectName());
     setWindowTitle(QStringLiteral("Тайлан бодолт"));
 
     auto *panelTop = new QWidget(this);

@@ -7,9 +7,10 @@
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "data/StoredReport.h"
-#include "dialogs/FrozenTableView.h"
 #include "dialogs/DatasetGrid.h"
+#include "dialogs/FrozenTableView.h"
 #include "report/EntryCheck.h"
+#include "report/EntryText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,9 +22,10 @@
 
 namespace lumir {
 
-TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(871, 440), Qt::Tool)
+TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560), Qt::Tool)
 {
     setObjectName(QStringLiteral("TWindowViewer"));
+    RememberSize(objectName());
 
     GridOrgName = ScopeListGrid(this, 300);
     connect(GridOrgName, &DatasetGrid::RowDoubleClicked, this, &TWindowViewer::GridOrgNameDblClick);
@@ -49,6 +51,8 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(871, 440)
     ListError->setObjectName(QStringLiteral("ListError"));
     ListError->setFixedHeight(90);
     ListError->hide();
+    connect(ListError, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *Item) { JumpToLine(ListError->row(Item)); });
     BttnClose = DialogButton("BttnClose", QStringLiteral("&Хаах"), ModalClose);
     ButtonKeys(BttnClose, BttnClose);
 
@@ -132,13 +136,31 @@ void TWindowViewer::ActionCheck()
         return;
     EntryCheck check;
     const EntryCheckResult result = check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
-    const QStringList lines = result.Texts();
-    ListError->addItems(lines);
+    m_errorCells.clear();
+    for (const EntryCheckLine &line : result.Lines) {
+        ListError->addItem(ErrorListText(line));
+        m_errorCells.emplace_back(line.Row, line.Column);
+    }
+    const std::size_t lines = result.Lines.size();
     if (result.Failure)
         ListError->addItem(result.Failure->Message);
     ListError->setVisible(ListError->count() > 0);
     LabelCheck->setText(ListError->count() == 0 ? QStringLiteral("Алдаагүй.")
-                                                : QStringLiteral("Алдаа: ") + QString::number(lines.size()));
+                                                : QStringLiteral("Алдаа: ") + QString::number(lines));
+}
+
+void TWindowViewer::JumpToLine(int Line)
+{
+    if (Line < 0 || Line >= int(m_errorCells.size()) || !GridReport->model())
+        return;
+    // The grid shows the title and the number before the value columns, one line per row of the form.
+    const auto [row, column] = m_errorCells[std::size_t(Line)];
+    const QModelIndex cell = GridReport->model()->index(row - 1, column + 1);
+    if (!cell.isValid())
+        return;
+    GridReport->setCurrentIndex(cell);
+    GridReport->scrollTo(cell);
+    GridReport->setFocus();
 }
 
 QString TWindowViewer::ShownOrganisation() const

@@ -7,6 +7,8 @@
 #include "report/ClassReport.h"
 
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -31,6 +33,8 @@ public:
     void GridOrgNameDblClick();
     // Checks the shown values against the form's formulas and lists the error lines.
     void ActionCheck();
+    // Selects the cell that error line Line of the last check names.
+    void JumpToLine(int Line);
 
     QString ShownOrganisation() const;
     QStringList ErrorLines() const;
@@ -42,6 +46,7 @@ private:
     ReportInfo VolRepForm;
     TAppDB *m_data = nullptr;
     QString m_shownKey;
+    std::vector<std::pair<int, int>> m_errorCells; // (row, column) of each error line
 
     DatasetGrid *GridOrgName;
     QLabel *LabelOrgName;

@@ -35,11 +35,21 @@ TToolChangePass::TToolChangePass(QWidget *Owner) : ToolDialog(Owner, QSize(404, 
     TitledRow(form, 1, "TitlePassNew", QStringLiteral("Шинэ нууц үг:"), EntryPassNew);
     TitledRow(form, 2, "TitlePassRepeat", QStringLiteral("Давтсан нууц үг:"), EntryPassRepeat);
 
-    BttnLogin = DialogButton("BttnLogin", texts::ButtonChange(), ModalOk);
+    BttnLogin = new QPushButton(texts::ButtonChange(), this);
+    BttnLogin->setObjectName(QStringLiteral("BttnLogin"));
+    BttnLogin->setAutoDefault(false);
+    BttnLogin->setFixedSize(121, 25);
+    connect(BttnLogin, &QPushButton::clicked, this, &TToolChangePass::TryChange);
     BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
 
     auto *right = new QVBoxLayout;
     right->addLayout(form);
+    LabelWhy = new QLabel(this);
+    LabelWhy->setObjectName(QStringLiteral("LabelWhy"));
+    LabelWhy->setWordWrap(true);
+    LabelWhy->setStyleSheet(QStringLiteral("QLabel { color: rgb(170, 0, 0); }"));
+    LabelWhy->hide();
+    right->addWidget(LabelWhy);
     right->addSpacing(6);
     right->addLayout(ButtonRow({BttnLogin, BttnCancel}, 28));
     SetEmblemLayout(right, QMargins(6, 8, 8, 8));
@@ -63,13 +73,47 @@ TToolChangePass::TToolChangePass(QWidget *Owner) : ToolDialog(Owner, QSize(404, 
     EntryPassOld->setFocus();
 }
 
-bool TToolChangePass::Browse(const QColor &SColor)
+bool TToolChangePass::Browse(const QColor &SColor, std::function<bool(QString &Why)> Change)
 {
     SetBackground(SColor);
     for (QLineEdit *e : {EntryPassOld, EntryPassNew, EntryPassRepeat})
         e->clear();
+    LabelWhy->clear();
+    LabelWhy->hide();
+    m_change = std::move(Change);
+    m_changed = false;
     // The focus stays where it was when the dialog last closed.
-    return ShowModal() == ModalOk;
+    QString why;
+    // A caller that closes the dialog as accepted without pressing "Солих" gets the same checks.
+    const bool changed = ShowModal() == ModalOk && (m_changed || Accept(why));
+    m_change = {};
+    return changed;
+}
+
+QString TToolChangePass::Refusal() const
+{
+    return LabelWhy->text();
+}
+
+bool TToolChangePass::Accept(QString &Why)
+{
+    if (NewPass().isEmpty()) {
+        Why = QStringLiteral("Солих нууц үгийг зөв бичнэ үү!");
+        return false;
+    }
+    return !m_change || m_change(Why);
+}
+
+void TToolChangePass::TryChange()
+{
+    QString why;
+    if (Accept(why)) {
+        m_changed = true;
+        done(ModalOk);
+        return;
+    }
+    LabelWhy->setText(why);
+    LabelWhy->show();
 }
 
 QString TToolChangePass::OldPass() const

@@ -3,6 +3,9 @@
 
 #include "ToolDialog.h"
 
+#include <functional>
+
+class QLabel;
 class QPushButton;
 
 namespace lumir {
@@ -12,7 +15,10 @@ class TToolChangePass : public ToolDialog {
 public:
     explicit TToolChangePass(QWidget *Owner);
 
-    bool Browse(const QColor &SColor);
+    // "Солих" refuses a new password the repeat does not match and then asks Change, which changes it or
+    // gives the reason; a refusal keeps the dialog open with the reason and what was typed. True when changed.
+    bool Browse(const QColor &SColor, std::function<bool(QString &Why)> Change = {});
+    QString Refusal() const;
 
     // The old password exactly as typed.
     QString OldPass() const;
@@ -25,6 +31,12 @@ private:
     QLineEdit *EntryPassRepeat;
     QPushButton *BttnLogin;
     QPushButton *BttnCancel;
+    QLabel *LabelWhy;
+    std::function<bool(QString &)> m_change;
+    bool m_changed = false;
+
+    bool Accept(QString &Why);
+    void TryChange();
 };
 
 } // namespace lumir

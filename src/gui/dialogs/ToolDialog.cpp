@@ -1,6 +1,7 @@
 #include "ToolDialog.h"
 
 #include "app/AppPictures.h"
+#include "app/RememberedSizes.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -62,12 +63,33 @@ int ToolDialog::ShowModal()
     ensurePolished();
     // Dialogs without a layout place their controls themselves and have set their size already.
     const QSize wanted = layout() ? sizeHint() : size();
-    setFixedSize(wanted.expandedTo(m_designSize));
+    if (m_rememberAs.isEmpty()) {
+        setFixedSize(wanted.expandedTo(m_designSize));
+        PlaceOverOwner();
+        return RunModal(*this);
+    }
+    setMinimumSize(m_designSize);
+    if (!RestoreDialogSize(this, m_rememberAs))
+        resize(wanted.expandedTo(m_designSize));
+    PlaceOverOwner();
+    const int result = RunModal(*this);
+    KeepDialogSize(this, m_rememberAs);
+    return result;
+}
+
+void ToolDialog::RememberSize(const QString &Name)
+{
+    m_rememberAs = Name;
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
+    setSizeGripEnabled(true);
+}
+
+void ToolDialog::PlaceOverOwner()
+{
     if (QWidget *owner = parentWidget()) {
         const QRect frame = owner->window()->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
-    return RunModal(*this);
 }
 
 void ToolDialog::keyPressEvent(QKeyEvent *Event)

@@ -34,14 +34,20 @@ protected:
     // The dialog's layout: the emblem on the left, Content beside it.
     void SetEmblemLayout(QBoxLayout *Content, const QMargins &Margins);
 
-    // Fixes the size (the designed one, or more when the texts need it), centres the dialog over the
-    // main window and shows it modally through the seam.
+    // Lets the user size the dialog (never below the designed size) and opens it next time at the size
+    // it was left at, kept under Name.
+    void RememberSize(const QString &Name);
+    // Fixes the size (the designed one, or more when the texts need it; a remembered size instead, see
+    // RememberSize), centres the dialog over the main window and shows it modally through the seam.
     int ShowModal();
+    // Where ShowModal puts the dialog once its size is fixed: centred over the main window.
+    virtual void PlaceOverOwner();
     // Only the key routes decide what Enter and Escape do.
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
     QSize m_designSize;
+    QString m_rememberAs;
 };
 
 // Runs Action when one of Keys is pressed on Control, before Control or the dialog see the key.

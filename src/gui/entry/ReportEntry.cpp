@@ -2,11 +2,12 @@
 
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
+#include "app/StatusNote.h"
 #include "data/AppDATA.h"
+#include "dialogs/BandHeader.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "dialogs/NolMessageText.h"
-#include "dialogs/BandHeader.h"
 #include "entry/EntryTableModel.h"
 #include "entry/EntryValueView.h"
 #include "entry/dlgReportImport.h"
@@ -175,19 +176,24 @@ bool TEntryReportWin::ActionSaveToServer()
     SaveOutcome outcome;
     try {
         // The window tells only whether the report has errors; their list is the check's command.
-        outcome = SaveReport(m_data, info, m_model->Values(), SaveLines::FirstOnly);
+        // Judged by the formulas the window's check uses, read with the sheet.
+        const StoredReport &stored = m_model->Stored();
+        outcome = SaveReport(m_data, info, m_model->Values(), stored.ColumnFormulas, stored.RowFormulas,
+                             SaveLines::FirstOnly);
     } catch (const DataError &e) {
         // Nothing was stored; the values stay in the window, still unsaved.
         m_forms.ToolMessage->BrowseERR(core.ColorBackground, e.Message());
         return false;
     }
     SetModified(false);
+    // Saved either way: the caption says so, the colour and the text tell a report with errors.
     if (outcome.Correct)
         m_forms.ToolMessage->ShowTEXT(core.ColorBackground, core.ColorText, QStringLiteral("Хадгалах"),
                                       QStringLiteral("Хадгалав."));
     else
-        m_forms.ToolMessage->ShowTEXT(core.ColorBackground, core.ColorError, QStringLiteral("Алдаа"),
+        m_forms.ToolMessage->ShowTEXT(core.ColorBackground, core.ColorError, QStringLiteral("Хадгалах"),
                                       QStringLiteral("Хадгалав. Алдааг засна уу."));
+    ShowStatus(this, SavedStatusText(info.Title(), outcome.Correct));
     return true;
 }
 
@@ -201,7 +207,9 @@ bool TEntryReportWin::ActionCheckEntryData()
     // The formulas as read with the sheet: the form's definition does not change under an open window.
     EntryCheckResult result =
         check.CheckEntryValues(m_model->Values(), m_model->Stored().ColumnFormulas, m_model->Stored().RowFormulas);
-    const QStringList texts = result.Texts();
+    QStringList texts;
+    for (const EntryCheckLine &line : result.Lines)
+        texts << ErrorListText(line);
     lstError = std::move(result.Lines);
     m_model->SetMarks(lstError);
     if (result.Failure) {
@@ -211,7 +219,9 @@ bool TEntryReportWin::ActionCheckEntryData()
     if (lstError.empty())
         ShowAppMessage(*m_forms.ToolMessage, core, 200);
     else
-        m_forms.ToolErrorText->BrowseMSG(core.ColorBackground, texts, [this](int Line) { JumpToLine(Line); });
+        m_forms.ToolErrorText->BrowseMSG(
+            core.ColorBackground, texts, [this](int Line) { JumpToLine(Line); },
+            [this] { return CurrentCellOnScreen(); });
     return lstError.empty();
 }
 
@@ -247,6 +257,16 @@ void TEntryReportWin::ActionExportToFile()
     QString error;
     if (!WriteReportWorkbook(file, info.Title(), r.RowTitles, r.ColumnTitles, r.Values, error))
         m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, error);
+    else
+        ShowStatus(this, WrittenStatusText(file));
+}
+
+QRect TEntryReportWin::CurrentCellOnScreen() const
+{
+    if (!m_values)
+        return {};
+    const QRect cell = m_values->visualRect(m_values->currentIndex());
+    return QRect(m_values->viewport()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
 bool TEntryReportWin::ActionImportFromExcel()

@@ -66,6 +66,8 @@ private:
     void CopySelection(bool Cut);
     void DeleteSelection();
     void ShowRefusal(const QString &Text);
+    // Where the grid's current cell is on the screen, for the error list to keep clear of.
+    QRect CurrentCellOnScreen() const;
 
     TAppDB &m_data;
     AppForms m_forms;

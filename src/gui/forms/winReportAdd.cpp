@@ -83,22 +83,32 @@ TWindowsReportTitleNew::TWindowsReportTitleNew(QWidget *Owner) : ToolDialog(Owne
                                         " border-bottom: 1px solid black; }"
                                         " QSpinBox:disabled { background: rgb(225, 225, 225); color: gray; }"));
 
-    BttnSave = DialogButton("BttnSave", texts::ButtonSave(), ModalOk);
+    BttnSave = new QPushButton(texts::ButtonSave(), this);
+    BttnSave->setObjectName(QStringLiteral("BttnSave"));
+    BttnSave->setAutoDefault(false);
+    BttnSave->setFixedSize(121, 25);
+    connect(BttnSave, &QPushButton::clicked, this, &TWindowsReportTitleNew::TrySave);
     BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
 
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(10);
-    const QString titles[] = {QStringLiteral("Төрөл :"), QStringLiteral("Тайлангий нэр :"), QStringLiteral("Мөр :"),
+    const QString titles[] = {QStringLiteral("Төрөл :"), QStringLiteral("Тайлангийн нэр :"), QStringLiteral("Мөр :"),
                               QStringLiteral("Багана :")};
     const char *names[] = {"TitleReportType", "TitleReportName", "TitleRow", "TitleCol"};
     QWidget *fields[] = {EntryReportType, EntryReportName, EntryRow, EntryCol};
     for (int r = 0; r < 4; ++r)
         TitledRow(form, r, names[r], titles[r], fields[r])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelWhy = new QLabel(this);
+    LabelWhy->setObjectName(QStringLiteral("LabelWhy"));
+    LabelWhy->setWordWrap(true);
+    LabelWhy->setStyleSheet(QStringLiteral("QLabel { color: rgb(170, 0, 0); }"));
+    LabelWhy->hide();
     QHBoxLayout *buttons = ButtonRow({BttnSave, BttnCancel}, 16);
     auto *all = new QVBoxLayout(this);
     all->setContentsMargins(16, 16, 16, 12);
     all->addLayout(form);
+    all->addWidget(LabelWhy);
     all->addStretch();
     all->addLayout(buttons);
 
@@ -141,8 +151,12 @@ bool TWindowsReportTitleNew::eventFilter(QObject *Watched, QEvent *Event)
     return ToolDialog::eventFilter(Watched, Event);
 }
 
-bool TWindowsReportTitleNew::Browse(const QColor &ValueColor, bool ValueEdit)
+bool TWindowsReportTitleNew::Browse(const QColor &ValueColor, bool ValueEdit, std::function<bool(QString &Why)> Save)
 {
+    m_save = std::move(Save);
+    m_saved = false;
+    LabelWhy->clear();
+    LabelWhy->hide();
     if (!ValueEdit) {
         EntryReportType->setCurrentIndex(TypeReport);
         EntryReportName->clear();
@@ -152,7 +166,38 @@ bool TWindowsReportTitleNew::Browse(const QColor &ValueColor, bool ValueEdit)
     TypeLeft();
     SetBackground(ValueColor);
     EntryReportType->setFocus();
-    return ShowModal() == ModalOk;
+    QString why;
+    // A caller that closes the dialog as accepted without pressing "Хадгалах" gets the same checks.
+    const bool saved = ShowModal() == ModalOk && (m_saved || Accept(why));
+    m_save = {};
+    return saved;
+}
+
+QString TWindowsReportTitleNew::Refusal() const
+{
+    return LabelWhy->text();
+}
+
+bool TWindowsReportTitleNew::Accept(QString &Why)
+{
+    if (IsReport() && (EntryRow->value() < 1 || EntryCol->value() < 1)) {
+        // A form of no rows or no columns could never be shown or filled in; a heading is the group type.
+        Why = QStringLiteral("Тайлан дор хаяж нэг мөр, нэг баганатай байна.");
+        return false;
+    }
+    return !m_save || m_save(Why);
+}
+
+void TWindowsReportTitleNew::TrySave()
+{
+    QString why;
+    if (Accept(why)) {
+        m_saved = true;
+        done(ModalOk);
+        return;
+    }
+    LabelWhy->setText(why);
+    LabelWhy->show();
 }
 
 bool TWindowsReportTitleNew::IsReport() const

@@ -4,8 +4,10 @@
 #include "dialogs/ToolDialog.h"
 
 #include <QSpinBox>
+#include <functional>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace lumir {
@@ -28,8 +30,11 @@ public:
     explicit TWindowsReportTitleNew(QWidget *Owner);
 
     // ValueEdit false starts from an empty form entry (type "Тайлан", no name, 0 rows, 0 columns);
-    // true keeps what the properties hold. True when saved.
-    bool Browse(const QColor &ValueColor, bool ValueEdit);
+    // true keeps what the properties hold. "Хадгалах" refuses a form without rows or columns and then asks
+    // Save, which stores the entry or gives the reason; a refusal keeps the dialog open with the reason
+    // shown, so nothing typed is lost. True when saved.
+    bool Browse(const QColor &ValueColor, bool ValueEdit, std::function<bool(QString &Why)> Save = {});
+    QString Refusal() const;
 
     QString SheetTitle() const;
     void SetSheetTitle(const QString &Value);
@@ -45,6 +50,8 @@ protected:
 private:
     bool IsReport() const;
     void TypeLeft();
+    bool Accept(QString &Why);
+    void TrySave();
 
     QComboBox *EntryReportType;
     QLineEdit *EntryReportName;
@@ -52,6 +59,9 @@ private:
     WholeNumberEdit *EntryCol;
     QPushButton *BttnSave;
     QPushButton *BttnCancel;
+    QLabel *LabelWhy;
+    std::function<bool(QString &)> m_save;
+    bool m_saved = false;
 };
 
 } // namespace lumir

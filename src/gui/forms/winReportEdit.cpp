@@ -2,6 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "foundation/NolCore.h"
+#include "report/ReportNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -294,7 +295,7 @@ void TWindowReportEdit::RefreshPreview()
     }
     for (int r = 1; r <= m_form.Rows; ++r) {
         const QString text = TextTrim(m_form.Title(FormulaOf::Row, r).Text);
-        GridPreview->setItem(r - 1, 0, Cell(text.isEmpty() ? QStringLiteral("Мөр - ") + ZeroFill(r, 3) : text, false));
+        GridPreview->setItem(r - 1, 0, Cell(text.isEmpty() ? UntitledRowName(r) : text, false));
     }
     GridPreview->setColumnWidth(0, 200);
 }

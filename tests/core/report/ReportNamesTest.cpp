@@ -40,3 +40,11 @@ TEST(ReportNames, SplitFormulaText)
         EXPECT_EQ(t, c.rest) << c.text.toStdString();
     }
 }
+
+TEST(ReportNames, UntitledRowsKeepTheirWholeNumber)
+{
+    const std::pair<int, const char16_t *> cases[] = {
+        {1, u"Мөр - 001"}, {42, u"Мөр - 042"}, {999, u"Мөр - 999"}, {1000, u"Мөр - 1000"}, {12345, u"Мөр - 12345"}};
+    for (const auto &[row, title] : cases)
+        EXPECT_EQ(UntitledRowName(row), QString::fromUtf16(title)) << row;
+}

@@ -141,6 +141,16 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         ReportScope scope;
         if (const int failed = OpenScope(Cli, Args, form, scope, Err))
             return failed;
+        // A row or column past the form's edge would quietly be read as its last one.
+        if (row > form.Row() || column > form.Column()) {
+            Err << QStringLiteral("«%1» маягт %2 мөр, %3 баганатай: %4 %5 байхгүй.\n")
+                       .arg(form.Title())
+                       .arg(form.Row())
+                       .arg(form.Column())
+                       .arg(row > form.Row() ? QStringLiteral("--row") : QStringLiteral("--column"))
+                       .arg(row > form.Row() ? row : column);
+            return 2;
+        }
         TAppDB &db = Cli.Db();
         const ScopeCounts counts = CountScope(scope);
         Consolidation calc(db, form,

@@ -88,6 +88,9 @@ public:
     qint64 EventSqlChange(const QString &Text);
     bool EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text);
     bool EventRecordFind(const QString &Table, const QString &Field, const QString &Value);
+    // The user rows whose login name is exactly Name on every engine, whatever the engine's collation
+    // holds equal; QueryView on the first of them. Returns how many there are.
+    int EventUserFind(const QString &Name);
     int EventNextKey(const QString &Table, const QString &Field);
     bool EventLastLogin();
 
@@ -152,6 +155,9 @@ public:
         QStringList Copied;  // "12 name"
         QStringList Present; // already in the target year, left alone
     };
+    // The years a catalogue may be copied from or to.
+    static constexpr int FirstCatalogueYear = 1900;
+    static constexpr int LastCatalogueYear = 2100;
     // Copies the catalogue of year From to year To with the same keys (so the value tables and the titles go
     // on); forms the target year already has are left alone. One transaction.
     bool ActionYearCopy(int From, int To, YearCopyResult &Result, QString &Why);

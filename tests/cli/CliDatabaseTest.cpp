@@ -276,7 +276,8 @@ TEST_F(Cli, InitAndDemoOnTheMariaDbServer)
 {
     const QString dsn = qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN");
     if (dsn.isEmpty()) {
-        if (qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1"))
+        if (qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1") ||
+            qEnvironmentVariable("CI") == QLatin1String("true"))
             FAIL() << "MariaDB server required (CI=true) but LUMIR_TEST_MYSQL_DSN is not set";
         GTEST_SKIP() << "no MariaDB server for the tests";
     }

@@ -14,10 +14,10 @@ int Usage(QTextStream &Stream)
 {
     const ExcelImport window = WorkbookShowWindow();
     Stream << QStringLiteral("Хэрэглэх нь: lumir-cli [--database DSN] [--trace-sql ФАЙЛ] КОМАНД\n"
-                             "  db init                   тогтмол хүснэгтүүдийг үүсгэнэ\n"
-                             "  db demo [--if-empty]      туршилтын өгөгдөл ачаална\n"
-                             "  user add НЭР --key ТҮЛХҮҮР [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
-                             "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
+                             "  db init                   өгөгдлийн сан, тогтмол хүснэгтүүдийг үүсгэнэ\n"
+                             "  db demo [--if-empty]      db init-ийн үүсгэсэн санд туршилтын өгөгдөл ачаална\n"
+                             "  user add НЭР --key ТҮЛХҮҮР --user АДМИН [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
+                             "  user passwd НЭР --user АДМИН   хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
                              "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
                              "  form list --user НЭР      ажлын оны тайлангийн маягтууд\n"

@@ -189,7 +189,7 @@ TEST_F(Cli, DemoGivesADatabaseOnWhichTheDemoLoginsWork)
                 EXPECT_TRUE(q.exec(QStringLiteral("drop table LUMIRLOGIN")));
             for (const char *t : {"LUMIRUSER", "LUMIRSTATUS", "LUMIRREPORT", "LUMIRTITLE", "LUMIRREGION", "LUMIRAREA",
                                   "LUMIRORG", "RF000001"}) {
-                EXPECT_TRUE(q.exec(QStringLiteral("select count(*), group_concat(rowid) from ") + t));
+                EXPECT_TRUE(q.exec(QStringLiteral("select count(*), group_concat(rowid) from ") + QLatin1String(t)));
                 q.next();
                 counts += q.value(0).toString() + q.value(1).toString();
             }
@@ -292,7 +292,7 @@ TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
             if (!who.isEmpty())
                 args << who;
             r = Run(args, "Taken-over-2021\n");
-            EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+            EXPECT_EQ(r.code, 2) << args.join(QLatin1Char(' ')).toStdString();
             EXPECT_FALSE(r.out.contains(QStringLiteral("солив")) || r.out.contains(QStringLiteral("нэмэв")));
         }
     }

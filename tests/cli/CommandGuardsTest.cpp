@@ -95,7 +95,7 @@ TEST_F(CommandGuards, UnknownOptionsAreRefusedBeforeAnythingIsRead)
     };
     for (const QStringList &args : cases) {
         const Result r = Run(args, QStringLiteral("Demo-2021"));
-        EXPECT_EQ(r.Status, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.Status, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.Err.contains(QStringLiteral("сонголт байхгүй")) && r.Err.contains(QStringLiteral("Хэрэглэх нь")))
             << r.Err.toStdString();
         EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
@@ -117,7 +117,7 @@ TEST_F(CommandGuards, ARowOrColumnPastTheFormIsRefused)
     for (const QStringList &extra : {QStringList{QStringLiteral("--row"), QString::number(rows + 1)},
                                      QStringList{QStringLiteral("--column"), QString::number(columns + 1)}}) {
         const Result r = Run(base + extra, QStringLiteral("Orkhon-2021"));
-        EXPECT_EQ(r.Status, 2) << extra.join(' ').toStdString();
+        EXPECT_EQ(r.Status, 2) << extra.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.Err.contains(QStringLiteral("%1 мөр, %2 баганатай").arg(rows).arg(columns))) << r.Err.toStdString();
         EXPECT_TRUE(r.Out.isEmpty());
     }
@@ -125,20 +125,31 @@ TEST_F(CommandGuards, ARowOrColumnPastTheFormIsRefused)
     EXPECT_EQ(last.Status, 0) << last.Err.toStdString();
 }
 
-// check, export and a trial import by a unit that never entered the form: the report reads as empty, and the
-// database is left exactly as it was (no status rows, no value rows or table, no login stamp).
+// check and export by a unit that never entered the form, and its trial import of another unit's export: the
+// report reads as empty, and the database is left exactly as it was (no status rows, no value rows or table,
+// no login stamp).
 TEST_F(CommandGuards, ReadingCommandsWriteNothing)
 {
     const QString before = Contents();
     const QString user = QStringLiteral("--user=шинэ.нэгж");
-    const QString workbook = home->filePath(QStringLiteral("empty.xlsx"));
+    const QString empty = home->filePath(QStringLiteral("empty.xlsx"));
+    const QString workbook = home->filePath(QStringLiteral("filled.xlsx"));
     for (const char *form : {"1", "2", "3"}) {
         SCOPED_TRACE(form);
         const QString option = QStringLiteral("--form=") + QString::fromLatin1(form);
         const Result check = Run({QStringLiteral("check"), user, option}, UnitPassword);
-        EXPECT_TRUE(check.Status == 0 || check.Status == 1) << check.Err.toStdString();
-        const Result exported = Run({QStringLiteral("export"), user, option, workbook}, UnitPassword);
+        EXPECT_EQ(check.Status, 0) << check.Err.toStdString(); // an empty report breaks no formula
+        EXPECT_TRUE(check.Out.isEmpty()) << check.Out.toStdString();
+        const Result exported = Run({QStringLiteral("export"), user, option, empty}, UnitPassword);
         EXPECT_EQ(exported.Status, 0) << exported.Err.toStdString();
+    }
+    // The demo unit has values in the first two forms; a workbook without a number is refused before a check.
+    for (const char *form : {"1", "2"}) {
+        SCOPED_TRACE(form);
+        const QString option = QStringLiteral("--form=") + QString::fromLatin1(form);
+        const Result filled = Run({QStringLiteral("export"), QStringLiteral("--user=enkh.elit"), option, workbook},
+                                  QStringLiteral("Demo-2021"));
+        EXPECT_EQ(filled.Status, 0) << filled.Err.toStdString();
         const Result tried = Run({QStringLiteral("import"), user, option, workbook, QStringLiteral("--dry-run")},
                                  UnitPassword);
         EXPECT_TRUE(tried.Status == 0 || tried.Status == 1) << tried.Err.toStdString();
@@ -147,7 +158,7 @@ TEST_F(CommandGuards, ReadingCommandsWriteNothing)
     EXPECT_EQ(Contents(), before);
 
     // The same import without --dry-run does save: the comparison above can see a write.
-    const Result saved = Run({QStringLiteral("import"), user, QStringLiteral("--form=1"), workbook}, UnitPassword);
+    const Result saved = Run({QStringLiteral("import"), user, QStringLiteral("--form=2"), workbook}, UnitPassword);
     EXPECT_TRUE(saved.Status == 0 || saved.Status == 1) << saved.Err.toStdString();
     EXPECT_NE(Contents(), before);
 }

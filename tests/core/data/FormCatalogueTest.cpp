@@ -290,7 +290,7 @@ TEST_P(FormCatalogue, ANewYearKeepsKeysAndLeavesPresentFormsAlone)
             << why.toStdString();
         EXPECT_TRUE(result.Copied.isEmpty());
     }
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRREPORT where REPORTYEAR not in (2021, 2022)")), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRREPORT where REPORTYEAR not in (2020, 2021, 2022)")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormCatalogue, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -43,6 +43,7 @@ int OpenScope(CliDatabase &Cli, const Arguments &Args, ReportInfo &Form, ReportS
         return 2;
     }
     TAppDB &db = Cli.Db();
+    db.SetReadOnly(true); // both only read: the results go to files or standard output
     if (!LogInUser(db, Args, Err))
         return 2;
     TAppCore &core = db.Core();

@@ -27,8 +27,10 @@ protected:
             ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
         }
         // A unit that has never entered a report: nothing of it is stored but its user row.
-        Sql(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME, USERPASS, PERMISSION, ORGKEY, REGIONSA) values "
-                           "('45019901001', 'шинэ.нэгж', '%1', 1, 7, 45)")
+        Sql(QStringLiteral(
+                "insert into LUMIRUSER (USERKEY, USERNAME, USERPASS, USERADDR, PERMISSION, USEROWNER, ORGKEY, "
+                "REGIONSA, REGIONSS, REGIONSH, REGIONSD, REGIONSL) values ('61019901001', 'шинэ.нэгж', '%1', "
+                "'Шинэ нэгж', 1, '61000000001', 7, 61, 1, 3, 9, 2)")
                 .arg(lumir::HashPassword(UnitPassword)));
     }
     static void TearDownTestSuite()
@@ -154,6 +156,18 @@ TEST_F(CommandGuards, ReadingCommandsWriteNothing)
                                  UnitPassword);
         EXPECT_TRUE(tried.Status == 0 || tried.Status == 1) << tried.Err.toStdString();
         EXPECT_TRUE(tried.Out.contains(QStringLiteral("юу ч хадгалсангүй"))) << tried.Out.toStdString();
+    }
+    // The statistician's and the administrator's reading commands, with the new unit in the aimag's scope.
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("status"), QStringLiteral("--user=orkhon"), QStringLiteral("--form=1")},
+          QStringList{QStringLiteral("consolidate"), QStringLiteral("--user=orkhon"), QStringLiteral("--form=1"),
+                      QStringLiteral("--mode=organisation")},
+          QStringList{QStringLiteral("form"), QStringLiteral("list"), QStringLiteral("--user=admin")}}) {
+        const Result r = Run(args, args.contains(QStringLiteral("--user=admin")) ? QStringLiteral("Admin-2021")
+                                                                                 : QStringLiteral("Orkhon-2021"));
+        EXPECT_EQ(r.Status, 0) << args.join(QLatin1Char(' ')).toStdString() << r.Err.toStdString();
+        if (args.first() == QLatin1String("status"))
+            EXPECT_TRUE(r.Out.contains(QStringLiteral("61019901001\tоруулаагүй"))) << r.Out.toStdString();
     }
     EXPECT_EQ(Contents(), before);
 

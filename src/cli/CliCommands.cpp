@@ -14,10 +14,10 @@ int Usage(QTextStream &Stream)
 {
     const ExcelImport window = WorkbookShowWindow();
     Stream << QStringLiteral("Хэрэглэх нь: lumir-cli [--database DSN] [--trace-sql ФАЙЛ] КОМАНД\n"
-                             "  db init                   тогтмол хүснэгтүүдийг үүсгэнэ\n"
-                             "  db demo [--if-empty]      туршилтын өгөгдөл ачаална\n"
-                             "  user add НЭР --key ТҮЛХҮҮР [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
-                             "  user passwd НЭР           хэрэглэгчийн нууц үгийг солино\n"
+                             "  db init                   өгөгдлийн сан, тогтмол хүснэгтүүдийг үүсгэнэ\n"
+                             "  db demo [--if-empty]      db init-ийн үүсгэсэн санд туршилтын өгөгдөл ачаална\n"
+                             "  user add НЭР --key ТҮЛХҮҮР --user АДМИН [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
+                             "  user passwd НЭР --user АДМИН   хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
                              "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
                              "  form list --user НЭР      ажлын оны тайлангийн маягтууд\n"
@@ -46,6 +46,67 @@ int Usage(QTextStream &Stream)
                   .arg(window.SheetColumns());
     return 2;
 }
+
+// The options each command takes besides --database and --trace-sql. A word the command does not know is
+// refused before anything is opened: a mistyped --dry-run would otherwise save what was meant to be tried.
+struct CommandOptions {
+    QString Command; // the first word, or the first two words
+    QStringList Options;
+};
+
+const QList<CommandOptions> &KnownOptions()
+{
+    static const QList<CommandOptions> table = {
+        {QStringLiteral("db init"), {}},
+        {QStringLiteral("db demo"), {QStringLiteral("--if-empty")}},
+        {QStringLiteral("user add"),
+         {QStringLiteral("--user"), QStringLiteral("--key"), QStringLiteral("--full"), QStringLiteral("--unit"),
+          QStringLiteral("--permission"), QStringLiteral("--org"), QStringLiteral("--aimag"), QStringLiteral("--soum"),
+          QStringLiteral("--type"), QStringLiteral("--number"), QStringLiteral("--level"), QStringLiteral("--owner")}},
+        {QStringLiteral("user passwd"), {QStringLiteral("--user")}},
+        {QStringLiteral("users hash-passwords"), {}},
+        {QStringLiteral("tour"), {}},
+        {QStringLiteral("form"), {QStringLiteral("--user"), QStringLiteral("--key")}},
+        {QStringLiteral("year copy"), {QStringLiteral("--user")}},
+        {QStringLiteral("check"), {QStringLiteral("--user"), QStringLiteral("--form")}},
+        {QStringLiteral("export"), {QStringLiteral("--user"), QStringLiteral("--form")}},
+        {QStringLiteral("import"),
+         {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--sheet"), QStringLiteral("--dry-run")}},
+        {QStringLiteral("workbook"),
+         {QStringLiteral("--sheet"), QStringLiteral("--rows"), QStringLiteral("--columns")}},
+        {QStringLiteral("status"), {QStringLiteral("--user"), QStringLiteral("--form")}},
+        {QStringLiteral("consolidate"),
+         {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--mode"), QStringLiteral("--row"),
+          QStringLiteral("--column"), QStringLiteral("--type"), QStringLiteral("--summary"), QStringLiteral("--csv"),
+          QStringLiteral("--xlsx")}},
+    };
+    return table;
+}
+
+const QStringList &FlagNames()
+{
+    static const QStringList flags = {QStringLiteral("--if-empty"), QStringLiteral("--version"),
+                                      QStringLiteral("--help"), QStringLiteral("--summary"),
+                                      QStringLiteral("--dry-run")};
+    return flags;
+}
+
+// The first option the command does not take, or a flag given a value (--dry-run=no would be read as no
+// flag at all); empty when all are well.
+QString UnknownOption(const cli::Arguments &Args, const CommandOptions &Command)
+{
+    QStringList given = Args.Options.keys();
+    given.sort();
+    for (const QString &o : given)
+        if (FlagNames().contains(o))
+            return o + QLatin1Char('=') + Args.Options.value(o);
+    given << Args.Flags;
+    for (const QString &o : given)
+        if (o != QLatin1String("--database") && o != QLatin1String("--trace-sql") && !Command.Options.contains(o))
+            return o;
+    return {};
+}
+
 } // namespace
 
 int Run(const QStringList &Arguments)
@@ -55,9 +116,7 @@ int Run(const QStringList &Arguments)
     // A formula may begin with a minus sign, so calc takes its words before options are read.
     if (Arguments.size() >= 2 && Arguments.at(1) == QLatin1String("calc"))
         return CmdCalc(Arguments.mid(2));
-    const cli::Arguments args = Arguments::Parse(
-        Arguments.mid(1), {QStringLiteral("--if-empty"), QStringLiteral("--version"), QStringLiteral("--help"), QStringLiteral("--summary"),
-                       QStringLiteral("--dry-run")});
+    const cli::Arguments args = Arguments::Parse(Arguments.mid(1), FlagNames());
     if (args.Flags.contains(QStringLiteral("--version"))) {
         out << texts::ApplicationTitle() << " " << QStringLiteral(LUMIR_VERSION) << "\n";
         return 0;
@@ -67,6 +126,15 @@ int Run(const QStringList &Arguments)
         return 0;
     }
     const QString command = args.Words.mid(0, 2).join(QLatin1Char(' '));
+    for (const CommandOptions &known : KnownOptions()) {
+        if (known.Command != command && known.Command != args.Words.value(0))
+            continue;
+        if (const QString unknown = UnknownOption(args, known); !unknown.isEmpty()) {
+            err << QStringLiteral("lumir-cli: «%1» командад «%2» сонголт байхгүй.\n").arg(known.Command, unknown);
+            return Usage(err);
+        }
+        break;
+    }
     if (command == QLatin1String("db init"))
         return CmdDbInit(args, out, err);
     if (command == QLatin1String("db demo"))

@@ -61,6 +61,9 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
         start.KeepPlainPasswords = SiteKeepsPlainPasswords(DefaultStartSources({}));
     } else {
         start = ChooseStartProfile(*m_core, DefaultStartSources({})).Start;
+        // The desktop program makes its embedded file on first start; of the commands only db init makes a
+        // database, so that a reading command never leaves one behind.
+        start.CreatableFile.clear();
     }
     m_where = DsnText(start.Profile);
 

@@ -43,6 +43,7 @@ int OpenScope(CliDatabase &Cli, const Arguments &Args, ReportInfo &Form, ReportS
         return 2;
     }
     TAppDB &db = Cli.Db();
+    db.SetReadOnly(true); // both only read: the results go to files or standard output
     if (!LogInUser(db, Args, Err))
         return 2;
     TAppCore &core = db.Core();
@@ -141,6 +142,16 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         ReportScope scope;
         if (const int failed = OpenScope(Cli, Args, form, scope, Err))
             return failed;
+        // A row or column past the form's edge would quietly be read as its last one.
+        if (row > form.Row() || column > form.Column()) {
+            Err << QStringLiteral("«%1» маягт %2 мөр, %3 баганатай: %4 %5 байхгүй.\n")
+                       .arg(form.Title())
+                       .arg(form.Row())
+                       .arg(form.Column())
+                       .arg(row > form.Row() ? QStringLiteral("--row") : QStringLiteral("--column"))
+                       .arg(row > form.Row() ? row : column);
+            return 2;
+        }
         TAppDB &db = Cli.Db();
         const ScopeCounts counts = CountScope(scope);
         Consolidation calc(db, form,

@@ -34,9 +34,13 @@ int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         return 1;
     return Guarded(Err, [&] {
         Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
-        // Like db init, the demo makes the database it is given (./run names a file that is not there yet),
-        // so the tables come first, before the question whether anyone is in it.
-        cli.Db().CreateFixedTables();
+        // Only db init makes a database: a demo loaded into a file that is not there would hide a share that
+        // was not mounted behind a new, empty database.
+        if (!cli.Db().TableFind(QStringLiteral("LUMIRUSER"))) {
+            Err << QStringLiteral("Өгөгдлийн санд хэрэглэгчийн хүснэгт алга: эхлээд «lumir-cli db init» "
+                                  "ажиллуулна уу.\n");
+            return 1;
+        }
         if (Args.Flags.contains(QStringLiteral("--if-empty")) && DatabaseHasUsers(cli.Db())) {
             Out << QStringLiteral("Өгөгдлийн санд хэрэглэгч байгаа тул туршилтын өгөгдөл ачаалсангүй.\n");
             return 0;

@@ -14,12 +14,14 @@ namespace lumir::cli {
 
 namespace {
 
-// Opens the database, logs the user in and runs Body; a database error is a failure of the command (2).
-int AsUser(const Arguments &Args, QTextStream &Err, const std::function<int(TAppDB &)> &Body)
+// Opens the database, logs the user in and runs Body; a database error is a failure of the command (2). A
+// reading command (ReadOnly) leaves the database as it found it: see TAppDB::SetReadOnly.
+int AsUser(const Arguments &Args, bool ReadOnly, QTextStream &Err, const std::function<int(TAppDB &)> &Body)
 {
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
         return FailureStatus;
+    cli.Db().SetReadOnly(ReadOnly);
     return Guarded(
         Err, [&] { return LogInUser(cli.Db(), Args, Err) ? Body(cli.Db()) : FailureStatus; }, FailureStatus);
 }
@@ -33,7 +35,7 @@ std::optional<int> WholeWord(const QString &Text)
 
 int FormList(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
-    return AsUser(Args, Err, [&](TAppDB &Db) {
+    return AsUser(Args, true, Err, [&](TAppDB &Db) {
         if (!Db.ActionBaseReport()) {
             Err << QStringLiteral("Тайлангийн файл шалгана уу.\n");
             return FailureStatus;
@@ -57,7 +59,7 @@ int FormExport(const Arguments &Args, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР\n");
         return FailureStatus;
     }
-    return AsUser(Args, Err, [&](TAppDB &Db) {
+    return AsUser(Args, true, Err, [&](TAppDB &Db) {
         FormDefinition form;
         if (!Db.BaseFormRead(*key, 0, form)) {
             Err << Db.Year() << QStringLiteral(" оны маягтад ") << *key << QStringLiteral(" түлхүүр алга.\n");
@@ -102,7 +104,7 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             Err << Args.Words[2] << ": " << p.Message << "\n";
         return 1;
     }
-    return AsUser(Args, Err, [&](TAppDB &Db) {
+    return AsUser(Args, false, Err, [&](TAppDB &Db) {
         QString why;
         const bool stored = newKey || form->Key < 1 ? Db.ActionFormCreate(*form, why) : Db.BaseFormSave(*form, why);
         if (!stored) {
@@ -141,7 +143,7 @@ int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli year copy ОН ОН --user НЭР\n");
         return FailureStatus;
     }
-    return AsUser(Args, Err, [&](TAppDB &Db) {
+    return AsUser(Args, false, Err, [&](TAppDB &Db) {
         TAppDB::YearCopyResult result;
         QString why;
         if (!Db.ActionYearCopy(*from, *to, result, why)) {

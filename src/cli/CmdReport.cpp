@@ -14,8 +14,9 @@ namespace lumir::cli {
 namespace {
 
 // Opens the database, logs in as --user, reads that user's stored report of --form and runs Body on it.
-// Usage, login and database failures print their message and give FailureStatus.
-int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTextStream &Err,
+// Usage, login and database failures print their message and give FailureStatus. A reading command
+// (ReadOnly) leaves the database as it found it: see TAppDB::SetReadOnly.
+int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, bool ReadOnly, QTextStream &Err,
                      const std::function<int(TAppDB &, const StoredReport &)> &Body)
 {
     bool keyOk = false;
@@ -31,6 +32,7 @@ int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTe
         Err,
         [&] {
             TAppDB &db = cli.Db();
+            db.SetReadOnly(ReadOnly);
             if (!LogInUser(db, Args, Err))
                 return FailureStatus;
             if (db.Core().LoginOrgKey < 1) {
@@ -65,19 +67,19 @@ int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, QTe
 
 int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
-    return WithStoredReport(
-        Args, 1, QStringLiteral("Хэрэглэх нь: lumir-cli check --database DSN --user НЭР --form ДУГААР\n"), Err,
-        [&](TAppDB &, const StoredReport &Report) {
-            EntryCheck check;
-            const EntryCheckResult result =
-                check.CheckEntryValues(Report.Values, Report.ColumnFormulas, Report.RowFormulas);
-            for (const QString &line : result.Texts())
-                Out << line << "\n";
-            // A formula that could not be applied leaves the report not known to be correct.
-            if (result.Failure)
-                Err << result.Failure->Message << "\n";
-            return result.Correct() ? 0 : 1;
-        });
+    return WithStoredReport(Args, 1,
+                            QStringLiteral("Хэрэглэх нь: lumir-cli check --database DSN --user НЭР --form ДУГААР\n"),
+                            true, Err, [&](TAppDB &, const StoredReport &Report) {
+                                EntryCheck check;
+                                const EntryCheckResult result =
+                                    check.CheckEntryValues(Report.Values, Report.ColumnFormulas, Report.RowFormulas);
+                                for (const QString &line : result.Texts())
+                                    Out << line << "\n";
+                                // A formula that could not be applied leaves the report not known to be correct.
+                                if (result.Failure)
+                                    Err << result.Failure->Message << "\n";
+                                return result.Correct() ? 0 : 1;
+                            });
 }
 
 int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
@@ -85,10 +87,10 @@ int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     const QString file = WorkbookFileName(Args.Words.value(1));
     return WithStoredReport(
         Args, 2, QStringLiteral("Хэрэглэх нь: lumir-cli export --database DSN --user НЭР --form ДУГААР ФАЙЛ.xlsx\n"),
-        Err, [&](TAppDB &, const StoredReport &Report) {
+        true, Err, [&](TAppDB &, const StoredReport &Report) {
             QString error;
-            if (file.isEmpty() || !WriteReportWorkbook(file, Report.Info.Title(), Report.RowTitles,
-                                                       Report.ColumnTitles, Report.Values, error)) {
+            if (file.isEmpty() || !WriteReportWorkbook(file, Report.Info.Title(), Report.RowTitles, Report.ColumnTitles,
+                                                       Report.Values, error)) {
                 Err << (error.isEmpty() ? QStringLiteral("Файлын нэр хоосон байна.") : error) << "\n";
                 return FailureStatus;
             }
@@ -106,7 +108,7 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Args, 2,
         QStringLiteral("Хэрэглэх нь: lumir-cli import --database DSN --user НЭР --form ДУГААР ФАЙЛ.xls|ФАЙЛ.xlsx "
                        "[--sheet ДУГААР|НЭР] [--dry-run]\n"),
-        Err, [&](TAppDB &Db, const StoredReport &Report) {
+        dryRun, Err, [&](TAppDB &Db, const StoredReport &Report) {
             EntryGrid values = Report.Values;
             ImportResult found;
             QString error;

@@ -1,5 +1,8 @@
 // lumir-cli user add | user passwd | users hash-passwords
-#include "CliDatabase.h"
+// Adding a user and setting a password are an administrator's work: both log in as a permission-9 user
+// first, since everyone with the shared database's credentials can start this program. The one exception
+// is a database without an administrator yet, where the first one is added without a login.
+#include "CliLogin.h"
 
 #include "Terminal.h"
 #include "data/UserAdmin.h"
@@ -23,35 +26,46 @@ std::optional<QString> NewPassword(QTextStream &Err)
     } else {
         first = ReadLine();
     }
-    if (!first || first->isEmpty()) {
-        Err << QStringLiteral("Нууц үг хоосон байна.\n");
+    if (!first) {
+        Err << QStringLiteral("Нууц үг хоосон байна. ") << PasswordRuleText() << "\n";
+        return std::nullopt;
+    }
+    if (const QString why = NewPasswordProblem(*first); !why.isEmpty()) {
+        Err << why << "\n";
         return std::nullopt;
     }
     return first;
 }
 
-// Opens the database, asks for the new password and runs Body with both.
-int WithNewPassword(const Arguments &Args, QTextStream &Err, const std::function<int(TAppDB &, const QString &)> &Body)
+// Opens the database, makes sure an administrator is at work (or, when FirstAdministrator and the database
+// has none yet, that none is needed), asks for the new password and runs Body with both.
+int AsAdministrator(const Arguments &Args, bool FirstAdministrator, QTextStream &Err,
+                    const std::function<int(TAppDB &, const QString &)> &Body)
 {
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
-        return 1;
+        return FailureStatus;
+    TAppDB &db = cli.Db();
+    const int admitted = Guarded(
+        Err,
+        [&] {
+            if (FirstAdministrator && !HasAdministrator(db))
+                return 0;
+            if (!LogInUser(db, Args, Err))
+                return FailureStatus;
+            if (!db.CatalogueEditor()) {
+                Err << QStringLiteral("Хэрэглэгч нэмэх, нууц үг солих эрх зөвхөн 9-р эрхтэй хэрэглэгчид байна.\n");
+                return FailureStatus;
+            }
+            return 0;
+        },
+        FailureStatus);
+    if (admitted != 0)
+        return admitted;
     const std::optional<QString> password = NewPassword(Err);
     if (!password)
-        return 1;
-    return Guarded(Err, [&] { return Body(cli.Db(), *password); });
-}
-
-bool IntOption(const Arguments &Args, const char *Name, int &Value, QTextStream &Err)
-{
-    const std::optional<QString> text = Args.Option(QString::fromLatin1(Name));
-    if (!text)
-        return true;
-    bool ok = false;
-    Value = text->trimmed().toInt(&ok);
-    if (!ok)
-        Err << QStringLiteral("Тоо биш байна: ") << QString::fromLatin1(Name) << " " << *text << "\n";
-    return ok;
+        return FailureStatus;
+    return Guarded(Err, [&] { return Body(db, *password); });
 }
 
 } // namespace
@@ -59,10 +73,10 @@ bool IntOption(const Arguments &Args, const char *Name, int &Value, QTextStream 
 int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
     if (Args.Words.size() != 3) {
-        Err << QStringLiteral("Хэрэглэх нь: lumir-cli user add НЭР --key ТҮЛХҮҮР [--full НЭР] [--unit БАЙГУУЛЛАГА] "
-                              "[--permission N] [--org N] [--aimag N] [--soum N] [--type N] [--number N] [--level N] "
-                              "[--owner ТҮЛХҮҮР]\n");
-        return 2;
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli user add НЭР --key ТҮЛХҮҮР --user НЭР [--full НЭР] "
+                              "[--unit БАЙГУУЛЛАГА] [--permission N] [--org N] [--aimag N] [--soum N] [--type N] "
+                              "[--number N] [--level N] [--owner ТҮЛХҮҮР]\n");
+        return FailureStatus;
     }
     NewUser u;
     u.Name = Args.Words[2];
@@ -70,12 +84,21 @@ int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     u.FullName = Args.Option(QStringLiteral("--full")).value_or(QString());
     u.Unit = Args.Option(QStringLiteral("--unit")).value_or(QString());
     u.Owner = Args.Option(QStringLiteral("--owner")).value_or(QString());
-    if (!IntOption(Args, "--permission", u.Permission, Err) || !IntOption(Args, "--org", u.OrgKey, Err) ||
-        !IntOption(Args, "--aimag", u.Aimag, Err) || !IntOption(Args, "--soum", u.Soum, Err) ||
-        !IntOption(Args, "--type", u.OrgType, Err) || !IntOption(Args, "--number", u.UnitNumber, Err) ||
-        !IntOption(Args, "--level", u.Level, Err))
-        return 2;
-    return WithNewPassword(Args, Err, [&](TAppDB &Db, const QString &Password) {
+    if (!IntOption(Args, QStringLiteral("--permission"), 0, u.Permission, Err) ||
+        !IntOption(Args, QStringLiteral("--org"), 0, u.OrgKey, Err) ||
+        !IntOption(Args, QStringLiteral("--aimag"), 0, u.Aimag, Err) ||
+        !IntOption(Args, QStringLiteral("--soum"), 0, u.Soum, Err) ||
+        !IntOption(Args, QStringLiteral("--type"), 0, u.OrgType, Err) ||
+        !IntOption(Args, QStringLiteral("--number"), 0, u.UnitNumber, Err) ||
+        !IntOption(Args, QStringLiteral("--level"), 0, u.Level, Err))
+        return FailureStatus;
+    return AsAdministrator(Args, true, Err, [&](TAppDB &Db, const QString &Password) {
+        // Until an administrator exists the only user that may be added without a login is the first one.
+        if (u.Permission != 9 && !HasAdministrator(Db)) {
+            Err << QStringLiteral("Өгөгдлийн санд 9-р эрхтэй хэрэглэгч алга: эхлээд түүнийг --permission 9 гэж "
+                                  "нэмнэ үү.\n");
+            return FailureStatus;
+        }
         u.Password = Password;
         AddUser(Db, u);
         Out << QStringLiteral("Хэрэглэгч нэмэв: ") << TrimLower(u.Name) << "\n";
@@ -86,10 +109,10 @@ int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
     if (Args.Words.size() != 3) {
-        Err << QStringLiteral("Хэрэглэх нь: lumir-cli user passwd НЭР\n");
-        return 2;
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli user passwd НЭР --user НЭР\n");
+        return FailureStatus;
     }
-    return WithNewPassword(Args, Err, [&](TAppDB &Db, const QString &Password) {
+    return AsAdministrator(Args, false, Err, [&](TAppDB &Db, const QString &Password) {
         if (!SetUserPassword(Db, Args.Words[2], Password)) {
             Err << QStringLiteral("Хэрэглэгч олдсонгүй: ") << Args.Words[2] << "\n";
             return 1;

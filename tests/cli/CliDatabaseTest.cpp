@@ -157,6 +157,7 @@ TEST_F(Cli, TraceSqlWritesEveryStatementWithTheEnginesText)
 
 TEST_F(Cli, DemoGivesADatabaseOnWhichTheDemoLoginsWork)
 {
+    ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()}).code, 0);
     Result r = Run({QStringLiteral("db"), QStringLiteral("demo"), Dsn()});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("admin / Admin-2021"))) << r.out.toStdString();
@@ -174,43 +175,88 @@ TEST_F(Cli, DemoGivesADatabaseOnWhichTheDemoLoginsWork)
     EXPECT_TRUE(r.err.contains(QStringLiteral("хэрэглэгч аль хэдийн байна"))) << r.err.toStdString();
     r = Run({QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--if-empty"), Dsn()});
     EXPECT_EQ(r.code, 0);
+
+    // A database set up before the failed logins had a table: db init adds it and touches nothing else.
+    // Every other table's rows (and, when Dropping, the failure table dropped first, as an older set-up has it).
+    const auto rows = [this](bool Dropping) {
+        QString counts;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+            d.setDatabaseName(file);
+            EXPECT_TRUE(d.open());
+            QSqlQuery q(d);
+            if (Dropping)
+                EXPECT_TRUE(q.exec(QStringLiteral("drop table LUMIRLOGIN")));
+            for (const char *t : {"LUMIRUSER", "LUMIRSTATUS", "LUMIRREPORT", "LUMIRTITLE", "LUMIRREGION", "LUMIRAREA",
+                                  "LUMIRORG", "RF000001"}) {
+                EXPECT_TRUE(q.exec(QStringLiteral("select count(*), group_concat(rowid) from ") + QLatin1String(t)));
+                q.next();
+                counts += q.value(0).toString() + q.value(1).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+        return counts;
+    };
+    const QString before = rows(true);
+    r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Хүснэгт үүсгэв: LUMIRLOGIN\n"))) << r.out.toStdString();
+    EXPECT_EQ(rows(false), before);
 }
 
-// The first start of ./run: the demo goes into a file that does not exist yet, in a folder that does not either.
-TEST_F(Cli, DemoIfEmptyMakesTheDatabaseFileItIsGiven)
+// Only db init makes a database: the demo refuses a file that is not there (a share not mounted) and leaves
+// no file or folder behind; the first start of ./run makes it with db init and then fills it.
+TEST_F(Cli, DemoFillsOnlyADatabaseThatDbInitMade)
 {
     const QString fresh = home.filePath(QStringLiteral("data/vardo-lumir/lumir.db"));
-    const Result r = Run({QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--if-empty"),
-                          QStringLiteral("--database=file:") + fresh});
+    const QString option = QStringLiteral("--database=file:") + fresh;
+    Result r = Run({QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--if-empty"), option});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("файл олдсонгүй"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("data/vardo-lumir"))));
+
+    ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init"), option}).code, 0);
+    r = Run({QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--if-empty"), option});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("erdmin / Demo-2021"))) << r.out.toStdString();
-    EXPECT_TRUE(QFileInfo(fresh).size() > 0);
 }
 
 TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
 {
     ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()}).code, 0);
-    Result r =
-        Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("Дулмаа"), QStringLiteral("--key"),
+    const QString asAdmin = QStringLiteral("--user=root");
+    // Set-up: without an administrator only the first one is added, and without a login.
+    Result r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("bold"), QStringLiteral("--key"),
+                    QStringLiteral("45019801009"), Dsn()},
+                   "Нууц үг 2021\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--permission 9"))) << r.err.toStdString();
+    r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("root"), QStringLiteral("--key"),
+             QStringLiteral("0000000099"), QStringLiteral("--permission"), QStringLiteral("9"), Dsn()},
+            "Admin-2021\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    qputenv("LUMIR_USER_PASSWORD", "Admin-2021");
+    r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("Дулмаа"), QStringLiteral("--key"),
              QStringLiteral("4501980100 1"), QStringLiteral("--unit"), QStringLiteral("Нарлаг өрхийн эмнэлэг"),
-             QStringLiteral("--org"), QStringLiteral("3"), QStringLiteral("--aimag"), QStringLiteral("45"), Dsn()},
+             QStringLiteral("--org"), QStringLiteral("3"), QStringLiteral("--aimag"), QStringLiteral("45"), asAdmin,
+             Dsn()},
             "pa'ss; word\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Хэрэглэгч нэмэв: дулмаа")));
 
     r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("дулмаа"), QStringLiteral("--key"),
-             QStringLiteral("45019801002"), Dsn()},
-            "x\n");
+             QStringLiteral("45019801002"), asAdmin, Dsn()},
+            "long enough\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("аль хэдийн байна"))) << r.err.toStdString();
     r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("bold"), QStringLiteral("--key"),
-             QStringLiteral("12345"), Dsn()},
-            "x\n");
+             QStringLiteral("12345"), asAdmin, Dsn()},
+            "long enough\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("10-11 тэмдэгт"))) << r.err.toStdString();
     r = Run({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("bold"), QStringLiteral("--key"),
-             QStringLiteral("45019801003"), QStringLiteral("--org"), QStringLiteral("x"), Dsn()},
-            "x\n");
+             QStringLiteral("45019801003"), QStringLiteral("--org"), QStringLiteral("x"), asAdmin, Dsn()},
+            "long enough\n");
     EXPECT_EQ(r.code, 2);
 
     TAppCore core(std::make_unique<NoVault>());
@@ -220,14 +266,37 @@ TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
     EXPECT_EQ(core.LoginOrgKey, 3);
     db.reset();
 
-    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("дулмаа"), Dsn()}, "шинэ\n");
+    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("дулмаа"), asAdmin, Dsn()},
+            "шинэ нууц үг\n");
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("nobody"), Dsn()}, "шинэ\n");
+    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("nobody"), asAdmin, Dsn()},
+            "шинэ нууц үг\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Хэрэглэгч олдсонгүй")));
-    r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("дулмаа"), Dsn()}, "");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Нууц үг хоосон байна")));
+    // A new password that breaks the rule is refused with the rule, before anything is written.
+    for (const QByteArray &bad : {QByteArray(""), QByteArray("шинэ\n"), QByteArray("        \n")}) {
+        r = Run({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("дулмаа"), asAdmin, Dsn()}, bad);
+        EXPECT_EQ(r.code, 2) << bad.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("дор хаяж 8 тэмдэгт"))) << r.err.toStdString();
+    }
+    // Nobody but an administrator sets a password or adds a user: no login, a wrong password, a unit's login.
+    const QStringList passwd = {QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("root"), Dsn()};
+    const QStringList add = {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("mallory"),
+                             QStringLiteral("--key"), QStringLiteral("0000000077"), QStringLiteral("--permission"),
+                             QStringLiteral("9"), Dsn()};
+    for (const auto &[who, password] : {std::pair{QString(), QByteArray("Admin-2021")},
+                                        std::pair{QStringLiteral("--user=root"), QByteArray("wrong password")},
+                                        std::pair{QStringLiteral("--user=дулмаа"), QByteArray("шинэ нууц үг")}}) {
+        qputenv("LUMIR_USER_PASSWORD", password);
+        for (QStringList args : {passwd, add}) {
+            if (!who.isEmpty())
+                args << who;
+            r = Run(args, "Taken-over-2021\n");
+            EXPECT_EQ(r.code, 2) << args.join(QLatin1Char(' ')).toStdString();
+            EXPECT_FALSE(r.out.contains(QStringLiteral("солив")) || r.out.contains(QStringLiteral("нэмэв")));
+        }
+    }
+    qunsetenv("LUMIR_USER_PASSWORD");
 
     // A row written by hand with a plain password, as older databases have them.
     db = Open(core, QStringLiteral("file:") + file);
@@ -242,7 +311,11 @@ TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
     db = Open(core, QStringLiteral("file:") + file);
     core.UserLogout();
     EXPECT_FALSE(db->ActionUserLog(QStringLiteral("дулмаа"), QStringLiteral("pa'ss; word"), false));
-    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("дулмаа"), QStringLiteral("шинэ"), false));
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("дулмаа"), QStringLiteral("шинэ нууц үг"), false));
+    core.UserLogout();
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("root"), QStringLiteral("Admin-2021"), false));
+    core.UserLogout();
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("mallory"), QStringLiteral("Taken-over-2021"), false));
     ASSERT_TRUE(db->EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), QStringLiteral("old")));
     EXPECT_TRUE(IsPasswordHash(db->QueryView().AsString(QStringLiteral("USERPASS"))));
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("old"), QStringLiteral("plain"), false));
@@ -276,7 +349,8 @@ TEST_F(Cli, InitAndDemoOnTheMariaDbServer)
 {
     const QString dsn = qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN");
     if (dsn.isEmpty()) {
-        if (qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1"))
+        if (qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1") ||
+            qEnvironmentVariable("CI") == QLatin1String("true"))
             FAIL() << "MariaDB server required (CI=true) but LUMIR_TEST_MYSQL_DSN is not set";
         GTEST_SKIP() << "no MariaDB server for the tests";
     }

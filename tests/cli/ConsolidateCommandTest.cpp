@@ -30,6 +30,7 @@ protected:
         test::EnsureCoreApplication();
         home = new QTemporaryDir;
         QString out, err;
+        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init")}, {}, out, err), 0) << err.toStdString();
         ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("demo")}, {}, out, err), 0) << err.toStdString();
     }
     static void TearDownTestSuite() { delete home; }

@@ -24,9 +24,11 @@ protected:
         lumir::test::EnsureCoreApplication();
         // The demo database is made once; every test works on its own copy.
         demo = new QTemporaryDir;
-        const Result made = lumir::test::RunCli(
-            *demo, {QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--database=file:") + DemoFile()});
-        ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
+        for (const char *step : {"init", "demo"}) {
+            const Result made = lumir::test::RunCli(*demo, {QStringLiteral("db"), QString::fromLatin1(step),
+                                                            QStringLiteral("--database=file:") + DemoFile()});
+            ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
+        }
     }
     static void TearDownTestSuite()
     {

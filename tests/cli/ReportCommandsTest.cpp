@@ -23,6 +23,7 @@ protected:
         lumir::test::EnsureCoreApplication();
         home = new QTemporaryDir;
         dsn = QStringLiteral("file:") + home->filePath(QStringLiteral("lumir.db"));
+        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init")}).Status, 0);
         const Result demo = Run({QStringLiteral("db"), QStringLiteral("demo")});
         ASSERT_EQ(demo.Status, 0) << demo.Err.toStdString();
     }

@@ -31,6 +31,8 @@ protected:
 TEST_F(Tour, UnitFormsCheckAndStatisticianCounts)
 {
     QString out;
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("init")}, out), 0)
+        << out.toStdString();
     ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("demo")}, out), 0)
         << out.toStdString();
     ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("tour")}, out), 0) << out.toStdString();
@@ -63,6 +65,8 @@ TEST_F(Tour, UnitFormsCheckAndStatisticianCounts)
 TEST_F(Tour, AFormulaThatCannotBeAppliedIsNeverReportedAsCorrect)
 {
     QString out;
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("init")}, out), 0)
+        << out.toStdString();
     ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("demo")}, out), 0)
         << out.toStdString();
     // A formula on column 0 of the report the tour checks: the check fails on it before any line is found.

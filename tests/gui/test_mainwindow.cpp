@@ -380,16 +380,13 @@ void MainWindowTests::loginRefusedOrCancelled()
 
 void MainWindowTests::repeatedFailedLoginsSayTheyWaited()
 {
-    QList<int> waits;
-    m_program->Data().Throttle().SetSleep([&waits](int Seconds) { waits << Seconds; });
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("guess")));
-    // Five refusals say nothing; the sixth answer was held back, and the user is told for how long.
-    for (int i = 0; i < 6; ++i)
+    // Four refusals say nothing; the fifth begins the name's pause, and the user is told for how long.
+    for (int i = 0; i < 5; ++i)
         Action("ActionFileUser")->trigger();
-    QCOMPARE(waits, (QList<int>{0, 0, 0, 0, 0, 1}));
-    QCOMPARE(script.Shown.count(QStringLiteral("TToolLogin")), 6);
-    QCOMPARE(script.Shown.size(), 7);
+    QCOMPARE(script.Shown.count(QStringLiteral("TToolLogin")), 5);
+    QCOMPARE(script.Shown.size(), 6);
     QVERIFY2(script.Shown.last().startsWith(QStringLiteral("CommandError | ") + LoginWaitText(1)),
              qPrintable(script.Shown.last()));
     QVERIFY(!m_core->AppUser().UserLog());

@@ -130,7 +130,8 @@ TEST_P(HostileInput, NewUsersAndLogins)
         NewUser user;
         user.Key = QStringLiteral("62%1").arg(i, 8, 10, QLatin1Char('0'));
         user.Name = QStringLiteral("n%1|").arg(i) + p + QStringLiteral("|");
-        user.Password = p;
+        // A text too short for a password still travels inside one (a NUL or too many bytes are refused).
+        user.Password = NewPasswordProblem(p).isEmpty() ? p : QStringLiteral("Нууц-2021|") + p;
         user.FullName = p;
         user.Unit = p;
         user.OrgKey = 1;
@@ -151,7 +152,7 @@ TEST_P(HostileInput, NewUsersAndLogins)
         // The new user logs in with exactly the hostile password, under the name as typed.
         loginCore.UserLogout();
         try {
-            EXPECT_TRUE(login.ActionUserLog(user.Name, p, false));
+            EXPECT_TRUE(login.ActionUserLog(user.Name, user.Password, false));
             EXPECT_EQ(loginCore.AppUser().UserKey(), user.Key);
         } catch (const DataError &e) {
             ADD_FAILURE() << "login of the new user: " << e.Message().toStdString();

@@ -13,9 +13,7 @@
 
 namespace lumir {
 
-namespace {
-
-QDateTime ToDateTime(const QVariant &V)
+QDateTime DatabaseDateTime(const QVariant &V)
 {
     if (V.metaType().id() == QMetaType::QDateTime)
         return V.toDateTime();
@@ -25,8 +23,6 @@ QDateTime ToDateTime(const QVariant &V)
     QDateTime d = QDateTime::fromString(s, Qt::ISODateWithMs);
     return d.isValid() ? d : QDateTime::fromString(s, Qt::ISODate);
 }
-
-} // namespace
 
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
 {
@@ -130,7 +126,7 @@ QDateTime TAppDB::ServerDate()
     // The flag alone is not enough: another data module may have connected with the same profile holder.
     if (m_core.AppServer().BaseLog() && m_session.IsOpen() &&
         EventSqlRun(QStringLiteral("select getdate() as sysdt"), true) && !m_queryView.IsEmpty()) {
-        QDateTime d = ToDateTime(m_queryView.Value(QStringLiteral("sysdt")));
+        QDateTime d = DatabaseDateTime(m_queryView.Value(QStringLiteral("sysdt")));
         if (d.isValid())
             return d;
     }
@@ -230,7 +226,7 @@ bool TAppDB::EventBaseTableFind(const QString &Value)
     const bool found = EventSqlRun(s, true) && !m_queryView.IsEmpty();
     if (found) {
         // The first time a value table is found on this connection its row index is made sure of.
-        if (IsValueTableName(TextTrim(Value)))
+        if (IsValueTableName(TextTrim(Value)) && !m_readOnly)
             EventValueIndexEnsure(TextTrim(Value));
         m_knownTables.insert(name);
     }

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -30,6 +31,8 @@ class EntryGrid;
 
 // The sentence for a login name that more than one user row holds.
 QString DuplicateUserNameText(const QString &Name);
+// A date and time column's value as the engines give it back (a date-time, or text in ISO form).
+QDateTime DatabaseDateTime(const QVariant &V);
 
 class TAppDB final : public DatasetLink {
 public:
@@ -72,9 +75,18 @@ public:
     // The connection broke: reopen at once; the connected flag then tells whether that worked, the user
     // stays logged in. Failure receives the reopen's error text.
     bool MainDATAConnectionLost(QString *Failure = nullptr);
-    // Waits first when the name has failed often of late (see LoginThrottle); LastLoginWait then tells how
-    // long, for the caller's message.
+    // A name that has failed often of late is paused (see LoginThrottle): while the pause lasts every login
+    // of it is refused at once, the right password too, and LastLoginWait tells the seconds left, for the
+    // caller's message. The failures are kept in the database (LUMIRLOGIN, by the server's clock), so every
+    // client and process shares them; a database set up before that table keeps them in this run only.
     bool ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave);
+    // The seconds Name must still wait before a login of it is looked at; 0 when it may try.
+    int LoginPause(const QString &Name);
+    // A visit that only reads (a check, an export, a trial import): the login leaves no stamp and no new
+    // hash, the status list and a sheet are read as they are, a form never entered reads as empty, and no
+    // table or index is made. Failed logins are still counted: they guard the password, not the data.
+    void SetReadOnly(bool Value) { m_readOnly = Value; }
+    bool ReadOnly() const { return m_readOnly; }
     int LastLoginWait() const { return m_lastLoginWait; }
     LoginThrottle &Throttle() { return m_throttle; }
     bool ActionUserPass(const QString &ValueOld, const QString &ValueNew);
@@ -88,6 +100,9 @@ public:
     qint64 EventSqlChange(const QString &Text);
     bool EventQueryOpen(Dataset &Query, const QString &Table, const QString &Text);
     bool EventRecordFind(const QString &Table, const QString &Field, const QString &Value);
+    // The user rows whose login name is exactly Name on every engine, whatever the engine's collation
+    // holds equal; QueryView on the first of them. Returns how many there are.
+    int EventUserFind(const QString &Name);
     int EventNextKey(const QString &Table, const QString &Field);
     bool EventLastLogin();
 
@@ -152,6 +167,9 @@ public:
         QStringList Copied;  // "12 name"
         QStringList Present; // already in the target year, left alone
     };
+    // The years a catalogue may be copied from or to.
+    static constexpr int FirstCatalogueYear = 1900;
+    static constexpr int LastCatalogueYear = 2100;
     // Copies the catalogue of year From to year To with the same keys (so the value tables and the titles go
     // on); forms the target year already has are left alone. One transaction.
     bool ActionYearCopy(int From, int To, YearCopyResult &Result, QString &Why);
@@ -273,6 +291,7 @@ private:
     bool m_remember = true;
     // Plain passwords stay plain at login: older clients sharing the database read them.
     bool m_keepPlainPasswords = false;
+    bool m_readOnly = false;
     int VolYear = 2021;
 
     ReportInfo VolSheet;
@@ -285,6 +304,9 @@ private:
     QHash<QString, int> m_clientIndex;
     LoginThrottle m_throttle;
     int m_lastLoginWait = 0;
+    std::optional<std::pair<int, qint64>> LoginFailures(const QString &Name);
+    void LoginFailed(const QString &Name);
+    void LoginSucceeded(const QString &Name);
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

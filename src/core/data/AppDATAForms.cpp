@@ -244,7 +244,16 @@ bool TAppDB::ActionYearCopy(int From, int To, YearCopyResult &Result, QString &W
         Why = NotEditor;
         return false;
     }
-    if (From == To || From < 1 || To < 1) {
+    // A mistyped year would open a catalogue nobody can ever reach from the program.
+    for (const int year : {From, To})
+        if (year < FirstCatalogueYear || year > LastCatalogueYear) {
+            Why = QStringLiteral("%1 гэсэн он буруу: он %2-%3 хооронд байна.")
+                      .arg(year)
+                      .arg(FirstCatalogueYear)
+                      .arg(LastCatalogueYear);
+            return false;
+        }
+    if (From == To) {
         Why = QStringLiteral("Хуулах хоёр он өөр байх ёстой.");
         return false;
     }

@@ -128,8 +128,11 @@ bool TAppDB::EventStatusFill()
                                   m_report.AsInteger(QStringLiteral("REPORTCOL")),
                                   m_report.AsInteger(QStringLiteral("REPORTROW")), 0, 0, QString(), created});
             }
-            for (const auto &group : SplitRows(values))
-                SendBulk([&](SqlEngine e) { return MultiRowInsert(e, QStringLiteral("LUMIRSTATUS"), fields, group); });
+            // A reading visit lists the forms not yet entered without storing their rows.
+            if (!m_readOnly)
+                for (const auto &group : SplitRows(values))
+                    SendBulk(
+                        [&](SqlEngine e) { return MultiRowInsert(e, QStringLiteral("LUMIRSTATUS"), fields, group); });
             m_status.AppendStored(RowsFor(m_status, fields, values));
         },
         [&] { m_status.Refresh(); });
@@ -250,9 +253,13 @@ bool TAppDB::EventReportOpen(const ReportInfo &ValueReport, const QString &Value
     const QString t = ValueTableName(VolSheet.Key());
     if (!m_core.AppUser().UserLog())
         return false;
-    if (!TableFind(t))
-        EventReportTableCreate(t);
-    if (TableFind(t)) {
+    if (!TableFind(t)) {
+        if (m_readOnly)
+            m_emptyTable = TextUpper(t); // nothing stored yet: the sheet reads as empty and nothing is made
+        else
+            EventReportTableCreate(t);
+    }
+    if (m_emptyTable == TextUpper(t) || TableFind(t)) {
         BaseReportTitle(VolSheet.Key(), 2);
         if (EventSheetOpen(t, ValueUser, WithValues))
             return EventSheetFill(t, ValueUser.isEmpty());
@@ -367,8 +374,11 @@ bool TAppDB::EventSheetFill(const QString &Table, bool Own)
     for (int r = 1; r <= VolSheet.Row(); ++r)
         if (VolRowName[r].isEmpty())
             VolRowName[r] = UntitledRowName(r);
-    if (!Own)
+    if (!Own || m_readOnly) {
+        if (m_readOnly)
+            m_emptyTable.clear();
         return a;
+    }
 
     const QStringList fields = {QStringLiteral("SHEETKEY"),  QStringLiteral("USERKEY"),   QStringLiteral("REPORTYEAR"),
                                 QStringLiteral("TITLESTR"),  QStringLiteral("TITLENUM"),  QStringLiteral("ORGKEY"),

@@ -4,6 +4,7 @@
 #include "AppDATA.h"
 
 #include "Schema.h"
+#include "foundation/NolCore.h"
 
 #include <QSqlQuery>
 
@@ -51,12 +52,16 @@ QStringList TAppDB::UserNameDuplicates()
 {
     if (!TableFind(QStringLiteral("LUMIRUSER")))
         return {};
-    QStringList names;
-    if (EventSqlRun(QStringLiteral("select USERNAME from LUMIRUSER group by USERNAME having count(*) > 1 order by "
-                                   "USERNAME"),
-                    true))
+    // Names are compared as login compares them (lower-cased text, the same on every engine), so "ERDMIN"
+    // beside "erdmin" is reported: the engine's index may let both in, and login would find neither.
+    QMap<QString, int> count;
+    if (EventSqlRun(QStringLiteral("select USERNAME from LUMIRUSER"), true))
         for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
-            names << m_queryView.AsString(QStringLiteral("USERNAME"));
+            ++count[TextLower(m_queryView.AsString(QStringLiteral("USERNAME")))];
+    QStringList names;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > 1)
+            names << it.key();
     return names;
 }
 

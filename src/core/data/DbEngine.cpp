@@ -82,6 +82,21 @@ DbEngine::~DbEngine()
 
 void DbEngine::Open(const NolRecsBaseServer &Profile, const ConnectOptions &Options)
 {
+    // A remembered profile may lack a part; the server would answer "wrong name or password" for it.
+    const bool server = Profile.rcdServerType == NolEnumBaseServer::VelBaseServerMySQL ||
+                        Profile.rcdServerType == NolEnumBaseServer::VelBaseServerMSSQL;
+    const bool namedLogin = Profile.rcdServerType == NolEnumBaseServer::VelBaseServerMySQL || Profile.rcdAuth;
+    if (server) {
+        QStringList missing;
+        if (Profile.rcdDataWare.trimmed().isEmpty())
+            missing << QStringLiteral("өгөгдлийн сангийн нэр");
+        if (namedLogin && Profile.rcdUsername.trimmed().isEmpty())
+            missing << QStringLiteral("хэрэглэгчийн нэр");
+        if (!missing.isEmpty())
+            throw DataError(DataError::Kind::Connection,
+                            ConnectionFailedText(QStringLiteral("Холболтын тохиргоонд ") +
+                                                 missing.join(QStringLiteral(", ")) + QStringLiteral(" алга байна.")));
+    }
     QSqlDatabase db = Database();
     if (db.isOpen())
         db.close();

@@ -29,12 +29,26 @@ QList<qint64> &LoginThrottle::Recent(const QString &Name)
     return times;
 }
 
-int LoginThrottle::DelayFor(const QString &Name)
+int LoginThrottle::PauseAfter(qsizetype Failures)
 {
-    const qsizetype beyond = Recent(Name).size() - FreeFailures;
+    const qsizetype beyond = Failures - FreeFailures;
     if (beyond < 0)
         return 0;
     return beyond >= 5 ? LongestWait : std::min(LongestWait, 1 << beyond);
+}
+
+int LoginThrottle::DelayFor(const QString &Name)
+{
+    return PauseAfter(Recent(Name).size());
+}
+
+int LoginThrottle::Remaining(const QString &Name)
+{
+    const QList<qint64> &times = Recent(Name);
+    if (times.isEmpty())
+        return 0;
+    const qint64 left = times.last() + PauseAfter(times.size()) * qint64(1000) - m_clock();
+    return left > 0 ? int((left + 999) / 1000) : 0;
 }
 
 int LoginThrottle::Wait(const QString &Name)
@@ -56,7 +70,8 @@ void LoginThrottle::Succeeded(const QString &Name)
 
 QString LoginWaitText(int Seconds)
 {
-    return QStringLiteral("Энэ нэрээр олон удаа буруу нэвтэрсэн тул хариуг %1 секунд хүлээлгэв.").arg(Seconds);
+    return QStringLiteral("Энэ нэрээр олон удаа буруу нэвтэрсэн тул %1 секундийн дараа дахин оролдоно уу.")
+        .arg(Seconds);
 }
 
 } // namespace lumir

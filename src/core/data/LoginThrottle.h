@@ -1,8 +1,10 @@
 #pragma once
 // Slows the guessing of one name's password. The program answers logins itself, so an unattended client
-// could try passwords as fast as the server answers; after a few failures of one name the answer waits,
-// longer with each failure. The failures are kept in this run only: nothing is written to the user table,
-// where a count would let anyone lock any user out.
+// could try passwords as fast as the server answers; after a few failures of one name it is paused, longer
+// with each failure, and a login during the pause is refused without being looked at. The rule is here; the
+// data module keeps the failures in the database so that every client shares them, and uses this class's
+// own count, kept in this run, only for a database without that table. Nothing is written to the user
+// table, and the pause is short, so that a count cannot lock a user out for long.
 
 #include <QHash>
 #include <QList>
@@ -25,9 +27,13 @@ public:
     void SetClock(Clock Value) { m_clock = std::move(Value); }
     void SetSleep(Sleep Value) { m_sleep = std::move(Value); }
 
-    // Seconds to wait before answering a login of Name now: 0 until FreeFailures failures within the
-    // window, then 1, 2, 4 ... up to LongestWait.
+    // The pause that follows Failures recent failures: 0 until FreeFailures, then 1, 2, 4 ... seconds up
+    // to LongestWait.
+    static int PauseAfter(qsizetype Failures);
+    // Seconds to wait before answering a login of Name now: PauseAfter its failures within the window.
     int DelayFor(const QString &Name);
+    // Seconds left of Name's pause, counted from its last failure; 0 when it may try.
+    int Remaining(const QString &Name);
     // Waits that long before the answer; returns the seconds waited.
     int Wait(const QString &Name);
     void Failed(const QString &Name);

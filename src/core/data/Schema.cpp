@@ -83,6 +83,14 @@ QList<TableDef> Declare()
          {},
          {},
          {}},
+        // Failed logins per name, shared by every client: LOGINKEY is the SHA-256 of the lower-cased name's
+        // UTF-8 (hex), so that names the server's collation holds equal are still told apart.
+        {QStringLiteral("LUMIRLOGIN"),
+         {Text("LOGINKEY", 64, true), Int("FAILURES"), Stamp("LASTFAIL")},
+         Names({"LOGINKEY"}),
+         {},
+         {},
+         {}},
     };
 }
 

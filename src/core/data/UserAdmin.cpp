@@ -22,6 +22,37 @@ bool LettersAndDigits(const QString &Text)
 }
 } // namespace
 
+QString PasswordRuleText()
+{
+    return QStringLiteral("Нууц үг дор хаяж %1 тэмдэгт, зөвхөн хоосон зайнаас бүрдээгүй, NUL тэмдэгтгүй, %2 "
+                          "байтаас богино байна.")
+        .arg(PasswordMinCharacters)
+        .arg(PasswordMaxBytes);
+}
+
+QString NewPasswordProblem(const QString &Password)
+{
+    // Characters as a person counts them: a Cyrillic letter is one, whatever its bytes.
+    const bool tooShort = Password.toUcs4().size() < PasswordMinCharacters;
+    const bool blank = Password.trimmed().isEmpty();
+    const bool nul = Password.contains(QChar(u'\0'));
+    const bool tooLong = Password.toUtf8().size() > PasswordMaxBytes;
+    if (!tooShort && !blank && !nul && !tooLong)
+        return {};
+    const QString what = tooShort ? QStringLiteral("Нууц үг хэт богино байна. ")
+                         : blank ? QStringLiteral("Нууц үг зөвхөн хоосон зайнаас бүрдэж болохгүй. ")
+                         : nul ? QStringLiteral("Нууц үгт NUL тэмдэгт байна. ")
+                               : QStringLiteral("Нууц үг хэт урт байна. ");
+    return what + PasswordRuleText();
+}
+
+bool HasAdministrator(TAppDB &Db)
+{
+    return Db.TableFind(QStringLiteral("LUMIRUSER")) &&
+           Db.EventSqlRun(QStringLiteral("select count(*) as N from LUMIRUSER where PERMISSION = 9"), true) &&
+           Db.QueryView().AsInteger(QStringLiteral("N")) > 0;
+}
+
 void AddUser(TAppDB &Db, const NewUser &User)
 {
     // The checks and the insert are one unit, so a name taken a moment before by another client is seen;
@@ -37,9 +68,10 @@ void AddUser(TAppDB &Db, const NewUser &User)
     if (name.isEmpty() || name.size() > 100)
         throw Refused(QStringLiteral("Нэвтрэх нэр хоосон эсвэл хэт урт байна."));
     // A name the database would give back changed could be stored but never found again by its text.
-    if (HasUnstorableCharacter(User.Name) || HasUnstorableCharacter(User.FullName) ||
-        HasUnstorableCharacter(User.Unit))
+    if (HasUnstorableCharacter(User.Name) || HasUnstorableCharacter(User.FullName) || HasUnstorableCharacter(User.Unit))
         throw Refused(QStringLiteral("Нэр") + UnstorableCharacterText());
+    if (const QString why = NewPasswordProblem(User.Password); !why.isEmpty())
+        throw Refused(why);
     if (TextTrim(User.FullName).size() > 150 || TextTrim(User.Unit).size() > 150)
         throw Refused(QStringLiteral("Нэр эсвэл байгууллагын нэр 150 тэмдэгтээс урт байна."));
     if (Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), name))
@@ -59,12 +91,14 @@ void AddUser(TAppDB &Db, const NewUser &User)
 
 bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
 {
-    if (!Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERNAME"), TrimLower(Name)))
+    if (const QString why = NewPasswordProblem(Password); !why.isEmpty())
+        throw Refused(why);
+    const int found = Db.EventUserFind(TrimLower(Name));
+    if (found == 0)
         return false;
-    Dataset &rows = Db.QueryView();
-    if (rows.RecordCount() > 1) // which of them is meant only the administrator knows
+    if (found > 1) // which of them is meant only the administrator knows
         throw Refused(DuplicateUserNameText(TrimLower(Name)));
-    rows.First();
+    Dataset &rows = Db.QueryView();
     rows.Edit();
     rows.SetValue(QStringLiteral("USERPASS"), HashPassword(Password));
     rows.Post();

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 
 using namespace lumir;
 using test::Engine;
@@ -79,6 +80,14 @@ protected:
         db->EventSqlRun(kind == Engine::MariaDB ? QStringLiteral("drop index if exists UX_LUMIRUSER_1 on LUMIRUSER")
                                                 : QStringLiteral("drop index if exists UX_LUMIRUSER_1"),
                         false);
+    }
+
+    // The statements sent, less those of the failed-login count, which every login reads and writes.
+    QStringList SentBesideThrottle() const
+    {
+        QStringList r = sent;
+        r.removeIf([](const QString &s) { return s.contains(QStringLiteral("LUMIRLOGIN")); });
+        return r;
     }
 
     int UserCount()
@@ -237,7 +246,7 @@ TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
     EXPECT_EQ(core->LoginUnitNum, 5); // REGIONSD, not REGIONSH
     EXPECT_EQ(core->LoginLevel, 2);
     // The new hash and the stamp go in one unit of work.
-    EXPECT_EQ(sent, QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
+    EXPECT_EQ(SentBesideThrottle(), QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
                                  QStringLiteral("begin transaction"),
                                  QStringLiteral("update LUMIRUSER set USERPASS = ? where USERKEY = ?"),
                                  QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where USERKEY = "
@@ -254,7 +263,7 @@ TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
     core->UserLogout();
     sent.clear();
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false)); // now against the hash
-    EXPECT_EQ(sent.size(), 2);                                              // nothing to rehash
+    EXPECT_EQ(SentBesideThrottle().size(), 2);                              // nothing to rehash
     EXPECT_EQ(UserField(bat.key, QStringLiteral("USERPASS")).toString(), stored);
     option.SetSession(QStringLiteral("User"));
     EXPECT_EQ(option.EventOptionReadString(QStringLiteral("User name")), QStringLiteral("Guest"));
@@ -279,11 +288,36 @@ TEST_P(DataModule, LoginRefusesWrongPasswordsAndUnknownNamesAndChangesNothing)
         sent.clear();
         EXPECT_FALSE(db->ActionUserLog(QString::fromUtf8(w.name), QString::fromUtf8(w.pass), true)) << w.name;
         EXPECT_FALSE(core->AppUser().UserLog());
-        EXPECT_EQ(sent.size(), 1) << w.name; // the lookup only: no stamp, no rehash
+        EXPECT_EQ(SentBesideThrottle().size(), 1) << w.name; // the lookup only: no stamp, no rehash
     }
     EXPECT_EQ(UserField(plain.key, QStringLiteral("USERPASS")).toString(), plain.pass);
     EXPECT_TRUE(UserField(plain.key, QStringLiteral("LASTLOGIN")).isNull());
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("ДУЛМАА"), QStringLiteral("Secret"), false));
+}
+
+// A login name is the text the user types, lower-cased, and nothing the engine's collation holds equal: an
+// accent, full-width letters or a trailing blank name another user (or none) on every engine.
+TEST_P(DataModule, LoginNamesAreComparedAsTheyAreWritten)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    for (const QString &name : {QStringLiteral("bát"), QStringLiteral("ｂａｔ"), QStringLiteral("bat "),
+                                QStringLiteral("bät")}) {
+        core->UserLogout();
+        EXPECT_FALSE(db->ActionUserLog(name, bat.pass, false)) << name.toStdString();
+        // The administrator's command takes the name without its surrounding blanks, as login forms do.
+        if (name == name.trimmed())
+            EXPECT_FALSE(lumir::SetUserPassword(*db, name, QStringLiteral("Taken-over-2021"))) << name.toStdString();
+    }
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("BAT"), bat.pass, false));
+
+    // Set-up reports names that differ only by case: the engine's index may let both in, login finds one.
+    DropUniqueNameIndex();
+    UserRow upper = Bat();
+    upper.key = QStringLiteral("0000000003");
+    upper.name = QStringLiteral("BAT");
+    AddUser(upper);
+    EXPECT_EQ(db->UserNameDuplicates(), QStringList{QStringLiteral("bat")});
 }
 
 // A user table made before names were kept unique may hold one name on two rows. Then nobody logs in under
@@ -317,7 +351,7 @@ TEST_P(DataModule, ANameOnTwoRowsLogsNobodyInAndChangesNoPassword)
         refused([&] { db->ActionUserLog(QStringLiteral("BAT"), pass, false); });
         EXPECT_FALSE(core->AppUser().UserLog());
     }
-    refused([&] { SetUserPassword(*db, QStringLiteral("bat"), QStringLiteral("new")); });
+    refused([&] { SetUserPassword(*db, QStringLiteral("bat"), QStringLiteral("new password")); });
     EXPECT_EQ(UserField(first.key, QStringLiteral("USERPASS")).toString(), first.pass);
     EXPECT_EQ(UserField(second.key, QStringLiteral("USERPASS")).toString(), second.pass);
 
@@ -355,7 +389,7 @@ TEST_P(DataModule, TheUserTableTheProgramCreatesKeepsNamesUnique)
     NewUser u;
     u.Key = twin.key;
     u.Name = QStringLiteral(" Bat ");
-    u.Password = QStringLiteral("x");
+    u.Password = QStringLiteral("long enough");
     EXPECT_THROW(lumir::AddUser(*db, u), DataError);
     EXPECT_EQ(UserCount(), 1);
 }
@@ -384,11 +418,12 @@ TEST_P(DataModule, HostileInputNeverChangesAStatement)
         QString(4000, QChar(0x044F)),     QStringLiteral("ab") + QChar(0) + QStringLiteral("' or ''='"),
         QStringLiteral("getdate()'")};
     for (const QString &input : inputs) {
+        db->EventSqlRun(QStringLiteral("delete from LUMIRLOGIN"), false); // no pause: every guess is looked at
         sent.clear();
         EXPECT_FALSE(db->ActionUserLog(input, input, false));
         EXPECT_FALSE(db->ActionUserLog(QStringLiteral("o'neil"), input, false));
-        ASSERT_EQ(sent.size(), 2);
-        EXPECT_EQ(sent[0], QStringLiteral("select *  from LUMIRUSER where USERNAME='") + SqlEscape(TextLower(input)) +
+        ASSERT_EQ(SentBesideThrottle().size(), 2);
+        EXPECT_EQ(SentBesideThrottle()[0], QStringLiteral("select *  from LUMIRUSER where USERNAME='") + SqlEscape(TextLower(input)) +
                                QStringLiteral("'"));
         EXPECT_FALSE(db->EventBaseTableFind(input));
         EXPECT_EQ(sent.last(), QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name=") +
@@ -490,6 +525,44 @@ TEST_P(DataModule, AWriteBackWhoseRowIsGoneFails)
     row.Edit();
     row.SetValue(QStringLiteral("USERFULL"), QStringLiteral("Болд"));
     EXPECT_THROW(row.Post(), DataError);
+}
+
+// A remembered server profile that lacks its database or its user says what is missing, before any
+// server is asked (which would answer "wrong name or password").
+TEST(ServerProfile, AMissingDatabaseOrUserIsNamed)
+{
+    const struct {
+        NolEnumBaseServer Kind;
+        const char *Database, *User;
+        bool ServerLogin;
+        std::vector<const char16_t *> Named;
+    } cases[] = {
+        {NolEnumBaseServer::VelBaseServerMySQL, "", "lumir", true, {u"өгөгдлийн сангийн нэр"}},
+        {NolEnumBaseServer::VelBaseServerMySQL, "lumir", "", true, {u"хэрэглэгчийн нэр"}},
+        {NolEnumBaseServer::VelBaseServerMySQL, " ", "", true, {u"өгөгдлийн сангийн нэр", u"хэрэглэгчийн нэр"}},
+        {NolEnumBaseServer::VelBaseServerMSSQL, "", "sa", true, {u"өгөгдлийн сангийн нэр"}},
+        {NolEnumBaseServer::VelBaseServerMSSQL, "lumir", "", true, {u"хэрэглэгчийн нэр"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Database) + "/" + c.User);
+        NolRecsBaseServer p;
+        p.rcdServerType = c.Kind;
+        p.rcdServerName = QStringLiteral("127.0.0.1:1");
+        p.rcdDataWare = QString::fromUtf8(c.Database);
+        p.rcdUsername = QString::fromUtf8(c.User);
+        p.rcdPassword = QStringLiteral("pw");
+        p.rcdAuth = c.ServerLogin;
+        TAppCore core(std::make_unique<test::MemoryVault>());
+        TAppDB module(core, StartProfile{p, 2021});
+        try {
+            module.ServerActive();
+            ADD_FAILURE() << "connected";
+        } catch (const DataError &e) {
+            EXPECT_EQ(e.ErrorKind(), DataError::Kind::Connection);
+            for (const char16_t *named : c.Named)
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf16(named))) << e.what();
+        }
+    }
 }
 
 TEST_P(DataModule, AnUnreachableDatabaseGivesAClearMessageAndLeavesTheFlagsFalse)
@@ -666,7 +739,7 @@ TEST_F(DataModuleOnSQLite, AMissingDatabaseFileIsAnErrorUnlessItIsTheEmbeddedDef
     {
         auto fresh = NewCore();
         TAppDB module(*fresh, StartProfile{p, 2021});
-        EXPECT_EQ(module.CreateFixedTables().size(), 7);
+        EXPECT_EQ(module.CreateFixedTables().size(), 8);
     }
     EXPECT_TRUE(QFileInfo::exists(p.rcdServerName));
 }
@@ -714,7 +787,7 @@ TEST_P(DataModule, UserKeysAndOwnersHoldLettersAndDigitsOnly)
         u.Key = QString::fromUtf8(c.key);
         u.Owner = QString::fromUtf8(c.owner);
         u.Name = QStringLiteral("user%1").arg(stored + 100 * int(&c - cases));
-        u.Password = QStringLiteral("pw");
+        u.Password = QStringLiteral("password-1");
         if (c.accepted) {
             EXPECT_NO_THROW(lumir::AddUser(*db, u));
             ++stored;
@@ -745,10 +818,10 @@ TEST_P(DataModule, PlainPasswordsStayPlainAtLoginWhereTheSiteKeepsThem)
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), plain.pass, false));
 }
 
-// Guessing one name's password gets slow: after five failures within a quarter of an hour every answer
-// waits, longer each time up to half a minute, and the caller can say so. Nothing is written to the user
-// table, and the right password still works (after the wait).
-TEST_P(DataModule, RepeatedFailedLoginsOfOneNameWaitBeforeTheAnswer)
+// Guessing one name's password gets slow for every client at once: after five failures the name is paused,
+// and a login during the pause is refused at once, the right password too, with the seconds left. The count
+// lives in the database, so another data module (another process) sees it; the user table is not written.
+TEST_P(DataModule, RepeatedFailedLoginsPauseTheNameForEveryClient)
 {
     const UserRow bat = Bat();
     AddUser(bat);
@@ -756,41 +829,71 @@ TEST_P(DataModule, RepeatedFailedLoginsOfOneNameWaitBeforeTheAnswer)
     dorj.key = QStringLiteral("0000000002");
     dorj.name = QStringLiteral("dorj");
     AddUser(dorj);
-    qint64 now = 1'000'000;
-    QList<int> waits;
-    db->Throttle().SetClock([&] { return now; });
-    db->Throttle().SetSleep([&](int Seconds) {
-        waits << Seconds;
-        now += Seconds * 1000;
-    });
-    for (int i = 0; i < 10; ++i)
+    auto otherCore = NewCore();
+    TAppDB other(*otherCore, StartProfile{scratch->Profile(), 2021});
+
+    for (int i = 0; i < 4; ++i) {
         EXPECT_FALSE(db->ActionUserLog(QStringLiteral("Bat"), QStringLiteral("guess"), false));
-    EXPECT_EQ(waits, (QList<int>{0, 0, 0, 0, 0, 1, 2, 4, 8, 16}));
-    EXPECT_EQ(db->LastLoginWait(), 16);
-    EXPECT_TRUE(LoginWaitText(16).contains(QStringLiteral("16")));
-    // Another name is not slowed.
-    waits.clear();
-    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("dorj"), dorj.pass, false));
-    EXPECT_EQ(waits, QList<int>{0});
-    core->UserLogout();
-    waits.clear();
+        EXPECT_EQ(db->LastLoginWait(), 0);
+    }
     EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(db->LastLoginWait(), 1); // the pause this failure began
+    // The other client: the right password is refused during the pause, without a look at it.
+    EXPECT_FALSE(other.ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    EXPECT_EQ(other.LastLoginWait(), 1);
+    EXPECT_FALSE(otherCore->AppUser().UserLog());
+    EXPECT_TRUE(LoginWaitText(1).contains(QStringLiteral("1 секунд")));
+    // Another name is not paused; a name that differs only by its accent is another name.
+    EXPECT_TRUE(other.ActionUserLog(QStringLiteral("dorj"), dorj.pass, false));
+    EXPECT_EQ(other.LastLoginWait(), 0);
+    otherCore->UserLogout();
+    EXPECT_EQ(other.LoginPause(QStringLiteral("bát")), 0);
+
+    QThread::msleep(1100);
+    EXPECT_TRUE(other.ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    EXPECT_EQ(other.LastLoginWait(), 0);
+    // A success forgets the failures, for every client.
     EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
-    EXPECT_EQ(waits, (QList<int>{30, 30}));
-    // The right password after the wait; a success forgets the failures.
-    waits.clear();
-    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
-    core->UserLogout();
-    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
-    EXPECT_EQ(waits, (QList<int>{30, 0}));
-    // Failures older than fifteen minutes no longer count.
-    for (int i = 0; i < 5; ++i)
-        db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false);
-    now += 15 * 60 * 1000 + 1;
-    waits.clear();
-    db->ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false);
-    EXPECT_EQ(waits, QList<int>{0});
+    EXPECT_EQ(db->LastLoginWait(), 0);
     EXPECT_TRUE(PasswordMatches(UserField(bat.key, QStringLiteral("USERPASS")).toString(), bat.pass));
+}
+
+// The pause grows with the failures up to its limit, and failures older than the window no longer count. A
+// database set up before the failures had a table keeps them in the run, by the same rule.
+TEST(LoginThrottleRule, PauseGrowsToItsLimitAndOldFailuresAreForgotten)
+{
+    const int expected[] = {0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 30, 30, 30};
+    for (int failures = 0; failures < int(std::size(expected)); ++failures)
+        EXPECT_EQ(LoginThrottle::PauseAfter(failures), expected[failures]) << failures;
+
+    LoginThrottle throttle;
+    qint64 now = 1'000'000;
+    throttle.SetClock([&] { return now; });
+    for (int i = 0; i < 7; ++i)
+        throttle.Failed(QStringLiteral("bat"));
+    EXPECT_EQ(throttle.Remaining(QStringLiteral("bat")), 4);
+    EXPECT_EQ(throttle.Remaining(QStringLiteral("dorj")), 0);
+    now += 3500;
+    EXPECT_EQ(throttle.Remaining(QStringLiteral("bat")), 1);
+    now += LoginThrottle::WindowMs;
+    EXPECT_EQ(throttle.Remaining(QStringLiteral("bat")), 0);
+    throttle.Failed(QStringLiteral("bat"));
+    EXPECT_EQ(throttle.DelayFor(QStringLiteral("bat")), 0); // one recent failure only
+}
+
+TEST_F(DataModuleOnSQLite, ADatabaseWithoutTheFailureTableCountsFailuresInTheRun)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    db->EventSqlRun(QStringLiteral("drop table LUMIRLOGIN"), false);
+    auto fresh = NewCore();
+    TAppDB older(*fresh, StartProfile{scratch->Profile(), 2021});
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(older.ActionUserLog(QStringLiteral("bat"), QStringLiteral("guess"), false));
+    EXPECT_EQ(older.LastLoginWait(), 1);
+    EXPECT_FALSE(older.ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    EXPECT_EQ(older.LastLoginWait(), 1);
+    EXPECT_FALSE(older.TableFind(QStringLiteral("LUMIRLOGIN"))); // nothing was made for it
 }
 
 // A refused statement tells where it came from: the operation and the statement travel with the error (for
@@ -829,4 +932,37 @@ TEST(DataModuleYear, YearCalcTurnsInDecember)
     EXPECT_EQ(TAppDB::YearCalcFor(QDate(2021, 12, 15)), 2022);
     EXPECT_EQ(TAppDB::YearCalcFor(QDate(2021, 11, 30)), 2021);
     EXPECT_EQ(TAppDB::YearCalcFor(QDate(2021, 1, 1)), 2021);
+}
+
+// The rule a new password keeps, with its reason in the message; characters are counted as a person counts
+// them and the length limit in bytes of UTF-8.
+TEST(NewPasswordRule, RefusesShortBlankNulAndOverlongPasswords)
+{
+    const struct {
+        QString Password;
+        const char16_t *Reason; // empty: accepted
+    } cases[] = {
+        {QStringLiteral("1234567"), u"хэт богино"},
+        {QStringLiteral("өөөөөөө"), u"хэт богино"},
+        {QStringLiteral("өөөөөөөө"), u""},
+        {QStringLiteral("Admin-2021"), u""},
+        {QString(8, QLatin1Char(' ')), u"хоосон зай"},
+        {QStringLiteral(" \t \u3000    "), u"хоосон зай"},
+        {QStringLiteral("abcd") + QChar(0) + QStringLiteral("efgh"), u"NUL"},
+        {QString(1024, QLatin1Char('a')), u""},
+        {QString(1025, QLatin1Char('a')), u"хэт урт"},
+        {QString(512, QChar(0x04E9)), u""},
+        {QString(513, QChar(0x04E9)), u"хэт урт"},
+    };
+    for (const auto &c : cases) {
+        const QString why = NewPasswordProblem(c.Password);
+        const QString reason = QString::fromUtf16(c.Reason);
+        SCOPED_TRACE(c.Password.left(20).toStdString());
+        if (reason.isEmpty()) {
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        } else {
+            EXPECT_TRUE(why.contains(reason)) << why.toStdString();
+            EXPECT_TRUE(why.contains(PasswordRuleText()));
+        }
+    }
 }

@@ -164,7 +164,7 @@ TEST(Schema, FixedTablesGetEachEnginesTypesAndKeys)
     EXPECT_TRUE(maria.contains(QStringLiteral("USERKEY VARCHAR(20)")));
     EXPECT_TRUE(maria.contains(QStringLiteral("CREATED DATETIME(6)")));
     EXPECT_TRUE(maria.endsWith(QStringLiteral(") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_uca1400_as_ci")));
-    EXPECT_EQ(FixedTables().size(), 7);
+    EXPECT_EQ(FixedTables().size(), 8);
 }
 
 TEST(Dsn, EveryFormBecomesAProfile)

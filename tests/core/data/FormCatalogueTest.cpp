@@ -96,7 +96,6 @@ protected:
         db->BaseSheetWrite();
         Login(QStringLiteral("admin"));
     }
-
 };
 
 } // namespace
@@ -279,6 +278,19 @@ TEST_P(FormCatalogue, ANewYearKeepsKeysAndLeavesPresentFormsAlone)
     EXPECT_TRUE(result.Copied.isEmpty());
     EXPECT_EQ(result.Present.size(), 3);
     EXPECT_FALSE(db->ActionYearCopy(2021, 2021, result, why));
+
+    // Years no catalogue could be meant for are refused for what they are, and nothing is copied.
+    for (const auto &[from, to, bad] : std::initializer_list<std::tuple<int, int, int>>{{2021, 0, 0},
+                                                                                        {2021, 99999, 99999},
+                                                                                        {2021, 2147483647, 2147483647},
+                                                                                        {1899, 2021, 1899},
+                                                                                        {2021, 2101, 2101}}) {
+        EXPECT_FALSE(db->ActionYearCopy(from, to, result, why)) << to;
+        EXPECT_TRUE(why.contains(QString::number(bad)) && why.contains(QStringLiteral("1900-2100")))
+            << why.toStdString();
+        EXPECT_TRUE(result.Copied.isEmpty());
+    }
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRREPORT where REPORTYEAR not in (2020, 2021, 2022)")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormCatalogue, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -39,7 +39,9 @@ std::string EngineName(const testing::TestParamInfo<Engine> &Info)
 
 bool MariaDbRequired()
 {
-    return qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1");
+    // CI=true alone is enough: ctest run by hand on a CI machine must not pass by skipping.
+    return qEnvironmentVariable("LUMIR_TEST_MYSQL_REQUIRED") == QLatin1String("1") ||
+           qEnvironmentVariable("CI") == QLatin1String("true");
 }
 
 std::optional<NolRecsBaseServer> MariaDbServer()

@@ -1,6 +1,7 @@
 // The desktop program.
 #include "AppNORV.h"
 #include "AppPictures.h"
+#include "QtTexts.h"
 #include "AppStartup.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
@@ -14,6 +15,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    lumir::InstallQtTexts(app);
     // The shared state first (its colours need the application object), then the title, then the windows.
     lumir::TAppCore core;
     QApplication::setApplicationName(lumir::texts::ApplicationTitle());

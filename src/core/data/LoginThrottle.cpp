@@ -59,4 +59,9 @@ QString LoginWaitText(int Seconds)
     return QStringLiteral("Энэ нэрээр олон удаа буруу нэвтэрсэн тул хариуг %1 секунд хүлээлгэв.").arg(Seconds);
 }
 
+QString LoginNextWaitText(int Seconds)
+{
+    return QStringLiteral("Дараагийн оролдлогын хариуг %1 секунд хүлээлгэнэ.").arg(Seconds);
+}
+
 } // namespace lumir

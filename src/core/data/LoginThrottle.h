@@ -43,5 +43,7 @@ private:
 
 // The sentence that tells a user why the answer took that long.
 QString LoginWaitText(int Seconds);
+// The sentence that tells a user how long the answer to the next attempt will be held back.
+QString LoginNextWaitText(int Seconds);
 
 } // namespace lumir

@@ -9,6 +9,7 @@
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
+#include "dialogs/LoginPause.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -75,6 +77,17 @@ private:
 int RoundHalfEven(double v)
 {
     return int(std::nearbyint(v));
+}
+
+// A child window's own close command answers Ctrl+F4 alone, on every platform: the desktop's close keys
+// include Ctrl+W on Linux, our check command, and Qt runs neither of two commands that share a key.
+void ClaimCloseKey(QMdiSubWindow *Sub)
+{
+    const QList<QKeySequence> desktopClose = QKeySequence::keyBindings(QKeySequence::Close);
+    if (QMenu *menu = Sub->systemMenu())
+        for (QAction *a : menu->actions())
+            if (!a->shortcuts().isEmpty() && a->shortcuts() == desktopClose)
+                a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4)});
 }
 
 } // namespace
@@ -170,6 +183,11 @@ void TAppLUMIR::AttachModules(TAppDB &Data, const AppForms &Forms)
 {
     m_data = &Data;
     m_forms = Forms;
+    // The answer held back after repeated failures must not freeze the window.
+    Data.Throttle().SetSleep([this](int Seconds) {
+        if (Seconds > 0)
+            TLoginPause(this).Wait(Seconds);
+    });
 }
 
 QPoint TAppLUMIR::FacePosition(QSize AreaSize, QSize PictureSize)
@@ -406,10 +424,7 @@ void TAppLUMIR::EventEntryWindowOpen()
     // The window reads the unit's stored sheet itself; a sheet that cannot be opened opens no window.
     if (!window->AssignReport(VolSheetInfo))
         return;
-    QMdiSubWindow *sub = m_mdi->addSubWindow(window.release());
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->showMaximized();
-    m_mdi->setActiveSubWindow(sub);
+    m_mdi->setActiveSubWindow(OpenReportWindow(window.release()));
 }
 
 void TAppLUMIR::NotInThisBuild(const QString &Window)
@@ -430,13 +445,25 @@ void TAppLUMIR::ActionFileUserExecute()
         } else {
             m_core.UserLogout();
             TToolLogin &login = *m_forms.ToolLogin;
-            // A refused login says nothing, unless its answer was held back for repeated failures.
-            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty() &&
-                !m_data->ActionUserLog(login.Username(), login.Password(), login.Save()) && m_data->LastLoginWait() > 0)
-                ShowCommandError(LoginWaitText(m_data->LastLoginWait()), QString());
+            if (login.Browse(m_core.ColorBackground, QString()) &&
+                (login.Username().isEmpty() ||
+                 !m_data->ActionUserLog(login.Username(), login.Password(), login.Save())))
+                ShowLoginRefused(login.Username());
         }
     }
     EventStatusRefresh();
+}
+
+// A refused login says so, whether the name or the password was wrong; when its answer was held back, or the
+// next one will be, it says for how long.
+void TAppLUMIR::ShowLoginRefused(const QString &Name)
+{
+    QString text = texts::LoginRefused();
+    if (m_data->LastLoginWait() > 0 && !Name.isEmpty())
+        text += QLatin1Char('\n') + LoginWaitText(m_data->LastLoginWait());
+    if (const int next = Name.isEmpty() ? 0 : m_data->Throttle().DelayFor(Name); next > 0)
+        text += QLatin1Char('\n') + LoginNextWaitText(next);
+    m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, text);
 }
 
 void TAppLUMIR::ActionFileUserPassExecute()
@@ -593,11 +620,13 @@ bool TAppLUMIR::PickReportForTotals(int RefusalCode)
     return VolSheetInfo.Key() > 0;
 }
 
-void TAppLUMIR::OpenReportWindow(QWidget *Window)
+QMdiSubWindow *TAppLUMIR::OpenReportWindow(QWidget *Window)
 {
     QMdiSubWindow *sub = m_mdi->addSubWindow(Window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    ClaimCloseKey(sub);
     sub->showMaximized();
+    return sub;
 }
 
 void TAppLUMIR::ActionReportViewExecute()

@@ -4,6 +4,7 @@
 
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
+#include "app/AppTexts.h"
 #include "app/ReportWindows.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -76,6 +77,7 @@ QString Message(const QString &Caption, const QString &Text)
 }
 const QString Notice = QStringLiteral("Анхааруулга");
 const QString Failure = QStringLiteral("Алдааны мэдээлэл");
+const QString LoginRefused = Message(Failure, texts::LoginRefused());
 
 ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
 {
@@ -362,11 +364,11 @@ void MainWindowTests::loginRefusedOrCancelled()
 {
     LogIn(Unit3);
     QVERIFY(m_core->AppUser().UserLog());
-    // A new attempt logs the user out first; a wrong password then says nothing.
+    // A new attempt logs the user out first; a wrong password then says so.
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3).toUpper()));
     Action("ActionFileUser")->trigger();
-    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), LoginRefused}));
     QVERIFY(!m_core->AppUser().UserLog());
     QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: Зочин"));
     // Cancelled: nobody logged in either.
@@ -381,14 +383,15 @@ void MainWindowTests::repeatedFailedLoginsSayTheyWaited()
     m_program->Data().Throttle().SetSleep([&waits](int Seconds) { waits << Seconds; });
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("guess")));
-    // Five refusals say nothing; the sixth answer was held back, and the user is told for how long.
+    // Every refusal says so; the sixth answer was held back, and the user is told for how long.
     for (int i = 0; i < 6; ++i)
         Action("ActionFileUser")->trigger();
     QCOMPARE(waits, (QList<int>{0, 0, 0, 0, 0, 1}));
     QCOMPARE(script.Shown.count(QStringLiteral("TToolLogin")), 6);
-    QCOMPARE(script.Shown.size(), 7);
-    QVERIFY2(script.Shown.last().startsWith(QStringLiteral("CommandError | ") + LoginWaitText(1)),
-             qPrintable(script.Shown.last()));
+    QCOMPARE(script.Shown.count(LoginRefused), 4);
+    QCOMPARE(script.Shown.size(), 12);
+    QCOMPARE(script.Shown.last(),
+             LoginRefused + QLatin1Char('\n') + LoginWaitText(1) + QLatin1Char('\n') + LoginNextWaitText(2));
     QVERIFY(!m_core->AppUser().UserLog());
 }
 
@@ -405,11 +408,11 @@ void MainWindowTests::loginRefusedWithChildOpen()
 
 void MainWindowTests::commandsNeedingLoginAskFirst()
 {
-    // The password command asks for a login; a refused one ends the command without a word.
+    // The password command asks for a login; a refused one says so and ends the command.
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("wrong")));
     Action("ActionFileUserPass")->trigger();
-    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), LoginRefused}));
     // A successful one goes on to the command's own dialog.
     script.Shown.clear();
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
@@ -684,9 +687,9 @@ void MainWindowTests::rights_data()
     const QString select = QStringLiteral("TWindowReportSelect");
     const QString catalogue = QStringLiteral("TWindowReportNameView");
     QTest::newRow("entry, login refused") << "ActionReportEntry"
-                                          << "-" << QStringList{login};
+                                          << "-" << QStringList{login, LoginRefused};
     QTest::newRow("view, login refused") << "ActionReportView"
-                                         << "-" << QStringList{login};
+                                         << "-" << QStringList{login, LoginRefused};
     QTest::newRow("entry, unit 3") << "ActionReportEntry"
                                    << "uurkhaichin" << QStringList{login, select};
     QTest::newRow("entry, unit 1") << "ActionReportEntry"
@@ -834,10 +837,9 @@ void MainWindowTests::catalogueNewForm()
         return D.result();
     });
     Action("ActionBaseReport")->trigger();
-    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportNameView"),
-                                        QStringLiteral("TWindowsReportTitleNew"),
-                                        Message(Notice, QStringLiteral("Тайланг нэмсэн.")),
-                                        QStringLiteral("TWindowReportEdit")}));
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew"),
+                          Message(Notice, QStringLiteral("Тайланг нэмсэн.")), QStringLiteral("TWindowReportEdit")}));
     QCOMPARE(preview, QStringLiteral("Бүгд"));
     FormDefinition stored;
     QVERIFY(data.BaseFormRead(key, 0, stored));

@@ -13,7 +13,10 @@ inline QString ServerConnected() { return QStringLiteral("Сервер: Холб
 inline QString ServerNotConnected() { return QStringLiteral("Сервер: Холбогдоогүй."); }
 inline QString UserPrefix() { return QStringLiteral("Хэрэглэгч: "); }
 // What a refused login is told, in the window and on the command line alike.
-inline QString LoginRefused() { return QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна."); }
+inline QString LoginRefused()
+{
+    return QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна.");
+}
 
 // Button captions.
 inline QString ButtonYes() { return QStringLiteral("&Тийм"); }

@@ -15,8 +15,7 @@ QString LoginPauseText(int SecondsLeft)
         .arg(SecondsLeft);
 }
 
-TLoginPause::TLoginPause(QWidget *Owner)
-    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TLoginPause::TLoginPause(QWidget *Owner) : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("TLoginPause"));
     setWindowTitle(QStringLiteral("Хэрэглэгч нэвтрэх"));

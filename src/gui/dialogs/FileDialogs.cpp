@@ -17,9 +17,7 @@ QString &LastFolder()
     return folder;
 }
 
-} // namespace
-
-QString FileDialogFolder()
+QString StartFolder()
 {
     if (!LastFolder().isEmpty() && QFileInfo(LastFolder()).isDir())
         return LastFolder();
@@ -27,11 +25,13 @@ QString FileDialogFolder()
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
+} // namespace
+
 QString AskFileName(QFileDialog &Dialog, const QString &SuggestedName)
 {
     // A native dialog would not carry our texts, and tests could not answer it.
     Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    Dialog.setDirectory(FileDialogFolder());
+    Dialog.setDirectory(StartFolder());
     if (!SuggestedName.isEmpty())
         Dialog.selectFile(SuggestedName);
     if (RunModal(Dialog) != QDialog::Accepted || Dialog.selectedFiles().isEmpty())

@@ -13,7 +13,4 @@ namespace lumir {
 // without one; the folder of a chosen file is where the next dialog starts.
 QString AskFileName(QFileDialog &Dialog, const QString &SuggestedName);
 
-// The folder the next file dialog starts in.
-QString FileDialogFolder();
-
 } // namespace lumir

@@ -11,6 +11,10 @@ LUMIR_PACKAGES=(
     mariadb-server mariadb-client libmariadb-dev tdsodbc unixodbc-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    # The window tests under a real X server: a window manager that activates windows, and real key presses.
+    openbox xdotool x11-utils
+    # Qt's translation tools compile the Mongolian catalogue of Qt's own texts.
+    qt6-l10n-tools qt6-tools-dev
     libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev qt6-charts-dev libqt6opengl6-dev
     python3 python3-openpyxl zlib1g-dev
     # Only to remake the import's workbook fixtures (tests/data/workbooks/make-workbooks.sh).

@@ -1,6 +1,7 @@
 #include "CliLogin.h"
 
 #include "Terminal.h"
+#include "app/AppTexts.h"
 
 namespace lumir::cli {
 
@@ -22,7 +23,7 @@ bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
     }
     Db.Core().UserLogout();
     if (!Db.ActionUserLog(name, password, false)) {
-        Err << QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна.\n");
+        Err << texts::LoginRefused() << "\n";
         if (Db.LastLoginWait() > 0)
             Err << LoginWaitText(Db.LastLoginWait()) << "\n";
         return false;

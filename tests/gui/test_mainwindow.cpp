@@ -4,6 +4,7 @@
 
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
+#include "app/AppTexts.h"
 #include "app/ReportWindows.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -78,6 +79,7 @@ QString Message(const QString &Caption, const QString &Text)
 }
 const QString Notice = QStringLiteral("Анхааруулга");
 const QString Failure = QStringLiteral("Алдааны мэдээлэл");
+const QString LoginRefused = Message(Failure, texts::LoginRefused());
 
 ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
 {
@@ -365,11 +367,11 @@ void MainWindowTests::loginRefusedOrCancelled()
 {
     LogIn(Unit3);
     QVERIFY(m_core->AppUser().UserLog());
-    // A new attempt logs the user out first; a wrong password then says nothing.
+    // A new attempt logs the user out first; a wrong password then says so.
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3).toUpper()));
     Action("ActionFileUser")->trigger();
-    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), LoginRefused}));
     QVERIFY(!m_core->AppUser().UserLog());
     QCOMPARE(Panel(2), QStringLiteral("Хэрэглэгч: Зочин"));
     // Cancelled: nobody logged in either.
@@ -382,13 +384,13 @@ void MainWindowTests::repeatedFailedLoginsSayTheyWaited()
 {
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("guess")));
-    // Four refusals say nothing; the fifth begins the name's pause, and the user is told for how long.
+    // Every refusal says so; the fifth begins the name's pause, and the user is told how long to wait.
     for (int i = 0; i < 5; ++i)
         Action("ActionFileUser")->trigger();
     QCOMPARE(script.Shown.count(QStringLiteral("TToolLogin")), 5);
-    QCOMPARE(script.Shown.size(), 6);
-    QVERIFY2(script.Shown.last().startsWith(QStringLiteral("CommandError | ") + LoginWaitText(1)),
-             qPrintable(script.Shown.last()));
+    QCOMPARE(script.Shown.count(LoginRefused), 4);
+    QCOMPARE(script.Shown.size(), 10);
+    QCOMPARE(script.Shown.last(), LoginRefused + QLatin1Char('\n') + LoginWaitText(1));
     QVERIFY(!m_core->AppUser().UserLog());
 }
 
@@ -405,11 +407,11 @@ void MainWindowTests::loginRefusedWithChildOpen()
 
 void MainWindowTests::commandsNeedingLoginAskFirst()
 {
-    // The password command asks for a login; a refused one ends the command without a word.
+    // The password command asks for a login; a refused one says so and ends the command.
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, QStringLiteral("wrong")));
     Action("ActionFileUserPass")->trigger();
-    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolLogin"), LoginRefused}));
     // A successful one goes on to the command's own dialog.
     script.Shown.clear();
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
@@ -694,9 +696,9 @@ void MainWindowTests::rights_data()
     const QString select = QStringLiteral("TWindowReportSelect");
     const QString catalogue = QStringLiteral("TWindowReportNameView");
     QTest::newRow("entry, login refused") << "ActionReportEntry"
-                                          << "-" << QStringList{login};
+                                          << "-" << QStringList{login, LoginRefused};
     QTest::newRow("view, login refused") << "ActionReportView"
-                                         << "-" << QStringList{login};
+                                         << "-" << QStringList{login, LoginRefused};
     QTest::newRow("entry, unit 3") << "ActionReportEntry"
                                    << "uurkhaichin" << QStringList{login, select};
     QTest::newRow("entry, unit 1") << "ActionReportEntry"
@@ -888,10 +890,9 @@ void MainWindowTests::catalogueNewForm()
         return D.result();
     });
     Action("ActionBaseReport")->trigger();
-    QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportNameView"),
-                                        QStringLiteral("TWindowsReportTitleNew"),
-                                        Message(Notice, QStringLiteral("Тайланг нэмсэн.")),
-                                        QStringLiteral("TWindowReportEdit")}));
+    QCOMPARE(script.Shown,
+             (QStringList{QStringLiteral("TWindowReportNameView"), QStringLiteral("TWindowsReportTitleNew"),
+                          Message(Notice, QStringLiteral("Тайланг нэмсэн.")), QStringLiteral("TWindowReportEdit")}));
     QCOMPARE(preview, QStringLiteral("Бүгд"));
     FormDefinition stored;
     QVERIFY(data.BaseFormRead(key, 0, stored));

@@ -3,6 +3,7 @@
 // saved there as a PNG picture.
 #include "DemoFixture.h"
 
+#include "app/AppLook.h"
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
@@ -123,6 +124,8 @@ private:
 void ScreenTests::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(InstallQtTexts(*QCoreApplication::instance()));
+    InstallFocusMarks();
     m_shots = qEnvironmentVariable("LUMIR_SHOTS_DIR");
     QVERIFY(m_dir.isValid());
     QString file = qEnvironmentVariable("LUMIR_SHOTS_DB");

@@ -12,6 +12,11 @@ inline QString Guest() { return QStringLiteral("Зочин"); }
 inline QString ServerConnected() { return QStringLiteral("Сервер: Холбогдсон."); }
 inline QString ServerNotConnected() { return QStringLiteral("Сервер: Холбогдоогүй."); }
 inline QString UserPrefix() { return QStringLiteral("Хэрэглэгч: "); }
+// What a refused login is told, in the window and on the command line alike.
+inline QString LoginRefused()
+{
+    return QStringLiteral("Нэвтэрч чадсангүй: хэрэглэгчийн нэр эсвэл нууц үг буруу байна.");
+}
 
 // Button captions.
 inline QString ButtonYes() { return QStringLiteral("&Тийм"); }

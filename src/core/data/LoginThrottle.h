@@ -47,7 +47,8 @@ private:
     QHash<QString, QList<qint64>> m_failures; // by name lower-cased: the times of its recent failures
 };
 
-// The sentence that tells a user why the answer took that long.
+// The sentence that tells a user how long a paused name must wait.
 QString LoginWaitText(int Seconds);
 
 } // namespace lumir
+

@@ -156,4 +156,24 @@ QString WorkbookFileName(const QString &Name)
     return trimmed + QStringLiteral(".xlsx");
 }
 
+QString SuggestedWorkbookName(const QString &Title)
+{
+    QString name;
+    name.reserve(Title.size());
+    for (const QChar c : Title) {
+        if (c.isSpace())
+            name += QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
+            name += QLatin1Char('_');
+        else
+            name += c;
+    }
+    // A name ending in a dot or a blank is not kept as given everywhere; one of dots alone means a folder.
+    while (!name.isEmpty() && (name.front() == QLatin1Char(' ') || name.front() == QLatin1Char('.')))
+        name.remove(0, 1);
+    while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || name.back() == QLatin1Char('.')))
+        name.chop(1);
+    return WorkbookFileName(name);
+}
+
 } // namespace lumir

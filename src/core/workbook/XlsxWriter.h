@@ -68,5 +68,9 @@ private:
 // ".xlsx" appended to Name unless it already ends in it (in any letter case); blanks around Name removed.
 // Empty when Name is blank.
 QString WorkbookFileName(const QString &Name);
+// The workbook name a save dialog offers for a grid titled Title: the title with the characters that some
+// file system refuses (path separators, wildcards, quotes, control characters) and the dots and blanks at
+// its ends replaced or dropped, then ".xlsx". Empty when nothing of the title is left.
+QString SuggestedWorkbookName(const QString &Title);
 
 } // namespace lumir

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -79,6 +80,17 @@ private:
 int RoundHalfEven(double v)
 {
     return int(std::nearbyint(v));
+}
+
+// A child window's own close command answers Ctrl+F4 alone, on every platform: the desktop's close keys
+// include Ctrl+W on Linux, our check command, and Qt runs neither of two commands that share a key.
+void ClaimCloseKey(QMdiSubWindow *Sub)
+{
+    const QList<QKeySequence> desktopClose = QKeySequence::keyBindings(QKeySequence::Close);
+    if (QMenu *menu = Sub->systemMenu())
+        for (QAction *a : menu->actions())
+            if (!a->shortcuts().isEmpty() && a->shortcuts() == desktopClose)
+                a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4)});
 }
 
 } // namespace
@@ -415,10 +427,7 @@ void TAppLUMIR::EventEntryWindowOpen()
     // The window reads the unit's stored sheet itself; a sheet that cannot be opened opens no window.
     if (!window->AssignReport(VolSheetInfo))
         return;
-    QMdiSubWindow *sub = m_mdi->addSubWindow(window.release());
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->showMaximized();
-    m_mdi->setActiveSubWindow(sub);
+    m_mdi->setActiveSubWindow(OpenReportWindow(window.release()));
 }
 
 void TAppLUMIR::NotInThisBuild(const QString &Window)
@@ -439,13 +448,24 @@ void TAppLUMIR::ActionFileUserExecute()
         } else {
             m_core.UserLogout();
             TToolLogin &login = *m_forms.ToolLogin;
-            // A refused login says nothing, unless its answer was held back for repeated failures.
-            if (login.Browse(m_core.ColorBackground, QString()) && !login.Username().isEmpty() &&
-                !m_data->ActionUserLog(login.Username(), login.Password(), login.Save()) && m_data->LastLoginWait() > 0)
-                ShowCommandError(LoginWaitText(m_data->LastLoginWait()), QString());
+            if (login.Browse(m_core.ColorBackground, QString()) &&
+                (login.Username().isEmpty() ||
+                 !m_data->ActionUserLog(login.Username(), login.Password(), login.Save())))
+                ShowLoginRefused(login.Username());
         }
     }
     EventStatusRefresh();
+}
+
+// A refused login says so, whether the name or the password was wrong; while the name is paused after repeated
+// failures (the pause is kept in the database, so every client shares it) it says how long to wait. Nothing
+// waits here: a paused name is refused at once, so the window never freezes.
+void TAppLUMIR::ShowLoginRefused(const QString &Name)
+{
+    QString text = texts::LoginRefused();
+    if (m_data->LastLoginWait() > 0 && !Name.isEmpty())
+        text += QLatin1Char('\n') + LoginWaitText(m_data->LastLoginWait());
+    m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, text);
 }
 
 void TAppLUMIR::ActionFileUserPassExecute()
@@ -606,11 +626,13 @@ bool TAppLUMIR::PickReportForTotals(int RefusalCode)
     return VolSheetInfo.Key() > 0;
 }
 
-void TAppLUMIR::OpenReportWindow(QWidget *Window)
+QMdiSubWindow *TAppLUMIR::OpenReportWindow(QWidget *Window)
 {
     QMdiSubWindow *sub = m_mdi->addSubWindow(Window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    ClaimCloseKey(sub);
     sub->showMaximized();
+    return sub;
 }
 
 void TAppLUMIR::ActionReportViewExecute()

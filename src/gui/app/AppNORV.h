@@ -71,10 +71,11 @@ private:
     // picker. True when VolSheetInfo then names a form.
     bool PickReportForTotals(int RefusalCode);
     void ShowAppMessage(int Code);
+    void ShowLoginRefused(const QString &Name);
     // A command that reached a window this build does not have yet says so.
     void NotInThisBuild(const QString &Window);
-    // Shows a new report window as a maximised child window.
-    void OpenReportWindow(QWidget *Window);
+    // Shows a new report window as a maximised child window, closed by Ctrl+F4.
+    QMdiSubWindow *OpenReportWindow(QWidget *Window);
 
     void ActionFileUserExecute();
     void ActionFileUserPassExecute();

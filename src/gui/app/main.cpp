@@ -1,4 +1,5 @@
 // The desktop program.
+#include "AppLook.h"
 #include "AppNORV.h"
 #include "AppPictures.h"
 #include "AppStartup.h"
@@ -14,6 +15,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    lumir::InstallQtTexts(app);
+    lumir::InstallFocusMarks();
     // The shared state first (its colours need the application object), then the title, then the windows.
     lumir::TAppCore core;
     QApplication::setApplicationName(lumir::texts::ApplicationTitle());
@@ -24,7 +27,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<lumir::SqlTraceFile> trace;
     lumir::LumirProgram program(core, start.Start);
     QString traceError;
-    if (const std::optional<QString> path = lumir::OptionValue(QApplication::arguments(), QStringLiteral("--trace-sql"))) {
+    if (const std::optional<QString> path =
+            lumir::OptionValue(QApplication::arguments(), QStringLiteral("--trace-sql"))) {
         trace = std::make_unique<lumir::SqlTraceFile>(*path);
         if (trace->IsOpen())
             program.Data().SetSqlTrace(trace->Sink());

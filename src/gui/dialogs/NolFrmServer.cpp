@@ -1,5 +1,6 @@
 #include "NolFrmServer.h"
 
+#include "FileDialogs.h"
 #include "app/AppTexts.h"
 #include "data/Dsn.h"
 #include "foundation/NolCore.h"
@@ -200,11 +201,8 @@ void TToolBaseServer::AskDatabaseFile()
     ask.setNameFilters({QStringLiteral("SQLite (*.db *.sqlite *.sqlite3)"), QStringLiteral("Бүх файл (*)")});
     ask.setFileMode(QFileDialog::AnyFile);
     ask.setAcceptMode(QFileDialog::AcceptOpen);
-    ask.setOption(QFileDialog::DontUseNativeDialog);
-    if (!EntryBaseServer->text().isEmpty())
-        ask.selectFile(EntryBaseServer->text());
-    if (RunModal(ask) == QDialog::Accepted && !ask.selectedFiles().isEmpty())
-        EntryBaseServer->setText(ask.selectedFiles().constFirst());
+    if (const QString file = AskFileName(ask, EntryBaseServer->text()); !file.isEmpty())
+        EntryBaseServer->setText(file);
     EntryBaseServer->setFocus();
 }
 

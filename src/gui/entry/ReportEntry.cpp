@@ -8,6 +8,7 @@
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "dialogs/NolMessageText.h"
+#include "dialogs/FileDialogs.h"
 #include "entry/EntryTableModel.h"
 #include "entry/EntryValueView.h"
 #include "entry/dlgReportImport.h"
@@ -247,10 +248,7 @@ void TEntryReportWin::ActionExportToFile()
     dialog.setObjectName(QStringLiteral("DialogSave"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("Excel (*.xlsx)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString file = WorkbookFileName(dialog.selectedFiles().constFirst());
+    const QString file = WorkbookFileName(AskFileName(dialog, SuggestedWorkbookName(info.Title())));
     if (file.isEmpty())
         return;
     const StoredReport &r = m_model->Stored();

@@ -3,6 +3,7 @@
 #include "dlgReportImport.h"
 
 #include "app/AppTexts.h"
+#include "dialogs/FileDialogs.h"
 #include "dialogs/NolMessage.h"
 
 #include <QAbstractTableModel>
@@ -83,7 +84,7 @@ TWindowImport::TWindowImport(QWidget *Owner, TToolMessage *Messages)
     BttnExcelOpen->setObjectName(QStringLiteral("BttnExcelOpen"));
     BttnExcelOpen->setAutoDefault(false);
     BttnExcelOpen->setFixedSize(121, 25);
-    LabelSheet = new QLabel(QStringLiteral("Excel Sheet нэр:"), this);
+    LabelSheet = new QLabel(QStringLiteral("Excel хуудасны нэр:"), this);
     LabelSheet->setObjectName(QStringLiteral("LabelSheet"));
     ComboSheetName = new QComboBox(this);
     ComboSheetName->setObjectName(QStringLiteral("ComboSheetName"));
@@ -164,11 +165,7 @@ void TWindowImport::ChooseWorkbook()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Excel (*.xls *.xlsx)"), QStringLiteral("Дурийн (*)")});
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    if (!path.isEmpty())
+    if (const QString path = AskFileName(dialog, QString()); !path.isEmpty())
         OpenWorkbook(path);
 }
 

@@ -129,3 +129,24 @@ TEST(WorkbookFileName, AppendsTheExtensionOnlyWhenMissing)
         EXPECT_EQ(WorkbookFileName(QString::fromUtf16(c.Given)), QString::fromUtf16(c.Expected));
     }
 }
+
+TEST(SuggestedWorkbookName, KeepsTheTitleButNothingAFileSystemRefuses)
+{
+    const struct {
+        const char16_t *Title, *Expected;
+    } cases[] = {
+        {u"ЭМ-1 Эмнэлгийн тайлан", u"ЭМ-1 Эмнэлгийн тайлан.xlsx"},
+        {u"Орлого/зарлага: 2021", u"Орлого_зарлага_ 2021.xlsx"},
+        {u"a\\b*c?d\"e<f>g|h", u"a_b_c_d_e_f_g_h.xlsx"},
+        {u"мөр\tба\nмөр", u"мөр ба мөр.xlsx"},
+        {u"ctrl\x01x", u"ctrl_x.xlsx"},
+        {u"  ..тайлан..  ", u"тайлан.xlsx"},
+        {u"тайлан.xlsx", u"тайлан.xlsx"},
+        {u"..", u""},
+        {u"   ", u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Title).toStdString());
+        EXPECT_EQ(SuggestedWorkbookName(QString::fromUtf16(c.Title)), QString::fromUtf16(c.Expected));
+    }
+}

@@ -1,0 +1,449 @@
+// The keys and the texts a user meets first: Ctrl+W checks the active entry window, Ctrl+F4 closes it (asking
+// about unsaved values), Enter moves on like Tab and the focused button is marked, Qt's own dialogs and
+// menus speak Mongolian, file dialogs start in the documents folder with the form's name, and a refused
+// login says so. Offscreen the keys go to the focused widget; on an X server (scripts/with-x11.sh, a window
+// manager running) they are pressed for real with xdotool and reach the program through the server.
+#include "DemoFixture.h"
+
+#include "app/AppLook.h"
+#include "app/AppNORV.h"
+#include "app/AppStartup.h"
+#include "app/AppTexts.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/dlgTOption.h"
+#include "entry/ReportEntry.h"
+#include "workbook/XlsxWriter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace lumir;
+using namespace lumir::test;
+
+namespace {
+
+const QString Unit = QStringLiteral("enkh.elit");
+
+QString Message(const QString &Caption, const QString &Text)
+{
+    return QStringLiteral("TToolMessage | ") + Caption + QStringLiteral(" | ") + Text;
+}
+
+bool OnXServer()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+// Presses a key as the user would. XName is the key in xdotool's words ("ctrl+w").
+void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers, const char *XName)
+{
+    if (OnXServer()) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(XName)});
+        QVERIFY2(xdotool.waitForFinished(5000) && xdotool.exitCode() == 0, "xdotool could not press the key");
+        // The key travels through the server; let it arrive.
+        QTest::qWait(150);
+    } else {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY2(target, "no widget has the focus");
+        QTest::keyClick(target, Key, Modifiers);
+    }
+}
+
+// With LUMIR_SHOTS_DIR set, keeps a picture of W there to look at.
+void Shot(QWidget &W, const QString &Name)
+{
+    const QString shots = qEnvironmentVariable("LUMIR_SHOTS_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(QDir().mkpath(shots) && W.grab().save(QDir(shots).filePath(Name + QStringLiteral(".png"))));
+}
+
+bool HasLatinLetter(const QString &Text)
+{
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    return Text.contains(latin);
+}
+
+// The texts a user reads on Top: labels, buttons and their tips, and the items of its menus; a menu item's
+// key (after the tab) is not a text.
+QStringList ShownTexts(QWidget &Top)
+{
+    QStringList texts;
+    for (QLabel *l : Top.findChildren<QLabel *>())
+        texts << l->text();
+    for (QAbstractButton *b : Top.findChildren<QAbstractButton *>())
+        texts << b->text() << b->toolTip();
+    for (QAction *a : Top.findChildren<QAction *>())
+        texts << a->text().section(QLatin1Char('\t'), 0, 0) << a->toolTip();
+    texts.removeAll(QString());
+    return texts;
+}
+
+QStringList MenuTexts(const QMenu &Menu)
+{
+    QStringList texts;
+    for (QAction *a : Menu.actions())
+        if (!a->isSeparator())
+            texts << a->text().section(QLatin1Char('\t'), 0, 0);
+    return texts;
+}
+
+QStringList Latin(const QStringList &Texts)
+{
+    QStringList out;
+    for (const QString &t : Texts)
+        if (HasLatinLetter(t))
+            out << t;
+    return out;
+}
+
+} // namespace
+
+class KeyTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fileDialogsStartInDocumentsWithTheFormName();
+    void qtTexts_data();
+    void qtTexts();
+    void fileDialogLabels();
+    void ctrlWChecksWhatWasTyped();
+    void ctrlF4ClosesTheActiveWindow_data();
+    void ctrlF4ClosesTheActiveWindow();
+    void enterMovesOnAndTheFocusedButtonIsMarked();
+    void refusedLoginSaysSo();
+
+private:
+    QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
+    TEntryReportWin *Open(int Key);
+    QMdiArea &Area() { return *m_program->MainWindow().MdiArea(); }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<TAppCore> m_core;
+    std::unique_ptr<LumirProgram> m_program;
+};
+
+void KeyTests::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A home of our own, so the documents folder is one the test knows.
+    const QString home = m_dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Documents")));
+    qputenv("HOME", home.toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(InstallQtTexts(*QCoreApplication::instance()));
+    InstallFocusMarks();
+    m_file = m_dir.filePath(QStringLiteral("demo.db"));
+    BuildDemoFile(m_file);
+}
+
+void KeyTests::init()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("run.db"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_file, copy));
+    m_core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(copy), 2021});
+    m_program->MainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_program->MainWindow()));
+    m_program->MainWindow().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_program->MainWindow()));
+}
+
+void KeyTests::cleanup()
+{
+    m_program.reset();
+    m_core.reset();
+}
+
+TEntryReportWin *KeyTests::Open(int Key)
+{
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), [](QDialog &D) {
+        D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Unit);
+        D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(Unit));
+        return int(ModalOk);
+    });
+    Dataset &status = m_program->Data().TviewSTATUS();
+    script.On(QStringLiteral("TWindowReportSelect"), [&status, Key](QDialog &) {
+        status.Locate(QStringLiteral("REPORTKEY"), Key);
+        return int(ModalOk);
+    });
+    Action("ActionReportEntry")->trigger();
+    QMdiSubWindow *sub = Area().activeSubWindow();
+    auto *w = sub ? qobject_cast<TEntryReportWin *>(sub->widget()) : nullptr;
+    if (w) {
+        m_program->MainWindow().activateWindow();
+        if (!QTest::qWaitForWindowActive(&m_program->MainWindow()))
+            qWarning("the main window did not become active");
+        w->ValueGrid()->setFocus();
+    }
+    return w;
+}
+
+// Runs first: the folder a file dialog starts in is remembered for the rest of the run.
+void KeyTests::fileDialogsStartInDocumentsWithTheFormName()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    const QString documents = m_dir.filePath(QStringLiteral("home/Documents"));
+    QTemporaryDir chosen;
+    QString startedIn, offered;
+    ModalScript script;
+    script.On(QStringLiteral("DialogSave"), [&](QDialog &D) {
+        auto &dialog = static_cast<QFileDialog &>(D);
+        startedIn = dialog.directory().absolutePath();
+        offered = Child<QLineEdit>(D, "fileNameEdit")->text();
+        dialog.selectFile(chosen.filePath(offered));
+        return int(QDialog::Accepted);
+    });
+    Action("ActionReportExport")->trigger();
+    QCOMPARE(startedIn, documents);
+    QCOMPARE(offered, SuggestedWorkbookName(w->windowTitle().remove(QStringLiteral("[*]"))));
+    QVERIFY2(QFile::exists(chosen.filePath(offered)), qPrintable(offered));
+    // The next dialog, the import's, starts where the workbook went.
+    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
+        Child<QPushButton>(D, "BttnExcelOpen")->click();
+        return int(ModalCancel);
+    });
+    script.On(QStringLiteral("DialogOpen"), [&](QDialog &D) {
+        startedIn = static_cast<QFileDialog &>(D).directory().absolutePath();
+        return int(QDialog::Rejected);
+    });
+    Action("ActionReportImport")->trigger();
+    QCOMPARE(startedIn, QDir(chosen.path()).absolutePath());
+}
+
+void KeyTests::qtTexts_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind :
+         {"save dialog", "open dialog", "colour dialog", "message box details", "line edit menu", "child window menu"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// No text of Qt's own that a user reads is English.
+void KeyTests::qtTexts()
+{
+    QFETCH(QString, kind);
+    QStringList texts;
+    if (kind.endsWith(QStringLiteral("dialog")) && kind != QStringLiteral("colour dialog")) {
+        QFileDialog dialog(&m_program->MainWindow(), QStringLiteral("Файл"));
+        dialog.setAcceptMode(kind.startsWith(QStringLiteral("save")) ? QFileDialog::AcceptSave
+                                                                     : QFileDialog::AcceptOpen);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(QStringLiteral("Хүснэгт (*.xlsx)"));
+        const QString place = m_dir.filePath(QStringLiteral("place"));
+        QVERIFY(QDir().mkpath(place + QStringLiteral("/дэд")));
+        dialog.setDirectory(place);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        texts = ShownTexts(dialog);
+        // The columns of the detailed list, and the kind of the folder in it.
+        QListView *list = Child<QListView>(dialog, "listView");
+        QAbstractItemModel *files = list->model();
+        for (int c = 0; c < files->columnCount(); ++c)
+            texts << files->headerData(c, Qt::Horizontal).toString();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return files->index(0, 0, list->rootIndex()).data().toString() == QStringLiteral("дэд"); }, 5000));
+        QCOMPARE(files->index(0, 2, list->rootIndex()).data().toString(), QStringLiteral("Хавтас"));
+    } else if (kind == QStringLiteral("colour dialog")) {
+        QColorDialog dialog(Qt::red, &m_program->MainWindow());
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        texts = ShownTexts(dialog);
+    } else if (kind == QStringLiteral("message box details")) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Алдаа"), QStringLiteral("Алдаа гарлаа."),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save | QMessageBox::Discard);
+        box.setDetailedText(QStringLiteral("дэлгэрэнгүй"));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        for (QAbstractButton *b : box.buttons())
+            texts << b->text();
+        QVERIFY(texts.contains(QStringLiteral("Дэлгэрэнгүйг харуулах...")));
+        QVERIFY(texts.contains(QStringLiteral("Болих")));
+    } else if (kind == QStringLiteral("line edit menu")) {
+        QLineEdit edit(QStringLiteral("текст"));
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        texts = MenuTexts(*menu);
+        QVERIFY(texts.contains(QStringLiteral("Бүгдийг сонгох")));
+    } else {
+        QVERIFY(Open(1));
+        QMdiSubWindow *sub = Area().activeSubWindow();
+        texts = MenuTexts(*sub->systemMenu());
+        QVERIFY(texts.contains(QStringLiteral("&Хаах")));
+    }
+    QVERIFY(texts.size() > 3);
+    // Names that read the same in every language: "OK" (as the program's own buttons say it) and HTML.
+    texts.removeAll(QStringLiteral("OK"));
+    texts.removeAll(QStringLiteral("&HTML:"));
+    const QStringList english = Latin(texts);
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
+}
+
+// The labels and buttons the issue named, word for word.
+void KeyTests::fileDialogLabels()
+{
+    QFileDialog dialog(&m_program->MainWindow(), QStringLiteral("Файл"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(Child<QLabel>(dialog, "lookInLabel")->text(), QStringLiteral("Байршил:"));
+    QCOMPARE(Child<QLabel>(dialog, "fileNameLabel")->text(), QStringLiteral("Файлын &нэр:"));
+    QCOMPARE(Child<QLabel>(dialog, "fileTypeLabel")->text(), QStringLiteral("Файлын төрөл:"));
+    auto *buttons = Child<QDialogButtonBox>(dialog, "buttonBox");
+    QCOMPARE(buttons->button(QDialogButtonBox::Save)->text(), QStringLiteral("&Хадгалах"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Болих"));
+    Child<QTreeView>(dialog, "treeView")->show(); // the detailed list, with its column titles
+    Shot(dialog, QStringLiteral("file-dialog"));
+}
+
+void KeyTests::ctrlWChecksWhatWasTyped()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    QCOMPARE(FocusName(), w->ValueGrid()->objectName());
+    {
+        ModalScript script;
+        Press(Qt::Key_W, Qt::ControlModifier, "ctrl+w");
+        QVERIFY(QTest::qWaitFor([&] { return !script.Shown.isEmpty(); }, 2000));
+        QCOMPARE(script.Shown,
+                 QStringList{Message(QStringLiteral("Шалгах"), QStringLiteral("Алдаагүй оруулсан байна."))});
+    }
+    // A value typed into a cell and not yet confirmed is what the check sees (column 4 = 2 + 3).
+    w->ValueGrid()->setCurrentIndex(w->ValueGrid()->model()->index(2, 5));
+    Press(Qt::Key_1, Qt::NoModifier, "1");
+    QVERIFY(QTest::qWaitFor([&] { return FocusName() != w->ValueGrid()->objectName(); }, 2000)); // the editor
+    ModalScript script;
+    script.On(QStringLiteral("TToolErrorText"), ModalOk);
+    Press(Qt::Key_W, Qt::ControlModifier, "ctrl+w");
+    QVERIFY(QTest::qWaitFor([&] { return !script.Shown.isEmpty(); }, 2000));
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolErrorText")});
+    QVERIFY(w->IsMarked(3, 4));
+    QCOMPARE(Area().subWindowList().size(), 1); // and the window is still there
+}
+
+void KeyTests::ctrlF4ClosesTheActiveWindow_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("nothing typed: closes without asking") << false << int(ModalNone) << true;
+    QTest::newRow("unsaved, kept") << true << int(QMessageBox::Cancel) << false;
+    QTest::newRow("unsaved, discarded") << true << int(QMessageBox::Discard) << true;
+}
+
+void KeyTests::ctrlF4ClosesTheActiveWindow()
+{
+    QFETCH(bool, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    if (typed)
+        w->ValueGrid()->model()->setData(w->ValueGrid()->model()->index(0, 2), QStringLiteral("5"));
+    ModalScript script;
+    script.On(QStringLiteral("UnsavedQuestion"), answer);
+    Press(Qt::Key_F4, Qt::ControlModifier, "ctrl+F4");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return Area().subWindowList().isEmpty() == closed && (!typed || !script.Shown.isEmpty()); }, 2000));
+    QCOMPARE(Area().subWindowList().isEmpty(), closed);
+    QCOMPARE(script.Shown.size(), typed ? 1 : 0);
+    if (typed)
+        QVERIFY2(script.Shown[0].startsWith(QStringLiteral("UnsavedQuestion")), qPrintable(script.Shown[0]));
+}
+
+void KeyTests::enterMovesOnAndTheFocusedButtonIsMarked()
+{
+    QStringList focus;
+    QImage marked, unmarked;
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            focus << FocusName();
+            Child<QLineEdit>(D, "EntryUsername")->setText(Unit);
+            Press(Qt::Key_Return, Qt::NoModifier, "Return");
+            focus << FocusName();
+            Child<QLineEdit>(D, "EntryPassword")->setText(DemoPassword(Unit));
+            Press(Qt::Key_Return, Qt::NoModifier, "Return");
+            focus << FocusName();
+            auto *login = Child<QPushButton>(D, "BttnLogin");
+            marked = login->grab().toImage();
+            Shot(D, QStringLiteral("login-focus"));
+            Child<QPushButton>(D, "BttnCancel")->setFocus();
+            focus << FocusName();
+            unmarked = login->grab().toImage();
+            // Escape on a button cancels the dialog.
+            Press(Qt::Key_Escape, Qt::NoModifier, "Escape");
+        });
+    });
+    Action("ActionFileUser")->trigger();
+    QCOMPARE(focus, (QStringList{QStringLiteral("EntryUsername"), QStringLiteral("EntryPassword"),
+                                 QStringLiteral("BttnLogin"), QStringLiteral("BttnCancel")}));
+    QVERIFY(!marked.isNull() && marked.size() == unmarked.size());
+    QVERIFY2(marked != unmarked, "the focused button looks the same as without the focus");
+    // Cancelled: nobody logged in, and nothing said.
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+    QVERIFY(!m_core->AppUser().UserLog());
+}
+
+void KeyTests::refusedLoginSaysSo()
+{
+    const QString refused = Message(QStringLiteral("Алдааны мэдээлэл"), texts::LoginRefused());
+    const auto attempt = [&](const QString &Name, const QString &Password) {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), [&](QDialog &D) {
+            Child<QLineEdit>(D, "EntryUsername")->setText(Name);
+            Child<QLineEdit>(D, "EntryPassword")->setText(Password);
+            return int(ModalOk);
+        });
+        Action("ActionFileUser")->trigger();
+        return script.Shown.mid(1);
+    };
+    // A wrong password, an unknown name and no name at all are told alike.
+    QCOMPARE(attempt(Unit, QStringLiteral("buruu")), QStringList{refused});
+    QCOMPARE(attempt(QStringLiteral("baikhgui"), QStringLiteral("buruu")), QStringList{refused});
+    QCOMPARE(attempt(QString(), QString()), QStringList{refused});
+    QVERIFY(!m_core->AppUser().UserLog());
+    // The fifth failure of the name begins its pause, and says how long; during the pause even the right
+    // password is refused at once, saying so; once it is over the right password gets in, and says nothing.
+    for (int i = 0; i < 3; ++i)
+        attempt(Unit, QStringLiteral("buruu"));
+    QCOMPARE(attempt(Unit, QStringLiteral("buruu")), QStringList{refused + QLatin1Char('\n') + LoginWaitText(1)});
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList paused = attempt(Unit, DemoPassword(Unit));
+    QVERIFY(clock.elapsed() < 1000); // refused at once, nothing waited
+    QCOMPARE(paused, QStringList{refused + QLatin1Char('\n') + LoginWaitText(1)});
+    QVERIFY(!m_core->AppUser().UserLog());
+    QTest::qWait(1200);
+    QCOMPARE(attempt(Unit, DemoPassword(Unit)), QStringList());
+    QVERIFY(m_core->AppUser().UserLog());
+}
+
+QTEST_MAIN(KeyTests)
+#include "test_keys.moc"

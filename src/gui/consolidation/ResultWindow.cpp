@@ -8,6 +8,7 @@
 #include "app/AppForms.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
+#include "dialogs/FileDialogs.h"
 #include "dialogs/FrozenTableView.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
@@ -280,9 +281,9 @@ void ResultWindow::ActionSaveToFile()
     dialog.setObjectName(QStringLiteral("DialogSave"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("Excel (*.xlsx)"));
-    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    SaveToFile(dialog.selectedFiles().constFirst());
+    const QString file = AskFileName(dialog, SuggestedWorkbookName(windowTitle()));
+    if (!file.isEmpty())
+        SaveToFile(file);
 }
 
 bool ResultWindow::SaveToFile(const QString &Name)
@@ -310,9 +311,11 @@ void ResultWindow::SaveChartAsked()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
-    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    QString suggested = SuggestedWorkbookName(windowTitle());
+    suggested.chop(suggested.endsWith(QStringLiteral(".xlsx")) ? 5 : 0);
+    const QString file = AskFileName(dialog, suggested.isEmpty() ? QString() : suggested + QStringLiteral(".png"));
+    if (file.isEmpty())
         return;
-    const QString file = dialog.selectedFiles().constFirst();
     if (SaveChart(file))
         ShowStatus(this, WrittenStatusText(file));
     else

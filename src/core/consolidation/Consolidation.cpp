@@ -7,6 +7,7 @@
 #include "report/ReportNames.h"
 
 #include <QSet>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -351,8 +352,23 @@ void Consolidation::ServerRegionColumn()
 // ---------------------------------------------------------------------------------------------------------
 // Dispatch
 
+Consolidation::Outcome Consolidation::Checked()
+{
+    for (int i = 0; i < m_result.RowCount(); ++i)
+        for (int c = 1; c <= m_result.ValueFields(); ++c)
+            if (const std::optional<double> v = m_result.At(i).Value(c); v && !std::isfinite(*v)) {
+                m_error = QStringLiteral("Нэгтгэлийн нийлбэр хэт их болж тоогоор илэрхийлэгдэхгүй байна (%1-р "
+                                         "багана). Хадгалсан утгуудаас хэт их тоог засна уу.")
+                              .arg(c);
+                m_result.Clear(ValueFields());
+                return Outcome::Failed;
+            }
+    return Outcome::Done;
+}
+
 Consolidation::Outcome Consolidation::RunConsolidated()
 {
+    m_error.clear();
     m_result.Clear(ValueFields());
     if (m_choice.Type != CalcWholeTotal && m_choice.Style == CalcNoStyle)
         return Outcome::NotRun;
@@ -371,11 +387,12 @@ Consolidation::Outcome Consolidation::RunConsolidated()
         SumRegions(ValueFields(), TotalTitle(m_db));
     else if (m_choice.Type == CalcByOrganisation)
         SumGroups(ValueFields(), TotalTitle(m_db));
-    return Outcome::Done;
+    return Checked();
 }
 
 Consolidation::Outcome Consolidation::RunSummary()
 {
+    m_error.clear();
     m_result.Clear(ValueFields());
     if (m_choice.Type != CalcWholeTotal && m_choice.Style == CalcNoStyle)
         return Outcome::NotRun;
@@ -383,7 +400,7 @@ Consolidation::Outcome Consolidation::RunSummary()
     case CalcWholeTotal:
         FillTitleRows();
         ServerTotal();
-        return Outcome::Done;
+        return Checked();
     case CalcByRegion:
         FillAreaRows();
         if (m_choice.Style == CalcFollowRow)
@@ -400,7 +417,7 @@ Consolidation::Outcome Consolidation::RunSummary()
         break;
     }
     SumGroups(ValueFields(), SummaryTotalTitle());
-    return Outcome::Done;
+    return Checked();
 }
 
 std::vector<GridCaption> ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N)

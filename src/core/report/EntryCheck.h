@@ -23,6 +23,12 @@
 
 namespace lumir {
 
+// The largest magnitude a value may have when typed, pasted or imported. Counts and amounts of the forms stay
+// far below it; at this size a double still holds every whole number exactly and shows it in the 15 digits
+// the grids use, and sums over every unit and cell of the largest form stay finite with room to spare.
+inline constexpr double MaxValueMagnitude = 1e15;
+inline bool WithinValueBound(double Value) { return Value >= -MaxValueMagnitude && Value <= MaxValueMagnitude; }
+
 // The values of one report form, Rows x Columns (at least 1 x 1), numbered from 1. A cell never given a
 // value is empty; the check takes an empty cell as 0.
 class EntryGrid {

@@ -9,30 +9,30 @@
 namespace lumir {
 
 namespace {
-QString CannotWrite(const QString &Path, const QString &Detail)
+QString CannotWrite(const QString &Path, const QString &Reason)
 {
-    return QStringLiteral("Файлд бичиж чадсангүй: ") + Path + QStringLiteral(" (") + Detail + QLatin1Char(')');
+    return QStringLiteral("Файлд бичиж чадсангүй: ") + Path + QStringLiteral(" (") + Reason + QLatin1Char(')');
 }
 } // namespace
 
-QString WriteTargetError(const QString &Path)
+QString WriteTargetProblem(const QString &Path)
 {
     if (Path.isEmpty())
-        return QStringLiteral("Файлын нэр хоосон байна.");
+        return QStringLiteral("файлын нэр хоосон");
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(Path.toStdU16String(), ec);
     if (status.type() == std::filesystem::file_type::not_found)
         return {};
     if (ec)
-        return CannotWrite(Path, QString::fromStdString(ec.message()));
+        return QString::fromStdString(ec.message());
     if (status.type() != std::filesystem::file_type::regular)
-        return QStringLiteral("Энгийн файл биш тул бичсэнгүй: ") + Path;
+        return QStringLiteral("энгийн файл биш тул бичихгүй");
     return {};
 }
 
-PendingFile::PendingFile(const QString &Target) : m_target(Target)
+PendingFile::PendingFile(const QString &Target) : m_given(Target), m_target(Target)
 {
-    m_error = WriteTargetError(Target);
+    m_reason = WriteTargetProblem(Target);
     if (!Ok())
         return;
     // A link is followed, so the file it names is replaced and the link stays.
@@ -40,7 +40,7 @@ PendingFile::PendingFile(const QString &Target) : m_target(Target)
     m_target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     m_temp = std::make_unique<QTemporaryFile>(m_target + QStringLiteral(".XXXXXX.tmp"));
     if (!m_temp->open()) {
-        m_error = CannotWrite(Target, m_temp->errorString());
+        m_reason = m_temp->errorString();
         m_temp.reset();
         return;
     }
@@ -49,6 +49,8 @@ PendingFile::PendingFile(const QString &Target) : m_target(Target)
 
 PendingFile::~PendingFile() = default;
 
+QString PendingFile::Error() const { return Ok() ? QString() : CannotWrite(m_given, m_reason); }
+
 QString PendingFile::Path() const { return m_temp ? m_temp->fileName() : QString(); }
 
 bool PendingFile::Commit()
@@ -56,7 +58,7 @@ bool PendingFile::Commit()
     if (!Ok() || !m_temp)
         return false;
     // The target may have been swapped for something else while the file was being written.
-    m_error = WriteTargetError(m_target);
+    m_reason = WriteTargetProblem(m_target);
     if (!Ok())
         return false;
     // The permissions a newly created file would get, not the owner-only ones of a temporary file.
@@ -69,7 +71,7 @@ bool PendingFile::Commit()
     std::error_code ec;
     std::filesystem::rename(m_temp->fileName().toStdU16String(), m_target.toStdU16String(), ec);
     if (ec) {
-        m_error = CannotWrite(m_target, QString::fromStdString(ec.message()));
+        m_reason = QString::fromStdString(ec.message());
         return false;
     }
     m_temp->setAutoRemove(false);

@@ -13,8 +13,8 @@ class QTemporaryFile;
 namespace lumir {
 
 // Empty when Path may be written (it does not exist yet, or is a regular file, also through a link);
-// otherwise the Mongolian sentence that refuses it.
-QString WriteTargetError(const QString &Path);
+// otherwise why not, in a few Mongolian words (or the system's own) for a caller's sentence.
+QString WriteTargetProblem(const QString &Path);
 
 // A temporary file in the target's folder for a writer that wants a path of its own. Commit() renames it
 // over the target; without a successful Commit() it is removed and the target stays as it was.
@@ -25,16 +25,19 @@ public:
     PendingFile(const PendingFile &) = delete;
     PendingFile &operator=(const PendingFile &) = delete;
 
-    bool Ok() const { return m_error.isEmpty(); }
-    QString Error() const { return m_error; }
+    bool Ok() const { return m_reason.isEmpty(); }
+    // "Файлд бичиж чадсангүй: TARGET (REASON)".
+    QString Error() const;
+    QString Reason() const { return m_reason; }
     // Where the writer writes; empty when the target was refused.
     QString Path() const;
     bool Commit();
 
 private:
+    QString m_given;
     QString m_target;
     std::unique_ptr<QTemporaryFile> m_temp;
-    QString m_error;
+    QString m_reason;
 };
 
 // Data written to Path through a PendingFile. False, with a Mongolian Error, when it could not be.

@@ -36,7 +36,7 @@ QString XmlSafeText(const QString &Text)
 XlsxWriter::XlsxWriter(const QString &Path, const QString &SheetName) : m_path(Path), m_file(Path)
 {
     if (!m_file.Ok()) {
-        m_error = m_file.Error();
+        Fail(m_file.Reason());
         return;
     }
     lxw_workbook_options options{};
@@ -170,7 +170,7 @@ bool XlsxWriter::Close()
     if (result != LXW_NO_ERROR)
         Fail(QString::fromUtf8(lxw_strerror(result)));
     else if (!m_file.Commit())
-        m_error = m_file.Error();
+        Fail(m_file.Reason());
     return Ok();
 }
 

@@ -91,6 +91,8 @@ private:
     void ServerRegionColumn();
     // Done, or Failed with an empty table when any sum is no longer a finite number.
     Outcome Checked();
+    // False, with the error set, when the server's sums could overflow (see ActionSumsMayOverflow).
+    bool ServerSumsFit();
 
     TAppDB &m_db;
     ReportInfo m_form;

@@ -23,10 +23,10 @@
 
 namespace lumir {
 
-// The largest magnitude a value may have when typed, pasted or imported. Counts and amounts of the forms stay
-// far below it; at this size a double still holds every whole number exactly and shows it in the 15 digits
-// the grids use, and sums over every unit and cell of the largest form stay finite with room to spare.
-inline constexpr double MaxValueMagnitude = 1e15;
+// The largest magnitude a value may have when typed, pasted or imported. The forms' counts and amounts stay
+// well below it (the largest in units' workbooks have 16 digits), and sums over every unit and cell of the
+// largest form stay finite with room to spare, so a consolidation cannot overflow on entered values.
+inline constexpr double MaxValueMagnitude = 1e16;
 inline bool WithinValueBound(double Value) { return Value >= -MaxValueMagnitude && Value <= MaxValueMagnitude; }
 
 // The values of one report form, Rows x Columns (at least 1 x 1), numbered from 1. A cell never given a

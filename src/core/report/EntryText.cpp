@@ -90,7 +90,7 @@ QString RefusedValueText(const QString &Text)
     for (const QChar point : {QLatin1Char('.'), QLatin1Char(',')})
         if (const EntryValue v = ReadAnyNumber(Text, point); v.Value && !WithinValueBound(*v.Value))
             return QStringLiteral("Хэт их тоо: \"") + Text.left(40) +
-                   QStringLiteral("\". Утгын хэмжээ 1E15-аас хэтрэхгүй. Юу ч өөрчлөгдсөнгүй.");
+                   QStringLiteral("\". Утгын хэмжээ 1E16-аас хэтрэхгүй. Юу ч өөрчлөгдсөнгүй.");
     return QStringLiteral("Тоо биш утга: \"") + Text.left(40) + QStringLiteral("\". Юу ч өөрчлөгдсөнгүй.");
 }
 

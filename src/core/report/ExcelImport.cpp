@@ -158,7 +158,7 @@ QString ExcelImport::BoundError() const
     for (int r = 1; r <= VoldMAXRow; ++r)
         for (int c = 1; c <= VolMAXColumn; ++c)
             if (const std::optional<double> n = Number(VolColumn + c, VolRow + r); n && !WithinValueBound(*n))
-                return QStringLiteral("%1-р мөр, %2-р баганын тоо хэт их (утгын хэмжээ 1E15-аас хэтрэхгүй). "
+                return QStringLiteral("%1-р мөр, %2-р баганын тоо хэт их (утгын хэмжээ 1E16-аас хэтрэхгүй). "
                                       "Юу ч импортлосонгүй.")
                     .arg(r)
                     .arg(c);

@@ -24,9 +24,9 @@ TEST(EntryText, TypedNumbersWithEitherSeparatorAndGrouping)
         {u"   ", u',', true, Empty},      {u"12,5", u'.', false, Empty},     {u"abc", u'.', false, Empty},
         {u"1.2.3", u'.', false, Empty},   {u"5%", u'.', false, Empty},       {u"1E999", u'.', false, Empty},
         {u"١٢", u'.', false, Empty},      {u"--1", u'.', false, Empty},
-        // The value bound: 1E15 either way is still taken, anything beyond is refused.
-        {u"1E15", u'.', true, 1e15},      {u"-1 000 000 000 000 000", u',', true, -1e15},
-        {u"1.0000000000001E15", u'.', false, Empty}, {u"-1.7E308", u'.', false, Empty},
+        // The value bound: 1E16 either way is still taken, anything beyond is refused.
+        {u"1E16", u'.', true, 1e16},      {u"-10 000 000 000 000 000", u',', true, -1e16},
+        {u"1.0000000000001E16", u'.', false, Empty}, {u"-1.7E308", u'.', false, Empty},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(U(c.Text).toStdString());

@@ -194,7 +194,7 @@ TEST(ExcelImport, ANumberBeyondTheBoundIsNamedAndImportsNothing)
     } cases[] = {
         {"in the form's last cell", {{_, _, 1, 2}, {_, 1, 11, 12}, {_, 2, 21, -huge}}, U(u"2-р мөр, 2-р баганын")},
         {"right of the form", {{_, _, 1, 2, _}, {_, 1, 11, 12, huge}, {_, 2, 21, 22, _}}, QString()},
-        {"just within", {{_, _, 1, 2}, {_, 1, 1e15, 12}, {_, 2, 21, -1e15}}, QString()},
+        {"just within", {{_, _, 1, 2}, {_, 1, 1e16, 12}, {_, 2, 21, -1e16}}, QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);

@@ -95,7 +95,8 @@ TEST(XlsxWriter, AFileThatCannotBeWrittenIsReportedInMongolian)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no-such-folder/a.xlsx"));
     XlsxWriter w(path);
-    ASSERT_TRUE(w.WriteCaptions({{QString(), QStringLiteral("A"), 0}}, 0));
+    // The temporary file beside the target cannot be made, so the failure is known from the start.
+    EXPECT_FALSE(w.WriteCaptions({{QString(), QStringLiteral("A"), 0}}, 0));
     w.NextRow();
     w.Number(1);
     EXPECT_FALSE(w.Close());

@@ -11,7 +11,7 @@ namespace lumir {
 namespace {
 
 // A spreadsheet opening the file would run a text field that starts like a formula; a leading apostrophe
-// makes it plain text there. A field that is a whole number as it stands (a label "-5") stays as it is.
+// makes it plain text there. A field that is a number as it stands (a label "-5") stays as it is.
 bool StartsLikeFormula(const QString &Text)
 {
     if (Text.isEmpty())

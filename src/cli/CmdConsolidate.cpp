@@ -2,6 +2,7 @@
 // display. Both log in as the user, list the units of the user's scope for one form, and either show
 // their statuses or add up their reports into the result table the windows show.
 #include "CliLogin.h"
+#include "foundation/SafeFile.h"
 
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
@@ -78,9 +79,9 @@ bool WriteText(const QString &Path, const QString &Text, QTextStream &Out, QText
         Out << Text;
         return true;
     }
-    QFile f(Path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Text.toUtf8()) < 0 || !f.flush()) {
-        Err << QStringLiteral("Файлд бичиж чадсангүй: ") << Path << " (" << f.errorString() << ")\n";
+    QString error;
+    if (!WriteFileSafely(Path, Text.toUtf8(), error)) {
+        Err << error << "\n";
         return false;
     }
     return true;
@@ -163,9 +164,13 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 Err << "\r" << QStringLiteral("Уншсан мөр: ") << Done << " / " << Total << Qt::flush;
                 return true;
             });
-        summary ? calc.RunSummary() : calc.RunConsolidated();
+        const Consolidation::Outcome outcome = summary ? calc.RunSummary() : calc.RunConsolidated();
         if (isatty(fileno(stderr)))
             Err << "\n";
+        if (outcome == Consolidation::Outcome::Failed) {
+            Err << calc.Error() << "\n";
+            return 1;
+        }
         Err << ScopeCountTexts(counts).join(QStringLiteral(", ")) << "\n";
         if (!summary && !counts.ErrorLines.isEmpty()) {
             Err << LeftOutHeading() << "\n";

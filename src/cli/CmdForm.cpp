@@ -4,11 +4,11 @@
 // change the catalogue (the data module checks it). Exit status: 0 done, 1 the form or the change was
 // refused (the reason on standard error), 2 usage, login or database failure.
 #include "CliLogin.h"
+#include "foundation/SafeFile.h"
 
 #include "foundation/NolCore.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace lumir::cli {
 
@@ -65,9 +65,9 @@ int FormExport(const Arguments &Args, QTextStream &Err)
             Err << Db.Year() << QStringLiteral(" оны маягтад ") << *key << QStringLiteral(" түлхүүр алга.\n");
             return 1;
         }
-        QSaveFile file(Args.Words[3]);
-        if (!file.open(QIODevice::WriteOnly) || file.write(FormToJson(form)) < 0 || !file.commit()) {
-            Err << QStringLiteral("Файл бичиж чадсангүй: ") << Args.Words[3] << " (" << file.errorString() << ")\n";
+        QString error;
+        if (!WriteFileSafely(Args.Words[3], FormToJson(form), error)) {
+            Err << error << "\n";
             return FailureStatus;
         }
         Err << QStringLiteral("Маягтыг бичив: ") << form.Key << " " << form.Name << " -> " << Args.Words[3] << "\n";

@@ -41,6 +41,14 @@ TEST(CliCalc, EvaluatesTheFormulaGivenOnTheCommandLine)
         {u"1+ө", "1\tinvalid\n"},
         {u"2/0", "\tarithmetic-error\n"},
         {u"1E4000*1E4000", "\tarithmetic-error\n"},
+        // Beyond what a cell can hold is an overflow, though the evaluation itself could still carry it.
+        {u"1e308*10", "\tarithmetic-error\n"},
+        {u"1e308+1e308", "\tarithmetic-error\n"},
+        {u"-1E400", "\tarithmetic-error\n"},
+        {u"1.7e308", "1.7E308\tok\n"},
+        // Blanks are dropped and a value right after a number joins its digits, as stored formulas expect.
+        {u"2 3", "23\tok\n"},
+        {u"(1+2)(3)", "33\tok\n"},
     };
     for (const Case &c : cases) {
         const QString formula = QString::fromUtf16(c.Formula);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Result = lumir::test::CliResult;
@@ -197,6 +199,33 @@ TEST_F(FormCommands, RefusalsChangeNothing)
     }
     EXPECT_EQ(Form({QStringLiteral("list")}).Out, listBefore);
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("x.json"))));
+}
+
+// An export never replaces what is not a regular file, and a file whose key is 0 is not taken as a new form.
+TEST_F(FormCommands, ExportWritesOnlyRegularFilesAndAFileKeyOfZeroIsRefused)
+{
+    ASSERT_EQ(Form({QStringLiteral("import"), Fixture("beds.json")}).Status, 0);
+    const QString fifo = home.filePath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Result out = Form({QStringLiteral("export"), QStringLiteral("310"), fifo});
+    EXPECT_NE(out.Status, 0);
+    EXPECT_TRUE(out.Err.contains(QStringLiteral("энгийн файл биш"))) << out.Err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    QJsonObject zero = ReadJson(Fixture("beds.json"));
+    zero[QStringLiteral("key")] = 0;
+    const QString zeroFile = home.filePath(QStringLiteral("zero.json"));
+    QFile f(zeroFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(zero).toJson());
+    f.close();
+    const QString listBefore = Form({QStringLiteral("list")}).Out;
+    const Result in = Form({QStringLiteral("import"), zeroFile});
+    EXPECT_EQ(in.Status, 1) << in.Err.toStdString();
+    EXPECT_TRUE(in.Err.contains(QStringLiteral("«key» 1 ... 999999"))) << in.Err.toStdString();
+    EXPECT_EQ(Form({QStringLiteral("list")}).Out, listBefore);
 }
 
 TEST_F(FormCommands, YearCopyOpensTheNextYearOnce)

@@ -1,5 +1,5 @@
 // Eight client processes, each running forty rounds of open, fill, save, check and consolidate on the same
-// three forms at once on the MariaDB server: no operation may fail, no value table or status table may hold a
+// three forms at once, on one SQLite file and on the MariaDB server: no operation may fail, no value table or status table may hold a
 // row twice, and every unit's stored reports must hold exactly the values of its last save. Prints the
 // operations per second and the slowest operation.
 #include "data/PasswordHash.h"
@@ -37,9 +37,11 @@ void SeedLoad(TAppDB &Db)
                                 {QStringLiteral("6100000009"), test::LoadStatistician, hash, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(Load, EightClientsAtOnceLoseNothing)
+class Load : public testing::TestWithParam<test::Engine> {};
+
+TEST_P(Load, EightClientsAtOnceLoseNothing)
 {
-    test::ScratchDatabase scratch(test::Engine::MariaDB);
+    test::ScratchDatabase scratch(GetParam());
     LUMIR_REQUIRE_DATABASE(scratch);
     {
         TAppCore core(std::make_unique<test::MemoryVault>());
@@ -47,7 +49,10 @@ TEST(Load, EightClientsAtOnceLoseNothing)
         SeedLoad(db);
     }
     const NolRecsBaseServer &p = scratch.Profile();
-    const QString dsn = QStringLiteral("mysql://%1@%2/%3").arg(p.rcdUsername, p.rcdServerName, p.rcdDataWare);
+    // An SQLite file is shared by the processes the way units share one on a network folder.
+    const QString dsn = GetParam() == test::Engine::SQLite
+                            ? QStringLiteral("file:") + p.rcdServerName
+                            : QStringLiteral("mysql://%1@%2/%3").arg(p.rcdUsername, p.rcdServerName, p.rcdDataWare);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LUMIR_DB_PASSWORD"), p.rcdPassword);
 
@@ -124,10 +129,13 @@ TEST(Load, EightClientsAtOnceLoseNothing)
         }
     }
     EXPECT_EQ(lost, 0);
-    std::cout << "[ figures  ] load: " << Clients << " processes, " << ops << " operations in " << ms << " ms = "
+    std::cout << "[ figures  ] load (" << (GetParam() == test::Engine::SQLite ? "SQLite" : "MariaDB") << "): " << Clients << " processes, " << ops << " operations in " << ms << " ms = "
               << (ops * 1000.0 / double(ms)) << " operations/s; slowest operation " << slowest << " ms ("
               << slowestKind.toStdString() << "); errors " << errors << ", duplicate rows " << duplicates
               << ", lost values " << lost << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Load, testing::Values(test::Engine::SQLite, test::Engine::MariaDB),
+                         test::EngineName);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "report/ReportNames.h"
 
 #include <QSet>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -284,6 +285,8 @@ bool Consolidation::ValidTotal()
     const qsizetype total = units.size();
     if (m_progress && !m_progress(0, total))
         return false;
+    if (!ServerSumsFit())
+        return true; // nothing added; Checked() reports it
     for (qsizetype from = 0; from < total; from += UnitBatch) {
         if (!m_db.ActionReadSumOf(m_form.Key(), m_form.Column(), units.mid(from, UnitBatch)))
             break;
@@ -299,7 +302,8 @@ bool Consolidation::ValidTotal()
 
 void Consolidation::ServerTotal()
 {
-    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !m_db.ActionReadSum(m_form.Key(), m_form.Column()))
+    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !ServerSumsFit() ||
+        !m_db.ActionReadSum(m_form.Key(), m_form.Column()))
         return;
     AddSumsByRowNumber();
 }
@@ -319,7 +323,7 @@ void Consolidation::AddSumsByRowNumber()
 
 void Consolidation::ServerRegionRow()
 {
-    if (!m_db.TableFind(ValueTableName(m_form.Key())) ||
+    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !ServerSumsFit() ||
         !m_db.ActionReadArea(m_form.Key(), m_form.Column(), m_choice.Look))
         return;
     Dataset &q = m_db.QueryView();
@@ -336,8 +340,8 @@ void Consolidation::ServerRegionRow()
 void Consolidation::ServerRegionColumn()
 {
     const int look = m_choice.Look;
-    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !m_db.ActionReadColumn(m_form.Key(), look) || look < 1 ||
-        look > m_form.Column())
+    if (!m_db.TableFind(ValueTableName(m_form.Key())) || look < 1 || look > m_form.Column() || !ServerSumsFit() ||
+        !m_db.ActionReadColumn(m_form.Key(), look))
         return;
     Dataset &q = m_db.QueryView();
     for (q.First(); !q.Eof(); q.Next()) {
@@ -351,8 +355,41 @@ void Consolidation::ServerRegionColumn()
 // ---------------------------------------------------------------------------------------------------------
 // Dispatch
 
+namespace {
+QString SumTooLargeText()
+{
+    return QStringLiteral("Нэгтгэлийн нийлбэр хэт их болж тоогоор илэрхийлэгдэхгүй байна. Хадгалсан утгуудаас хэт "
+                          "их тоог засна уу.");
+}
+} // namespace
+
+Consolidation::Outcome Consolidation::Checked()
+{
+    if (!m_error.isEmpty()) {
+        m_result.Clear(ValueFields());
+        return Outcome::Failed;
+    }
+    for (int i = 0; i < m_result.RowCount(); ++i)
+        for (int c = 1; c <= m_result.ValueFields(); ++c)
+            if (const std::optional<double> v = m_result.At(i).Value(c); v && !std::isfinite(*v)) {
+                m_error = SumTooLargeText();
+                m_result.Clear(ValueFields());
+                return Outcome::Failed;
+            }
+    return Outcome::Done;
+}
+
+bool Consolidation::ServerSumsFit()
+{
+    if (!m_db.ActionSumsMayOverflow(m_form.Key(), m_form.Column()))
+        return true;
+    m_error = SumTooLargeText();
+    return false;
+}
+
 Consolidation::Outcome Consolidation::RunConsolidated()
 {
+    m_error.clear();
     m_result.Clear(ValueFields());
     if (m_choice.Type != CalcWholeTotal && m_choice.Style == CalcNoStyle)
         return Outcome::NotRun;
@@ -371,11 +408,12 @@ Consolidation::Outcome Consolidation::RunConsolidated()
         SumRegions(ValueFields(), TotalTitle(m_db));
     else if (m_choice.Type == CalcByOrganisation)
         SumGroups(ValueFields(), TotalTitle(m_db));
-    return Outcome::Done;
+    return Checked();
 }
 
 Consolidation::Outcome Consolidation::RunSummary()
 {
+    m_error.clear();
     m_result.Clear(ValueFields());
     if (m_choice.Type != CalcWholeTotal && m_choice.Style == CalcNoStyle)
         return Outcome::NotRun;
@@ -383,7 +421,7 @@ Consolidation::Outcome Consolidation::RunSummary()
     case CalcWholeTotal:
         FillTitleRows();
         ServerTotal();
-        return Outcome::Done;
+        return Checked();
     case CalcByRegion:
         FillAreaRows();
         if (m_choice.Style == CalcFollowRow)
@@ -400,7 +438,7 @@ Consolidation::Outcome Consolidation::RunSummary()
         break;
     }
     SumGroups(ValueFields(), SummaryTotalTitle());
-    return Outcome::Done;
+    return Checked();
 }
 
 std::vector<GridCaption> ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N)

@@ -39,7 +39,8 @@ struct CalcChoice {
 
 class Consolidation {
 public:
-    enum class Outcome { Done, NotRun, Cancelled };
+    // Failed: a sum left the range of a double; the table is left empty and Error() tells why.
+    enum class Outcome { Done, NotRun, Cancelled, Failed };
 
     // Scope: the units the consolidated report and the organisation mode add up (ReadReportScope).
     Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope);
@@ -55,6 +56,7 @@ public:
     Outcome RunSummary();
 
     const ResultTable &Result() const { return m_result; }
+    QString Error() const { return m_error; }
     // Which titles caption the value fields: 1 the form's columns, 2 its rows.
     int TitleKind() const { return m_choice.Type != CalcWholeTotal && m_choice.Style == CalcFollowColumn ? 2 : 1; }
     int ValueFields() const { return TitleKind() == 2 ? m_form.Row() : m_form.Column(); }
@@ -87,6 +89,10 @@ private:
     void AddSumsByRowNumber();
     void ServerRegionRow();
     void ServerRegionColumn();
+    // Done, or Failed with an empty table when any sum is no longer a finite number.
+    Outcome Checked();
+    // False, with the error set, when the server's sums could overflow (see ActionSumsMayOverflow).
+    bool ServerSumsFit();
 
     TAppDB &m_db;
     ReportInfo m_form;
@@ -94,6 +100,7 @@ private:
     ReportScope m_scope;
     CalcProgress m_progress;
     ResultTable m_result;
+    QString m_error;
 };
 
 // The captions of value fields 1..N from the form's titles of a kind (1 columns, 2 rows), by the rule every

@@ -4,16 +4,34 @@
 #include "report/ReportNames.h"
 #include "report/ReportWorkbook.h"
 
+#include <cmath>
+
 namespace lumir {
 
 namespace {
 
+// A spreadsheet opening the file would run a text field that starts like a formula; a leading apostrophe
+// makes it plain text there. A field that is a number as it stands (a label "-5") stays as it is.
+bool StartsLikeFormula(const QString &Text)
+{
+    if (Text.isEmpty())
+        return false;
+    const QChar first = Text.front();
+    if (first != QLatin1Char('=') && first != QLatin1Char('+') && first != QLatin1Char('-') &&
+        first != QLatin1Char('@') && first != QLatin1Char('\t') && first != QLatin1Char('\r'))
+        return false;
+    bool number = false;
+    Text.toDouble(&number);
+    return !number;
+}
+
 QString CsvField(const QString &Text)
 {
-    if (!Text.contains(QLatin1Char(',')) && !Text.contains(QLatin1Char('"')) && !Text.contains(QLatin1Char('\n')) &&
-        !Text.contains(QLatin1Char('\r')))
-        return Text;
-    QString q = Text;
+    const QString field = StartsLikeFormula(Text) ? QLatin1Char('\'') + Text : Text;
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n')) &&
+        !field.contains(QLatin1Char('\r')))
+        return field;
+    QString q = field;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
@@ -95,6 +113,8 @@ void ResultTable::Fill(Dataset &Target) const
 
 QString ResultNumberText(double Value)
 {
+    if (!std::isfinite(Value))
+        return QString(); // never reaches a file as "inf": sums beyond the bound stop the consolidation first
     if (Value == 0)
         return QStringLiteral("0");
     return QString::number(Value, 'g', 15);

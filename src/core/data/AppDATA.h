@@ -197,6 +197,10 @@ public:
     bool ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &Users);
     bool ActionReadColumn(int ValueRep, int ValueCol);
     bool ActionReadArea(int ValueRep, int ValueCol, int ValueRow);
+    // Whether the server's sums of the working year's value fields 1 ... ValueCol could leave the range of a
+    // double: some stored magnitude times the number of rows exceeds it. A server does not report such a sum
+    // as an error (MariaDB answers 0), so it has to be ruled out before the sums are asked for.
+    bool ActionSumsMayOverflow(int ValueRep, int ValueCol);
 
     // A unit of work on the data module's connection (see SqlSession::Transaction), connecting first when the
     // unit is the outermost one.

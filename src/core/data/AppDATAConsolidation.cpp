@@ -8,6 +8,9 @@
 #include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace lumir {
 
 namespace {
@@ -239,6 +242,25 @@ bool TAppDB::ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &User
                                                QStringLiteral(" and USERKEY in (") + keys + QLatin1Char(')')) +
                            QStringLiteral(" group by TITLENUM order by TITLENUM"),
                        true);
+}
+
+bool TAppDB::ActionSumsMayOverflow(int ValueRep, int ValueCol)
+{
+    const QString table = ValueTableName(ValueRep);
+    if (!ServerActive() || !TableFind(table) || ValueCol < 1)
+        return false;
+    QString fields = QStringLiteral("count(*) as ROWSIZE");
+    for (int c = 1; c <= ValueCol; ++c)
+        fields += QStringLiteral(", max(abs(") + ColumnFieldName(c) + QStringLiteral(")) as ") + ColumnFieldName(c);
+    if (!EventSqlRun(QuerySelect(table, fields, QStringLiteral("REPORTYEAR=") + Num(VolYear), QString()), true) ||
+        m_queryView.IsEmpty())
+        return false;
+    m_queryView.First();
+    const double rows = std::max(1.0, m_queryView.AsFloat(QStringLiteral("ROWSIZE")));
+    for (int c = 1; c <= ValueCol; ++c)
+        if (m_queryView.AsFloat(ColumnFieldName(c)) > std::numeric_limits<double>::max() / rows)
+            return true;
+    return false;
 }
 
 bool TAppDB::ActionReadColumn(int ValueRep, int ValueCol)

@@ -454,6 +454,28 @@ int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values
     const OperationScope operation(m_session, "BaseSheetSave");
     if (Values.Rows() != ValueReport.Row() || Values.Columns() != ValueReport.Column())
         throw DataError(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
+    // The form may have been made smaller since the window opened it: values beyond its new size would be
+    // stored where no window shows them. Its size is read again within the save's transaction, under the
+    // catalogue row's lock on a server, so an editor's change either waits for this save or is seen here.
+    if (ServerActive()) {
+        QString read = QuerySelect(QStringLiteral("LUMIRREPORT"), QStringLiteral("REPORTROW, REPORTCOL"),
+                                   QStringLiteral("REPORTKEY=") + Num(ValueReport.Key()) +
+                                       QStringLiteral(" and REPORTYEAR=") + Num(VolYear),
+                                   QString());
+        if (m_session.Engine() == SqlEngine::MariaDB)
+            read += QStringLiteral(" for update");
+        if (EventSqlRun(read, true) && !m_queryView.IsEmpty()) {
+            m_queryView.First();
+            const int rows = m_queryView.AsInteger(QStringLiteral("REPORTROW"));
+            const int columns = m_queryView.AsInteger(QStringLiteral("REPORTCOL"));
+            if (rows < ValueReport.Row() || columns < ValueReport.Column())
+                throw DataError(DataError::Kind::Usage,
+                                QStringLiteral("Маягтын хэмжээ нээснээс хойш %1 мөр, %2 багана болж өөрчлөгдсөн. "
+                                               "Тайланг хаагаад дахин нээнэ үү.")
+                                    .arg(rows)
+                                    .arg(columns));
+        }
+    }
     // The values need not be read: the save replaces every one of them. What is read is where each row
     // stands (its key and fixed fields), and which value fields the table has.
     if (!EventReportOpen(ValueReport, QString(), false))

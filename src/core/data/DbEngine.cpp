@@ -59,8 +59,17 @@ QString FailureText(DataError::Kind Kind, const QString &Detail)
     case DataError::Kind::DuplicateKey:
         return QStringLiteral("Ийм түлхүүртэй мөр өгөгдлийн санд аль хэдийн байна. ") + Detail;
     case DataError::Kind::ConnectionLost: return QStringLiteral("Сервертэй холбоо тасарлаа. ") + Detail;
+    case DataError::Kind::Deadlock:
+        return QStringLiteral("Өгөгдлийн санд өөр хэрэглэгч зэрэг бичиж байсан тул хүлээж чадсангүй; дахин "
+                              "оролдоно уу. ") +
+               Detail;
     default: return QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + Detail;
     }
+}
+
+QSqlError DbEngine::Begin(QSqlDatabase &Db)
+{
+    return Db.transaction() ? QSqlError() : Db.lastError();
 }
 
 QString ConnectionFailedText(const QString &Detail)

@@ -107,6 +107,8 @@ public:
     const EngineDialect &Dialect() const { return m_dialect; }
     QString Translate(const QString &Canonical) const { return TranslateStatement(m_dialect, Canonical); }
     virtual DataError::Kind Classify(const QSqlError &Error) const = 0;
+    // Opens a transaction; the error is invalid when it worked.
+    virtual QSqlError Begin(QSqlDatabase &Db);
 
     // Creates the profile's database when the server does not have it yet (servers only; an SQLite file
     // comes into being when it is opened).
@@ -188,6 +190,7 @@ public:
     SqlEngine Engine() const override { return SqlEngine::SQLite; }
     bool Remote() const override { return false; }
     DataError::Kind Classify(const QSqlError &Error) const override;
+    QSqlError Begin(QSqlDatabase &Db) override;
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
     // A prepared update by key stepped for every row (and an insert for a row not stored), the values bound
     // as numbers: SQLite reads a long text of literals several times slower than it steps a prepared

@@ -164,7 +164,8 @@ std::unique_ptr<QSqlQuery> SqlSession::Send(const QString &Canonical, const QVar
             if (!reopen.isEmpty())
                 detail += QLatin1Char(' ') + reopen;
         }
-        throw Failure(DataError(kind, FailureText(kind, detail)), text);
+        // A statement that only waited too long for another client says nothing the user could act on.
+        throw Failure(DataError(kind, FailureText(kind, detail)), kind == DataError::Kind::Deadlock ? QString() : text);
     }
 }
 
@@ -289,8 +290,10 @@ SqlSession::Transaction::Transaction(SqlSession &Session) : m_session(Session)
     QSqlDatabase db = m_session.m_engine->Database();
     if (StatementFaults::Due())
         throw StatementFaults::Failure();
-    if (!db.transaction())
-        throw DataError(DataError::Kind::Statement, FailureText(DataError::Kind::Statement, db.lastError().text()));
+    if (const QSqlError error = m_session.m_engine->Begin(db); error.isValid()) {
+        const DataError::Kind kind = m_session.m_engine->Classify(error);
+        throw DataError(kind, FailureText(kind, error.text()));
+    }
     m_open = true;
     m_session.m_inTransaction = true;
     m_session.m_transactionBroken = false;

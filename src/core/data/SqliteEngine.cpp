@@ -117,7 +117,20 @@ DataError::Kind SqliteEngine::Classify(const QSqlError &Error) const
     const QString code = Error.nativeErrorCode();
     if (code == QLatin1String("19") || code == QLatin1String("1555") || code == QLatin1String("2067"))
         return DataError::Kind::DuplicateKey;
+    // SQLITE_BUSY and SQLITE_LOCKED with their extended codes: another connection held the file past the
+    // busy timeout. Nothing of this unit was written; it may simply be run again.
+    if (const int primary = code.toInt() & 0xff; primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return DataError::Kind::Deadlock;
     return DataError::Kind::Statement;
+}
+
+QSqlError SqliteEngine::Begin(QSqlDatabase &Db)
+{
+    // A deferred transaction that reads first and writes later cannot wait for the write lock: when another
+    // writer got in between, SQLite refuses at once instead of calling the busy handler. Taking the lock at
+    // the start makes concurrent saves queue behind each other within the busy timeout.
+    QSqlQuery q(Db);
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QSqlError() : q.lastError();
 }
 
 namespace {

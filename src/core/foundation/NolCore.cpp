@@ -132,6 +132,23 @@ QString UnstorableCharacterText()
     return QStringLiteral(" хадгалах боломжгүй тэмдэгт (NUL, U+FEFF, U+FFFE, U+FFFF) агуулж болохгүй.");
 }
 
+bool HasHiddenCharacter(const QString &T)
+{
+    for (const QChar c : T) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            continue;
+        if (c.category() == QChar::Other_Format || c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+QString HiddenCharacterText()
+{
+    return QStringLiteral(" харагдахгүй тэмдэгт (бичих чиглэл солих, тэг өргөнтэй тэмдэгт, удирдах тэмдэгт) "
+                          "агуулж болохгүй.");
+}
+
 bool IsNumberText(const QString &T)
 {
     if (T.isEmpty())

@@ -43,6 +43,11 @@ bool IsNumberText(const QString &T);
 bool HasUnstorableCharacter(const QString &T);
 // The message part for such a text: "... may not hold ...".
 QString UnstorableCharacterText();
+// T holds a character that is not shown but changes what is shown: a format character (right-to-left
+// overrides and isolates, zero-width spaces and joiners, soft hyphen ...) or a control character other
+// than tab and line breaks. Names in lists could be made to look like other names with them.
+bool HasHiddenCharacter(const QString &T);
+QString HiddenCharacterText();
 int TextToInt(const QString &T);
 int DigitsToInt(const QString &T);
 QString SentenceCase(const QString &T);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace lumir {
 
@@ -42,6 +43,14 @@ QString ArithmeticMessage(FormulaArithmeticError::Kind Reason)
 }
 
 constexpr std::size_t NoClose = std::size_t(-1);
+
+// A value a cell could not hold is an overflow, even where the extended precision of the evaluation still
+// carries it: the result is compared with and stored as a double.
+void CheckRange(long double X)
+{
+    if (!std::isfinite(X) || std::fabs(X) > std::numeric_limits<double>::max())
+        throw FormulaArithmeticError(FormulaArithmeticError::Kind::Overflow);
+}
 
 bool IsSign(char16_t C) { return C == u'+' || C == u'-'; }
 
@@ -237,8 +246,7 @@ void NuFormulaCalc::AppendProduct(char Op, long double Left, int Sign, long doub
             throw FormulaArithmeticError(FormulaArithmeticError::Kind::DivisionByZero);
         result = (Left * Sign) / Right;
     }
-    if (!std::isfinite(result))
-        throw FormulaArithmeticError(FormulaArithmeticError::Kind::Overflow);
+    CheckRange(result);
     AppendNumber(result);
 }
 
@@ -286,14 +294,14 @@ long double NuFormulaCalc::SumFormula(std::size_t Start)
     const std::size_t end = VolRunning.size();
     std::size_t pos = Start;
     long double sum = ReadNumber(t, pos, end);
+    CheckRange(sum);
     while (pos < end) {
         const char passed = t[pos++];
         if (passed == '+')
             sum += ReadNumber(t, pos, end);
         else if (passed == '-')
             sum -= ReadNumber(t, pos, end);
-        if (!std::isfinite(sum))
-            throw FormulaArithmeticError(FormulaArithmeticError::Kind::Overflow);
+        CheckRange(sum);
     }
     return sum;
 }

@@ -51,7 +51,7 @@ private:
 // X with at most 15 significant digits, "." as decimal separator, no trailing zeros (see WriteNumberText).
 QString NumberToText(long double X);
 
-// Division by zero (also 0/0) or a result beyond the extended range while evaluating a formula.
+// Division by zero (also 0/0) or a value beyond the range of a double while evaluating a formula.
 class FormulaArithmeticError : public std::runtime_error {
 public:
     enum class Kind : std::uint8_t { DivisionByZero, Overflow };

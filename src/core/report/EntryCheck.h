@@ -23,6 +23,12 @@
 
 namespace lumir {
 
+// The largest magnitude a value may have when typed, pasted or imported. The forms' counts and amounts stay
+// well below it (the largest in units' workbooks have 16 digits), and sums over every unit and cell of the
+// largest form stay finite with room to spare, so a consolidation cannot overflow on entered values.
+inline constexpr double MaxValueMagnitude = 1e16;
+inline bool WithinValueBound(double Value) { return Value >= -MaxValueMagnitude && Value <= MaxValueMagnitude; }
+
 // The values of one report form, Rows x Columns (at least 1 x 1), numbered from 1. A cell never given a
 // value is empty; the check takes an empty cell as 0.
 class EntryGrid {

@@ -8,7 +8,9 @@
 
 namespace lumir {
 
-EntryValue ReadEntryValue(const QString &Text, QChar DecimalPoint)
+namespace {
+// The number in Text whatever its size; Ok false for text that is no number.
+EntryValue ReadAnyNumber(const QString &Text, QChar DecimalPoint)
 {
     QByteArray plain;
     plain.reserve(Text.size());
@@ -32,6 +34,15 @@ EntryValue ReadEntryValue(const QString &Text, QChar DecimalPoint)
     if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<double>::max())
         return {};
     return {true, double(value)};
+}
+} // namespace
+
+EntryValue ReadEntryValue(const QString &Text, QChar DecimalPoint)
+{
+    EntryValue v = ReadAnyNumber(Text, DecimalPoint);
+    if (v.Value && !WithinValueBound(*v.Value))
+        return {};
+    return v;
 }
 
 QString EntryValueText(const std::optional<double> &Value)
@@ -76,6 +87,10 @@ PasteBlock ReadPasteBlock(const QString &Text, QChar DecimalPoint)
 
 QString RefusedValueText(const QString &Text)
 {
+    for (const QChar point : {QLatin1Char('.'), QLatin1Char(',')})
+        if (const EntryValue v = ReadAnyNumber(Text, point); v.Value && !WithinValueBound(*v.Value))
+            return QStringLiteral("Хэт их тоо: \"") + Text.left(40) +
+                   QStringLiteral("\". Утгын хэмжээ 1E16-аас хэтрэхгүй. Юу ч өөрчлөгдсөнгүй.");
     return QStringLiteral("Тоо биш утга: \"") + Text.left(40) + QStringLiteral("\". Юу ч өөрчлөгдсөнгүй.");
 }
 

@@ -14,7 +14,7 @@
 namespace lumir {
 
 // A cell's text read as a number. Empty (also all blanks) reads as an empty cell; Ok is false for text that
-// is no number (or one beyond the range of a double).
+// is no number or one beyond MaxValueMagnitude.
 struct EntryValue {
     bool Ok = false;
     std::optional<double> Value;
@@ -36,7 +36,7 @@ struct PasteBlock {
 };
 PasteBlock ReadPasteBlock(const QString &Text, QChar DecimalPoint);
 
-// The refusal of a paste or a typed value, as a Mongolian sentence.
+// The refusal of a paste or a typed value, as a Mongolian sentence (a number too large is told as such).
 QString RefusedValueText(const QString &Text);
 
 // A check line as the windows' error lists show it: the line's text (which ends with the computed value)

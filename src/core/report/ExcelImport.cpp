@@ -161,6 +161,18 @@ double ExcelImport::EventGetCellValue(int C, int R) const
     return Number(VolColumn + C, VolRow + R).value_or(0);
 }
 
+QString ExcelImport::BoundError() const
+{
+    for (int r = 1; r <= VoldMAXRow; ++r)
+        for (int c = 1; c <= VolMAXColumn; ++c)
+            if (const std::optional<double> n = Number(VolColumn + c, VolRow + r); n && !WithinValueBound(*n))
+                return QStringLiteral("%1-р мөр, %2-р баганын тоо хэт их (утгын хэмжээ 1E16-аас хэтрэхгүй). "
+                                      "Юу ч импортлосонгүй.")
+                    .arg(r)
+                    .arg(c);
+    return {};
+}
+
 int ExcelImport::FillGrid(EntryGrid &Values) const
 {
     int filled = 0;
@@ -220,6 +232,10 @@ bool ImportWorkbook(const QString &Path, const QString &Wanted, EntryGrid &Value
     }
     if (import.BlockCells() == 0) {
         Error = QStringLiteral("«%1» хуудсыг импортлохгүй: маягтын нүднүүдэд тоо алга.").arg(Result.SheetName);
+        return false;
+    }
+    if (const QString beyond = import.BoundError(); !beyond.isEmpty()) {
+        Error = QStringLiteral("«%1» хуудас: ").arg(Result.SheetName) + beyond;
         return false;
     }
     Result.Filled = import.FillGrid(Values);

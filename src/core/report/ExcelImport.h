@@ -51,6 +51,9 @@ public:
     // many of its numbers, and at least two where the form has two or more.
     static int Threshold(int Count);
 
+    // A sentence naming the first form cell whose number lies beyond MaxValueMagnitude; empty when there is
+    // none. Such a sheet is not imported at all.
+    QString BoundError() const;
     // The value for column C and row R of the form (both from 1).
     double EventGetCellValue(int C, int R) const;
     // Overwrites every cell of Values (the form's grid) with EventGetCellValue. The number of cells filled

@@ -222,8 +222,12 @@ std::vector<FormProblem> ValidateForm(const FormDefinition &Form)
     // A name or title the database would give back changed is refused rather than stored changed.
     if (HasUnstorableCharacter(Form.Name))
         add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн нэр") + UnstorableCharacterText());
+    else if (HasHiddenCharacter(Form.Name))
+        add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн нэр") + HiddenCharacterText());
     if (Form.Key < 0 || Form.Key > FormDefinition::MaxKey)
         add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн түлхүүр 1 ... 999999 байна."));
+    if (Form.Group < 0 || Form.Group > FormDefinition::MaxGroup)
+        add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн бүлэг 0 ... 999999 байна."));
     if (!Form.IsHeading()) {
         if (Form.Rows < 1 || Form.Rows > ReportInfo::MaxRows)
             add(FormulaOf::Row, 0, QStringLiteral("Мөрийн тоо 1 ... 1000 байна."));
@@ -240,6 +244,8 @@ std::vector<FormProblem> ValidateForm(const FormDefinition &Form)
                         QStringLiteral(" тэмдэгтээс урт байна."));
             if (HasUnstorableCharacter(titles[i].Text))
                 add(kind, number, QStringLiteral("гарчиг") + UnstorableCharacterText());
+            else if (HasHiddenCharacter(titles[i].Text))
+                add(kind, number, QStringLiteral("гарчиг") + HiddenCharacterText());
             if (auto e = ValidateFormula(kind, number, titles[i].Formula, Form.Rows, Form.Columns))
                 add(kind, number, *e);
         }
@@ -358,6 +364,10 @@ std::optional<FormDefinition> FormFromJson(const QByteArray &Json, QString &Erro
             return std::nullopt;
         }
         *target = *v;
+    }
+    if (form.Key < 1 || form.Key > FormDefinition::MaxKey) {
+        Error = QStringLiteral("«key» 1 ... 999999 байх ёстой (шинэ түлхүүрээр хадгалахдаа --key new өгнө).");
+        return std::nullopt;
     }
     if (!root.value(QStringLiteral("name")).isString()) {
         Error = QStringLiteral("«name» текст байх ёстой.");

@@ -23,6 +23,7 @@ struct FormDefinition {
     static constexpr int MaxNameLength = 200;
     static constexpr int MaxFormulaLength = 4000;
     static constexpr int MaxKey = 999999;
+    static constexpr int MaxGroup = 999999;
 
     int Key = 0;
     int Year = 0;
@@ -71,7 +72,8 @@ QString TitleName(FormulaOf Kind, int Number);
 // Titles left out of the lists are empty.
 QByteArray FormToJson(const FormDefinition &Form);
 // Reads a form file; nothing and a Mongolian sentence in Error when it is not one (the sentence names the
-// title that is wrong). The form is not validated beyond its shape: run ValidateForm.
+// title that is wrong). A file always names its form, so its key is 1 ... MaxKey. The form is not
+// validated beyond its shape: run ValidateForm.
 std::optional<FormDefinition> FormFromJson(const QByteArray &Json, QString &Error);
 
 } // namespace lumir

@@ -3,6 +3,7 @@
 #include "foundation/NolCore.h"
 
 #include <QFile>
+#include <cmath>
 #include <xlsxwriter.h>
 
 namespace lumir {
@@ -13,18 +14,41 @@ void XlsxWriter::Release::operator()(lxw_workbook *Workbook) const
     lxw_workbook_free(Workbook);
 }
 
-XlsxWriter::XlsxWriter(const QString &Path, const QString &SheetName) : m_path(Path)
+QString XmlSafeText(const QString &Text)
 {
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && QChar::isLowSurrogate(Text[i + 1].unicode())) {
+            out += Text[i];
+            out += Text[++i];
+            continue;
+        }
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || QChar::isSurrogate(c) || c == 0xFFFE ||
+            c == 0xFFFF)
+            continue;
+        out += Text[i];
+    }
+    return out;
+}
+
+XlsxWriter::XlsxWriter(const QString &Path, const QString &SheetName) : m_path(Path), m_file(Path)
+{
+    if (!m_file.Ok()) {
+        Fail(m_file.Reason());
+        return;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_FALSE;
-    const QByteArray file = QFile::encodeName(Path);
+    const QByteArray file = QFile::encodeName(m_file.Path());
     m_book.reset(workbook_new_opt(file.constData(), &options));
     if (!m_book) {
         Fail(QString());
         return;
     }
-    const QByteArray name = SheetName.left(31).toUtf8();
+    const QByteArray name = XmlSafeText(SheetName).left(31).toUtf8();
     m_sheet = workbook_add_worksheet(m_book.get(), name.isEmpty() ? nullptr : name.constData());
     if (!m_sheet) {
         Fail(QString());
@@ -71,7 +95,7 @@ bool XlsxWriter::WriteCaptions(const std::vector<Column> &Columns, int FrozenCol
         int last = c;
         while (!band.isEmpty() && last + 1 < n && Columns[last + 1].Band == band)
             ++last;
-        const QByteArray text = (band.isEmpty() ? Columns[c].Caption : band).toUtf8();
+        const QByteArray text = XmlSafeText(band.isEmpty() ? Columns[c].Caption : band).toUtf8();
         if (last > c)
             Check(worksheet_merge_range(m_sheet, 0, lxw_col_t(c), 0, lxw_col_t(last), text.constData(),
                                         m_captionFormat));
@@ -84,14 +108,14 @@ bool XlsxWriter::WriteCaptions(const std::vector<Column> &Columns, int FrozenCol
             Check(worksheet_write_blank(m_sheet, 1, lxw_col_t(c), m_captionFormat));
             continue;
         }
-        const QByteArray text = Columns[c].Caption.toUtf8();
+        const QByteArray text = XmlSafeText(Columns[c].Caption).toUtf8();
         Check(worksheet_write_string(m_sheet, 1, lxw_col_t(c), text.constData(), m_captionFormat));
     }
     // A column without a band has its caption over both rows. The range is only recorded here: its cells
     // were written above, and the library ignores writes into rows it has already flushed.
     for (int c = 0; c < n && Ok(); ++c)
         if (Columns[c].Band.isEmpty()) {
-            const QByteArray text = Columns[c].Caption.toUtf8();
+            const QByteArray text = XmlSafeText(Columns[c].Caption).toUtf8();
             Check(worksheet_merge_range(m_sheet, 0, lxw_col_t(c), 1, lxw_col_t(c), text.constData(),
                                         m_captionFormat));
         }
@@ -116,7 +140,7 @@ void XlsxWriter::NextRow()
 void XlsxWriter::Text(const QString &Value)
 {
     if (Ok() && !Value.isEmpty()) {
-        const QByteArray text = Value.toUtf8();
+        const QByteArray text = XmlSafeText(Value).toUtf8();
         Check(worksheet_write_string(m_sheet, lxw_row_t(qMax(m_row, 0)), lxw_col_t(m_column), text.constData(),
                                      nullptr));
     }
@@ -125,6 +149,8 @@ void XlsxWriter::Text(const QString &Value)
 
 void XlsxWriter::Number(double Value)
 {
+    if (Ok() && !std::isfinite(Value))
+        Fail(QStringLiteral("тоо хэт их эсвэл тодорхойгүй"));
     if (Ok())
         Check(worksheet_write_number(m_sheet, lxw_row_t(qMax(m_row, 0)), lxw_col_t(m_column), Value, nullptr));
     ++m_column;
@@ -143,6 +169,8 @@ bool XlsxWriter::Close()
     const lxw_error result = workbook_close(m_book.release());
     if (result != LXW_NO_ERROR)
         Fail(QString::fromUtf8(lxw_strerror(result)));
+    else if (!m_file.Commit())
+        Fail(m_file.Reason());
     return Ok();
 }
 

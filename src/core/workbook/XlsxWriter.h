@@ -10,6 +10,8 @@
 // Failures are not thrown: a call that fails records a Mongolian sentence (Error()) and every later call
 // does nothing; Close() returns false then.
 
+#include "foundation/SafeFile.h"
+
 #include <QString>
 #include <memory>
 #include <vector>
@@ -30,7 +32,8 @@ public:
     };
     static constexpr int CaptionRows = 3;
 
-    // Starts a workbook for Path with one sheet. The file itself is created by Close().
+    // Starts a workbook for Path with one sheet. The file itself is created by Close(), through a temporary
+    // file beside it; a Path that exists and is no regular file is refused.
     explicit XlsxWriter(const QString &Path, const QString &SheetName = QString());
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter &) = delete;
@@ -40,7 +43,9 @@ public:
     bool WriteCaptions(const std::vector<Column> &Columns, int FrozenColumns);
     // Starts the next data row; the cells then follow from the first column on.
     void NextRow();
+    // Control characters other than tab and line break cannot stand in the workbook's XML and are left out.
     void Text(const QString &Value);
+    // A value that is not finite cannot be stored in a workbook: the export fails instead.
     void Number(double Value);
     void Empty();
 
@@ -57,6 +62,7 @@ private:
     void Fail(const QString &Detail);
 
     QString m_path;
+    PendingFile m_file;
     std::unique_ptr<lxw_workbook, Release> m_book;
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_captionFormat = nullptr;
@@ -64,6 +70,10 @@ private:
     int m_column = 0;
     QString m_error;
 };
+
+// Text without the characters XML 1.0 cannot hold (controls other than tab, line break and carriage return,
+// unpaired surrogates, U+FFFE and U+FFFF).
+QString XmlSafeText(const QString &Text);
 
 // ".xlsx" appended to Name unless it already ends in it (in any letter case); blanks around Name removed.
 // Empty when Name is blank.

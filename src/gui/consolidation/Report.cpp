@@ -11,7 +11,8 @@ TTotalSumaWin::TTotalSumaWin(TAppDB &Data, const AppForms &Forms, QWidget *Paren
 bool TTotalSumaWin::ReportCalc()
 {
     // The organisation mode reads the value rows as the consolidated report does, so it may be cancelled too.
-    return Calculate(&Consolidation::RunSummary, Choice().Type == CalcByOrganisation) != Consolidation::Outcome::NotRun;
+    const Consolidation::Outcome outcome = Calculate(&Consolidation::RunSummary, Choice().Type == CalcByOrganisation);
+    return outcome != Consolidation::Outcome::NotRun && outcome != Consolidation::Outcome::Failed;
 }
 
 void TTotalSumaWin::Run(ReportCommand Command)

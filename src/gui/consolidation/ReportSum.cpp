@@ -21,7 +21,7 @@ bool TTotalReportWin::DisplayReport()
     m_cancelled = outcome == Consolidation::Outcome::Cancelled;
     if (outcome == Consolidation::Outcome::Done && !VolError.isEmpty())
         m_forms.ToolErrorText->BrowseMSG(m_data.Core().ColorBackground, QStringList{LeftOutHeading()} + VolError);
-    return outcome != Consolidation::Outcome::NotRun;
+    return outcome != Consolidation::Outcome::NotRun && outcome != Consolidation::Outcome::Failed;
 }
 
 bool TTotalReportWin::Offers(ReportCommand Command) const

@@ -13,11 +13,13 @@
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "report/ReportNames.h"
+#include "foundation/SafeFile.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -173,6 +175,8 @@ Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolida
     ProgressBar->hide();
     BttnCancel->hide();
     m_calc = std::move(calc);
+    if (outcome == Consolidation::Outcome::Failed)
+        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, m_calc->Error());
     if (outcome == Consolidation::Outcome::Done) {
         m_calc->Result().Fill(MemBaseView);
         BuildGrid();
@@ -302,7 +306,11 @@ bool ResultWindow::SaveToFile(const QString &Name)
 
 bool ResultWindow::SaveChart(const QString &Path)
 {
-    return ChartView->grab().save(Path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    return ChartView->grab().save(&buffer, "PNG") && WriteFileSafely(Path, png, error);
 }
 
 void ResultWindow::SaveChartAsked()

@@ -276,6 +276,10 @@ bool TEntryReportWin::ActionImportFromExcel()
     // The dialog closes with "Импорт хийх" only over a found block; a preview without one imports nothing.
     if (!dialog.Browse(m_data.Core().ColorBackground, info.Column(), info.Row()) || !dialog.Import().Found())
         return false;
+    if (const QString beyond = dialog.Import().BoundError(); !beyond.isEmpty()) {
+        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, beyond);
+        return false;
+    }
     EntryGrid &values = m_model->Values();
     dialog.Import().FillGrid(values);
     std::vector<std::pair<int, int>> cells;

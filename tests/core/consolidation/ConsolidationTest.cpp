@@ -341,6 +341,25 @@ TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
               QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
 }
 
+// Values stored before entry was bounded can still add up beyond a double: every mode stops with an error
+// and an empty table instead of showing or writing an infinite or silently zero sum.
+TEST_P(ConsolidationTest, ASumBeyondTheRangeOfADoubleIsAnError)
+{
+    db->EventSqlChange(QStringLiteral("update ") + ValueTableName(1) +
+                       QStringLiteral(" set Column0001 = 1.5e308 where TITLENUM = 1 and USERKEY in "
+                                      "('61010101001', '61020101002')"));
+    Login(QStringLiteral("national"));
+    const ReportInfo form = Form(1, 3, 3);
+    for (const auto &[type, style, summary] :
+         {std::tuple{1, 0, false}, {1, 0, true}, {2, 1, false}, {2, 1, true}, {3, 1, false}, {3, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << " style " << style << " summary " << summary);
+        Consolidation calc(*db, form, CalcChoice::Clamped(form, type, style, 1, 0), Scope(1));
+        EXPECT_EQ(summary ? calc.RunSummary() : calc.RunConsolidated(), Consolidation::Outcome::Failed);
+        EXPECT_EQ(calc.Result().RowCount(), 0);
+        EXPECT_TRUE(calc.Error().contains(S(u"хэт их"))) << calc.Error().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConsolidationTest, testing::Values(Engine::SQLite, Engine::MariaDB),
                          test::EngineName);
 
@@ -403,6 +422,34 @@ TEST(ResultTableTest, CsvQuotesTextsAndLeavesEmptyValuesEmpty)
     EXPECT_EQ(lines.at(1), S(u"6100,\"Нэр, \"\"хашилттай\"\"\",,,0.3,"));
     EXPECT_EQ(lines.at(2),
               QStringLiteral(",") + QString(120, QLatin1Char('x')) + QStringLiteral(",3,61010101001,,-1250000"));
+}
+
+// A spreadsheet opening the CSV must show these titles as text, not run them; numbers stay numbers.
+TEST(ResultTableTest, CsvTitlesThatStartLikeFormulasAreText)
+{
+    struct Case {
+        QString title;
+        QString field;
+    };
+    const Case cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\")"), QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\"")},
+        {QStringLiteral("+1+2"), QStringLiteral("'+1+2")},
+        {QStringLiteral("-2+3"), QStringLiteral("'-2+3")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("\t=1"), QStringLiteral("'\t=1")},
+        {QStringLiteral("\r=1"), QStringLiteral("\"'\r=1\"")},
+        {QStringLiteral("-5"), QStringLiteral("-5")},
+        {QStringLiteral("-1.5"), QStringLiteral("-1.5")},
+        {QStringLiteral("Ор-1"), QStringLiteral("Ор-1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        ResultTable t;
+        t.Clear(1);
+        t.Append(1, c.title, 2).Set(1, -7);
+        const QString csv = t.Csv();
+        EXPECT_EQ(csv.mid(csv.indexOf(QLatin1Char('\n')) + 1), QStringLiteral("1,") + c.field + QStringLiteral(",2,,-7\n"));
+    }
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 
 #include <QSqlQuery>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace lumir;
 using test::Engine;
@@ -320,6 +323,45 @@ TEST_P(StoredReports, ASaveWhoseStatusRowIsGoneFailsAndChangesNothing)
         EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
     }
     EXPECT_EQ(StoredText(), before);
+}
+
+// The form is made smaller by another program while this one saves: the editor's transaction holds the changed
+// catalogue row when the save starts and commits a moment later. The save waits for it, sees the new size and
+// refuses, so no value is stored beyond the form.
+TEST_P(StoredReports, AFormShrunkWhileTheUnitSavesStoresNothingBeyondIt)
+{
+    ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    std::promise<void> holding;
+    std::thread editor([&, engine = GetParam(), profile = scratch->Profile()] {
+        {
+            QSqlDatabase d = test::DirectConnection(profile, engine, QStringLiteral("shrinking-editor"));
+            if (d.open()) {
+                QSqlQuery q(d);
+                q.exec(engine == Engine::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+                q.exec(QStringLiteral("update LUMIRREPORT set REPORTROW = 3 where REPORTKEY = 7"));
+                holding.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                q.exec(QStringLiteral("commit"));
+            } else {
+                holding.set_value();
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("shrinking-editor"));
+    });
+    holding.get_future().wait();
+    try {
+        SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}}));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(S(u"3 мөр, 3 багана"))) << e.Message().toStdString();
+    }
+    editor.join();
+    EXPECT_EQ(DirectValue(QStringLiteral("select REPORTROW from LUMIRREPORT where REPORTKEY = 7")).toInt(), 3);
+    EXPECT_EQ(DirectValue(QStringLiteral("select count(*) from RF000007 where TITLENUM > 3 and Column0001 = 7")).toInt(),
+              0);
+    EXPECT_EQ(DirectValue(QStringLiteral("select count(*) from RF000007 where Column0001 = 7")).toInt(), 0);
 }
 
 // A number that is not finite never reaches a table, by any path: the sheet written with bound values or as

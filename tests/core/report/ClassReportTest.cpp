@@ -174,6 +174,9 @@ TEST(NuFormulaCalc, ArithmeticErrorsAreRaised)
         {u"(1E4932*9)", FormulaArithmeticError::Kind::Overflow, true},
         {u"1E4932+1E4932", FormulaArithmeticError::Kind::Overflow, true},
         {u"-1E4932-1E4932", FormulaArithmeticError::Kind::Overflow, true},
+        {u"1E308*10", FormulaArithmeticError::Kind::Overflow, true},
+        {u"1.7E308+1.7E308", FormulaArithmeticError::Kind::Overflow, true},
+        {u"(1E200*1E200)/1E300", FormulaArithmeticError::Kind::Overflow, true},
     };
     NuFormulaCalc calc;
     for (const Case &c : cases) {

@@ -24,6 +24,9 @@ TEST(EntryText, TypedNumbersWithEitherSeparatorAndGrouping)
         {u"   ", u',', true, Empty},      {u"12,5", u'.', false, Empty},     {u"abc", u'.', false, Empty},
         {u"1.2.3", u'.', false, Empty},   {u"5%", u'.', false, Empty},       {u"1E999", u'.', false, Empty},
         {u"١٢", u'.', false, Empty},      {u"--1", u'.', false, Empty},
+        // The value bound: 1E16 either way is still taken, anything beyond is refused.
+        {u"1E16", u'.', true, 1e16},      {u"-10 000 000 000 000 000", u',', true, -1e16},
+        {u"1.0000000000001E16", u'.', false, Empty}, {u"-1.7E308", u'.', false, Empty},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(U(c.Text).toStdString());
@@ -69,4 +72,13 @@ TEST(EntryText, PasteWithTextIsRefusedWhole)
     EXPECT_TRUE(PasteInto(grid, 1, 1, block).empty());
     EXPECT_EQ(grid.Cell(1, 1), 5.0);
     EXPECT_TRUE(RefusedValueText(block.BadText).contains(U(u"нийт")));
+}
+
+TEST(EntryText, APasteWithANumberBeyondTheBoundIsRefusedAndSaysSo)
+{
+    const PasteBlock block = ReadPasteBlock(U(u"1\t2\n3\t1,7e308\n"), QLatin1Char(','));
+    EXPECT_FALSE(block.Ok);
+    EXPECT_EQ(block.BadText, U(u"1,7e308"));
+    EXPECT_TRUE(RefusedValueText(block.BadText).startsWith(U(u"Хэт их тоо")));
+    EXPECT_TRUE(RefusedValueText(U(u"abc")).startsWith(U(u"Тоо биш")));
 }

@@ -183,6 +183,30 @@ TEST(ExcelImport, TheNumberingsPlaceTheBlock)
     }
 }
 
+// A number beyond the value bound anywhere in the form's cells stops the import; one outside the form does not.
+TEST(ExcelImport, ANumberBeyondTheBoundIsNamedAndImportsNothing)
+{
+    const double huge = 1.7e308;
+    const struct {
+        const char *What;
+        std::vector<std::vector<double>> Picture;
+        QString Error;
+    } cases[] = {
+        {"in the form's last cell", {{_, _, 1, 2}, {_, 1, 11, 12}, {_, 2, 21, -huge}}, U(u"2-р мөр, 2-р баганын")},
+        {"right of the form", {{_, _, 1, 2, _}, {_, 1, 11, 12, huge}, {_, 2, 21, 22, _}}, QString()},
+        {"just within", {{_, _, 1, 2}, {_, 1, 1e16, 12}, {_, 2, 21, -1e16}}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ExcelImport import;
+        import.Prepare(2, 2);
+        import.ShowSheet(Sheet(c.Picture));
+        ASSERT_TRUE(import.Found());
+        EXPECT_EQ(import.BoundError().isEmpty(), c.Error.isEmpty()) << import.BoundError().toStdString();
+        EXPECT_TRUE(import.BoundError().contains(c.Error));
+    }
+}
+
 TEST(ExcelImport, ASecondUseShowsNothingUntilASheetIsShown)
 {
     ExcelImport import;

@@ -118,6 +118,45 @@ TEST(FormValidation, EveryProblemOfAFormNamesItsTitle)
     EXPECT_EQ(ValidateForm(heading).size(), 1u);
 }
 
+// Names that would look like other names in a list, and groups outside the catalogue's range, are refused.
+TEST(FormValidation, HiddenCharactersAndGroupsOutOfRangeAreRefused)
+{
+    const QString nameHidden = U(u"Тайлангийн нэр харагдахгүй тэмдэгт");
+    const QString titleHidden = U(u"1-р мөр: гарчиг харагдахгүй тэмдэгт");
+    const struct {
+        const char *What;
+        QString Name;
+        QString RowTitle;
+        int Group;
+        QString Problem; // empty: accepted
+    } cases[] = {
+        {"right-to-left override", U(u"Ор‮төсөв"), QString(), 1, nameHidden},
+        {"isolate", U(u"⁧Ор"), QString(), 1, nameHidden},
+        {"zero-width space", U(u"Ор​"), QString(), 1, nameHidden},
+        {"zero-width joiner in a title", U(u"Ор"), U(u"Эм‍ч"), 1, titleHidden},
+        {"control character in a title", U(u"Ор"), U(u"Эмч"), 1, titleHidden},
+        {"group below the range", U(u"Ор"), QString(), -1, U(u"Тайлангийн бүлэг 0 ... 999999")},
+        {"group above the range", U(u"Ор"), QString(), 1000000, U(u"Тайлангийн бүлэг 0 ... 999999")},
+        {"plain Cyrillic, a band and the largest group", U(u"Ор, «тусгай»"), U(u"Нийт|Эрэгтэй"), 999999, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        FormDefinition form;
+        form.Key = 7;
+        form.Group = c.Group;
+        form.Name = c.Name;
+        form.Resize(2, 2);
+        form.Title(FormulaOf::Row, 1).Text = c.RowTitle;
+        const std::vector<FormProblem> problems = ValidateForm(form);
+        if (c.Problem.isEmpty()) {
+            EXPECT_TRUE(problems.empty()) << problems.front().Message.toStdString();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_TRUE(problems.front().Message.startsWith(c.Problem)) << problems.front().Message.toStdString();
+    }
+}
+
 TEST(FormFile, RoundTripKeepsEveryField)
 {
     FormDefinition form;
@@ -166,6 +205,9 @@ TEST(FormFile, ABadFileSaysWhatIsWrong)
         {std::string(head) + R"(, "column_titles": [{"number": 2, "formula": 5}]})",
          u"«column_titles»-ийн 1-р гарчиг: «formula» текст"},
         {std::string(head) + R"(, "column_titles": ["a"]})", u"«number» бүхэл тоо"},
+        // A file names its form; a new key is asked for on the command line, never by a 0 in the file.
+        {R"({"key": 0, "year": 2021, "group": 0, "name": "x", "rows": 2, "columns": 3})", u"«key» 1 ... 999999"},
+        {R"({"key": 1000000, "year": 2021, "group": 0, "name": "x", "rows": 2, "columns": 3})", u"«key» 1 ... 999999"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Json);

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace lumir;
 
 namespace {
@@ -93,7 +95,8 @@ TEST(XlsxWriter, AFileThatCannotBeWrittenIsReportedInMongolian)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no-such-folder/a.xlsx"));
     XlsxWriter w(path);
-    ASSERT_TRUE(w.WriteCaptions({{QString(), QStringLiteral("A"), 0}}, 0));
+    // The temporary file beside the target cannot be made, so the failure is known from the start.
+    EXPECT_FALSE(w.WriteCaptions({{QString(), QStringLiteral("A"), 0}}, 0));
     w.NextRow();
     w.Number(1);
     EXPECT_FALSE(w.Close());
@@ -113,6 +116,44 @@ TEST(XlsxWriter, AWorkbookGivenUpBeforeCloseWritesNothing)
         w.Number(1);
     }
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Control characters cannot stand in the workbook's XML: they are left out and the file opens elsewhere.
+TEST(XlsxWriter, TextsWithControlCharactersGiveAWorkbookOthersRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    XlsxWriter w(path, U(u"Ма\u0001ягт"));
+    ASSERT_TRUE(w.WriteCaptions({{U(u"Эм\u0002ч"), U(u"Эрэг\u001Fтэй"), 1, 0}, {QString(), U(u"Нийт\uFFFF"), 2, 0}}, 0));
+    w.NextRow();
+    w.Text(U(u"\u0001Ор\u0008\tхоёр\nмөр\u007F"));
+    w.Number(5);
+    ASSERT_TRUE(w.Close()) << w.Error().toStdString();
+    const QJsonObject sheet = ReadBack(path);
+    const QJsonArray rows = sheet[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(sheet[QStringLiteral("title")].toString(), U(u"Маягт"));
+    EXPECT_EQ(rows[0].toArray()[0].toString(), U(u"Эмч"));
+    EXPECT_EQ(rows[1].toArray()[0].toString(), U(u"Эрэгтэй"));
+    EXPECT_EQ(rows[0].toArray()[1].toString(), U(u"Нийт"));
+    EXPECT_EQ(rows[3].toArray()[0].toString(), U(u"Ор\tхоёр\nмөр\u007F"));
+    EXPECT_EQ(rows[3].toArray()[1].toDouble(), 5);
+}
+
+// A value that is no finite number fails the export instead of making a file that will not open.
+TEST(XlsxWriter, ANumberThatIsNotFiniteFailsTheExport)
+{
+    for (const double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+        XlsxWriter w(path);
+        ASSERT_TRUE(w.WriteCaptions({{QString(), QStringLiteral("A"), 1}}, 0));
+        w.NextRow();
+        w.Number(bad);
+        EXPECT_FALSE(w.Close());
+        EXPECT_TRUE(w.Error().startsWith(U(u"Excel файл бичиж чадсангүй: "))) << w.Error().toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
 }
 
 TEST(WorkbookFileName, AppendsTheExtensionOnlyWhenMissing)

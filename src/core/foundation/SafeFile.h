@@ -1,0 +1,46 @@
+#pragma once
+// Every file the program writes (workbooks, CSV, form files, chart pictures) goes to a temporary file beside
+// the target and is renamed over it once complete: a failed write leaves the old file whole, and a reader
+// never sees half a file. Only regular files are replaced; a target that is a pipe, a device or a folder is
+// refused, so an export can never feed or clobber something that is not a file.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QTemporaryFile;
+
+namespace lumir {
+
+// Empty when Path may be written (it does not exist yet, or is a regular file, also through a link);
+// otherwise why not, in a few Mongolian words (or the system's own) for a caller's sentence.
+QString WriteTargetProblem(const QString &Path);
+
+// A temporary file in the target's folder for a writer that wants a path of its own. Commit() renames it
+// over the target; without a successful Commit() it is removed and the target stays as it was.
+class PendingFile {
+public:
+    explicit PendingFile(const QString &Target);
+    ~PendingFile();
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    bool Ok() const { return m_reason.isEmpty(); }
+    // "Файлд бичиж чадсангүй: TARGET (REASON)".
+    QString Error() const;
+    QString Reason() const { return m_reason; }
+    // Where the writer writes; empty when the target was refused.
+    QString Path() const;
+    bool Commit();
+
+private:
+    QString m_given;
+    QString m_target;
+    std::unique_ptr<QTemporaryFile> m_temp;
+    QString m_reason;
+};
+
+// Data written to Path through a PendingFile. False, with a Mongolian Error, when it could not be.
+bool WriteFileSafely(const QString &Path, const QByteArray &Data, QString &Error);
+
+} // namespace lumir

@@ -3,6 +3,7 @@
 #include "DemoFixture.h"
 
 #include "app/AppNORV.h"
+#include "data/UserAdmin.h"
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
 #include "app/ReportWindows.h"
@@ -439,8 +440,9 @@ void MainWindowTests::passwordChange()
             const QStringList tries[] = {
                 {DemoPassword(Unit3), QStringLiteral("x"), QStringLiteral("x")},
                 {DemoPassword(Unit3), QStringLiteral("shine"), QStringLiteral("Shine")},
-                {QStringLiteral("buruu"), QStringLiteral("shine22"), QStringLiteral("shine22")},
-                {DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")}};
+                {DemoPassword(Unit3), QStringLiteral("shine22"), QStringLiteral("shine22")},
+                {QStringLiteral("buruu"), QStringLiteral("shine2022"), QStringLiteral("shine2022")},
+                {DemoPassword(Unit3), QStringLiteral("shine2022"), QStringLiteral("shine2022")}};
             for (const QStringList &t : tries) {
                 change(t[0], t[1], t[2])(D);
                 Child<QPushButton>(D, "BttnLogin")->click();
@@ -453,14 +455,16 @@ void MainWindowTests::passwordChange()
     Action("ActionFileUserPass")->trigger();
     const QString tooShort = QStringLiteral("Солих нууц үгийг зөв бичнэ үү!");
     QCOMPARE(seen, (QStringList{tooShort + QStringLiteral(" | x"), tooShort + QStringLiteral(" | shine"),
-                                QStringLiteral("Нууц үг солигдсонгүй: хуучин нууц үг буруу байна. | shine22"),
+                                QStringLiteral("Нууц үг солигдсонгүй: ") + NewPasswordProblem(QStringLiteral("shine22")) +
+                                    QStringLiteral(" | shine22"),
+                                QStringLiteral("Нууц үг солигдсонгүй: хуучин нууц үг буруу байна. | shine2022"),
                                 QStringLiteral("closed")}));
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolChangePass"),
                                         Message(Notice, QStringLiteral("Нууц үг амжилттай солигдов."))}));
     // The new password logs in, the old one no longer does.
     LogIn(Unit3);
     QVERIFY(!m_core->AppUser().UserLog());
-    LogIn(Unit3, QStringLiteral("shine22"));
+    LogIn(Unit3, QStringLiteral("shine2022"));
     QVERIFY(m_core->AppUser().UserLog());
 }
 

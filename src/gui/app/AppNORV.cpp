@@ -10,6 +10,7 @@
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
 #include "data/AppDATA.h"
+#include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -182,6 +183,7 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
 
 TAppLUMIR::~TAppLUMIR()
 {
+    ForgetSizeStore(&m_core.AppOption());
     // Report windows closing with the frame must not reach the half-destroyed window.
     disconnect(m_mdi, nullptr, this, nullptr);
 }
@@ -475,6 +477,11 @@ void TAppLUMIR::ActionFileUserPassExecute()
     TToolChangePass &change = *m_forms.ToolChangePass;
     // A refusal stays in the dialog with what was typed.
     const auto apply = [&](QString &Why) {
+        // The same rule for a new password as lumir-cli user add/passwd apply.
+        if (const QString problem = NewPasswordProblem(change.NewPass()); !problem.isEmpty()) {
+            Why = QStringLiteral("Нууц үг солигдсонгүй: ") + problem;
+            return false;
+        }
         try {
             if (m_data->ActionUserPass(change.OldPass(), change.NewPass()))
                 return true;

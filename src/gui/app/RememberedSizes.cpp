@@ -18,6 +18,12 @@ void SetSizeStore(TSarvikOption *Store)
     g_store = Store;
 }
 
+void ForgetSizeStore(const TSarvikOption *Store)
+{
+    if (g_store == Store)
+        g_store = nullptr;
+}
+
 bool RestoreWindowState(QWidget *Window, const QString &Name)
 {
     if (!g_store)

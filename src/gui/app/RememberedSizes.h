@@ -12,6 +12,8 @@ namespace lumir {
 class TSarvikOption;
 
 void SetSizeStore(TSarvikOption *Store);
+// The store goes with the program that named it: nothing is remembered in it afterwards.
+void ForgetSizeStore(const TSarvikOption *Store);
 
 // The main window's geometry and state as last kept under Name; false (nothing changed) when none was.
 bool RestoreWindowState(QWidget *Window, const QString &Name);

@@ -185,8 +185,9 @@ TEST_F(Cli, DemoGivesADatabaseOnWhichTheDemoLoginsWork)
             d.setDatabaseName(file);
             EXPECT_TRUE(d.open());
             QSqlQuery q(d);
-            if (Dropping)
+            if (Dropping) {
                 EXPECT_TRUE(q.exec(QStringLiteral("drop table LUMIRLOGIN")));
+            }
             for (const char *t : {"LUMIRUSER", "LUMIRSTATUS", "LUMIRREPORT", "LUMIRTITLE", "LUMIRREGION", "LUMIRAREA",
                                   "LUMIRORG", "RF000001"}) {
                 EXPECT_TRUE(q.exec(QStringLiteral("select count(*), group_concat(rowid) from ") + QLatin1String(t)));

@@ -166,8 +166,9 @@ TEST_F(CommandGuards, ReadingCommandsWriteNothing)
         const Result r = Run(args, args.contains(QStringLiteral("--user=admin")) ? QStringLiteral("Admin-2021")
                                                                                  : QStringLiteral("Orkhon-2021"));
         EXPECT_EQ(r.Status, 0) << args.join(QLatin1Char(' ')).toStdString() << r.Err.toStdString();
-        if (args.first() == QLatin1String("status"))
+        if (args.first() == QLatin1String("status")) {
             EXPECT_TRUE(r.Out.contains(QStringLiteral("61019901001\tоруулаагүй"))) << r.Out.toStdString();
+        }
     }
     EXPECT_EQ(Contents(), before);
 

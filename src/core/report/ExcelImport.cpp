@@ -60,9 +60,6 @@ int ExcelImport::Threshold(int Count)
 }
 
 namespace {
-// Three quarters of the numbers, and two of them where the form has two or more: a lone 1 is no numbering.
-int NumbersNeeded(int Count) { return std::max(std::min(Count, 2), ExcelImport::Threshold(Count)); }
-
 // The number a cell holds when it can be one of 1 … Last (a row or column number), else 0.
 int NumberingValue(const std::optional<double> &Value, int Last)
 {
@@ -70,50 +67,48 @@ int NumberingValue(const std::optional<double> &Value, int Last)
         return 0;
     return int(*Value);
 }
-} // namespace
 
 // A numbering is found where the numbers 1, 2, 3 … stand in one line, each as far from the line's start as
 // its number says, so that every number agrees on where number 0 would stand: that place is the offset of
 // the form's rows (or columns) in the sheet. Stray numbers elsewhere in the line do not move it, and a line
-// whose numbers do not agree is no numbering at all.
+// whose numbers do not agree is no numbering at all. Three quarters of the numbers must agree, and two of
+// them where the form has two or more: a lone 1 is no numbering.
+// Lines 1 … Lines - 1 of Places places each are looked at in order; At(line, place) is the cell there.
+struct Numbering {
+    int Line = 0; // 0: none found
+    int Offset = 0;
+};
+template <class CellAt> Numbering FindNumbering(int Lines, int Places, int Last, CellAt At)
+{
+    const int needed = std::max(std::min(Last, 2), ExcelImport::Threshold(Last));
+    std::vector<int> votes(std::size_t(std::max(Places, 1)), 0);
+    for (int line = 1; line < Lines; ++line) {
+        std::fill(votes.begin(), votes.end(), 0);
+        for (int place = 1; place < Places; ++place)
+            if (const int v = NumberingValue(At(line, place), Last); v > 0 && place - v >= 0)
+                ++votes[std::size_t(place - v)];
+        const auto best = std::max_element(votes.begin(), votes.end());
+        if (*best >= needed)
+            return {line, int(best - votes.begin())};
+    }
+    return {};
+}
+} // namespace
+
 void ExcelImport::FindDataColumn()
 {
-    VolRow = 0;
-    m_rowNumbers = 0;
-    const int needed = NumbersNeeded(VoldMAXRow);
-    std::vector<int> votes(std::size_t(m_rows), 0);
-    for (int j = 1; j < m_columns; ++j) {
-        std::fill(votes.begin(), votes.end(), 0);
-        for (int i = 1; i < m_rows; ++i)
-            if (const int v = NumberingValue(Number(j, i), VoldMAXRow); v > 0 && i - v >= 0)
-                ++votes[std::size_t(i - v)];
-        const auto best = std::max_element(votes.begin(), votes.end());
-        if (*best >= needed) {
-            m_rowNumbers = j;
-            VolRow = int(best - votes.begin());
-            return;
-        }
-    }
+    const Numbering n =
+        FindNumbering(m_columns, m_rows, VoldMAXRow, [this](int Column, int Row) { return Number(Column, Row); });
+    m_rowNumbers = n.Line;
+    VolRow = n.Offset;
 }
 
 void ExcelImport::FindDataRow()
 {
-    VolColumn = 0;
-    m_columnNumbers = 0;
-    const int needed = NumbersNeeded(VolMAXColumn);
-    std::vector<int> votes(std::size_t(m_columns), 0);
-    for (int i = 1; i < m_rows; ++i) {
-        std::fill(votes.begin(), votes.end(), 0);
-        for (int j = 1; j < m_columns; ++j)
-            if (const int v = NumberingValue(Number(j, i), VolMAXColumn); v > 0 && j - v >= 0)
-                ++votes[std::size_t(j - v)];
-        const auto best = std::max_element(votes.begin(), votes.end());
-        if (*best >= needed) {
-            m_columnNumbers = i;
-            VolColumn = int(best - votes.begin());
-            return;
-        }
-    }
+    const Numbering n =
+        FindNumbering(m_rows, m_columns, VolMAXColumn, [this](int Row, int Column) { return Number(Column, Row); });
+    m_columnNumbers = n.Line;
+    VolColumn = n.Offset;
 }
 
 QString ExcelImport::MissingText() const
@@ -205,8 +200,7 @@ std::optional<int> FindImportSheet(const QStringList &Names, const QString &Want
     return std::nullopt;
 }
 
-bool ImportWorkbook(const QString &Path, const QString &Wanted, EntryGrid &Values, ImportResult &Result,
-                    QString &Error)
+bool ImportWorkbook(const QString &Path, const QString &Wanted, EntryGrid &Values, ImportResult &Result, QString &Error)
 {
     const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Path, Error);
     if (!book)

@@ -27,7 +27,7 @@ struct SheetCell {
     int Column = 0; // from 0 (column A)
     CellKind Kind = CellKind::Blank;
     double Number = 0; // the number of a Number cell, else 0
-    QString Text;      // what a Text, Boolean or Error cell shows, when the reader was asked for texts
+    QString Text{};    // what a Text, Boolean or Error cell shows, when the reader was asked for texts
 };
 
 // The limits every workbook read keeps, whatever the format.

@@ -733,15 +733,9 @@ void TAppLUMIR::ActionBaseReportExecute()
             EventFormEdit(form);
     } else if (r == 3) {
         const int from = m_data->Year();
-        QMessageBox ask(QMessageBox::Question, QStringLiteral("Дараа он"),
-                        QString::number(from) + QStringLiteral(" оны маягтуудыг ") + QString::number(from + 1) +
-                            QStringLiteral(" онд хуулах уу? Тэр онд байгаа маягт хөндөгдөхгүй."),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        ask.setObjectName(QStringLiteral("YearCopyQuestion"));
-        ask.button(QMessageBox::Yes)->setText(QStringLiteral("Тийм"));
-        ask.button(QMessageBox::No)->setText(QStringLiteral("Үгүй"));
-        ask.setDefaultButton(QMessageBox::No);
-        if (RunModal(ask) != QMessageBox::Yes)
+        if (!AskYesNo(this, QStringLiteral("YearCopyQuestion"), QStringLiteral("Дараа он"),
+                      QString::number(from) + QStringLiteral(" оны маягтуудыг ") + QString::number(from + 1) +
+                          QStringLiteral(" онд хуулах уу? Тэр онд байгаа маягт хөндөгдөхгүй.")))
             return;
         TAppDB::YearCopyResult result;
         QString why;

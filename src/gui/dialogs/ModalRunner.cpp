@@ -1,5 +1,8 @@
 #include "ModalRunner.h"
 
+#include <QMessageBox>
+#include <QPushButton>
+
 namespace lumir {
 
 namespace {
@@ -15,6 +18,16 @@ int RunModal(QDialog &Dialog)
     if (const ModalRunner &runner = CurrentRunner())
         return runner(Dialog);
     return Dialog.exec();
+}
+
+bool AskYesNo(QWidget *Parent, const QString &Name, const QString &Title, const QString &Text)
+{
+    QMessageBox box(QMessageBox::Question, Title, Text, QMessageBox::Yes | QMessageBox::No, Parent);
+    box.setObjectName(Name);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Тийм"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Үгүй"));
+    box.setDefaultButton(QMessageBox::No);
+    return RunModal(box) == QMessageBox::Yes;
 }
 
 ModalRunner SetModalRunner(ModalRunner Runner)

@@ -15,6 +15,10 @@ using ModalRunner = std::function<int(QDialog &)>;
 
 int RunModal(QDialog &Dialog);
 
+// A question answered "Тийм" or "Үгүй" ("Үгүй" the default, so Enter never agrees by accident), shown through
+// RunModal under the object name Name; true for "Тийм".
+bool AskYesNo(QWidget *Parent, const QString &Name, const QString &Title, const QString &Text);
+
 // Installs Runner for every later RunModal and returns the one it replaces; an empty runner restores exec().
 ModalRunner SetModalRunner(ModalRunner Runner);
 

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -60,7 +59,7 @@ public:
         if (Role == Qt::DisplayRole)
             return Orientation == Qt::Vertical ? QString::number(Section + 1) : ColumnLetters(Section + 1);
         if (Role == Qt::BackgroundRole && (Orientation == Qt::Vertical ? Section + 1 == m_import.ColumnNumberRow()
-                                                                        : Section + 1 == m_import.RowNumberColumn()))
+                                                                       : Section + 1 == m_import.RowNumberColumn()))
             return QColor(0xFF, 0xD9, 0x66);
         return QAbstractTableModel::headerData(Section, Orientation, Role);
     }
@@ -247,9 +246,9 @@ void TWindowImport::Refresh()
                                 .arg(filled));
     BttnSave->setEnabled(shown && m_import.Found() && filled > 0);
     if (m_import.Found())
-        ExcelDataView->scrollTo(m_model->index(std::max(m_import.ColumnNumberRow() - 1, 0),
-                                               std::max(m_import.RowNumberColumn() - 1, 0)),
-                                QAbstractItemView::PositionAtTop);
+        ExcelDataView->scrollTo(
+            m_model->index(std::max(m_import.ColumnNumberRow() - 1, 0), std::max(m_import.RowNumberColumn() - 1, 0)),
+            QAbstractItemView::PositionAtTop);
 }
 
 void TWindowImport::ConfirmImport()
@@ -258,20 +257,13 @@ void TWindowImport::ConfirmImport()
         return;
     const int cells = m_import.VolMAXColumn * m_import.VoldMAXRow;
     const int filled = m_import.BlockCells();
-    if (2 * filled < cells) {
-        QMessageBox box(QMessageBox::Question, windowTitle(),
-                        QStringLiteral("Маягтын %1 нүднээс зөвхөн %2 нь хуудаснаас тоо авна, бусад нь 0 болно. "
-                                       "Импорт хийх үү?")
-                            .arg(cells)
-                            .arg(filled),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("ImportFewCells"));
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("Тийм"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("Үгүй"));
-        box.setDefaultButton(QMessageBox::No);
-        if (RunModal(box) != QMessageBox::Yes)
-            return;
-    }
+    if (2 * filled < cells &&
+        !AskYesNo(this, QStringLiteral("ImportFewCells"), windowTitle(),
+                  QStringLiteral("Маягтын %1 нүднээс зөвхөн %2 нь хуудаснаас тоо авна, бусад нь 0 болно. "
+                                 "Импорт хийх үү?")
+                      .arg(cells)
+                      .arg(filled)))
+        return;
     done(ModalOk);
 }
 

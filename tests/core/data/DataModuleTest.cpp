@@ -306,8 +306,9 @@ TEST_P(DataModule, LoginNamesAreComparedAsTheyAreWritten)
         core->UserLogout();
         EXPECT_FALSE(db->ActionUserLog(name, bat.pass, false)) << name.toStdString();
         // The administrator's command takes the name without its surrounding blanks, as login forms do.
-        if (name == name.trimmed())
+        if (name == name.trimmed()) {
             EXPECT_FALSE(lumir::SetUserPassword(*db, name, QStringLiteral("Taken-over-2021"))) << name.toStdString();
+        }
     }
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("BAT"), bat.pass, false));
 

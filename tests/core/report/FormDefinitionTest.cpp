@@ -130,8 +130,8 @@ TEST(FormValidation, HiddenCharactersAndGroupsOutOfRangeAreRefused)
         int Group;
         QString Problem; // empty: accepted
     } cases[] = {
-        {"right-to-left override", U(u"Ор‮төсөв"), QString(), 1, nameHidden},
-        {"isolate", U(u"⁧Ор"), QString(), 1, nameHidden},
+        {"right-to-left override", U(u"Ор\u202Eтөсөв"), QString(), 1, nameHidden},
+        {"isolate", U(u"\u2067Ор"), QString(), 1, nameHidden},
         {"zero-width space", U(u"Ор​"), QString(), 1, nameHidden},
         {"zero-width joiner in a title", U(u"Ор"), U(u"Эм‍ч"), 1, titleHidden},
         {"control character in a title", U(u"Ор"), U(u"Эмч"), 1, titleHidden},

@@ -246,8 +246,9 @@ TEST(NumberText, PlainTextIsExactAndNeverAnExponent)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Value);
         const QString text = PlainNumberText(c.Value);
-        if (c.Text)
+        if (c.Text) {
             EXPECT_EQ(text.toStdString(), c.Text);
+        }
         EXPECT_FALSE(text.contains(QLatin1Char('e'), Qt::CaseInsensitive));
         EXPECT_EQ(text.toDouble(), c.Value); // reads back exactly
     }

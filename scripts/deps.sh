@@ -17,6 +17,8 @@ LUMIR_PACKAGES=(
     qt6-l10n-tools qt6-tools-dev
     libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev qt6-charts-dev libqt6opengl6-dev
     python3 python3-openpyxl zlib1g-dev
+    # The Debian package: dpkg-shlibdeps names the libraries the programs link.
+    dpkg-dev
     # Only to remake the import's workbook fixtures (tests/data/workbooks/make-workbooks.sh).
     libreoffice-calc-nogui python3-xlwt
 )

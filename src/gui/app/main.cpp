@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
     lumir::TAppCore core;
     QApplication::setApplicationName(lumir::texts::ApplicationTitle());
     QApplication::setWindowIcon(QIcon(lumir::EmblemPicture(64)));
+    // Lets the desktop match the window with the installed entry (vardo-lumir.desktop) and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vardo-lumir"));
     const lumir::StartChoice start =
         lumir::ChooseStartProfile(core, lumir::DefaultStartSources(QApplication::arguments()));
     // --trace-sql FILE: every statement the program sends, one a line. The file outlives the data module.

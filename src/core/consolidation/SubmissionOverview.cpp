@@ -145,18 +145,19 @@ QString RegionSubmissionTable(const std::vector<RegionSubmission> &Rows)
     for (const RegionSubmission &r : Rows)
         lines.push_back({QString::number(r.Aimag), r.Name, numbers(r.Counts)});
     lines.push_back({QStringLiteral("0"), QStringLiteral("Нийт"), numbers(TotalOf(Rows))});
-    int code = 0, name = 0, number = 0;
+    // Each column as wide as its widest cell; the code and the numbers right-aligned.
+    std::vector<int> widths(2 + lines.front().Numbers.size(), 0);
     for (const Line &l : lines) {
-        code = qMax(code, int(l.Code.size()));
-        name = qMax(name, int(l.Name.size()));
-        for (const QString &n : l.Numbers)
-            number = qMax(number, int(n.size()));
+        widths[0] = qMax(widths[0], int(l.Code.size()));
+        widths[1] = qMax(widths[1], int(l.Name.size()));
+        for (int i = 0; i < l.Numbers.size(); ++i)
+            widths[std::size_t(i) + 2] = qMax(widths[std::size_t(i) + 2], int(l.Numbers[i].size()));
     }
     QString s;
     for (const Line &l : lines) {
-        QString row = Padded(l.Code, code, true) + QStringLiteral("  ") + Padded(l.Name, name, false);
-        for (const QString &n : l.Numbers)
-            row += QStringLiteral("  ") + Padded(n, number, true);
+        QString row = Padded(l.Code, widths[0], true) + QStringLiteral("  ") + Padded(l.Name, widths[1], false);
+        for (int i = 0; i < l.Numbers.size(); ++i)
+            row += QStringLiteral("  ") + Padded(l.Numbers[i], widths[std::size_t(i) + 2], true);
         s += row + QLatin1Char('\n');
     }
     return s;

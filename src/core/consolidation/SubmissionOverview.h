@@ -31,7 +31,7 @@ struct FormSubmission {
 struct RegionSubmission {
     int Aimag = 0;
     int Soum = 0; // 0 in the rows by aimag
-    QString Name; // from the region list; empty when the list has no such region
+    QString Name; // from the region list (by soum the soum's alone); empty when the list has no such region
     SubmissionCounts Counts;
 };
 

@@ -120,9 +120,12 @@ TSubmissionOverviewWin::TSubmissionOverviewWin(TAppDB &Data, const AppForms &For
                      {QStringLiteral("Нэгж"), QStringLiteral("Код"), QStringLiteral("Төлөв"),
                       m_bySoum ? QStringLiteral("Сум") : QStringLiteral("Аймаг, сум"), QStringLiteral("Холбоо барих")});
 
+    ChartView->setMinimumWidth(360);
     auto *middle = new QSplitter(Qt::Horizontal, this);
     middle->addWidget(GridRegions);
     middle->addWidget(ChartView);
+    middle->setStretchFactor(0, 1);
+    middle->setStretchFactor(1, 1);
     auto *chosen = new QWidget(this);
     auto *chosenLayout = new QVBoxLayout(chosen);
     chosenLayout->setContentsMargins(0, 0, 0, 0);
@@ -200,6 +203,8 @@ void TSubmissionOverviewWin::ShowChosenForm()
         for (int c = 0; c < cells.size(); ++c)
             GridOpen->setItem(int(i), c, new QTableWidgetItem(cells[c]));
     }
+    GridOpen->resizeColumnsToContents();
+    GridOpen->horizontalHeader()->setStretchLastSection(true);
     BuildChart();
 }
 

@@ -133,7 +133,7 @@ TEST_P(SubmissionOverviewTest, AimagUserSeesOnlyItsOwnUnitsBySoum)
     EXPECT_TRUE(OverviewBySoum(*db));
     EXPECT_EQ(Forms(), QStringList({S(u"1 Ор 3/1/1/1 c0"), S(u"2 Эм 3/0/1/2 c1")}));
     EXPECT_EQ(Regions(1, true),
-              QStringList({S(u"61.1 Орхон, Баян-Өндөр 2/1/0/1 c0"), S(u"61.2 Орхон, Жаргалант 1/0/1/0 c0")}));
+              QStringList({S(u"61.1 Баян-Өндөр 2/1/0/1 c0"), S(u"61.2 Жаргалант 1/0/1/0 c0")}));
     EXPECT_EQ(Regions(1, false), QStringList({S(u"61.0 Орхон 3/1/1/1 c0")}));
     std::vector<QString> keys;
     for (const OpenUnit &u : ReadOpenUnits(*db, 1))

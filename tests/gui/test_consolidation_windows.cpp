@@ -4,18 +4,21 @@
 // check of a unit's stored report.
 #include "DemoFixture.h"
 
-#include "app/AppNORV.h"
 #include "app/AppMessages.h"
+#include "app/AppNORV.h"
 #include "app/AppStartup.h"
-#include "consolidation/Report.h"
 #include "consolidation/OverviewWindow.h"
+#include "consolidation/Report.h"
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
 #include "data/DatasetModel.h"
 #include "data/RowStatements.h"
 
+#include <QAbstractBarSeries>
+#include <QBarSet>
 #include <QButtonGroup>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -381,7 +384,17 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
     QCOMPARE(formRow(), (QStringList{w->Forms().front().Name, QStringLiteral("6"), QStringLiteral("4"),
                                      QStringLiteral("1"), QStringLiteral("1")}));
     QCOMPARE(TotalOf(w->Regions()), w->Forms().front().Counts);
-    QCOMPARE(w->ChartShares().size(), int(w->Regions().size()));
+    // The chart's bars: correct, wrong and not entered of each region, as shares of its units.
+    const QList<QAbstractSeries *> series = w->findChild<QChartView *>(QStringLiteral("ChartView"))->chart()->series();
+    QCOMPARE(series.size(), 1);
+    const QList<QBarSet *> sets = static_cast<QAbstractBarSeries *>(series.first())->barSets();
+    QCOMPARE(sets.size(), 3);
+    for (int r = 0; r < int(w->Regions().size()); ++r) {
+        const SubmissionCounts &c = w->Regions()[std::size_t(r)].Counts;
+        const int bar = int(w->Regions().size()) - 1 - r; // the first region stands at the top
+        QCOMPARE(sets[0]->at(bar) + sets[1]->at(bar) + sets[2]->at(bar), double(c.Units));
+        QCOMPARE(sets[1]->at(bar), double(c.Wrong));
+    }
     QCOMPARE(open->rowCount(), 2);
     QString missing;
     for (const OpenUnit &u : w->OpenUnits()) {
@@ -396,11 +409,11 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
     // The demo may have given the unit a status row never checked; its check replaces it.
     db.EventSqlChange(QStringLiteral("delete from LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and USERKEY='") +
                       missing + QLatin1Char('\''));
-    db.Write(RowInsertStatement(QStringLiteral("LUMIRSTATUS"),
-                                {QStringLiteral("STATUSKEY"), QStringLiteral("USERKEY"), QStringLiteral("ORGKEY"),
-                                 QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTVALID")},
-                                {db.EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY")), missing, 1,
-                                 1, 2021, 1}));
+    db.Write(RowInsertStatement(
+        QStringLiteral("LUMIRSTATUS"),
+        {QStringLiteral("STATUSKEY"), QStringLiteral("USERKEY"), QStringLiteral("ORGKEY"), QStringLiteral("REPORTKEY"),
+         QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTVALID")},
+        {db.EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY")), missing, 1, 1, 2021, 1}));
     w->findChild<QPushButton *>(QStringLiteral("BttnRefresh"))->click();
     QCOMPARE(formRow(), (QStringList{w->Forms().front().Name, QStringLiteral("6"), QStringLiteral("5"),
                                      QStringLiteral("1"), QStringLiteral("0")}));

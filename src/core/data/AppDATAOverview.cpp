@@ -70,20 +70,36 @@ int TAppDB::OverviewUnitCount()
 QList<QVariantList> TAppDB::OverviewForms()
 {
     const OperationScope operation(m_session, "OverviewForms");
+    if (!ServerActive())
+        return {};
     QVariantList binds{VolYear};
     const QString scope = ScopeCondition(m_core, m_core.AppUser().UserKey(), binds);
-    binds << VolYear;
-    return ReadRows(QStringLiteral("select r.REPORTKEY, r.REPORTNAME, coalesce(c.CORRECT, 0) as CORRECT, "
-                                   "coalesce(c.WRONG, 0) as WRONG, coalesce(c.CONFIRMED, 0) as CONFIRMED "
-                                   "from LUMIRREPORT r left join (select s.REPORTKEY as REPORTKEY, ") +
-                        StatusSums +
-                        QStringLiteral(" from LUMIRSTATUS s join LUMIRUSER u on u.USERKEY=s.USERKEY "
-                                       "where s.REPORTYEAR=? and ") +
-                        scope +
-                        QStringLiteral(" group by s.REPORTKEY) c on c.REPORTKEY=r.REPORTKEY "
-                                       "where r.REPORTYEAR=? and r.REPORTROW>0 and r.REPORTCOL>0 "
-                                       "order by r.REPORTKEY"),
-                    binds);
+    // A region's scope holds most status rows: started from the users, the engines fetch each one's rows by
+    // the key index, a few times slower than one pass over the status rows that looks every user up. Each
+    // engine has its own words for that order. An aimag's few owned units are better found from the users.
+    QString join = QStringLiteral("join");
+    if (m_core.LoginAimag == 0 && m_session.Engine() == SqlEngine::MariaDB)
+        join = QStringLiteral("straight_join");
+    else if (m_core.LoginAimag == 0 && m_session.Engine() == SqlEngine::SQLite)
+        join = QStringLiteral("cross join");
+    QHash<int, QVariantList> counts;
+    for (const QVariantList &r :
+         ReadRows(QStringLiteral("select s.REPORTKEY, ") + StatusSums + QStringLiteral(" from LUMIRSTATUS s ") + join +
+                      QStringLiteral(" LUMIRUSER u on u.USERKEY=s.USERKEY where s.REPORTYEAR=? and ") + scope +
+                      QStringLiteral(" group by s.REPORTKEY"),
+                  binds))
+        counts.insert(r.value(0).toInt(), r.mid(1));
+    // The catalogue apart: joined to the counts in one statement, MariaDB counts form by form.
+    QList<QVariantList> forms =
+        ReadRows(QStringLiteral("select REPORTKEY, REPORTNAME from LUMIRREPORT where "
+                                "REPORTYEAR=? and REPORTROW>0 and REPORTCOL>0 order by REPORTKEY"),
+                 {VolYear});
+    for (QVariantList &f : forms) {
+        const QVariantList c = counts.value(f.value(0).toInt(), {0, 0, 0});
+        for (const QVariant &v : c)
+            f << v.toInt();
+    }
+    return forms;
 }
 
 QList<QVariantList> TAppDB::OverviewRegions(int Form, bool BySoum)

@@ -1,4 +1,5 @@
 #include "OverviewWindow.h"
+#include "ResultWindow.h"
 
 #include "app/AppCore.h"
 #include "app/AppForms.h"
@@ -6,13 +7,11 @@
 #include "data/AppDATA.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/NolMessage.h"
-#include "foundation/SafeFile.h"
 #include "report/ReportWorkbook.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
@@ -208,26 +207,10 @@ void TSubmissionOverviewWin::ShowChosenForm()
     BuildChart();
 }
 
-QList<QList<double>> TSubmissionOverviewWin::ChartShares() const
-{
-    QList<QList<double>> shares;
-    for (const RegionSubmission &r : m_regionRows) {
-        const double units = qMax(1, r.Counts.Units);
-        shares << QList<double>{100.0 * r.Counts.Correct / units, 100.0 * r.Counts.Wrong / units,
-                                100.0 * r.Counts.Missing() / units};
-    }
-    return shares;
-}
-
 void TSubmissionOverviewWin::BuildChart()
 {
     QChart *chart = ChartView->chart();
-    chart->removeAllSeries();
-    // The chart hands a removed axis back to its caller.
-    for (QAbstractAxis *a : chart->axes()) {
-        chart->removeAxis(a);
-        delete a;
-    }
+    ClearChart(*chart);
     // Across, the first region at the top as in the table beside it.
     QStringList labels;
     QBarSet *sets[] = {new QBarSet(CountTitles[1]), new QBarSet(CountTitles[2]), new QBarSet(CountTitles[3])};
@@ -305,11 +288,7 @@ void TSubmissionOverviewWin::AskAndSaveWorkbook(bool FormsTable)
 
 bool TSubmissionOverviewWin::SaveChart(const QString &Path)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QString error;
-    return ChartView->grab().save(&buffer, "PNG") && WriteFileSafely(Path, png, error);
+    return SaveChartPicture(*ChartView, Path);
 }
 
 void TSubmissionOverviewWin::AskAndSaveChart()

@@ -32,8 +32,6 @@ public:
     const std::vector<FormSubmission> &Forms() const { return m_formRows; }
     const std::vector<RegionSubmission> &Regions() const { return m_regionRows; }
     const std::vector<OpenUnit> &OpenUnits() const { return m_openRows; }
-    // The bars of the chart: per region its shares (percent) of correct, wrong and not entered units.
-    QList<QList<double>> ChartShares() const;
 
     // The forms table, or the chosen form's table by region, written as a workbook ("Excel" buttons).
     bool SaveFormsWorkbook(const QString &Name);

@@ -239,12 +239,7 @@ QList<QPair<QString, double>> ResultWindow::ChartBars() const
 void ResultWindow::BuildChart()
 {
     QChart *chart = ChartView->chart();
-    chart->removeAllSeries();
-    // The chart hands a removed axis back to its caller.
-    for (QAbstractAxis *a : chart->axes()) {
-        chart->removeAxis(a);
-        delete a;
-    }
+    ClearChart(*chart);
     const auto bars = ChartBars();
     auto *set = new QBarSet(ComboChart->currentText());
     QStringList labels;
@@ -304,13 +299,28 @@ bool ResultWindow::SaveToFile(const QString &Name)
     return false;
 }
 
-bool ResultWindow::SaveChart(const QString &Path)
+void ClearChart(QChart &Chart)
+{
+    Chart.removeAllSeries();
+    // The chart hands a removed axis back to its caller.
+    for (QAbstractAxis *a : Chart.axes()) {
+        Chart.removeAxis(a);
+        delete a;
+    }
+}
+
+bool SaveChartPicture(QChartView &View, const QString &Path)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    return ChartView->grab().save(&buffer, "PNG") && WriteFileSafely(Path, png, error);
+    return View.grab().save(&buffer, "PNG") && WriteFileSafely(Path, png, error);
+}
+
+bool ResultWindow::SaveChart(const QString &Path)
+{
+    return SaveChartPicture(*ChartView, Path);
 }
 
 void ResultWindow::SaveChartAsked()

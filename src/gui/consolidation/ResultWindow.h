@@ -27,6 +27,11 @@ class TAppCore;
 class TAppDB;
 struct AppForms;
 
+// Takes every series and axis off the chart, for it to be built anew.
+void ClearChart(QChart &Chart);
+// Writes what the chart view shows as a PNG picture; false when it cannot be written.
+bool SaveChartPicture(QChartView &View, const QString &Path);
+
 class ResultWindow : public QWidget, public ReportWindow {
     Q_OBJECT
 public:

@@ -71,13 +71,6 @@ protected:
         work.Commit();
     }
 
-    void Insert(const QString &Table, std::initializer_list<const char *> Fields, const QVariantList &Values)
-    {
-        QStringList f;
-        for (const char *n : Fields)
-            f << QString::fromLatin1(n);
-        DataModuleTest::Insert(Table, f, Values);
-    }
     void AddUser(const QString &Key, const QString &Name, int OrgKey, int Aimag, int Soum, int Level,
                  const QString &Owner, const QString &Contact)
     {
@@ -132,8 +125,7 @@ TEST_P(SubmissionOverviewTest, AimagUserSeesOnlyItsOwnUnitsBySoum)
     Login(QStringLiteral("aimagstat"));
     EXPECT_TRUE(OverviewBySoum(*db));
     EXPECT_EQ(Forms(), QStringList({S(u"1 Ор 3/1/1/1 c0"), S(u"2 Эм 3/0/1/2 c1")}));
-    EXPECT_EQ(Regions(1, true),
-              QStringList({S(u"61.1 Баян-Өндөр 2/1/0/1 c0"), S(u"61.2 Жаргалант 1/0/1/0 c0")}));
+    EXPECT_EQ(Regions(1, true), QStringList({S(u"61.1 Баян-Өндөр 2/1/0/1 c0"), S(u"61.2 Жаргалант 1/0/1/0 c0")}));
     EXPECT_EQ(Regions(1, false), QStringList({S(u"61.0 Орхон 3/1/1/1 c0")}));
     std::vector<QString> keys;
     for (const OpenUnit &u : ReadOpenUnits(*db, 1))

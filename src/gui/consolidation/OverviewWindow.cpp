@@ -142,7 +142,8 @@ TSubmissionOverviewWin::TSubmissionOverviewWin(TAppDB &Data, const AppForms &For
     connect(refresh, &QPushButton::clicked, this, &TSubmissionOverviewWin::Refresh);
     connect(formsExcel, &QPushButton::clicked, this, [this] { AskAndSaveWorkbook(true); });
     connect(regionsExcel, &QPushButton::clicked, this, [this] { AskAndSaveWorkbook(false); });
-    connect(chartSave, &QPushButton::clicked, this, &TSubmissionOverviewWin::AskAndSaveChart);
+    connect(chartSave, &QPushButton::clicked, this,
+            [this] { SaveChartAsked(*ChartView, windowTitle(), m_data, m_forms); });
     connect(GridForms, &QTableWidget::currentCellChanged, this, [this](int Row) {
         if (Row >= 0 && Row < int(m_formRows.size()) && m_formRows[std::size_t(Row)].Key != m_chosen)
             ChooseForm(m_formRows[std::size_t(Row)].Key);
@@ -289,22 +290,6 @@ void TSubmissionOverviewWin::AskAndSaveWorkbook(bool FormsTable)
 bool TSubmissionOverviewWin::SaveChart(const QString &Path)
 {
     return SaveChartPicture(*ChartView, Path);
-}
-
-void TSubmissionOverviewWin::AskAndSaveChart()
-{
-    QFileDialog dialog(this, QStringLiteral("Зураг хадгалах"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    const QString file = AskFileName(dialog, QString());
-    if (file.isEmpty())
-        return;
-    if (SaveChart(file))
-        ShowStatus(this, WrittenStatusText(file));
-    else
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground,
-                                       QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
 }
 
 } // namespace lumir

@@ -46,7 +46,6 @@ private:
     void ShowChosenForm();
     void BuildChart();
     void AskAndSaveWorkbook(bool FormsTable);
-    void AskAndSaveChart();
     bool SaveWorkbook(const QString &Name, bool FormsTable);
 
     TAppDB &m_data;

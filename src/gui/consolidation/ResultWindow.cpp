@@ -113,7 +113,8 @@ ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &C
     chartLayout->addWidget(ChartView, 1);
     m_chartPanel->hide();
     connect(ComboChart, &QComboBox::currentIndexChanged, this, [this] { BuildChart(); });
-    connect(BttnChartSave, &QPushButton::clicked, this, [this] { SaveChartAsked(); });
+    connect(BttnChartSave, &QPushButton::clicked, this,
+            [this] { SaveChartAsked(*ChartView, windowTitle(), m_data, m_forms); });
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->addWidget(DBGridReport);
@@ -323,22 +324,22 @@ bool ResultWindow::SaveChart(const QString &Path)
     return SaveChartPicture(*ChartView, Path);
 }
 
-void ResultWindow::SaveChartAsked()
+void SaveChartAsked(QChartView &View, const QString &Title, TAppDB &Data, const AppForms &Forms)
 {
-    QFileDialog dialog(this, QStringLiteral("Зураг хадгалах"));
+    QWidget *window = View.window();
+    QFileDialog dialog(window, QStringLiteral("Зураг хадгалах"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
-    QString suggested = SuggestedWorkbookName(windowTitle());
+    QString suggested = SuggestedWorkbookName(Title);
     suggested.chop(suggested.endsWith(QStringLiteral(".xlsx")) ? 5 : 0);
     const QString file = AskFileName(dialog, suggested.isEmpty() ? QString() : suggested + QStringLiteral(".png"));
     if (file.isEmpty())
         return;
-    if (SaveChart(file))
-        ShowStatus(this, WrittenStatusText(file));
+    if (SaveChartPicture(View, file))
+        ShowStatus(&View, WrittenStatusText(file));
     else
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground,
-                                       QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
+        Forms.ToolMessage->BrowseERR(Data.Core().ColorBackground, QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
 }
 
 } // namespace lumir

@@ -7,6 +7,8 @@
 //
 //   bench_consolidation     (MariaDB part needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD;
 //                            bench/run-consolidation starts a private server and sets them)
+#include "BenchFill.h"
+
 #include "app/AppCore.h"
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
@@ -60,15 +62,8 @@ QString ValueSelect()
     return s + QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021");
 }
 
-// How one engine spells what the filling statements need.
-struct Spelling {
-    std::function<QString(const QString &)> Key;      // an 11-digit user key from a number
-    std::function<QString(const QString &, int)> Div; // whole-number division
-    std::function<QString(int)> Sequence;             // a row source of 1..N as column n
-};
-
 // The statements that fill the database on the server itself.
-QStringList FillStatements(const Spelling &E)
+QStringList FillStatements(const bench::Spelling &E)
 {
     const auto Key = [&](const QString &N) { return E.Key(N); };
     const auto &Sequence = E.Sequence;
@@ -197,23 +192,10 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-MYSQL *Connect(const NolRecsBaseServer &P)
-{
-    MYSQL *m = mysql_init(nullptr);
-    QString host;
-    int port = 3306;
-    SplitHostPort(P.rcdServerName, host, port);
-    if (!mysql_real_connect(m, host.toUtf8().constData(), P.rcdUsername.toUtf8().constData(),
-                            P.rcdPassword.toUtf8().constData(), P.rcdDataWare.toUtf8().constData(), unsigned(port),
-                            nullptr, 0))
-        throw std::runtime_error(mysql_error(m));
-    return m;
-}
-
 // The server's GROUP BY sum of the same rows, read with the client library on its own connection.
 class ServerGroupBy {
 public:
-    explicit ServerGroupBy(const NolRecsBaseServer &Profile) : m_mysql(Connect(Profile))
+    explicit ServerGroupBy(const NolRecsBaseServer &Profile) : m_mysql(bench::Connect(Profile))
     {
         QString s = QStringLiteral("select TITLENUM");
         for (int c = 1; c <= Columns; ++c)
@@ -267,16 +249,7 @@ int main(int argc, char *argv[])
             db.CreateFixedTables();
             db.EventSqlRun(ValueTableCreateStatement(ValueTableName(1), Columns), false);
             TAppDB::Transaction work(db);
-            const Spelling sqliteSpelling{
-                [](const QString &N) { return QStringLiteral("printf('%011d', ") + N + QLatin1Char(')'); },
-                [](const QString &A, int B) {
-                    return QLatin1Char('(') + A + QStringLiteral(" / ") + QString::number(B) + QLatin1Char(')');
-                },
-                [](int N) {
-                    return QStringLiteral(
-                               "(with recursive q(n) as (select 1 union all select n + 1 from q where n < ") +
-                           QString::number(N) + QStringLiteral(") select n from q)");
-                }};
+            const bench::Spelling sqliteSpelling = bench::SqliteSpelling();
             for (const QString &s : FillStatements(sqliteSpelling))
                 db.EventSqlRun(s, false);
             work.Commit();
@@ -310,7 +283,7 @@ int main(int argc, char *argv[])
             // A fresh database for every run of the benchmark.
             NolRecsBaseServer server = maria;
             server.rcdDataWare.clear();
-            MYSQL *m = Connect(server);
+            MYSQL *m = bench::Connect(server);
             mysql_query(m, "drop database if exists lumir_bench_consolidation");
             mysql_close(m);
             TAppCore core(std::make_unique<NoVault>());
@@ -318,15 +291,7 @@ int main(int argc, char *argv[])
             db.SetRememberConnection(false);
             db.CreateFixedTables();
             db.EventSqlRun(ValueTableCreateStatement(ValueTableName(1), Columns), false);
-            const Spelling mariaSpelling{
-                [](const QString &N) { return QStringLiteral("lpad(") + N + QStringLiteral(", 11, '0')"); },
-                [](const QString &A, int B) {
-                    return QLatin1Char('(') + A + QStringLiteral(" div ") + QString::number(B) + QLatin1Char(')');
-                },
-                [](int N) {
-                    return QStringLiteral("(select cast(seq as signed) as n from seq_1_to_") + QString::number(N) +
-                           QStringLiteral(") s");
-                }};
+            const bench::Spelling mariaSpelling = bench::MariaDbSpelling();
             for (const QString &s : FillStatements(mariaSpelling))
                 db.EventSqlRun(s, false);
         }

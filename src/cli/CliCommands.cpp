@@ -33,6 +33,7 @@ int Usage(QTextStream &Stream)
                              "                            сан, нэвтрэлт хэрэггүй; цонх нь маягтгүй үед хамгийн том\n"
                              "                            маягтынх (%1 мөр, %2 багана)\n"
                              "  status --user НЭР --form ТҮЛХҮҮР   нэгжүүдийн тайлангийн төлөв\n"
+                             "      [--summary [--csv ФАЙЛ|-]]   аймаг бүрээр тоолсон нь (CSV: aimag,name,...)\n"
                              "  consolidate --user НЭР --form ТҮЛХҮҮР [--mode total|region|organisation]\n"
                              "      [--row N | --column N] [--type КОД] [--summary] [--csv ФАЙЛ|-] [--xlsx ФАЙЛ]\n"
                              "                            тайланг нэгтгэж бодно\n"
@@ -74,7 +75,8 @@ const QList<CommandOptions> &KnownOptions()
          {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--sheet"), QStringLiteral("--dry-run")}},
         {QStringLiteral("workbook"),
          {QStringLiteral("--sheet"), QStringLiteral("--rows"), QStringLiteral("--columns")}},
-        {QStringLiteral("status"), {QStringLiteral("--user"), QStringLiteral("--form")}},
+        {QStringLiteral("status"),
+         {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--summary"), QStringLiteral("--csv")}},
         {QStringLiteral("consolidate"),
          {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--mode"), QStringLiteral("--row"),
           QStringLiteral("--column"), QStringLiteral("--type"), QStringLiteral("--summary"), QStringLiteral("--csv"),

@@ -6,6 +6,7 @@
 
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
+#include "consolidation/SubmissionOverview.h"
 
 #include <QFile>
 #include <cstdio>
@@ -87,27 +88,33 @@ bool WriteText(const QString &Path, const QString &Text, QTextStream &Out, QText
     return true;
 }
 
-QString StatusText(int Valid)
-{
-    switch (Valid) {
-    case 1: return QStringLiteral("зөв");
-    case 2: return QStringLiteral("буруу");
-    default: return QStringLiteral("оруулаагүй");
-    }
-}
-
 } // namespace
 
 int CmdStatus(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
+    const bool summary = Args.Flags.contains(QStringLiteral("--summary"));
+    const std::optional<QString> csv = Args.Option(QStringLiteral("--csv"));
+    // The CSV is the summary's; a --csv left without its file would quietly print the table instead.
+    if (csv && (!summary || csv->trimmed().isEmpty())) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli status --user НЭР --form ТҮЛХҮҮР [--summary [--csv ФАЙЛ|-]]\n");
+        return 2;
+    }
     return WithDatabase(Args, Err, [&](CliDatabase &Cli) {
         ReportInfo form;
         ReportScope scope;
         if (const int failed = OpenScope(Cli, Args, form, scope, Err))
             return failed;
+        if (summary) {
+            // One row per aimag, also for an aimag's user, whose scope is its own aimag.
+            const std::vector<RegionSubmission> regions = ReadRegionSubmissions(Cli.Db(), form.Key(), false);
+            if (csv)
+                return WriteText(*csv, RegionSubmissionCsv(regions), Out, Err) ? 0 : 2;
+            Out << form.Title() << "\n" << RegionSubmissionTable(regions);
+            return 0;
+        }
         Out << form.Title() << "\n";
         for (const ScopeUnit &u : scope.Units)
-            Out << u.Key << "\t" << StatusText(u.Valid) << "\t" << u.Name << "\n";
+            Out << u.Key << "\t" << SubmissionStatusText(u.Valid) << "\t" << u.Name << "\n";
         Out << ScopeCountTexts(CountScope(scope)).join(QStringLiteral(", ")) << "\n";
         return 0;
     });

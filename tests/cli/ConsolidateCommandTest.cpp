@@ -3,6 +3,7 @@
 #include "CliProcess.h"
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
+#include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "data/DemoData.h"
 #include "data/Dsn.h"
@@ -39,7 +40,8 @@ protected:
 
     static int Run(const QStringList &Args, const QString &Password, QString &Out, QString &Err)
     {
-        const test::CliResult r = test::RunCli(*home, QStringList{QStringLiteral("--database"), Dsn()} + Args, Password);
+        const test::CliResult r =
+            test::RunCli(*home, QStringList{QStringLiteral("--database"), Dsn()} + Args, Password);
         Out = r.Out;
         Err = r.Err;
         return r.Status;
@@ -157,6 +159,129 @@ TEST_F(ConsolidateCommand, RefusalsExitWithTwoAndAMessage)
         SCOPED_TRACE(c.what);
         QString out, err;
         EXPECT_EQ(Run(c.args, c.password, out, err), 2);
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    }
+}
+
+// The summary counted unit by unit from the calculation dialog's scope: a unit's key starts with its aimag.
+QString ScopeSummary(const QString &Dsn, const QString &User)
+{
+    TAppCore core;
+    StartProfile start;
+    start.Profile = ParseDsn(Dsn).Profile;
+    TAppDB db(core, start);
+    db.SetRememberConnection(false);
+    EXPECT_TRUE(db.ActionUserLog(User, DemoPassword(User), false));
+    const ReportScope scope = ReadReportScope(db, 1);
+    EXPECT_TRUE(scope.Listed);
+    QMap<int, QList<int>> byAimag; // units, correct, wrong, missing
+    QList<int> total{0, 0, 0, 0};
+    for (const ScopeUnit &u : scope.Units) {
+        QList<int> &c = byAimag[u.Key.left(2).toInt()];
+        c.resize(4);
+        const int slot = u.Valid == 1 ? 1 : u.Valid == 2 ? 2 : 3;
+        for (QList<int> *l : {&c, &total}) {
+            ++(*l)[0];
+            ++(*l)[slot];
+        }
+    }
+    QString s;
+    const auto line = [&](int Aimag, const QList<int> &C) {
+        s += QStringLiteral("%1,%2,%3,%4,%5\n").arg(Aimag).arg(C[0]).arg(C[1]).arg(C[2]).arg(C[3]);
+    };
+    for (auto i = byAimag.begin(); i != byAimag.end(); ++i)
+        line(i.key(), i.value());
+    line(0, total);
+    return s;
+}
+
+// The CSV without its name column, which the scope list does not know.
+QString WithoutNames(const QString &Csv)
+{
+    QStringList lines = Csv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeFirst();
+    QString s;
+    for (const QString &l : lines) {
+        QStringList f = l.split(QLatin1Char(','));
+        f.removeAt(1);
+        s += f.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return s;
+}
+
+TEST_F(ConsolidateCommand, StatusSummaryCountsEachAimagAsTheScopeListDoes)
+{
+    for (const QString &user : {QStringLiteral("uls"), QStringLiteral("orkhon")}) {
+        SCOPED_TRACE(user.toStdString());
+        QString out, err;
+        ASSERT_EQ(Run({QStringLiteral("status"), QStringLiteral("--user"), user, QStringLiteral("--form"),
+                       QStringLiteral("1"), QStringLiteral("--summary"), QStringLiteral("--csv"), QStringLiteral("-")},
+                      DemoPassword(user), out, err),
+                  0)
+            << err.toStdString();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("aimag,name,total,correct,wrong,missing\n"))) << out.toStdString();
+        EXPECT_EQ(WithoutNames(out), ScopeSummary(Dsn(), user));
+        EXPECT_TRUE(out.contains(QStringLiteral("\n61,Орхон,"))) << out.toStdString();
+    }
+    // The aimag's user gets its own aimag only, written to a file.
+    const QString file = home->filePath(QStringLiteral("orkhon.csv"));
+    QString out, err;
+    ASSERT_EQ(
+        Run({QStringLiteral("status"), QStringLiteral("--user"), QStringLiteral("orkhon"), QStringLiteral("--form"),
+             QStringLiteral("1"), QStringLiteral("--summary"), QStringLiteral("--csv"), file},
+            QStringLiteral("Orkhon-2021"), out, err),
+        0)
+        << err.toStdString();
+    EXPECT_TRUE(out.isEmpty());
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()),
+              QStringLiteral("aimag,name,total,correct,wrong,missing\n61,Орхон,6,4,1,1\n0,Нийт,6,4,1,1\n"));
+    // Without --csv a table for reading, the form's title first.
+    ASSERT_EQ(Run({QStringLiteral("status"), QStringLiteral("--user"), QStringLiteral("orkhon"),
+                   QStringLiteral("--form"), QStringLiteral("1"), QStringLiteral("--summary")},
+                  QStringLiteral("Orkhon-2021"), out, err),
+              0);
+    const QStringList lines = out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << out.toStdString();
+    EXPECT_EQ(lines[1].simplified(), QStringLiteral("Код Нэр Нийт Зөв Буруу Оруулаагүй"));
+    EXPECT_EQ(lines[2].simplified(), QStringLiteral("61 Орхон 6 4 1 1"));
+    EXPECT_EQ(lines[3].simplified(), QStringLiteral("0 Нийт 6 4 1 1"));
+}
+
+TEST_F(ConsolidateCommand, StatusSummaryRefusalsExitWithTwo)
+{
+    const QStringList base = {QStringLiteral("status"), QStringLiteral("--form"), QStringLiteral("1"),
+                              QStringLiteral("--user")};
+    struct Case {
+        const char *what;
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {"--csv without --summary",
+         base + QStringList{QStringLiteral("uls"), QStringLiteral("--csv"), QStringLiteral("-")},
+         QStringLiteral("Хэрэглэх нь: lumir-cli status")},
+        {"--csv without a file",
+         base + QStringList{QStringLiteral("uls"), QStringLiteral("--summary"), QStringLiteral("--csv")},
+         QStringLiteral("Хэрэглэх нь: lumir-cli status")},
+        {"an option status does not take",
+         base + QStringList{QStringLiteral("uls"), QStringLiteral("--summary"), QStringLiteral("--xlsx"),
+                            QStringLiteral("a.xlsx")},
+         QStringLiteral("«--xlsx»")},
+        {"a reporting unit", base + QStringList{QStringLiteral("enkh.elit"), QStringLiteral("--summary")},
+         AppMessage(130).Text},
+        {"a folder that does not exist",
+         base + QStringList{QStringLiteral("uls"), QStringLiteral("--summary"), QStringLiteral("--csv"),
+                            home->filePath(QStringLiteral("missing/s.csv"))},
+         QStringLiteral("missing")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString out, err;
+        const QString user = c.args.at(4);
+        EXPECT_EQ(Run(c.args, DemoPassword(user), out, err), 2);
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
         EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     }

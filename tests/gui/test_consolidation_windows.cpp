@@ -4,15 +4,21 @@
 // check of a unit's stored report.
 #include "DemoFixture.h"
 
+#include "app/AppMessages.h"
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
+#include "consolidation/OverviewWindow.h"
 #include "consolidation/Report.h"
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
 #include "data/DatasetModel.h"
+#include "data/RowStatements.h"
 
+#include <QAbstractBarSeries>
+#include <QBarSet>
 #include <QButtonGroup>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -26,6 +32,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -69,6 +76,7 @@ private slots:
     void aCancelledRunShowsNothing();
     void summaryOfAreas();
     void viewerShowsAndChecksAUnitsReport();
+    void overviewRefusesUnitsAndRefreshes();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -337,6 +345,87 @@ void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
     QCOMPARE(seen[5], at[1].section(QLatin1Char(','), 0, 0));
     QCOMPARE(seen[6], QStringLiteral("Мэдээлэл алга."));
     QCOMPARE(seen[7], QStringLiteral("0"));
+}
+
+void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
+{
+    // A status row is written below: on a copy, so the other tests keep the demo's counts.
+    const QString copy = m_dir.filePath(QStringLiteral("overview.db"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_file, copy));
+    m_program.reset();
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(copy), 2021});
+    m_program->MainWindow().show();
+    QCOMPARE(Action("ActionReportOverview")->shortcut(), QKeySequence(Qt::Key_F8));
+
+    LogIn(QStringLiteral("enkh.elit"));
+    {
+        ModalScript script;
+        Action("ActionReportOverview")->trigger();
+        QCOMPARE(script.Shown, QStringList{Message(AppMessage(130).Caption, AppMessage(130).Text)});
+        QVERIFY(m_program->MainWindow().MdiArea()->subWindowList().isEmpty());
+    }
+
+    LogIn(QStringLiteral("orkhon"));
+    Action("ActionReportOverview")->trigger();
+    auto *w = ActiveChild<TSubmissionOverviewWin>();
+    QVERIFY(w);
+    auto *forms = w->findChild<QTableWidget *>(QStringLiteral("GridForms"));
+    auto *open = w->findChild<QTableWidget *>(QStringLiteral("GridOpen"));
+    QCOMPARE(forms->rowCount(), int(w->Forms().size()));
+    QCOMPARE(w->ChosenForm(), 1);
+    // The calculation dialog's counts of form 1 for this user (see optionsCountAndReset).
+    const auto formRow = [&] {
+        QStringList cells;
+        for (int c = 0; c < 5; ++c)
+            cells << forms->item(0, c)->text();
+        return cells;
+    };
+    QCOMPARE(formRow(), (QStringList{w->Forms().front().Name, QStringLiteral("6"), QStringLiteral("4"),
+                                     QStringLiteral("1"), QStringLiteral("1")}));
+    QCOMPARE(TotalOf(w->Regions()), w->Forms().front().Counts);
+    // The chart's bars: correct, wrong and not entered of each region, as shares of its units.
+    const QList<QAbstractSeries *> series = w->findChild<QChartView *>(QStringLiteral("ChartView"))->chart()->series();
+    QCOMPARE(series.size(), 1);
+    const QList<QBarSet *> sets = static_cast<QAbstractBarSeries *>(series.first())->barSets();
+    QCOMPARE(sets.size(), 3);
+    for (int r = 0; r < int(w->Regions().size()); ++r) {
+        const SubmissionCounts &c = w->Regions()[std::size_t(r)].Counts;
+        const int bar = int(w->Regions().size()) - 1 - r; // the first region stands at the top
+        QCOMPARE(sets[0]->at(bar) + sets[1]->at(bar) + sets[2]->at(bar), double(c.Units));
+        QCOMPARE(sets[1]->at(bar), double(c.Wrong));
+    }
+    QCOMPARE(open->rowCount(), 2);
+    QString missing;
+    for (const OpenUnit &u : w->OpenUnits()) {
+        QVERIFY(!u.Contact.isEmpty());
+        if (u.Valid != 2)
+            missing = u.Key;
+    }
+    QVERIFY(!missing.isEmpty());
+
+    // The unit enters its report correctly while the window stays open; the refresh button shows it.
+    TAppDB &db = m_program->Data();
+    // The demo may have given the unit a status row never checked; its check replaces it.
+    db.EventSqlChange(QStringLiteral("delete from LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and USERKEY='") +
+                      missing + QLatin1Char('\''));
+    db.Write(RowInsertStatement(
+        QStringLiteral("LUMIRSTATUS"),
+        {QStringLiteral("STATUSKEY"), QStringLiteral("USERKEY"), QStringLiteral("ORGKEY"), QStringLiteral("REPORTKEY"),
+         QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTVALID")},
+        {db.EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY")), missing, 1, 1, 2021, 1}));
+    w->findChild<QPushButton *>(QStringLiteral("BttnRefresh"))->click();
+    QCOMPARE(formRow(), (QStringList{w->Forms().front().Name, QStringLiteral("6"), QStringLiteral("5"),
+                                     QStringLiteral("1"), QStringLiteral("0")}));
+    QCOMPARE(open->rowCount(), 1);
+    QCOMPARE(w->OpenUnits().front().Valid, 2);
+
+    const QString book = m_dir.filePath(QStringLiteral("overview.xlsx"));
+    const QString picture = m_dir.filePath(QStringLiteral("overview.png"));
+    QVERIFY(w->SaveRegionsWorkbook(book));
+    QVERIFY(QFileInfo(book).size() > 0);
+    QVERIFY(w->SaveChart(picture));
+    QVERIFY(!QImage(picture).isNull());
 }
 
 QTEST_MAIN(ConsolidationWindowTests)

@@ -307,7 +307,8 @@ void MainWindowTests::menuAndToolBar()
         (QStringList{QStringLiteral("&Файл: ActionFileUser ActionFileUserPass - ActionFileServer - ActionFileConfig "
                                     "ActionFileExit"),
                      QStringLiteral("&Тайлан: ActionReportEntry ActionReportSave ActionReportCheck ActionReportImport "
-                                    "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma"),
+                                    "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma "
+                                    "ActionReportOverview"),
                      QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport"),
                      QStringLiteral("Т&усламж: ActionHelpAbout - ActionHelpCascade -")}));
     QStringList tools;

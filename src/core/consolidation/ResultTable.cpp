@@ -10,6 +10,18 @@ namespace lumir {
 
 namespace {
 
+class ResultRows : public WorkbookRows {
+public:
+    explicit ResultRows(const ResultTable &Table) : m_table(Table) {}
+    int Count() const override { return m_table.RowCount(); }
+    QString Label(int Row) const override { return m_table.At(Row).TitleStr; }
+    std::optional<int> Number(int Row) const override { return m_table.At(Row).TitleNum; }
+    std::optional<double> Value(int Row, int Column) const override { return m_table.At(Row).Value(Column); }
+
+private:
+    const ResultTable &m_table;
+};
+
 // A spreadsheet opening the file would run a text field that starts like a formula; a leading apostrophe
 // makes it plain text there. A field that is a number as it stands (a label "-5") stays as it is.
 bool StartsLikeFormula(const QString &Text)
@@ -25,6 +37,8 @@ bool StartsLikeFormula(const QString &Text)
     return !number;
 }
 
+} // namespace
+
 QString CsvField(const QString &Text)
 {
     const QString field = StartsLikeFormula(Text) ? QLatin1Char('\'') + Text : Text;
@@ -35,21 +49,6 @@ QString CsvField(const QString &Text)
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
-
-class ResultRows : public WorkbookRows {
-public:
-    explicit ResultRows(const ResultTable &Table) : m_table(Table) {}
-    int Count() const override { return m_table.RowCount(); }
-    QString Label(int Row) const override { return m_table.At(Row).TitleStr; }
-    std::optional<int> Number(int Row) const override { return m_table.At(Row).TitleNum; }
-    std::optional<double> Value(int Row, int Column) const override { return m_table.At(Row).Value(Column); }
-
-private:
-    const ResultTable &m_table;
-};
-
-} // namespace
-
 
 void ResultTable::Clear(int ValueFields)
 {

@@ -72,6 +72,9 @@ private:
     std::vector<Row> m_rows;
 };
 
+// One CSV field: RFC 4180 quoting, and a text that starts like a formula made plain text for a spreadsheet.
+QString CsvField(const QString &Text);
+
 // A number as the exports write it: up to 15 significant digits, no trailing zeros, no exponent for
 // ordinary magnitudes.
 QString ResultNumberText(double Value);

@@ -245,6 +245,25 @@ public:
     // execution (see DbEngine::SetBulkBinding).
     void SetBulkBinding(bool Value) { m_session.SetBulkBinding(Value); }
 
+    // ----- Submission overview (AppDATAOverview.cpp) -----
+    // Who of the logged-in user's scope (the units MemReadClientNames or MemReadClientOwner would list) has
+    // entered what in the working year. Each read is one statement, whatever the number of units and forms;
+    // rows come as field lists in the order named. Not connected: nothing.
+
+    // The number of units in the scope.
+    int OverviewUnitCount();
+    // One row per fillable form of the catalogue, by key: REPORTKEY, REPORTNAME, then the scope's status rows
+    // of the form counted as CORRECT (REPORTVALID 1), WRONG (2) and CONFIRMED (CONFIRM 1), 0 when none.
+    QList<QVariantList> OverviewForms();
+    // The scope's units grouped by aimag (BySoum: by aimag and soum), in code order: REGIONSA, REGIONSS (0 by
+    // aimag), UNITS, CORRECT, WRONG, CONFIRMED for form Form.
+    QList<QVariantList> OverviewRegions(int Form, bool BySoum);
+    // The units of the scope whose report of Form is not correct, by region and key: USERKEY, USERADDR,
+    // USERFULL, REGIONSA, REGIONSS, REPORTVALID (NULL when the unit has no status row).
+    QList<QVariantList> OverviewOpenUnits(int Form);
+    // The region list: REGIONSA, REGIONSS, REGIONNAME (soum 0 is the aimag itself).
+    QList<QVariantList> OverviewRegionNames();
+
 private:
     using OperationScope = SqlSession::OperationScope;
 
@@ -256,6 +275,8 @@ private:
     std::unique_ptr<QSqlQuery> SendShared(const QString &Text, bool Open);
     // SqlSession::SendBulk, connecting first.
     void SendBulk(const std::function<QString(SqlEngine)> &Build);
+    // The rows of a reading statement with bound values, read whole; not connected: nothing.
+    QList<QVariantList> ReadRows(const QString &Text, const QVariantList &Binds);
 
     bool EventStatusFill();
     // The number of value fields of a value table (0 when it does not exist).

@@ -6,6 +6,7 @@
 #include "app/AppTexts.h"
 #include "app/RememberedSizes.h"
 #include "consolidation/Report.h"
+#include "consolidation/OverviewWindow.h"
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
@@ -150,6 +151,9 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
                    QStringLiteral("Тайлан|Тайлан нэгдэж дүгнэх, тайлагнах"), &TAppLUMIR::ActionReportCalcExecute);
     ActionReportSuma = MakeAction("ActionReportSuma", report, QStringLiteral("Тайлан &нэгтгэл"), Qt::Key_F7, {},
                                   &TAppLUMIR::ActionReportSumaExecute);
+    ActionReportOverview = MakeAction("ActionReportOverview", report, QStringLiteral("Тайлангийн &ирц"), Qt::Key_F8,
+                                      QStringLiteral("Тайлан|Маягт бүрийг оруулсан, оруулаагүй нэгжүүд"),
+                                      &TAppLUMIR::ActionReportOverviewExecute);
     ActionBaseRegion =
         MakeAction("ActionBaseRegion", base, QStringLiteral("&Орон нутгийн код"), {},
                    QStringLiteral("Мэдээллийн сан|Аймаг, сумын код харах"), &TAppLUMIR::ActionBaseRegionExecute);
@@ -230,7 +234,7 @@ void TAppLUMIR::BuildMenu()
 
     QMenu *report = menuBar()->addMenu(QStringLiteral("&Тайлан"));
     for (QAction *a : {ActionReportEntry, ActionReportSave, ActionReportCheck, ActionReportImport, ActionReportExport,
-                       ActionReportView, ActionReportCalc, ActionReportSuma})
+                       ActionReportView, ActionReportCalc, ActionReportSuma, ActionReportOverview})
         report->addAction(a);
 
     QMenu *base = menuBar()->addMenu(QStringLiteral("&Мэдээллийн сан"));
@@ -683,6 +687,21 @@ void TAppLUMIR::ActionReportSumaExecute()
     w->SetScope(options.Scope());
     OpenReportWindow(w);
     w->ReportCalc();
+}
+
+void TAppLUMIR::ActionReportOverviewExecute()
+{
+    // Only reads: no status rows are made for the statistics user, as the form picker's path would.
+    if (!EventAccessCheck(true))
+        return;
+    // Only statistics staff (users without an organisation) look at other units' reports.
+    if (m_core.LoginOrgKey != 0) {
+        ShowAppMessage(130);
+        return;
+    }
+    auto *w = new TSubmissionOverviewWin(*m_data, m_forms);
+    OpenReportWindow(w);
+    w->Refresh();
 }
 
 void TAppLUMIR::ActionBaseRegionExecute()

@@ -90,6 +90,7 @@ private:
     void ActionReportViewExecute();
     void ActionReportCalcExecute();
     void ActionReportSumaExecute();
+    void ActionReportOverviewExecute();
     void ActionBaseRegionExecute();
     void ActionBaseReportExecute();
     // The form editor on Form, saving through the data module.
@@ -120,6 +121,7 @@ private:
     QAction *ActionReportView = nullptr;
     QAction *ActionReportCalc = nullptr;
     QAction *ActionReportSuma = nullptr;
+    QAction *ActionReportOverview = nullptr;
     QAction *ActionBaseRegion = nullptr;
     QAction *ActionBaseReport = nullptr;
     QAction *ActionHelpAbout = nullptr;

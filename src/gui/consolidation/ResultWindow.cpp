@@ -113,7 +113,8 @@ ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &C
     chartLayout->addWidget(ChartView, 1);
     m_chartPanel->hide();
     connect(ComboChart, &QComboBox::currentIndexChanged, this, [this] { BuildChart(); });
-    connect(BttnChartSave, &QPushButton::clicked, this, [this] { SaveChartAsked(); });
+    connect(BttnChartSave, &QPushButton::clicked, this,
+            [this] { SaveChartAsked(*ChartView, windowTitle(), m_data, m_forms); });
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->addWidget(DBGridReport);
@@ -239,12 +240,7 @@ QList<QPair<QString, double>> ResultWindow::ChartBars() const
 void ResultWindow::BuildChart()
 {
     QChart *chart = ChartView->chart();
-    chart->removeAllSeries();
-    // The chart hands a removed axis back to its caller.
-    for (QAbstractAxis *a : chart->axes()) {
-        chart->removeAxis(a);
-        delete a;
-    }
+    ClearChart(*chart);
     const auto bars = ChartBars();
     auto *set = new QBarSet(ComboChart->currentText());
     QStringList labels;
@@ -304,31 +300,46 @@ bool ResultWindow::SaveToFile(const QString &Name)
     return false;
 }
 
-bool ResultWindow::SaveChart(const QString &Path)
+void ClearChart(QChart &Chart)
+{
+    Chart.removeAllSeries();
+    // The chart hands a removed axis back to its caller.
+    for (QAbstractAxis *a : Chart.axes()) {
+        Chart.removeAxis(a);
+        delete a;
+    }
+}
+
+bool SaveChartPicture(QChartView &View, const QString &Path)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    return ChartView->grab().save(&buffer, "PNG") && WriteFileSafely(Path, png, error);
+    return View.grab().save(&buffer, "PNG") && WriteFileSafely(Path, png, error);
 }
 
-void ResultWindow::SaveChartAsked()
+bool ResultWindow::SaveChart(const QString &Path)
 {
-    QFileDialog dialog(this, QStringLiteral("Зураг хадгалах"));
+    return SaveChartPicture(*ChartView, Path);
+}
+
+void SaveChartAsked(QChartView &View, const QString &Title, TAppDB &Data, const AppForms &Forms)
+{
+    QWidget *window = View.window();
+    QFileDialog dialog(window, QStringLiteral("Зураг хадгалах"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
-    QString suggested = SuggestedWorkbookName(windowTitle());
+    QString suggested = SuggestedWorkbookName(Title);
     suggested.chop(suggested.endsWith(QStringLiteral(".xlsx")) ? 5 : 0);
     const QString file = AskFileName(dialog, suggested.isEmpty() ? QString() : suggested + QStringLiteral(".png"));
     if (file.isEmpty())
         return;
-    if (SaveChart(file))
-        ShowStatus(this, WrittenStatusText(file));
+    if (SaveChartPicture(View, file))
+        ShowStatus(&View, WrittenStatusText(file));
     else
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground,
-                                       QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
+        Forms.ToolMessage->BrowseERR(Data.Core().ColorBackground, QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
 }
 
 } // namespace lumir

@@ -27,6 +27,15 @@ class TAppCore;
 class TAppDB;
 struct AppForms;
 
+// Takes every series and axis off the chart, for it to be built anew.
+void ClearChart(QChart &Chart);
+// Writes what the chart view shows as a PNG picture; false when it cannot be written.
+bool SaveChartPicture(QChartView &View, const QString &Path);
+
+// Asks for a file name (offering Title's) and writes the chart there as PNG, saying where it went or that
+// it could not.
+void SaveChartAsked(QChartView &View, const QString &Title, TAppDB &Data, const AppForms &Forms);
+
 class ResultWindow : public QWidget, public ReportWindow {
     Q_OBJECT
 public:
@@ -79,7 +88,6 @@ protected:
 private:
     void BuildGrid();
     void BuildChart();
-    void SaveChartAsked();
 
     ReportScope m_scope;
     std::unique_ptr<Consolidation> m_calc;

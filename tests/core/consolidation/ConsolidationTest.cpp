@@ -107,13 +107,6 @@ protected:
         work.Commit();
     }
 
-    void Insert(const QString &Table, std::initializer_list<const char *> Fields, const QVariantList &Values)
-    {
-        QStringList f;
-        for (const char *n : Fields)
-            f << QString::fromLatin1(n);
-        DataModuleTest::Insert(Table, f, Values);
-    }
     void AddUser(const QString &Key, const QString &Name, int OrgKey, int Aimag, int Soum, int Type, int Level,
                  const QString &Owner, const QString &Addr)
     {

@@ -136,6 +136,15 @@ void DataModuleTest::Insert(const QString &Table, const QStringList &Fields, con
     db->Write(RowInsertStatement(Table, Fields, Values));
 }
 
+void DataModuleTest::Insert(const QString &Table, std::initializer_list<const char *> Fields,
+                            const QVariantList &Values)
+{
+    QStringList f;
+    for (const char *n : Fields)
+        f << QString::fromLatin1(n);
+    Insert(Table, f, Values);
+}
+
 int Scalar(QSqlDatabase &Db, const QString &Statement)
 {
     QSqlQuery q(Db);

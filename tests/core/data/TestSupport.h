@@ -83,6 +83,7 @@ protected:
     bool NoDatabase() const { return IsSkipped() || HasFatalFailure(); }
     // One row written through the data module, as the program writes it.
     void Insert(const QString &Table, const QStringList &Fields, const QVariantList &Values);
+    void Insert(const QString &Table, std::initializer_list<const char *> Fields, const QVariantList &Values);
 
     std::unique_ptr<ScratchDatabase> scratch;
     std::unique_ptr<TAppCore> core;

@@ -1,0 +1,68 @@
+#pragma once
+// The submission overview: for the working year, how many units of the user's scope (see ReportScope) have
+// entered each form correctly, wrongly or not at all, and how many reports are confirmed; for one form the
+// same counts by region and the units still to be chased, with the contact texts of the user table. The
+// window and lumir-cli status --summary show what this reads; the counting itself is the server's.
+
+#include <QString>
+#include <vector>
+
+namespace lumir {
+
+class TAppDB;
+
+struct SubmissionCounts {
+    int Units = 0;
+    int Correct = 0;
+    int Wrong = 0;
+    int Confirmed = 0;
+    // Units without a status row count here too, as do status rows neither correct nor wrong.
+    int Missing() const { return Units - Correct - Wrong; }
+    SubmissionCounts &operator+=(const SubmissionCounts &Other);
+    bool operator==(const SubmissionCounts &) const = default;
+};
+
+struct FormSubmission {
+    int Key = 0;
+    QString Name;
+    SubmissionCounts Counts;
+};
+
+struct RegionSubmission {
+    int Aimag = 0;
+    int Soum = 0; // 0 in the rows by aimag
+    QString Name; // from the region list (by soum the soum's alone); empty when the list has no such region
+    SubmissionCounts Counts;
+};
+
+struct OpenUnit {
+    QString Key;     // USERKEY
+    QString Name;    // USERADDR: the unit as the scope list names it
+    QString Contact; // USERFULL
+    QString Region;  // the aimag's name, and the soum's after a comma when the unit has one
+    int Valid = 0;   // 2 entered wrong, anything else not entered
+};
+
+// Whether the logged-in user sees regions by soum: an aimag's user, whose scope lies inside one aimag.
+bool OverviewBySoum(TAppDB &Db);
+
+// The fillable forms of the working year's catalogue, by key, each with the scope's counts.
+std::vector<FormSubmission> ReadFormSubmissions(TAppDB &Db);
+// The scope's counts for one form by aimag, or by aimag and soum (BySoum), in code order.
+std::vector<RegionSubmission> ReadRegionSubmissions(TAppDB &Db, int Form, bool BySoum);
+// The scope's units whose report of the form is not correct, by region and key.
+std::vector<OpenUnit> ReadOpenUnits(TAppDB &Db, int Form);
+
+// The sums of the rows' counts.
+SubmissionCounts TotalOf(const std::vector<RegionSubmission> &Rows);
+
+// The status words the overview and lumir-cli status use.
+QString SubmissionStatusText(int Valid);
+
+// aimag,name,total,correct,wrong,missing: one line per row, then the total under aimag 0. Names are written as
+// text a spreadsheet will not run.
+QString RegionSubmissionCsv(const std::vector<RegionSubmission> &Rows);
+// The same rows as a table for a reader, columns aligned, with the column headings in Mongolian.
+QString RegionSubmissionTable(const std::vector<RegionSubmission> &Rows);
+
+} // namespace lumir

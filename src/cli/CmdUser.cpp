@@ -51,7 +51,7 @@ int AdmitAdministrator(TAppDB &Db, const Arguments &Args, bool FirstAdministrato
             if (!LogInUser(Db, Args, Err))
                 return FailureStatus;
             if (!Db.CatalogueEditor()) {
-                Err << QStringLiteral("Хэрэглэгч нэмэх, нууц үг солих эрх зөвхөн 9-р эрхтэй хэрэглэгчид байна.\n");
+                Err << AdministratorOnlyText() << "\n";
                 return NotAdministrator;
             }
             return 0;

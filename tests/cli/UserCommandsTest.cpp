@@ -29,22 +29,10 @@ protected:
 
     // lumir-cli on the test's database with the password of --user in the environment and Input on standard
     // input (the new password of a reset).
-    Result Run(const QStringList &Args, const QString &Password = QString(), const QByteArray &Input = {})
+    Result Run(const QStringList &Args, const QString &Password = QString(), const QByteArray &Input = QByteArray())
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.remove(QStringLiteral("LUMIR_USER_PASSWORD"));
-        if (!Password.isNull())
-            env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LUMIR_CLI_PATH), QStringList{QStringLiteral("--database=file:") + file} + Args);
-        p.write(Input);
-        p.closeWriteChannel();
-        p.waitForFinished(300000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return lumir::test::RunCli(home, QStringList{QStringLiteral("--database=file:") + file} + Args, Password,
+                                   Input);
     }
 
     // A login and a command that only reads, as the user: 0 when the login was let in.

@@ -8,12 +8,16 @@
 #include "data/UserAdmin.h"
 #include "dialogs/dlgTAbout.h"
 #include "forms/UsersWindow.h"
+#include "forms/dlgBaseRegion.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest>
@@ -46,6 +50,8 @@ private slots:
     void usersWindowOnlyForAnAdministrator_data();
     void usersWindowOnlyForAnAdministrator();
     void usersWindowDisablesAndEnables();
+    void usersWindowAddKeepsARefusedEntry();
+    void regionListEditableOnlyByAnAdministrator();
     void disabledLoginIsRefusedWithItsReason();
     void resetLoginGoesOnOnlyAfterAChange();
     void helpOpensThePageOfTheActiveWindow_data();
@@ -166,6 +172,95 @@ void AdminTests::usersWindowDisablesAndEnables()
     list->selectRow(0);
     Child<QPushButton>(*window, "UserEnable")->click();
     QCOMPARE(list->item(0, 8)->text(), QString());
+}
+
+void AdminTests::usersWindowAddKeepsARefusedEntry()
+{
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    Action("ActionBaseUsers")->trigger();
+    UsersWindow *window = OpenUsersWindow();
+    QVERIFY(window);
+    QStringList reasons;
+    ModalScript script;
+    script.On(QStringLiteral("UserDialog"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            Child<QLineEdit>(D, "UserName")->setText(QStringLiteral("Шинэ.Нэгж"));
+            Child<QLineEdit>(D, "UserPassword")->setText(QStringLiteral("Shine-2021"));
+            Child<QSpinBox>(D, "UserAimag")->setValue(61);
+            Child<QSpinBox>(D, "UserOrg")->setValue(3);
+            for (const char *key : {"123", "61019901009"}) {
+                Child<QLineEdit>(D, "UserKey")->setText(QString::fromLatin1(key));
+                D.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                reasons << (D.isVisible() ? Child<QLabel>(D, "DialogWhy")->text() : QStringLiteral("closed"));
+            }
+        });
+    });
+    Child<QPushButton>(*window, "UserAdd")->click();
+    QCOMPARE(reasons.size(), 2);
+    QVERIFY2(reasons[0].contains(QStringLiteral("10-11 тэмдэгт")), qPrintable(reasons[0]));
+    QCOMPARE(reasons[1], QStringLiteral("closed"));
+    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгч нэмэв: шинэ.нэгж"));
+    Child<QLineEdit>(*window, "FilterText")->setText(QStringLiteral("61019901009"));
+    auto *list = Child<QTableWidget>(*window, "UserList");
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->item(0, 1)->text(), QStringLiteral("шинэ.нэгж"));
+    m_core->UserLogout();
+    QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("шинэ.нэгж"), QStringLiteral("Shine-2021"), false));
+}
+
+void AdminTests::regionListEditableOnlyByAnAdministrator()
+{
+    // A unit sees the list without the changing buttons.
+    LogIn(Unit, DemoPassword(Unit));
+    {
+        ModalScript script;
+        bool editable = true;
+        script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+            editable = Child<QPushButton>(D, "BttnMove")->isVisibleTo(&D);
+            return int(ModalOk);
+        });
+        Action("ActionBaseRegion")->trigger();
+        QVERIFY(!editable);
+    }
+    m_core->UserLogout();
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    TAppDB &data = m_program->Data();
+    QVERIFY(data.EventSqlRun(QStringLiteral("select REGIONSA, REGIONSS, USERNAME from LUMIRUSER where REGIONSS > 0 "
+                                            "order by USERKEY"),
+                             true));
+    QVERIFY(!data.QueryView().IsEmpty());
+    const int aimag = data.QueryView().AsInteger(QStringLiteral("REGIONSA"));
+    const int soum = data.QueryView().AsInteger(QStringLiteral("REGIONSS"));
+    const QString holder = data.QueryView().AsString(QStringLiteral("USERNAME"));
+
+    QStringList notes;
+    ModalScript script;
+    script.On(QStringLiteral("AddSoumDialog"), [&](QDialog &D) {
+        Child<QSpinBox>(D, "RegionAimag")->setValue(aimag);
+        Child<QSpinBox>(D, "RegionSoum")->setValue(90);
+        Child<QLineEdit>(D, "RegionName")->setText(QStringLiteral("Шинэ сум"));
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("MoveDialog"), [&](QDialog &D) {
+        Child<QSpinBox>(D, "RegionSoum")->setValue(91);
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+        auto &window = static_cast<TWindowBaseRegionData &>(D);
+        Child<QPushButton>(D, "BttnAddSoum")->click();
+        notes << window.Note();
+        if (!data.TviewRegion().Locate(QStringLiteral("REGKEY"), aimag * 100 + soum))
+            notes << QStringLiteral("the held soum is not in the list");
+        Child<QPushButton>(D, "BttnMove")->click();
+        notes << window.Note();
+        return int(ModalOk);
+    });
+    Action("ActionBaseRegion")->trigger();
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes[0], QStringLiteral("Сум нэмэв."));
+    QVERIFY2(notes[1].startsWith(QStringLiteral("Шилжүүлсэнгүй")) && notes[1].contains(holder), qPrintable(notes[1]));
+    QVERIFY(data.EventSqlRun(QStringLiteral("select count(*) as N from LUMIRREGION where REGIONSS in (90, 91)"), true));
+    QCOMPARE(data.QueryView().AsInteger(QStringLiteral("N")), 1);
 }
 
 void AdminTests::disabledLoginIsRefusedWithItsReason()

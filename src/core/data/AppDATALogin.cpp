@@ -5,8 +5,8 @@
 #include "AppDATA.h"
 
 #include "PasswordHash.h"
-#include "UserAdmin.h"
 #include "SqlText.h"
+#include "UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 

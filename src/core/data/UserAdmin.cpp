@@ -23,7 +23,7 @@ bool LettersAndDigits(const QString &Text)
 void RequireAdministrator(TAppDB &Db)
 {
     if (!Db.CatalogueEditor())
-        throw Refused(QStringLiteral("Хэрэглэгчдийг зөвхөн 9-р эрхтэй хэрэглэгч удирдана."));
+        throw Refused(AdministratorOnlyText());
 }
 
 // Puts QueryView on the one user row of login name Name (all its columns).
@@ -73,6 +73,11 @@ QString NewPasswordProblem(const QString &Password)
                          : nul ? QStringLiteral("Нууц үгт NUL тэмдэгт байна. ")
                                : QStringLiteral("Нууц үг хэт урт байна. ");
     return what + PasswordRuleText();
+}
+
+QString AdministratorOnlyText()
+{
+    return QStringLiteral("Хэрэглэгчдийг зөвхөн 9-р эрхтэй хэрэглэгч удирдана.");
 }
 
 QString MustChangePasswordText()

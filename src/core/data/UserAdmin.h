@@ -26,6 +26,8 @@ QString PasswordRuleText();
 // asked only of a new one.
 QString NewPasswordProblem(const QString &Password);
 
+// The refusal of the administrator's work to anyone else.
+QString AdministratorOnlyText();
 // The refusal of work by a user who must first change the password an administrator set.
 QString MustChangePasswordText();
 // Whether the logged-in user's password was set by an administrator (a reset): work goes on only after the

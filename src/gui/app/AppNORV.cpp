@@ -803,11 +803,8 @@ void TAppLUMIR::EventFormEdit(FormDefinition &Form)
 void TAppLUMIR::ActionHelpAboutExecute()
 {
     if (m_forms.WindowAbout->Browse(m_core.ColorBackground, texts::ProgramName() + QStringLiteral(" тухай")) ==
-        TWindowAbout::HelpResult) {
-        if (!m_help)
-            m_help = new HelpWindow(this);
-        m_help->ShowPage(HelpPageFor(nullptr));
-    }
+        TWindowAbout::HelpResult)
+        ActionHelpGuideExecute();
 }
 
 void TAppLUMIR::ActionHelpGuideExecute()
@@ -823,8 +820,7 @@ void TAppLUMIR::ActionBaseUsersExecute()
     if (!EventAccessCheck(true))
         return;
     if (!m_data->CatalogueEditor()) {
-        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground,
-                                       QStringLiteral("Хэрэглэгчдийг зөвхөн 9-р эрхтэй хэрэглэгч удирдана."));
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, AdministratorOnlyText());
         return;
     }
     for (QMdiSubWindow *w : m_mdi->subWindowList())

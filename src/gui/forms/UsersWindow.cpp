@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
+#include "foundation/NolCore.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -37,6 +38,28 @@ QLineEdit *TextBox(QWidget *Parent, const char *Name, const QString &Value, bool
     return edit;
 }
 
+// Shows a dialog of the fields in Form with a line for the reason and OK and Cancel. OK closes it only when
+// Accept, which returns the reason for a refusal, refuses nothing, so nothing typed is lost.
+int RunForm(QDialog &D, QFormLayout *Form, const std::function<QString()> &Accept)
+{
+    auto *why = new QLabel(&D);
+    why->setObjectName(QStringLiteral("DialogWhy"));
+    why->setWordWrap(true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &D);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &D, [&D] { D.done(ModalCancel); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &D, [&] {
+        const QString refused = Accept();
+        why->setText(refused);
+        if (refused.isEmpty())
+            D.done(ModalOk);
+    });
+    auto *all = new QVBoxLayout(&D);
+    all->addLayout(Form);
+    all->addWidget(why);
+    all->addWidget(buttons);
+    return RunModal(D);
+}
+
 // The fields of one user. New: the key and the first password are asked too. The dialog stays open with the
 // reason while Store refuses, so nothing typed is lost.
 bool UserDialog(QWidget *Parent, UserRecord &User, bool New,
@@ -52,7 +75,7 @@ bool UserDialog(QWidget *Parent, UserRecord &User, bool New,
     QLineEdit *full = TextBox(&d, "UserFull", User.FullName);
     QLineEdit *unit = TextBox(&d, "UserUnit", User.Unit);
     QLineEdit *owner = TextBox(&d, "UserOwner", User.Owner);
-    QLineEdit *password = TextBox(&d, "UserPassword", QString(), true);
+    QLineEdit *password = New ? TextBox(&d, "UserPassword", QString(), true) : nullptr;
     QSpinBox *permission = NumberBox(&d, "UserPermission", 9, User.Permission);
     QSpinBox *org = NumberBox(&d, "UserOrg", 99999, User.OrgKey);
     QSpinBox *aimag = NumberBox(&d, "UserAimag", 99, User.Aimag);
@@ -74,37 +97,25 @@ bool UserDialog(QWidget *Parent, UserRecord &User, bool New,
     form->addRow(QStringLiteral("Байгууллагын төрөл"), type);
     form->addRow(QStringLiteral("Дугаар"), number);
     form->addRow(QStringLiteral("Түвшин"), level);
-    auto *why = new QLabel(&d);
-    why->setObjectName(QStringLiteral("UserDialogWhy"));
-    why->setWordWrap(true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, [&d] { d.done(ModalCancel); });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
-        UserRecord u = User;
-        u.Key = key->text();
-        u.Name = name->text();
-        u.FullName = full->text();
-        u.Unit = unit->text();
-        u.Owner = owner->text();
-        u.Permission = permission->value();
-        u.OrgKey = org->value();
-        u.Aimag = aimag->value();
-        u.Soum = soum->value();
-        u.OrgType = type->value();
-        u.UnitNumber = number->value();
-        u.Level = level->value();
-        const QString refused = Store(u, password->text());
-        why->setText(refused);
-        if (refused.isEmpty()) {
-            User = u;
-            d.done(ModalOk);
-        }
-    });
-    auto *all = new QVBoxLayout(&d);
-    all->addLayout(form);
-    all->addWidget(why);
-    all->addWidget(buttons);
-    return RunModal(d) == ModalOk;
+    return RunForm(d, form, [&] {
+               UserRecord u = User;
+               u.Key = key->text();
+               u.Name = name->text();
+               u.FullName = full->text();
+               u.Unit = unit->text();
+               u.Owner = owner->text();
+               u.Permission = permission->value();
+               u.OrgKey = org->value();
+               u.Aimag = aimag->value();
+               u.Soum = soum->value();
+               u.OrgType = type->value();
+               u.UnitNumber = number->value();
+               u.Level = level->value();
+               const QString refused = Store(u, password ? password->text() : QString());
+               if (refused.isEmpty())
+                   User = u;
+               return refused;
+           }) == ModalOk;
 }
 
 // The reason a change was refused, or empty when it was made.
@@ -253,7 +264,7 @@ void UsersWindow::AddUser()
         });
     };
     if (UserDialog(this, user, true, store)) {
-        m_note->setText(QStringLiteral("Хэрэглэгч нэмэв: ") + user.Name.trimmed().toLower());
+        m_note->setText(QStringLiteral("Хэрэглэгч нэмэв: ") + TrimLower(user.Name));
         Refresh();
     }
 }
@@ -273,7 +284,7 @@ void UsersWindow::EditUser()
         return Attempt([&] { lumir::EditUser(m_data, U); });
     };
     if (UserDialog(this, user, false, store)) {
-        m_note->setText(QStringLiteral("Хэрэглэгчийг засав: ") + user.Name.trimmed().toLower());
+        m_note->setText(QStringLiteral("Хэрэглэгчийг засав: ") + TrimLower(user.Name));
         Refresh();
     }
 }
@@ -288,27 +299,14 @@ void UsersWindow::ResetPassword()
     d.setWindowTitle(QStringLiteral("Нууц үг шинэчлэх: ") + name);
     QLineEdit *first = TextBox(&d, "ResetPassword", QString(), true);
     QLineEdit *again = TextBox(&d, "ResetAgain", QString(), true);
-    auto *why = new QLabel(&d);
-    why->setObjectName(QStringLiteral("ResetWhy"));
-    why->setWordWrap(true);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Түр нууц үг"), first);
     form->addRow(QStringLiteral("Дахин"), again);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    connect(buttons, &QDialogButtonBox::rejected, &d, [&d] { d.done(ModalCancel); });
-    connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
-        const QString refused = first->text() != again->text()
-                                    ? QStringLiteral("Хоёр нууц үг таарахгүй байна.")
-                                    : Attempt([&] { ResetUserPassword(m_data, name, first->text()); });
-        why->setText(refused);
-        if (refused.isEmpty())
-            d.done(ModalOk);
-    });
-    auto *all = new QVBoxLayout(&d);
-    all->addLayout(form);
-    all->addWidget(why);
-    all->addWidget(buttons);
-    if (RunModal(d) == ModalOk) {
+    const auto accept = [&] {
+        return first->text() != again->text() ? QStringLiteral("Хоёр нууц үг таарахгүй байна.")
+                                              : Attempt([&] { ResetUserPassword(m_data, name, first->text()); });
+    };
+    if (RunForm(d, form, accept) == ModalOk) {
         m_note->setText(QStringLiteral("Түр нууц үг тавив, хэрэглэгч дараагийн нэвтрэхдээ солино: ") + name);
         Refresh();
     }

@@ -19,28 +19,27 @@ namespace lumir {
 
 namespace {
 
-QSpinBox *Code(int Maximum, int Value, const char *Name)
+QSpinBox *Code(QDialog &Form, int Maximum, int Value, const char *Name)
 {
-    auto *box = new QSpinBox;
+    auto *box = new QSpinBox(&Form);
     box->setObjectName(QLatin1String(Name));
     box->setRange(0, Maximum);
     box->setValue(Value);
     return box;
 }
 
-QLineEdit *NameEntry(const QString &Value)
+QLineEdit *NameEntry(QDialog &Form, const QString &Value)
 {
-    auto *edit = new QLineEdit(Value);
+    auto *edit = new QLineEdit(Value, &Form);
     edit->setObjectName(QStringLiteral("RegionName"));
     edit->setMaxLength(150);
     return edit;
 }
 
-// A small form of labelled fields; true when the user pressed OK.
-bool AskFields(QWidget *Parent, const char *Name, const QString &Title,
-               const QList<std::pair<QString, QWidget *>> &Fields)
+// Shows Form with its labelled fields (made on it, so that they are read after it closed); true when the user
+// pressed OK.
+bool AskFields(QDialog &d, const char *Name, const QString &Title, const QList<std::pair<QString, QWidget *>> &Fields)
 {
-    QDialog d(Parent);
     d.setObjectName(QLatin1String(Name));
     d.setWindowTitle(Title);
     auto *form = new QFormLayout;
@@ -102,12 +101,13 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
         return m_table && !m_table->IsEmpty() ? m_table->AsInteger(QLatin1String(Field)) : 0;
     };
     button("BttnAddSoum", QStringLiteral("Сум нэмэх"), [this, current] {
-        QSpinBox *aimag = Code(99, current("REGIONSA"), "RegionAimag");
-        QSpinBox *soum = Code(99, 1, "RegionSoum");
-        QLineEdit *name = NameEntry(QString());
+        QDialog form(this);
+        QSpinBox *aimag = Code(form, 99, current("REGIONSA"), "RegionAimag");
+        QSpinBox *soum = Code(form, 99, 1, "RegionSoum");
+        QLineEdit *name = NameEntry(form, QString());
         Change(
             [&] {
-                return AskFields(this, "AddSoumDialog", QStringLiteral("Сум нэмэх"),
+                return AskFields(form, "AddSoumDialog", QStringLiteral("Сум нэмэх"),
                                  {{QStringLiteral("Аймаг/Хот"), aimag},
                                   {QStringLiteral("Сум/Дүүрэг"), soum},
                                   {QStringLiteral("Нэр"), name}});
@@ -115,23 +115,25 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
             [&] { AddSoum(*m_admin, aimag->value(), soum->value(), name->text()); }, QStringLiteral("Сум нэмэв."));
     });
     button("BttnRename", QStringLiteral("Нэр солих"), [this, current] {
+        QDialog form(this);
         const int aimag = current("REGIONSA"), soum = current("REGIONSS");
-        QLineEdit *name =
-            NameEntry(m_table && !m_table->IsEmpty() ? m_table->AsString(QStringLiteral("REGIONNAME")) : QString());
+        QLineEdit *name = NameEntry(
+            form, m_table && !m_table->IsEmpty() ? m_table->AsString(QStringLiteral("REGIONNAME")) : QString());
         Change(
             [&] {
-                return AskFields(this, "RenameDialog", QStringLiteral("Нэр солих"), {{QStringLiteral("Нэр"), name}});
+                return AskFields(form, "RenameDialog", QStringLiteral("Нэр солих"), {{QStringLiteral("Нэр"), name}});
             },
             [&] { RenameRegion(*m_admin, aimag, soum, name->text()); }, QStringLiteral("Нэрийг солив."));
     });
     button("BttnMove", QStringLiteral("Шилжүүлэх"), [this, current] {
+        QDialog form(this);
         const int aimag = current("REGIONSA"), soum = current("REGIONSS");
-        QSpinBox *toAimag = Code(99, aimag, "RegionAimag");
-        QSpinBox *toSoum = Code(99, soum, "RegionSoum");
+        QSpinBox *toAimag = Code(form, 99, aimag, "RegionAimag");
+        QSpinBox *toSoum = Code(form, 99, soum, "RegionSoum");
         Change(
             [&] {
                 return AskFields(
-                    this, "MoveDialog", QStringLiteral("Шилжүүлэх"),
+                    form, "MoveDialog", QStringLiteral("Шилжүүлэх"),
                     {{QStringLiteral("Шинэ аймаг/хот"), toAimag}, {QStringLiteral("Шинэ сум/дүүрэг"), toSoum}});
             },
             [&] { MoveSoum(*m_admin, aimag, soum, toAimag->value(), toSoum->value()); },
@@ -139,15 +141,16 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
     });
     // An area is the summary's line of an aimag: an aimag without one gets it, one with it is edited.
     button("BttnArea", QStringLiteral("Бүс"), [this, current] {
-        QSpinBox *key = Code(99, current("REGIONSA"), "AreaKey");
-        QSpinBox *group = Code(99, 1, "AreaGroup");
-        QLineEdit *name = NameEntry(m_table && !m_table->IsEmpty() && current("REGIONSS") == 0
-                                        ? m_table->AsString(QStringLiteral("REGIONNAME"))
-                                        : QString());
-        QSpinBox *number = Code(999, 1, "AreaNumber");
+        QDialog form(this);
+        QSpinBox *key = Code(form, 99, current("REGIONSA"), "AreaKey");
+        QSpinBox *group = Code(form, 99, 1, "AreaGroup");
+        QLineEdit *name = NameEntry(form, m_table && !m_table->IsEmpty() && current("REGIONSS") == 0
+                                              ? m_table->AsString(QStringLiteral("REGIONNAME"))
+                                              : QString());
+        QSpinBox *number = Code(form, 999, 1, "AreaNumber");
         Change(
             [&] {
-                return AskFields(this, "AreaDialog", QStringLiteral("Бүс (нэгтгэлийн мөр)"),
+                return AskFields(form, "AreaDialog", QStringLiteral("Бүс (нэгтгэлийн мөр)"),
                                  {{QStringLiteral("Аймаг/Хот"), key},
                                   {QStringLiteral("Бүс"), group},
                                   {QStringLiteral("Нэр"), name},

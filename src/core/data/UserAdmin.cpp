@@ -20,6 +20,7 @@ bool LettersAndDigits(const QString &Text)
 {
     return std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
+
 void RequireAdministrator(TAppDB &Db)
 {
     if (!Db.CatalogueEditor())

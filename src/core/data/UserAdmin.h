@@ -1,6 +1,7 @@
 #pragma once
-// Administration of the user table for lumir-cli: adding a user, setting a password, and turning the
-// passwords still kept in plain text into hashes. Every statement goes through the data module.
+// Administration of the user table, shared by lumir-cli and the users window: adding, listing, editing,
+// disabling and enabling users, setting and resetting passwords, and turning the passwords still kept in
+// plain text into hashes. Every statement goes through the data module.
 
 #include "AppDATA.h"
 

@@ -19,6 +19,9 @@ int Usage(QTextStream &Stream)
                              "  user add НЭР --key ТҮЛХҮҮР --user АДМИН [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
                              "  user passwd НЭР --user АДМИН   хэрэглэгчийн нууц үгийг солино\n"
                              "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
+                             "  user list --user АДМИН [--aimag N] [--type N] [--text ҮГ]   хэрэглэгчдийн жагсаалт\n"
+                             "  user disable|enable НЭР --user АДМИН   хэрэглэгчийг хаана, нээнэ\n"
+                             "  user reset НЭР --user АДМИН   түр нууц үг тавина (хэрэглэгч нэвтрэхдээ солино)\n"
                              "  tour                      туршилтын өгөгдлөөр аялал: нэгж, шалгалт, статистикч\n"
                              "  form list --user НЭР      ажлын оны тайлангийн маягтууд\n"
                              "  form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР   маягтыг JSON файлд бичнэ\n"
@@ -66,6 +69,11 @@ const QList<CommandOptions> &KnownOptions()
           QStringLiteral("--type"), QStringLiteral("--number"), QStringLiteral("--level"), QStringLiteral("--owner")}},
         {QStringLiteral("user passwd"), {QStringLiteral("--user")}},
         {QStringLiteral("users hash-passwords"), {}},
+        {QStringLiteral("user list"),
+         {QStringLiteral("--user"), QStringLiteral("--aimag"), QStringLiteral("--type"), QStringLiteral("--text")}},
+        {QStringLiteral("user disable"), {QStringLiteral("--user")}},
+        {QStringLiteral("user enable"), {QStringLiteral("--user")}},
+        {QStringLiteral("user reset"), {QStringLiteral("--user")}},
         {QStringLiteral("tour"), {}},
         {QStringLiteral("form"), {QStringLiteral("--user"), QStringLiteral("--key")}},
         {QStringLiteral("year copy"), {QStringLiteral("--user")}},
@@ -147,6 +155,12 @@ int Run(const QStringList &Arguments)
         return CmdUserPasswd(args, out, err);
     if (command == QLatin1String("users hash-passwords"))
         return CmdUsersHashPasswords(args, out, err);
+    if (command == QLatin1String("user list"))
+        return CmdUserList(args, out, err);
+    if (command == QLatin1String("user disable") || command == QLatin1String("user enable"))
+        return CmdUserDisable(args, out, err);
+    if (command == QLatin1String("user reset"))
+        return CmdUserReset(args, out, err);
     if (args.Words.value(0) == QLatin1String("form"))
         return CmdForm(args, out, err);
     if (command == QLatin1String("year copy"))

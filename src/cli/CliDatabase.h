@@ -48,6 +48,10 @@ int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdUserReset(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+// user disable and user enable.
+int CmdUserDisable(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdUserList(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdStatus(const Arguments &Args, QTextStream &Out, QTextStream &Err);

@@ -2,6 +2,8 @@
 
 #include "Terminal.h"
 #include "app/AppTexts.h"
+#include "data/UserAdmin.h"
+#include "foundation/NolCore.h"
 
 namespace lumir::cli {
 
@@ -26,6 +28,16 @@ bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
         Err << texts::LoginRefused() << "\n";
         if (Db.LastLoginWait() > 0)
             Err << LoginWaitText(Db.LastLoginWait()) << "\n";
+        return false;
+    }
+    // A password an administrator set is known to two people: nothing is done with it but changing it, and
+    // here that is only an administrator's user passwd of their own name.
+    const bool ownPasswordChange = Args.Words.size() == 3 && Args.Words[0] == QLatin1String("user") &&
+                                   Args.Words[1] == QLatin1String("passwd") &&
+                                   TrimLower(Args.Words[2]) == TrimLower(name);
+    if (MustChangePassword(Db) && !ownPasswordChange) {
+        Db.Core().UserLogout();
+        Err << MustChangePasswordText() << "\n";
         return false;
     }
     return true;

@@ -1,4 +1,4 @@
-// lumir-cli user add | user passwd | users hash-passwords
+// lumir-cli user add | passwd | reset | disable | enable | list, users hash-passwords
 // Adding a user and setting a password are an administrator's work: both log in as a permission-9 user
 // first, since everyone with the shared database's credentials can start this program. The one exception
 // is a database without an administrator yet, where the first one is added without a login.
@@ -37,30 +37,38 @@ std::optional<QString> NewPassword(QTextStream &Err)
     return first;
 }
 
-// Opens the database, makes sure an administrator is at work (or, when FirstAdministrator and the database
-// has none yet, that none is needed), asks for the new password and runs Body with both.
+// Logs in the user of --user and makes sure it is an administrator (or, when FirstAdministrator and the
+// database has none yet, that none is needed): 0 when admitted, NotAdministrator when the user is none,
+// FailureStatus when the login fails.
+int AdmitAdministrator(TAppDB &Db, const Arguments &Args, bool FirstAdministrator, int NotAdministrator,
+                       QTextStream &Err)
+{
+    return Guarded(
+        Err,
+        [&] {
+            if (FirstAdministrator && !HasAdministrator(Db))
+                return 0;
+            if (!LogInUser(Db, Args, Err))
+                return FailureStatus;
+            if (!Db.CatalogueEditor()) {
+                Err << AdministratorOnlyText() << "\n";
+                return NotAdministrator;
+            }
+            return 0;
+        },
+        FailureStatus);
+}
+
+// Opens the database, admits the administrator (see AdmitAdministrator), asks for the new password and runs
+// Body with both.
 int AsAdministrator(const Arguments &Args, bool FirstAdministrator, QTextStream &Err,
-                    const std::function<int(TAppDB &, const QString &)> &Body)
+                    const std::function<int(TAppDB &, const QString &)> &Body, int NotAdministrator = FailureStatus)
 {
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
         return FailureStatus;
     TAppDB &db = cli.Db();
-    const int admitted = Guarded(
-        Err,
-        [&] {
-            if (FirstAdministrator && !HasAdministrator(db))
-                return 0;
-            if (!LogInUser(db, Args, Err))
-                return FailureStatus;
-            if (!db.CatalogueEditor()) {
-                Err << QStringLiteral("Хэрэглэгч нэмэх, нууц үг солих эрх зөвхөн 9-р эрхтэй хэрэглэгчид байна.\n");
-                return FailureStatus;
-            }
-            return 0;
-        },
-        FailureStatus);
-    if (admitted != 0)
+    if (const int admitted = AdmitAdministrator(db, Args, FirstAdministrator, NotAdministrator, Err); admitted != 0)
         return admitted;
     const std::optional<QString> password = NewPassword(Err);
     if (!password)
@@ -118,6 +126,86 @@ int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             return 1;
         }
         Out << QStringLiteral("Нууц үгийг солив: ") << Args.Words[2] << "\n";
+        return 0;
+    });
+}
+
+int CmdUserReset(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    if (Args.Words.size() != 3) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli user reset НЭР --user АДМИН\n");
+        return FailureStatus;
+    }
+    return AsAdministrator(
+        Args, false, Err,
+        [&](TAppDB &Db, const QString &Password) {
+            ResetUserPassword(Db, Args.Words[2], Password);
+            Out << QStringLiteral("Түр нууц үг тавив, хэрэглэгч дараагийн нэвтрэхдээ солино: ") << Args.Words[2]
+                << "\n";
+            return 0;
+        },
+        1);
+}
+
+// user disable | enable NAME: the row stays, and with it every report of the user.
+int CmdUserDisable(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    const bool disable = Args.Words.value(1) == QLatin1String("disable");
+    if (Args.Words.size() != 3) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli user disable|enable НЭР --user АДМИН\n");
+        return FailureStatus;
+    }
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return FailureStatus;
+    if (const int admitted = AdmitAdministrator(cli.Db(), Args, false, 1, Err); admitted != 0)
+        return admitted;
+    return Guarded(Err, [&] {
+        SetUserDisabled(cli.Db(), Args.Words[2], disable);
+        Out << (disable ? QStringLiteral("Хэрэглэгчийг хаав: ") : QStringLiteral("Хэрэглэгчийг нээв: "))
+            << Args.Words[2] << "\n";
+        return 0;
+    });
+}
+
+int CmdUserList(const Arguments &Args, QTextStream &Out, QTextStream &Err)
+{
+    UserFilter filter;
+    filter.Text = Args.Option(QStringLiteral("--text")).value_or(QString());
+    if (Args.Words.size() != 2 || !IntOption(Args, QStringLiteral("--aimag"), 0, filter.Aimag, Err) ||
+        !IntOption(Args, QStringLiteral("--type"), 0, filter.OrgType, Err)) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli user list --user АДМИН [--aimag N] [--type N] [--text ҮГ]\n");
+        return FailureStatus;
+    }
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return FailureStatus;
+    cli.Db().SetReadOnly(true); // a list only reads
+    if (const int admitted = AdmitAdministrator(cli.Db(), Args, false, 1, Err); admitted != 0)
+        return admitted;
+    return Guarded(Err, [&] {
+        const QList<UserRecord> users = ListUsers(cli.Db(), filter);
+        QList<QStringList> table{{QStringLiteral("Түлхүүр"), QStringLiteral("Нэр"), QStringLiteral("Овог нэр"),
+                                  QStringLiteral("Эрх"), QStringLiteral("Аймаг"), QStringLiteral("Сум"),
+                                  QStringLiteral("Хаалттай")}};
+        for (const UserRecord &u : users)
+            table << QStringList{u.Key,
+                                 u.Name,
+                                 u.FullName,
+                                 QString::number(u.Permission),
+                                 QString::number(u.Aimag),
+                                 QString::number(u.Soum),
+                                 u.Disabled ? QStringLiteral("тийм") : QStringLiteral("үгүй")};
+        QList<qsizetype> width(table.first().size(), 0);
+        for (const QStringList &row : table)
+            for (qsizetype c = 0; c < row.size(); ++c)
+                width[c] = qMax(width[c], row[c].size());
+        for (const QStringList &row : table) {
+            QString line;
+            for (qsizetype c = 0; c < row.size(); ++c)
+                line += row[c].leftJustified(width[c] + 2);
+            Out << line.trimmed() << "\n";
+        }
         return 0;
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // lumir-cli started as a separate process, as a script starts it: its settings and data folders inside a
 // test's scratch folder, no terminal to ask a password on, the user's password (when given) in
-// LUMIR_USER_PASSWORD.
+// LUMIR_USER_PASSWORD, and Input (when given) on standard input.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,7 +23,8 @@ inline void EnsureCoreApplication()
         new QCoreApplication(argc, argv);
 }
 
-inline CliResult RunCli(const QTemporaryDir &Home, const QStringList &Args, const QString &Password = QString())
+inline CliResult RunCli(const QTemporaryDir &Home, const QStringList &Args, const QString &Password = QString(),
+                        const QByteArray &Input = QByteArray())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,8 +34,13 @@ inline CliResult RunCli(const QTemporaryDir &Home, const QStringList &Args, cons
     if (!Password.isNull())
         env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
     p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
+    if (Input.isNull())
+        p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral(LUMIR_CLI_PATH), Args);
+    if (!Input.isNull()) {
+        p.write(Input);
+        p.closeWriteChannel();
+    }
     p.waitForFinished(300000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};

@@ -268,8 +268,12 @@ void MainWindowTests::actionTable_data()
         QStringLiteral("Аймаг, сумын код харах"));
     row("ActionBaseReport", "Database", QStringLiteral("&Тайлангийн маягт"), QKeySequence(), base,
         QStringLiteral("Тайлангийн маягт"));
-    row("ActionHelpAbout", "Help", QStringLiteral("&Бидний тухай"), QKeySequence(Qt::Key_F1), QStringLiteral("Тусламж"),
+    row("ActionHelpAbout", "Help", QStringLiteral("&Бидний тухай"), QKeySequence(), QStringLiteral("Тусламж"),
         QStringLiteral("Бидний тухай"));
+    row("ActionHelpGuide", "Help", QStringLiteral("&Тусламж"), QKeySequence(Qt::Key_F1), QStringLiteral("Тусламж"),
+        QStringLiteral("Хэрэглэгчийн гарын авлага"));
+    row("ActionBaseUsers", "Database", QStringLiteral("&Хэрэглэгчид"), QKeySequence(Qt::Key_F11), base,
+        QStringLiteral("Хэрэглэгчдийг удирдах"));
     row("ActionHelpCascade", "Help", QStringLiteral("&Цонх эрэмбэлэх"), QKeySequence(), QStringLiteral("Тусламж"),
         QStringLiteral("Цонхнуулыг эрэмбэлэх"));
 }
@@ -309,8 +313,8 @@ void MainWindowTests::menuAndToolBar()
                      QStringLiteral("&Тайлан: ActionReportEntry ActionReportSave ActionReportCheck ActionReportImport "
                                     "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma "
                                     "ActionReportOverview"),
-                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport"),
-                     QStringLiteral("Т&усламж: ActionHelpAbout - ActionHelpCascade -")}));
+                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport ActionBaseUsers"),
+                     QStringLiteral("Т&усламж: ActionHelpGuide ActionHelpAbout - ActionHelpCascade -")}));
     QStringList tools;
     for (QAction *a : w.findChild<QToolBar *>(QStringLiteral("MasterToolBar"))->actions())
         tools << (a->isSeparator() ? QStringLiteral("-") : a->iconText());

@@ -6,6 +6,7 @@
 
 #include "PasswordHash.h"
 #include "SqlText.h"
+#include "UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
@@ -19,6 +20,12 @@ QString DuplicateUserNameText(const QString &Name)
     return QStringLiteral("\"%1\" нэвтрэх нэр хэд хэдэн хэрэглэгчид давхардсан байна. Администратор давхардлыг "
                           "арилгах хүртэл энэ нэрээр нэвтрэх, нууц үг солих боломжгүй.")
         .arg(Name);
+}
+
+QString DisabledUserText()
+{
+    return QStringLiteral("Энэ хэрэглэгчийн эрхийг администратор хаасан тул нэвтрэх боломжгүй. Администратортаа "
+                          "хандана уу.");
 }
 
 int TAppDB::EventUserFind(const QString &Name)
@@ -64,6 +71,10 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const QString stored = row.AsString(QStringLiteral("USERPASS"));
     if (!PasswordMatches(stored, ValuePass))
         return refused();
+    // Said only once the password has proved who asks, so a stranger learns nothing of the account. A
+    // database made before the two columns has neither: everyone there is enabled and keeps their password.
+    if (row.FindField(QStringLiteral("USERDISABLED")) && row.AsInteger(QStringLiteral("USERDISABLED")) != 0)
+        throw DataError(DataError::Kind::Usage, DisabledUserText());
     // What the row says, taken before any other statement replaces the shared query's rows.
     const QString key = row.AsString(QStringLiteral("USERKEY"));
     const int aimag = row.AsInteger(QStringLiteral("REGIONSA"));
@@ -206,6 +217,8 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
         return false;
     row.Edit();
     row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValueNew));
+    if (row.FindField(QStringLiteral("MUSTCHANGE")))
+        row.SetValue(QStringLiteral("MUSTCHANGE"), 0);
     row.Post();
     return true;
 }

@@ -20,6 +20,36 @@ bool LettersAndDigits(const QString &Text)
 {
     return std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
+
+void RequireAdministrator(TAppDB &Db)
+{
+    if (!Db.CatalogueEditor())
+        throw Refused(AdministratorOnlyText());
+}
+
+// Puts QueryView on the one user row of login name Name (all its columns).
+void FindOneUser(TAppDB &Db, const QString &Name)
+{
+    const int found = Db.EventUserFind(TrimLower(Name));
+    if (found == 0)
+        throw Refused(QStringLiteral("Хэрэглэгч олдсонгүй: ") + Name.left(100));
+    if (found > 1)
+        throw Refused(DuplicateUserNameText(TrimLower(Name)));
+}
+
+// The disabled and must-change flags live in two columns that a database made by an older version lacks.
+void RequireUserFlags(const Dataset &Row)
+{
+    if (!Row.FindField(QStringLiteral("USERDISABLED")) || !Row.FindField(QStringLiteral("MUSTCHANGE")))
+        throw Refused(QStringLiteral("Өгөгдлийн сангийн хэрэглэгчийн хүснэгт хуучин байна: эхлээд "
+                                     "\"lumir-cli db init\" командыг ажиллуулна уу."));
+}
+
+bool IsLoggedInUser(TAppDB &Db, const QString &Key)
+{
+    return PackUpper(Key) == PackUpper(Db.Core().AppUser().UserKey());
+}
+
 } // namespace
 
 QString PasswordRuleText()
@@ -44,6 +74,26 @@ QString NewPasswordProblem(const QString &Password)
                          : nul ? QStringLiteral("Нууц үгт NUL тэмдэгт байна. ")
                                : QStringLiteral("Нууц үг хэт урт байна. ");
     return what + PasswordRuleText();
+}
+
+QString AdministratorOnlyText()
+{
+    return QStringLiteral("Хэрэглэгчдийг зөвхөн 9-р эрхтэй хэрэглэгч удирдана.");
+}
+
+QString MustChangePasswordText()
+{
+    return QStringLiteral("Администратор таны нууц үгийг шинэчилсэн: эхлээд программд нэвтэрч нууц үгээ солино уу. "
+                          "Администратор бол \"lumir-cli user passwd НЭР --user НЭР\" командаар өөрийн нууц үгээ "
+                          "солино.");
+}
+
+bool MustChangePassword(TAppDB &Db)
+{
+    const TSarvikDataUser &user = Db.Core().AppUser();
+    return user.UserLog() && Db.EventUserFind(TextLower(user.UserName())) == 1 &&
+           Db.QueryView().FindField(QStringLiteral("MUSTCHANGE")) &&
+           Db.QueryView().AsInteger(QStringLiteral("MUSTCHANGE")) != 0;
 }
 
 bool HasAdministrator(TAppDB &Db)
@@ -101,6 +151,8 @@ bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
     Dataset &rows = Db.QueryView();
     rows.Edit();
     rows.SetValue(QStringLiteral("USERPASS"), HashPassword(Password));
+    if (rows.FindField(QStringLiteral("MUSTCHANGE")) && IsLoggedInUser(Db, rows.AsString(QStringLiteral("USERKEY"))))
+        rows.SetValue(QStringLiteral("MUSTCHANGE"), 0);
     rows.Post();
     return true;
 }
@@ -124,6 +176,125 @@ int HashPlainPasswords(TAppDB &Db)
     }
     work.Commit();
     return count;
+}
+
+void AddAdministeredUser(TAppDB &Db, const NewUser &User)
+{
+    RequireAdministrator(Db);
+    AddUser(Db, User);
+}
+
+QList<UserRecord> ListUsers(TAppDB &Db, const UserFilter &Filter)
+{
+    RequireAdministrator(Db);
+    QList<UserRecord> out;
+    if (!Db.EventSqlRun(QStringLiteral("select * from LUMIRUSER order by USERNAME, USERKEY"), true))
+        return out;
+    Dataset &rows = Db.QueryView();
+    const auto flag = [&](const char *Field) {
+        const QString f = QString::fromLatin1(Field);
+        return rows.FindField(f) && rows.AsInteger(f) != 0;
+    };
+    const QString text = TextTrim(Filter.Text);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        UserRecord u;
+        u.Key = rows.AsString(QStringLiteral("USERKEY"));
+        u.Name = rows.AsString(QStringLiteral("USERNAME"));
+        u.FullName = rows.AsString(QStringLiteral("USERFULL"));
+        u.Unit = rows.AsString(QStringLiteral("USERADDR"));
+        u.Owner = rows.AsString(QStringLiteral("USEROWNER"));
+        u.Permission = rows.AsInteger(QStringLiteral("PERMISSION"));
+        u.OrgKey = rows.AsInteger(QStringLiteral("ORGKEY"));
+        u.Aimag = rows.AsInteger(QStringLiteral("REGIONSA"));
+        u.Soum = rows.AsInteger(QStringLiteral("REGIONSS"));
+        u.OrgType = rows.AsInteger(QStringLiteral("REGIONSH"));
+        u.UnitNumber = rows.AsInteger(QStringLiteral("REGIONSD"));
+        u.Level = rows.AsInteger(QStringLiteral("REGIONSL"));
+        u.Disabled = flag("USERDISABLED");
+        u.MustChange = flag("MUSTCHANGE");
+        if (Filter.Aimag != 0 && u.Aimag != Filter.Aimag)
+            continue;
+        if (Filter.OrgType != 0 && u.OrgType != Filter.OrgType)
+            continue;
+        if (!text.isEmpty() &&
+            !(u.Key + QLatin1Char('\n') + u.Name + QLatin1Char('\n') + u.FullName + QLatin1Char('\n') + u.Unit)
+                 .contains(text, Qt::CaseInsensitive))
+            continue;
+        out << u;
+    }
+    return out;
+}
+
+void EditUser(TAppDB &Db, const UserRecord &User)
+{
+    RequireAdministrator(Db);
+    TAppDB::Transaction work(Db);
+    const QString key = PackUpper(User.Key);
+    const QString name = TrimLower(User.Name);
+    if (name.isEmpty() || name.size() > 100)
+        throw Refused(QStringLiteral("Нэвтрэх нэр хоосон эсвэл хэт урт байна."));
+    if (HasUnstorableCharacter(User.Name) || HasUnstorableCharacter(User.FullName) || HasUnstorableCharacter(User.Unit))
+        throw Refused(QStringLiteral("Нэр") + UnstorableCharacterText());
+    if (TextTrim(User.FullName).size() > 150 || TextTrim(User.Unit).size() > 150)
+        throw Refused(QStringLiteral("Нэр эсвэл байгууллагын нэр 150 тэмдэгтээс урт байна."));
+    if (!LettersAndDigits(PackUpper(User.Owner)))
+        throw Refused(QStringLiteral("Хариуцагчийн түлхүүрт зөвхөн үсэг, тоо орно: ") + PackUpper(User.Owner).left(64));
+    if (User.Permission < 0 || User.Permission > 9)
+        throw Refused(QStringLiteral("Эрх 0-ээс 9 хүртэлх тоо байна."));
+    if (IsLoggedInUser(Db, key) && User.Permission != 9)
+        throw Refused(QStringLiteral("Өөрийн 9-р эрхийг хасах боломжгүй: өгөгдлийн сан администраторгүй үлдэж "
+                                     "болно."));
+    // Another user may hold the name already; the unique index would refuse it too, less clearly.
+    if (Db.EventUserFind(name) > 0 && PackUpper(Db.QueryView().AsString(QStringLiteral("USERKEY"))) != key)
+        throw Refused(QStringLiteral("Ийм нэвтрэх нэртэй хэрэглэгч аль хэдийн байна: ") + name);
+    if (!Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERKEY"), key))
+        throw Refused(QStringLiteral("Ийм түлхүүртэй хэрэглэгч олдсонгүй: ") + key.left(64));
+    Dataset &row = Db.QueryView();
+    row.Edit();
+    row.SetValue(QStringLiteral("USERNAME"), name);
+    row.SetValue(QStringLiteral("USERFULL"), TextTrim(User.FullName));
+    row.SetValue(QStringLiteral("USERADDR"), TextTrim(User.Unit));
+    row.SetValue(QStringLiteral("USEROWNER"), PackUpper(User.Owner));
+    row.SetValue(QStringLiteral("PERMISSION"), User.Permission);
+    row.SetValue(QStringLiteral("ORGKEY"), User.OrgKey);
+    row.SetValue(QStringLiteral("REGIONSA"), User.Aimag);
+    row.SetValue(QStringLiteral("REGIONSS"), User.Soum);
+    row.SetValue(QStringLiteral("REGIONSH"), User.OrgType);
+    row.SetValue(QStringLiteral("REGIONSD"), User.UnitNumber);
+    row.SetValue(QStringLiteral("REGIONSL"), User.Level);
+    row.Post();
+    work.Commit();
+}
+
+void SetUserDisabled(TAppDB &Db, const QString &Name, bool Disabled)
+{
+    RequireAdministrator(Db);
+    TAppDB::Transaction work(Db);
+    FindOneUser(Db, Name);
+    Dataset &row = Db.QueryView();
+    RequireUserFlags(row);
+    if (Disabled && IsLoggedInUser(Db, row.AsString(QStringLiteral("USERKEY"))))
+        throw Refused(QStringLiteral("Өөрийгөө хаах боломжгүй: өгөгдлийн сан администраторгүй үлдэж болно."));
+    row.Edit();
+    row.SetValue(QStringLiteral("USERDISABLED"), Disabled ? 1 : 0);
+    row.Post();
+    work.Commit();
+}
+
+void ResetUserPassword(TAppDB &Db, const QString &Name, const QString &Temporary)
+{
+    RequireAdministrator(Db);
+    if (const QString why = NewPasswordProblem(Temporary); !why.isEmpty())
+        throw Refused(why);
+    TAppDB::Transaction work(Db);
+    FindOneUser(Db, Name);
+    Dataset &row = Db.QueryView();
+    RequireUserFlags(row);
+    row.Edit();
+    row.SetValue(QStringLiteral("USERPASS"), HashPassword(Temporary));
+    row.SetValue(QStringLiteral("MUSTCHANGE"), 1);
+    row.Post();
+    work.Commit();
 }
 
 } // namespace lumir

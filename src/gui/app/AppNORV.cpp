@@ -1,6 +1,7 @@
 #include "AppNORV.h"
 
 #include "AppPictures.h"
+#include "HelpWindow.h"
 #include "ReportWindows.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
@@ -21,6 +22,7 @@
 #include "dialogs/dlgTOption.h"
 #include "entry/ReportEntry.h"
 #include "entry/dlgReportSelect.h"
+#include "forms/UsersWindow.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
@@ -160,13 +162,19 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     ActionBaseReport =
         MakeAction("ActionBaseReport", base, QStringLiteral("&Тайлангийн маягт"), {},
                    QStringLiteral("Мэдээллийн сан|Тайлангийн маягт"), &TAppLUMIR::ActionBaseReportExecute);
-    ActionHelpAbout = MakeAction("ActionHelpAbout", help, QStringLiteral("&Бидний тухай"), Qt::Key_F1,
+    ActionHelpAbout = MakeAction("ActionHelpAbout", help, QStringLiteral("&Бидний тухай"), {},
                                  QStringLiteral("Тусламж|Бидний тухай"), &TAppLUMIR::ActionHelpAboutExecute);
     ActionHelpCascade = MakeAction("ActionHelpCascade", help, QStringLiteral("&Цонх эрэмбэлэх"), {},
                                    QStringLiteral("Тусламж|Цонхнуулыг эрэмбэлэх"), nullptr);
     ActionHelpCascade->setIcon(ToolIcon(ToolPicture::Cascade));
     ActionHelpCascade->setEnabled(false);
     connect(ActionHelpCascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
+    ActionHelpGuide =
+        MakeAction("ActionHelpGuide", help, QStringLiteral("&Тусламж"), Qt::Key_F1,
+                   QStringLiteral("Тусламж|Хэрэглэгчийн гарын авлага"), &TAppLUMIR::ActionHelpGuideExecute);
+    ActionBaseUsers =
+        MakeAction("ActionBaseUsers", base, QStringLiteral("&Хэрэглэгчид"), Qt::Key_F11,
+                   QStringLiteral("Мэдээллийн сан|Хэрэглэгчдийг удирдах"), &TAppLUMIR::ActionBaseUsersExecute);
 
     ActionFileUser->setIcon(ToolIcon(ToolPicture::User));
     ActionReportEntry->setIcon(ToolIcon(ToolPicture::Entry));
@@ -240,8 +248,10 @@ void TAppLUMIR::BuildMenu()
     QMenu *base = menuBar()->addMenu(QStringLiteral("&Мэдээллийн сан"));
     base->addAction(ActionBaseRegion);
     base->addAction(ActionBaseReport);
+    base->addAction(ActionBaseUsers);
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Т&усламж"));
+    m_helpMenu->addAction(ActionHelpGuide);
     m_helpMenu->addAction(ActionHelpAbout);
     m_helpMenu->addSeparator();
     m_helpMenu->addAction(ActionHelpCascade);
@@ -454,10 +464,29 @@ void TAppLUMIR::ActionFileUserExecute()
         } else {
             m_core.UserLogout();
             TToolLogin &login = *m_forms.ToolLogin;
-            if (login.Browse(m_core.ColorBackground, QString()) &&
-                (login.Username().isEmpty() ||
-                 !m_data->ActionUserLog(login.Username(), login.Password(), login.Save())))
+            // A refusal with its own sentence (a disabled user, a name on several rows) is the user's answer,
+            // not a fault of the database.
+            const auto logIn = [&] {
+                try {
+                    return m_data->ActionUserLog(login.Username(), login.Password(), login.Save());
+                } catch (const DataError &e) {
+                    if (e.ErrorKind() != DataError::Kind::Usage)
+                        throw;
+                    m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, e.Message());
+                    return true;
+                }
+            };
+            if (login.Browse(m_core.ColorBackground, QString()) && (login.Username().isEmpty() || !logIn()))
                 ShowLoginRefused(login.Username());
+            // A password an administrator set is known to two people: the session goes on only once the
+            // user has made it their own.
+            else if (m_core.AppUser().UserLog() && MustChangePassword(*m_data)) {
+                m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground,
+                                               QStringLiteral("Администратор таны нууц үгийг шинэчилсэн. "
+                                                              "Үргэлжлүүлэхийн тулд шинэ нууц үг тавина уу."));
+                if (!ChangeOwnPassword())
+                    m_core.UserLogout();
+            }
         }
     }
     EventStatusRefresh();
@@ -478,6 +507,12 @@ void TAppLUMIR::ActionFileUserPassExecute()
 {
     if (!EventAccessCheck(true))
         return;
+    if (ChangeOwnPassword())
+        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Нууц үг амжилттай солигдов."));
+}
+
+bool TAppLUMIR::ChangeOwnPassword()
+{
     TToolChangePass &change = *m_forms.ToolChangePass;
     // A refusal stays in the dialog with what was typed.
     const auto apply = [&](QString &Why) {
@@ -495,8 +530,7 @@ void TAppLUMIR::ActionFileUserPassExecute()
         }
         return false;
     };
-    if (change.Browse(m_core.ColorBackground, apply))
-        m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, QStringLiteral("Нууц үг амжилттай солигдов."));
+    return change.Browse(m_core.ColorBackground, apply);
 }
 
 void TAppLUMIR::ActionFileServerExecute()
@@ -709,7 +743,8 @@ void TAppLUMIR::ActionBaseRegionExecute()
     if (!EventAccessCheck(false))
         return;
     if (m_data->ActionBaseRegion())
-        m_forms.WindowBaseRegionData->Browse(m_data->TviewRegion(), m_core.ColorBackground);
+        m_forms.WindowBaseRegionData->Browse(m_data->TviewRegion(), m_core.ColorBackground,
+                                             m_data->CatalogueEditor() ? m_data : nullptr);
     else
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Файл алга байна."));
 }
@@ -786,7 +821,33 @@ void TAppLUMIR::EventFormEdit(FormDefinition &Form)
 
 void TAppLUMIR::ActionHelpAboutExecute()
 {
-    m_forms.WindowAbout->Browse(m_core.ColorBackground, texts::ProgramName() + QStringLiteral(" тухай"));
+    if (m_forms.WindowAbout->Browse(m_core.ColorBackground, texts::ProgramName() + QStringLiteral(" тухай")) ==
+        TWindowAbout::HelpResult)
+        ActionHelpGuideExecute();
+}
+
+void TAppLUMIR::ActionHelpGuideExecute()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    const QMdiSubWindow *active = m_mdi->activeSubWindow();
+    m_help->ShowPage(HelpPageFor(active ? active->widget() : nullptr));
+}
+
+void TAppLUMIR::ActionBaseUsersExecute()
+{
+    if (!EventAccessCheck(true))
+        return;
+    if (!m_data->CatalogueEditor()) {
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, AdministratorOnlyText());
+        return;
+    }
+    for (QMdiSubWindow *w : m_mdi->subWindowList())
+        if (qobject_cast<UsersWindow *>(w->widget())) {
+            m_mdi->setActiveSubWindow(w);
+            return;
+        }
+    m_mdi->setActiveSubWindow(OpenReportWindow(new UsersWindow(*m_data)));
 }
 
 } // namespace lumir

@@ -22,6 +22,7 @@ namespace lumir {
 
 class TAppCore;
 class TAppDB;
+class HelpWindow;
 
 class TAppLUMIR : public QMainWindow {
     Q_OBJECT
@@ -96,6 +97,10 @@ private:
     // The form editor on Form, saving through the data module.
     void EventFormEdit(FormDefinition &Form);
     void ActionHelpAboutExecute();
+    void ActionHelpGuideExecute();
+    void ActionBaseUsersExecute();
+    // The change dialog for the logged-in user's own password; true once it was changed.
+    bool ChangeOwnPassword();
 
     TAppCore &m_core;
     TAppDB *m_data = nullptr;
@@ -126,6 +131,9 @@ private:
     QAction *ActionBaseReport = nullptr;
     QAction *ActionHelpAbout = nullptr;
     QAction *ActionHelpCascade = nullptr;
+    QAction *ActionHelpGuide = nullptr;
+    QAction *ActionBaseUsers = nullptr;
+    HelpWindow *m_help = nullptr;
 };
 
 } // namespace lumir

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,15 +55,23 @@ TWindowAbout::TWindowAbout(QWidget *Owner) : ToolDialog(Owner, QSize(363, 213))
     board->addWidget(Version, 1, 1, Qt::AlignBottom | Qt::AlignRight);
     board->setColumnStretch(1, 1);
 
-    OKButton = DialogButton("OKButton", QStringLiteral("OK"), ModalOk, QSize(282, 25));
+    OKButton = DialogButton("OKButton", QStringLiteral("OK"), ModalOk, QSize(186, 25));
     OKButton->setDefault(true);
     OnKeys(OKButton, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { OKButton->click(); });
 
+    HelpButton = DialogButton("HelpButton", QStringLiteral("Тусламж"), HelpResult, QSize(90, 25));
+    ButtonKeys(HelpButton, OKButton);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(HelpButton);
+    buttons->addStretch(1);
     auto *all = new QVBoxLayout(this);
     all->setContentsMargins(8, 8, 8, 10);
     all->addWidget(Board);
     all->addSpacing(6);
-    all->addWidget(OKButton, 0, Qt::AlignHCenter);
+    all->addLayout(buttons);
 }
 
 int TWindowAbout::Browse(const QColor &Value, const QString &ValueTitle)

@@ -1,0 +1,32 @@
+#pragma once
+// The administrator's changes to the region list (LUMIRREGION: aimags with their soums) and the area/zone
+// table (LUMIRAREA). Users and stored reports carry region codes as plain numbers (aimag, soum), so a change
+// that would leave one of them on a code that no longer exists, or that then means another place, is refused
+// with the units that stand in the way. Each operation wants a logged-in permission-9 user, is one unit of
+// work and throws DataError with a Mongolian sentence when refused.
+
+#include "AppDATA.h"
+
+namespace lumir {
+
+// Adds soum Soum (1 ... 99) under aimag Aimag, which must exist, after the aimag's last soum.
+void AddSoum(TAppDB &Db, int Aimag, int Soum, const QString &Name);
+// Renames an aimag (Soum 0) or a soum; the code keeps its meaning, so nothing stands in the way.
+void RenameRegion(TAppDB &Db, int Aimag, int Soum, const QString &Name);
+// Gives soum (Aimag, Soum) the code (ToAimag, ToSoum): under another aimag, or another number. Refused while
+// a user or a stored report holds either code.
+void MoveSoum(TAppDB &Db, int Aimag, int Soum, int ToAimag, int ToSoum);
+
+// An area of the summary: its key is the aimag's code, Group the zone it is listed in, Number its place.
+struct AreaRecord {
+    int Key = 0;
+    int Group = 0;
+    QString Name;
+    int Number = 0;
+};
+// Adds the area of an aimag that has none yet.
+void AddArea(TAppDB &Db, const AreaRecord &Area);
+// Changes the zone, name and number of the area Area.Key (the key stays: it is the aimag's code).
+void EditArea(TAppDB &Db, const AreaRecord &Area);
+
+} // namespace lumir

@@ -1,0 +1,370 @@
+// The administration windows and the user guide in the main window: who may open the users window, what a
+// disabled or reset login does on the desktop, and which page F1 opens.
+#include "DemoFixture.h"
+
+#include "app/AppNORV.h"
+#include "app/AppStartup.h"
+#include "app/HelpWindow.h"
+#include "data/UserAdmin.h"
+#include "dialogs/dlgTAbout.h"
+#include "forms/UsersWindow.h"
+#include "forms/dlgBaseRegion.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QtTest>
+
+using namespace lumir;
+using namespace lumir::test;
+
+namespace {
+
+const QString Unit = QStringLiteral("erdmin");
+
+ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
+{
+    return [Name, Password](QDialog &D) {
+        D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Name);
+        D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(Password);
+        return int(ModalOk);
+    };
+}
+
+} // namespace
+
+class AdminTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void usersWindowOnlyForAnAdministrator_data();
+    void usersWindowOnlyForAnAdministrator();
+    void usersWindowDisablesAndEnables();
+    void usersWindowAddKeepsARefusedEntry();
+    void regionListEditableOnlyByAnAdministrator();
+    void disabledLoginIsRefusedWithItsReason();
+    void resetLoginGoesOnOnlyAfterAChange();
+    void helpOpensThePageOfTheActiveWindow_data();
+    void helpOpensThePageOfTheActiveWindow();
+    void aboutBoxOpensTheHelp();
+
+private:
+    QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
+    void LogIn(const QString &Name, const QString &Password)
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), LoginAs(Name, Password));
+        Action("ActionFileUser")->trigger();
+    }
+    // The administrator, logged in through the core, changes something and logs out again.
+    void AsAdministrator(const std::function<void(TAppDB &)> &Change)
+    {
+        TAppDB &db = m_program->Data();
+        QVERIFY(db.ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
+        Change(db);
+        m_core->UserLogout();
+    }
+    UsersWindow *OpenUsersWindow() const
+    {
+        const QMdiSubWindow *active = m_program->MainWindow().MdiArea()->activeSubWindow();
+        return active ? qobject_cast<UsersWindow *>(active->widget()) : nullptr;
+    }
+    HelpWindow *Help() const { return m_program->MainWindow().findChild<HelpWindow *>(); }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<TAppCore> m_core;
+    std::unique_ptr<LumirProgram> m_program;
+};
+
+void AdminTests::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("demo.db"));
+    BuildDemoFile(m_file);
+}
+
+void AdminTests::init()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("run.db"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_file, copy));
+    m_core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(copy), 2021});
+    m_program->MainWindow().show();
+}
+
+void AdminTests::cleanup()
+{
+    m_program.reset();
+    m_core.reset();
+}
+
+void AdminTests::usersWindowOnlyForAnAdministrator_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("unit") << Unit << false;
+    QTest::newRow("national statistics") << QStringLiteral("uls") << false;
+    QTest::newRow("aimag statistics") << QStringLiteral("orkhon") << false;
+    QTest::newRow("administrator") << QStringLiteral("admin") << true;
+}
+
+void AdminTests::usersWindowOnlyForAnAdministrator()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, opens);
+    QCOMPARE(Action("ActionBaseUsers")->shortcut(), QKeySequence(Qt::Key_F11));
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(user, DemoPassword(user)));
+    Action("ActionBaseUsers")->trigger();
+    QCOMPARE(m_core->AppUser().UserLog(), true);
+    UsersWindow *window = OpenUsersWindow();
+    QCOMPARE(window != nullptr, opens);
+    if (opens) {
+        QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
+        QVERIFY(m_program->Data().EventSqlRun(QStringLiteral("select count(*) as N from LUMIRUSER"), true));
+        QCOMPARE(Child<QTableWidget>(*window, "UserList")->rowCount(),
+                 m_program->Data().QueryView().AsInteger(QStringLiteral("N")));
+        // A second F11 brings the same window forward.
+        Action("ActionBaseUsers")->trigger();
+        QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().size(), 1);
+    } else {
+        QVERIFY(m_program->MainWindow().MdiArea()->subWindowList().isEmpty());
+        QCOMPARE(script.Shown.size(), 2);
+        QVERIFY2(script.Shown[1].contains(QStringLiteral("зөвхөн 9-р эрхтэй")), qPrintable(script.Shown[1]));
+    }
+}
+
+void AdminTests::usersWindowDisablesAndEnables()
+{
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    Action("ActionBaseUsers")->trigger();
+    UsersWindow *window = OpenUsersWindow();
+    QVERIFY(window);
+    auto *list = Child<QTableWidget>(*window, "UserList");
+    Child<QLineEdit>(*window, "FilterText")->setText(Unit);
+    QCOMPARE(list->rowCount(), 1);
+    list->selectRow(0);
+    QCOMPARE(window->ChosenName(), Unit);
+    Child<QPushButton>(*window, "UserDisable")->click();
+    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгчийг хаав: ") + Unit);
+    QCOMPARE(list->item(0, 8)->text(), QStringLiteral("тийм"));
+    // The administrator's own row is refused, with the reason in the window.
+    Child<QLineEdit>(*window, "FilterText")->setText(QStringLiteral("admin"));
+    list->selectRow(0);
+    Child<QPushButton>(*window, "UserDisable")->click();
+    QVERIFY2(window->Note().contains(QStringLiteral("Өөрийгөө")), qPrintable(window->Note()));
+    QCOMPARE(list->item(0, 8)->text(), QString());
+
+    Child<QLineEdit>(*window, "FilterText")->setText(Unit);
+    list->selectRow(0);
+    Child<QPushButton>(*window, "UserEnable")->click();
+    QCOMPARE(list->item(0, 8)->text(), QString());
+}
+
+void AdminTests::usersWindowAddKeepsARefusedEntry()
+{
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    Action("ActionBaseUsers")->trigger();
+    UsersWindow *window = OpenUsersWindow();
+    QVERIFY(window);
+    QStringList reasons;
+    ModalScript script;
+    script.On(QStringLiteral("UserDialog"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            Child<QLineEdit>(D, "UserName")->setText(QStringLiteral("Шинэ.Нэгж"));
+            Child<QLineEdit>(D, "UserPassword")->setText(QStringLiteral("Shine-2021"));
+            Child<QSpinBox>(D, "UserAimag")->setValue(61);
+            Child<QSpinBox>(D, "UserOrg")->setValue(3);
+            for (const char *key : {"123", "61019901009"}) {
+                Child<QLineEdit>(D, "UserKey")->setText(QString::fromLatin1(key));
+                D.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                reasons << (D.isVisible() ? Child<QLabel>(D, "DialogWhy")->text() : QStringLiteral("closed"));
+            }
+        });
+    });
+    Child<QPushButton>(*window, "UserAdd")->click();
+    QCOMPARE(reasons.size(), 2);
+    QVERIFY2(reasons[0].contains(QStringLiteral("10-11 тэмдэгт")), qPrintable(reasons[0]));
+    QCOMPARE(reasons[1], QStringLiteral("closed"));
+    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгч нэмэв: шинэ.нэгж"));
+    Child<QLineEdit>(*window, "FilterText")->setText(QStringLiteral("61019901009"));
+    auto *list = Child<QTableWidget>(*window, "UserList");
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->item(0, 1)->text(), QStringLiteral("шинэ.нэгж"));
+    m_core->UserLogout();
+    QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("шинэ.нэгж"), QStringLiteral("Shine-2021"), false));
+}
+
+void AdminTests::regionListEditableOnlyByAnAdministrator()
+{
+    // A unit sees the list without the changing buttons.
+    LogIn(Unit, DemoPassword(Unit));
+    {
+        ModalScript script;
+        bool editable = true;
+        script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+            editable = Child<QPushButton>(D, "BttnMove")->isVisibleTo(&D);
+            return int(ModalOk);
+        });
+        Action("ActionBaseRegion")->trigger();
+        QVERIFY(!editable);
+    }
+    m_core->UserLogout();
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    TAppDB &data = m_program->Data();
+    QVERIFY(data.EventSqlRun(QStringLiteral("select REGIONSA, REGIONSS, USERNAME from LUMIRUSER where REGIONSS > 0 "
+                                            "order by USERKEY"),
+                             true));
+    QVERIFY(!data.QueryView().IsEmpty());
+    const int aimag = data.QueryView().AsInteger(QStringLiteral("REGIONSA"));
+    const int soum = data.QueryView().AsInteger(QStringLiteral("REGIONSS"));
+    const QString holder = data.QueryView().AsString(QStringLiteral("USERNAME"));
+
+    QStringList notes;
+    ModalScript script;
+    script.On(QStringLiteral("AddSoumDialog"), [&](QDialog &D) {
+        Child<QSpinBox>(D, "RegionAimag")->setValue(aimag);
+        Child<QSpinBox>(D, "RegionSoum")->setValue(90);
+        Child<QLineEdit>(D, "RegionName")->setText(QStringLiteral("Шинэ сум"));
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("MoveDialog"), [&](QDialog &D) {
+        Child<QSpinBox>(D, "RegionSoum")->setValue(91);
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+        auto &window = static_cast<TWindowBaseRegionData &>(D);
+        Child<QPushButton>(D, "BttnAddSoum")->click();
+        notes << window.Note();
+        if (!data.TviewRegion().Locate(QStringLiteral("REGKEY"), aimag * 100 + soum))
+            notes << QStringLiteral("the held soum is not in the list");
+        Child<QPushButton>(D, "BttnMove")->click();
+        notes << window.Note();
+        return int(ModalOk);
+    });
+    Action("ActionBaseRegion")->trigger();
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes[0], QStringLiteral("Сум нэмэв."));
+    QVERIFY2(notes[1].startsWith(QStringLiteral("Шилжүүлсэнгүй")) && notes[1].contains(holder), qPrintable(notes[1]));
+    QVERIFY(data.EventSqlRun(QStringLiteral("select count(*) as N from LUMIRREGION where REGIONSS in (90, 91)"), true));
+    QCOMPARE(data.QueryView().AsInteger(QStringLiteral("N")), 1);
+}
+
+void AdminTests::disabledLoginIsRefusedWithItsReason()
+{
+    AsAdministrator([](TAppDB &Db) { SetUserDisabled(Db, Unit, true); });
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit, DemoPassword(Unit)));
+    Action("ActionFileUser")->trigger();
+    QVERIFY(!m_core->AppUser().UserLog());
+    QVERIFY2(script.Shown.join(QLatin1Char('\n')).contains(DisabledUserText()),
+             qPrintable(script.Shown.join(QLatin1Char('\n'))));
+}
+
+void AdminTests::resetLoginGoesOnOnlyAfterAChange()
+{
+    const QString temporary = QStringLiteral("Temporary-2021");
+    AsAdministrator([&](TAppDB &Db) { ResetUserPassword(Db, Unit, temporary); });
+    {
+        // Cancelling the change ends the session.
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), LoginAs(Unit, temporary));
+        script.On(QStringLiteral("TToolChangePass"), ModalCancel);
+        Action("ActionFileUser")->trigger();
+        QCOMPARE(script.Shown.size(), 3);
+        QVERIFY(script.Shown[2].startsWith(QStringLiteral("TToolChangePass")));
+        QVERIFY(!m_core->AppUser().UserLog());
+    }
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit, temporary));
+    script.On(QStringLiteral("TToolChangePass"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            Child<QLineEdit>(D, "EntryPassOld")->setText(temporary);
+            Child<QLineEdit>(D, "EntryPassNew")->setText(QStringLiteral("Own-password-2021"));
+            Child<QLineEdit>(D, "EntryPassRepeat")->setText(QStringLiteral("Own-password-2021"));
+            Child<QPushButton>(D, "BttnLogin")->click();
+        });
+    });
+    Action("ActionFileUser")->trigger();
+    QVERIFY(m_core->AppUser().UserLog());
+    QVERIFY(!MustChangePassword(m_program->Data()));
+    m_core->UserLogout();
+    QVERIFY(m_program->Data().ActionUserLog(Unit, QStringLiteral("Own-password-2021"), false));
+    QVERIFY(!MustChangePassword(m_program->Data()));
+}
+
+void AdminTests::helpOpensThePageOfTheActiveWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("no child") << QString() << QStringLiteral("index.html") << QStringLiteral("Тусламж");
+    QTest::newRow("entry") << QStringLiteral("TEntryReportWin") << QStringLiteral("entry.html")
+                           << QStringLiteral("Тайлан оруулах, шалгах, хадгалах");
+    QTest::newRow("consolidated") << QStringLiteral("TTotalReportWin") << QStringLiteral("consolidation.html")
+                                  << QStringLiteral("Тайлан нэгтгэх");
+    QTest::newRow("summary") << QStringLiteral("TTotalSumaWin") << QStringLiteral("consolidation.html")
+                             << QStringLiteral("Тайлан нэгтгэх");
+    QTest::newRow("users") << QStringLiteral("UsersWindow") << QStringLiteral("admin.html")
+                           << QStringLiteral("Хэрэглэгч, орон нутгийн код удирдах");
+    QTest::newRow("unknown") << QStringLiteral("SomeOtherWindow") << QStringLiteral("index.html")
+                             << QStringLiteral("Тусламж");
+}
+
+void AdminTests::helpOpensThePageOfTheActiveWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, page);
+    QFETCH(QString, heading);
+    QCOMPARE(Action("ActionHelpGuide")->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(Action("ActionHelpAbout")->shortcut(), QKeySequence());
+    if (!window.isEmpty()) {
+        auto *child = new QWidget;
+        child->setObjectName(window);
+        QMdiSubWindow *sub = m_program->MainWindow().MdiArea()->addSubWindow(child);
+        sub->show();
+        m_program->MainWindow().MdiArea()->setActiveSubWindow(sub);
+    }
+    Action("ActionHelpGuide")->trigger();
+    HelpWindow *help = Help();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->windowTitle(), QStringLiteral("Тусламж"));
+    QCOMPARE(help->Browser()->source(), QUrl(QStringLiteral("qrc:/help/") + page));
+    QVERIFY2(help->Browser()->toPlainText().startsWith(heading) ||
+                 help->Browser()->toPlainText().contains(QLatin1Char('\n') + heading),
+             qPrintable(help->Browser()->toPlainText().left(200)));
+    // Every picture a page shows is bundled beside it.
+    const QString html = help->Browser()->toHtml();
+    static const QRegularExpression picture(QStringLiteral("src=\"([^\"]+)\""));
+    for (auto m = picture.globalMatch(html); m.hasNext();) {
+        const QUrl url = help->Browser()->source().resolved(QUrl(m.next().captured(1)));
+        QVERIFY2(QFile::exists(QLatin1Char(':') + url.path()), qPrintable(url.toString()));
+    }
+}
+
+void AdminTests::aboutBoxOpensTheHelp()
+{
+    ModalScript script;
+    script.On(QStringLiteral("TWindowAbout"), TWindowAbout::HelpResult);
+    Action("ActionHelpAbout")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowAbout")});
+    QVERIFY(Help() && Help()->isVisible());
+    QCOMPARE(Help()->Browser()->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
+}
+
+QTEST_MAIN(AdminTests)
+#include "test_admin.moc"

@@ -66,6 +66,7 @@ bool TAppDB::EventServerOpen()
     m_core.AppUser().SetUserLog(false);
     m_knownTables.clear();
     m_listedTables.reset();
+    m_valueFields.clear();
     m_emptyTable.clear();
     std::optional<DataError> failure;
     try {
@@ -89,6 +90,7 @@ void TAppDB::EventServerClose()
     m_session.Close();
     m_knownTables.clear();
     m_listedTables.reset();
+    m_valueFields.clear();
     m_emptyTable.clear();
     m_core.AppServer().SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);

@@ -306,6 +306,9 @@ private:
     // moves to the known tables the first time it is asked for. A table made later by another client is not in
     // it and is looked for on its own.
     std::optional<QSet<QString>> m_listedTables;
+    // Value fields each value table was seen with on this connection. Tables only grow, so a save that needs
+    // no more than this asks nothing.
+    QHash<QString, int> m_valueFields;
     // A value table created by this data module and known to hold no rows yet.
     QString m_emptyTable;
     // USERKEY -> row number of the client list, so a unit is found without walking the list.

@@ -487,7 +487,10 @@ int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values
     if (!EventReportOpen(ValueReport, QString(), false))
         return -1;
     const QString table = m_sheet.Table();
-    const int columns = std::min(EventValueColumns(table), ValueReport.Column());
+    int &have = m_valueFields[TextUpper(table)];
+    if (have < ValueReport.Column())
+        have = EventValueColumns(table);
+    const int columns = std::min(have, ValueReport.Column());
     // A table narrower than its form (widened elsewhere than in the form editor, which grows the table) has
     // nowhere to keep the values of the columns it lacks: rather than lose them, nothing is saved.
     for (int r = 1; r <= ValueReport.Row(); ++r)

@@ -2,7 +2,9 @@
 // rows), on an SQLite file and on the MariaDB server, against references measured in the same run:
 //   SQLite:  a bare C loop over the SQLite API that steps through the same rows (the same condition, in
 //            stored order) and adds up those of the correct units by row number;
-//   MariaDB: the server's own GROUP BY TITLENUM sum of the same rows, read through the client library.
+//   MariaDB: the server's own GROUP BY TITLENUM sum of the same rows of the correct units, read through the
+//            client library.
+// Every cell of our total must equal the reference's, or the benchmark fails.
 // Peak memory is the process's resident high-water mark, reset before each measured run.
 //
 //   bench_consolidation     (MariaDB part needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD;
@@ -101,7 +103,9 @@ QStringList FillStatements(const bench::Spelling &E)
 struct Measure {
     double ms = 1e300;
     double peak = 0;
-    double check = 0; // a sum, so the two results can be compared
+    std::vector<double> sums = std::vector<double>(std::size_t(Rows) * Columns, 0.0); // row by row
+
+    double &Sum(int Row, int Column) { return sums[std::size_t(Row - 1) * Columns + std::size_t(Column - 1)]; }
 };
 
 // Our whole total: the scope list and the walk over the value rows, as the window runs them.
@@ -129,9 +133,11 @@ public:
         calc.RunConsolidated();
         M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
         M.peak = std::max(M.peak, PeakMb());
-        M.check = 0;
-        for (int r = 0; r < calc.Result().RowCount(); ++r)
-            M.check += calc.Result().At(r).Value(1).value_or(0);
+        for (int r = 1; r <= Rows; ++r) {
+            const int at = calc.Result().FindTitleNum(r);
+            for (int c = 1; c <= Columns; ++c)
+                M.Sum(r, c) = at < 0 ? 0 : calc.Result().At(at).Value(c).value_or(0);
+        }
     }
 
 private:
@@ -183,9 +189,7 @@ public:
         sqlite3_finalize(st);
         M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
         M.peak = std::max(M.peak, PeakMb());
-        M.check = 0;
-        for (int r = 0; r < Rows; ++r)
-            M.check += sums[std::size_t(r) * Columns];
+        M.sums = sums;
     }
 
 private:
@@ -200,7 +204,10 @@ public:
         QString s = QStringLiteral("select TITLENUM");
         for (int c = 1; c <= Columns; ++c)
             s += QStringLiteral(", sum(") + ColumnFieldName(c) + QLatin1Char(')');
-        s += QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021 group by TITLENUM order by TITLENUM");
+        // Only the correct units' rows, as ours adds them.
+        s += QStringLiteral(" from RF000001 where ORGKEY>0 and REPORTYEAR=2021 and USERKEY in (select USERKEY from "
+                            "LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and REPORTVALID=1) group by TITLENUM "
+                            "order by TITLENUM");
         m_text = s.toUtf8();
     }
     ~ServerGroupBy() { mysql_close(m_mysql); }
@@ -212,9 +219,12 @@ public:
         if (mysql_real_query(m_mysql, m_text.constData(), m_text.size()) != 0)
             throw std::runtime_error(mysql_error(m_mysql));
         MYSQL_RES *res = mysql_store_result(m_mysql);
-        M.check = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res))
-            M.check += row[1] ? std::atof(row[1]) : 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const int r = row[0] ? std::atoi(row[0]) : 0;
+            if (r >= 1 && r <= Rows)
+                for (int c = 1; c <= Columns; ++c)
+                    M.Sum(r, c) = row[c] ? std::atof(row[c]) : 0;
+        }
         mysql_free_result(res);
         M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
         M.peak = std::max(M.peak, PeakMb());
@@ -231,6 +241,20 @@ void Report(const char *Name, const Measure &Ours, double ScopeMs, const Measure
                 Ours.ms, ScopeMs, Ours.peak, RefName, Reference.ms, Reference.peak);
     std::printf("%-8s ratio ours / reference = %.2f (with the scope list %.2f); peak under 300 MB: %s\n", Name,
                 Ours.ms / Reference.ms, (Ours.ms + ScopeMs) / Reference.ms, Ours.peak < 300 ? "yes" : "NO");
+}
+
+// The sums are of whole numbers well inside a double's exact range, so any order of adding gives the same.
+bool SameSums(const char *Name, Measure &Ours, Measure &Reference)
+{
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 1; c <= Columns; ++c)
+            if (Ours.Sum(r, c) != Reference.Sum(r, c)) {
+                std::printf("%-8s RESULTS DIFFER at row %d, column %d: ours %.17g, reference %.17g\n", Name, r, c,
+                            Ours.Sum(r, c), Reference.Sum(r, c));
+                return false;
+            }
+    std::printf("%-8s every one of the %d sums equals the reference's\n", Name, Rows * Columns);
+    return true;
 }
 
 } // namespace
@@ -268,8 +292,8 @@ int main(int argc, char *argv[])
             }
         }
         Report("SQLite", ours, scope, bare, "bare C loop");
-        if (ours.check != bare.check)
-            std::printf("SQLite   RESULTS DIFFER: %.17g vs %.17g\n", ours.check, bare.check);
+        if (!SameSums("SQLite", ours, bare))
+            return 1;
 
         const DsnResult dsn = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
         if (!dsn.Ok) {
@@ -306,8 +330,8 @@ int main(int argc, char *argv[])
             }
         }
         Report("MariaDB", oursMaria, scope, server, "server GROUP BY");
-        std::printf("MariaDB  (the server's sum adds every stored row, the wrong reports too: %.17g vs ours %.17g)\n",
-                    server.check, oursMaria.check);
+        if (!SameSums("MariaDB", oursMaria, server))
+            return 1;
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());
         return 1;

@@ -6,6 +6,7 @@
 #include "report/EntryCheck.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 
 namespace lumir::test {
@@ -18,7 +19,8 @@ struct LoadForm {
 
 // The seeded small form with its formulas, the seeded wide one, and a larger one of the load's own.
 inline constexpr std::array<LoadForm, 3> LoadForms{{{101, 4, 3}, {102, 3, 2}, {104, 40, 10}}};
-inline constexpr int LoadRounds = 40; // each round: open, fill, save, check, consolidate
+inline constexpr int LoadRounds = 40; // each round: open, save, check, consolidate (filling touches no database)
+inline constexpr int LoadClients = 8;
 
 inline QString LoadUser(int Client) { return QStringLiteral("load-%1").arg(Client); }
 inline QString LoadUserKey(int Client) { return QStringLiteral("61020300%1").arg(Client + 10, 2, 10, QLatin1Char('0')); }
@@ -27,6 +29,10 @@ inline const QString LoadPassword = QStringLiteral("pw-load");
 
 // Round r of client n works on form r % 3. The small form's values agree with its formulas in even rounds.
 inline const LoadForm &LoadFormOf(int Round) { return LoadForms[std::size_t(Round) % LoadForms.size()]; }
+
+// Whether round r's values agree with the form's formulas, known from how they are made, not from the check: only
+// the small form has formulas, and its totals are broken in odd rounds.
+inline bool LoadCorrect(int Round) { return LoadFormOf(Round).Key != 101 || Round % 2 == 0; }
 
 inline EntryGrid LoadGrid(int Client, int Round)
 {
@@ -47,6 +53,28 @@ inline EntryGrid LoadGrid(int Client, int Round)
             g.SetValue(4, c, g.Value(1, c) + g.Value(2, c) + g.Value(3, c) + (Round % 2));
     }
     return g;
+}
+
+// The largest value any client's correct report of the form can hold, cell by cell, added over the clients: a
+// whole total taken while the clients save lies between one client's own value and this.
+inline EntryGrid LoadTotalBounds(const LoadForm &Form)
+{
+    EntryGrid bound(Form.Rows, Form.Columns);
+    for (int n = 0; n < LoadClients; ++n) {
+        EntryGrid most(Form.Rows, Form.Columns);
+        for (int round = 0; round < LoadRounds; ++round) {
+            if (LoadFormOf(round).Key != Form.Key || !LoadCorrect(round))
+                continue;
+            const EntryGrid g = LoadGrid(n, round);
+            for (int r = 1; r <= Form.Rows; ++r)
+                for (int c = 1; c <= Form.Columns; ++c)
+                    most.SetValue(r, c, std::max(most.Value(r, c), g.Value(r, c)));
+        }
+        for (int r = 1; r <= Form.Rows; ++r)
+            for (int c = 1; c <= Form.Columns; ++c)
+                bound.SetValue(r, c, bound.Value(r, c) + most.Value(r, c));
+    }
+    return bound;
 }
 
 // The same size and, cell by cell, the same value or both empty.

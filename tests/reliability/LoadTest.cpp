@@ -1,7 +1,8 @@
-// Eight client processes, each running forty rounds of open, fill, save, check and consolidate on the same
+// Eight client processes, each running forty rounds of open, save, check and consolidate on the same
 // three forms at once, on one SQLite file and on the MariaDB server: no operation may fail, no value table or status table may hold a
 // row twice, and every unit's stored reports must hold exactly the values of its last save. Prints the
 // operations per second and the slowest operation.
+#include "consolidation/Consolidation.h"
 #include "data/PasswordHash.h"
 #include "data/StoredReport.h"
 
@@ -17,7 +18,7 @@ using namespace lumir;
 
 namespace {
 
-constexpr int Clients = 8;
+constexpr int Clients = test::LoadClients;
 
 void SeedLoad(TAppDB &Db)
 {
@@ -89,7 +90,7 @@ TEST_P(Load, EightClientsAtOnceLoseNothing)
         }
     }
     const qint64 ms = std::max<qint64>(wall.elapsed(), 1);
-    EXPECT_EQ(ops, Clients * test::LoadRounds * 5);
+    EXPECT_EQ(ops, Clients * test::LoadRounds * 4);
     EXPECT_EQ(errors, 0);
 
     // No row twice, and every row there.
@@ -129,6 +130,37 @@ TEST_P(Load, EightClientsAtOnceLoseNothing)
         }
     }
     EXPECT_EQ(lost, 0);
+
+    // Once every client is done, the whole total of each form is the sum of every unit's last correct report.
+    int wrongTotals = 0;
+    {
+        TAppCore core(std::make_unique<test::MemoryVault>());
+        TAppDB stat(core, StartProfile{p, 2021});
+        ASSERT_TRUE(stat.ActionUserLog(test::LoadStatistician, test::LoadPassword, false));
+        for (const test::LoadForm &f : test::LoadForms) {
+            int last = test::LoadRounds - 1;
+            while (test::LoadFormOf(last).Key != f.Key)
+                --last;
+            const ReportInfo form = test::FormInfo(f.Key, f.Rows, f.Columns);
+            Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
+                               ReadReportScope(stat, f.Key));
+            ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
+            for (int r = 1; r <= f.Rows; ++r)
+                for (int c = 1; c <= f.Columns; ++c) {
+                    double expected = 0;
+                    for (int n = 0; n < Clients; ++n)
+                        expected += test::LoadCorrect(last) ? test::LoadGrid(n, last).Value(r, c) : 0;
+                    const int at = calc.Result().FindTitleNum(r);
+                    const double total = at < 0 ? 0 : calc.Result().At(at).Value(c).value_or(0);
+                    if (total != expected) {
+                        ++wrongTotals;
+                        ADD_FAILURE() << "form " << f.Key << " row " << r << " column " << c << ": total " << total
+                                      << ", expected " << expected;
+                    }
+                }
+        }
+    }
+    EXPECT_EQ(wrongTotals, 0);
     std::cout << "[ figures  ] load (" << (GetParam() == test::Engine::SQLite ? "SQLite" : "MariaDB") << "): " << Clients << " processes, " << ops << " operations in " << ms << " ms = "
               << (ops * 1000.0 / double(ms)) << " operations/s; slowest operation " << slowest << " ms ("
               << slowestKind.toStdString() << "); errors " << errors << ", duplicate rows " << duplicates

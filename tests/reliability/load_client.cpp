@@ -1,5 +1,6 @@
 // One client of the load test: logs in as reporting unit n and as the statistician, then runs its rounds of
-// open, fill, save, check and consolidate on the shared forms, and reports what it did.
+// open, save, check and consolidate on the shared forms, and reports what it did. Each step checks its result
+// against what the round's values must give, known from how they are made; filling the grid is no operation.
 //   lumir_load_client DSN CLIENT
 // The database password comes from LUMIR_DB_PASSWORD. Prints on standard output
 //   ops N errors E slowest MS KIND total MS
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <functional>
+#include <map>
 
 using namespace lumir;
 
@@ -80,8 +82,12 @@ int main(int argc, char *argv[])
             err << "no status rows\n";
             return 1;
         }
+        std::map<int, EntryGrid> bounds;
+        for (const test::LoadForm &f : test::LoadForms)
+            bounds.emplace(f.Key, test::LoadTotalBounds(f));
         for (int round = 0; round < test::LoadRounds; ++round) {
             const test::LoadForm &f = test::LoadFormOf(round);
+            const EntryGrid &bound = bounds.at(f.Key);
             ReportInfo form;
             form.SetKey(f.Key);
             form.SetRow(f.Rows);
@@ -91,15 +97,13 @@ int main(int argc, char *argv[])
                 report = ReadStoredReport(unit, form);
                 return report.has_value();
             });
-            EntryGrid grid(f.Rows, f.Columns);
-            op(QStringLiteral("fill"), [&] {
-                grid = test::LoadGrid(client, round);
-                return grid.Rows() == f.Rows;
-            });
-            SaveOutcome saved;
+            const EntryGrid grid = test::LoadGrid(client, round);
+            const bool correct = test::LoadCorrect(round);
             op(QStringLiteral("save"), [&] {
-                saved = SaveReport(unit, form, grid);
-                return true;
+                const SaveOutcome saved = SaveReport(unit, form, grid);
+                if (saved.Correct != correct)
+                    err << "round " << round << ": saved as " << (saved.Correct ? "correct" : "wrong") << "\n";
+                return saved.Correct == correct;
             });
             op(QStringLiteral("check"), [&] {
                 const std::optional<StoredReport> back = ReadStoredReport(unit, form);
@@ -109,7 +113,7 @@ int main(int argc, char *argv[])
                 }
                 EntryCheck check;
                 return check.CheckEntryValues(back->Values, back->ColumnFormulas, back->RowFormulas).Correct() ==
-                       saved.Correct;
+                       correct;
             });
             op(QStringLiteral("consolidate"), [&] {
                 ReportScope scope = ReadReportScope(stat, f.Key);
@@ -117,7 +121,23 @@ int main(int argc, char *argv[])
                     return false;
                 Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
                                    std::move(scope));
-                return calc.RunConsolidated() == Consolidation::Outcome::Done;
+                if (calc.RunConsolidated() != Consolidation::Outcome::Done)
+                    return false;
+                // Values are positive: the total holds this unit's own correct report, saved before, and no more
+                // than every unit's largest.
+                for (int r = 1; r <= f.Rows; ++r) {
+                    const int at = calc.Result().FindTitleNum(r);
+                    for (int c = 1; c <= f.Columns; ++c) {
+                        const double total = at < 0 ? 0 : calc.Result().At(at).Value(c).value_or(0);
+                        const double own = correct ? grid.Value(r, c) : 0;
+                        if (total < own || total > bound.Value(r, c)) {
+                            err << "round " << round << ": total " << total << " of row " << r << ", column " << c
+                                << " outside [" << own << ", " << bound.Value(r, c) << "]\n";
+                            return false;
+                        }
+                    }
+                }
+                return true;
             });
         }
     } catch (const std::exception &e) {

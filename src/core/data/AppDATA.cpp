@@ -65,6 +65,8 @@ bool TAppDB::EventServerOpen()
     server.SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
     m_knownTables.clear();
+    m_listedTables.reset();
+    m_valueFields.clear();
     m_emptyTable.clear();
     std::optional<DataError> failure;
     try {
@@ -87,6 +89,8 @@ void TAppDB::EventServerClose()
 {
     m_session.Close();
     m_knownTables.clear();
+    m_listedTables.reset();
+    m_valueFields.clear();
     m_emptyTable.clear();
     m_core.AppServer().SetBaseLog(false);
     m_core.AppUser().SetUserLog(false);
@@ -221,9 +225,22 @@ bool TAppDB::EventBaseTableFind(const QString &Value)
     const QString name = TextUpper(TextTrim(Value));
     if (m_knownTables.contains(name))
         return true;
-    const QString s = QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
-                                  QStringLiteral("table_name=") + QuoteText(SqlEscape(Value)), QString());
-    const bool found = EventSqlRun(s, true) && !m_queryView.IsEmpty();
+    // A program's start looks for several tables; one statement lists them all, instead of one each.
+    if (!m_listedTables) {
+        QSet<QString> listed;
+        if (EventSqlRun(QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
+                                    QString(), QString()),
+                        true))
+            for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
+                listed.insert(TextUpper(TextTrim(m_queryView.AsString(QStringLiteral("table_name")))));
+        m_listedTables = std::move(listed);
+    }
+    bool found = m_listedTables->contains(name);
+    if (!found) {
+        const QString s = QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
+                                      QStringLiteral("table_name=") + QuoteText(SqlEscape(Value)), QString());
+        found = EventSqlRun(s, true) && !m_queryView.IsEmpty();
+    }
     if (found) {
         // The first time a value table is found on this connection its row index is made sure of.
         if (IsValueTableName(TextTrim(Value)) && !m_readOnly)

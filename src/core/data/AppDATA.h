@@ -323,11 +323,20 @@ private:
     QStringList VolRowName;
     // Tables known to exist on this connection: the system never drops a table, so a table once found stays.
     QSet<QString> m_knownTables;
+    // The tables the database had when the first one was looked for, listed in one statement; a name found here
+    // moves to the known tables the first time it is asked for. A table made later by another client is not in
+    // it and is looked for on its own.
+    std::optional<QSet<QString>> m_listedTables;
+    // Value fields each value table was seen with on this connection. Tables only grow, so a save that needs
+    // no more than this asks nothing.
+    QHash<QString, int> m_valueFields;
     // A value table created by this data module and known to hold no rows yet.
     QString m_emptyTable;
     // USERKEY -> row number of the client list, so a unit is found without walking the list.
     QHash<QString, int> m_clientIndex;
     LoginThrottle m_throttle;
+    // Whether the last look at a name's failures found its row: a login that found none has none to delete.
+    bool m_loginRowSeen = true;
     int m_lastLoginWait = 0;
     std::optional<std::pair<int, qint64>> LoginFailures(const QString &Name);
     void LoginFailed(const QString &Name);

@@ -149,8 +149,11 @@ std::optional<std::pair<int, qint64>> TAppDB::LoginFailures(const QString &Name)
                                     "LOGINKEY = '") +
                          SqlEscape(LoginKey(Name)) + QLatin1Char('\''),
                      true) ||
-        m_queryView.IsEmpty())
+        m_queryView.IsEmpty()) {
+        m_loginRowSeen = false;
         return std::nullopt;
+    }
+    m_loginRowSeen = true;
     const QDateTime last = DatabaseDateTime(m_queryView.Value(QStringLiteral("LASTFAIL")));
     const QDateTime now = DatabaseDateTime(m_queryView.Value(QStringLiteral("SYSDT")));
     const qint64 since = last.isValid() && now.isValid() ? last.msecsTo(now) : LoginThrottle::WindowMs + 1;
@@ -199,7 +202,8 @@ void TAppDB::LoginFailed(const QString &Name)
 void TAppDB::LoginSucceeded(const QString &Name)
 {
     m_throttle.Succeeded(Name);
-    if (TableFind(LoginTable))
+    // A failure another client counted since the look before the login stays: it only makes a pause likelier.
+    if (m_loginRowSeen && TableFind(LoginTable))
         EventSqlChange(QStringLiteral("delete from LUMIRLOGIN where LOGINKEY = '") + SqlEscape(LoginKey(Name)) +
                        QLatin1Char('\''));
 }

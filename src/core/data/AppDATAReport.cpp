@@ -187,8 +187,13 @@ const ReportInfo &TAppDB::Sheet()
 
 bool TAppDB::BaseReportTitle(int ValueReport, int ValueType)
 {
+    // Only the form's titles of that kind: the table holds every form's, and each open, check and save reads
+    // them, so reading all of them made every unit's save pay for the whole catalogue.
     if (!EventQueryOpen(m_title, QStringLiteral("LUMIRTITLE"),
-                        QuerySelectAll(QStringLiteral("LUMIRTITLE"), QStringLiteral("REPORTKEY, TITLETYPE, TITLENUM"))))
+                        QuerySelect(QStringLiteral("LUMIRTITLE"), QString(),
+                                    QStringLiteral("REPORTKEY=") + Num(ValueReport) + QStringLiteral(" and TITLETYPE=") +
+                                        Num(ValueType),
+                                    QStringLiteral("REPORTKEY, TITLETYPE, TITLENUM"))))
         return false;
     m_title.SetFiltered(false);
     m_title.SetFilter(QStringLiteral("REPORTKEY =") + Num(ValueReport) + QStringLiteral(" and TITLETYPE=") +
@@ -455,15 +460,16 @@ int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values
     if (Values.Rows() != ValueReport.Row() || Values.Columns() != ValueReport.Column())
         throw DataError(DataError::Kind::Usage, QStringLiteral("Утгын хүснэгтийн хэмжээ маягтынхтай таарахгүй байна."));
     // The form may have been made smaller since the window opened it: values beyond its new size would be
-    // stored where no window shows them. Its size is read again within the save's transaction, under the
-    // catalogue row's lock on a server, so an editor's change either waits for this save or is seen here.
+    // stored where no window shows them. Its size is read again within the save's transaction, under a shared
+    // lock of the catalogue row on a server, so an editor's change either waits for this save or is seen here;
+    // shared, because the units saving the same form at once must not wait for one another.
     if (ServerActive()) {
         QString read = QuerySelect(QStringLiteral("LUMIRREPORT"), QStringLiteral("REPORTROW, REPORTCOL"),
                                    QStringLiteral("REPORTKEY=") + Num(ValueReport.Key()) +
                                        QStringLiteral(" and REPORTYEAR=") + Num(VolYear),
                                    QString());
         if (m_session.Engine() == SqlEngine::MariaDB)
-            read += QStringLiteral(" for update");
+            read += QStringLiteral(" lock in share mode");
         if (EventSqlRun(read, true) && !m_queryView.IsEmpty()) {
             m_queryView.First();
             const int rows = m_queryView.AsInteger(QStringLiteral("REPORTROW"));
@@ -481,7 +487,10 @@ int TAppDB::BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values
     if (!EventReportOpen(ValueReport, QString(), false))
         return -1;
     const QString table = m_sheet.Table();
-    const int columns = std::min(EventValueColumns(table), ValueReport.Column());
+    int &have = m_valueFields[TextUpper(table)];
+    if (have < ValueReport.Column())
+        have = EventValueColumns(table);
+    const int columns = std::min(have, ValueReport.Column());
     // A table narrower than its form (widened elsewhere than in the form editor, which grows the table) has
     // nowhere to keep the values of the columns it lacks: rather than lose them, nothing is saved.
     for (int r = 1; r <= ValueReport.Row(); ++r)

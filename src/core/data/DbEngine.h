@@ -11,6 +11,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -227,8 +228,8 @@ protected:
 private:
     // The connection's client handle, when the driver hands it out.
     ::st_mysql *ClientHandle();
-    // The first of the candidates that the server knows; empty when it knows none.
-    QString FirstCollation(QSqlDatabase &Db, const QStringList &Candidates);
+    // Those of the candidates that the server knows.
+    QSet<QString> Collations(QSqlDatabase &Db, const QStringList &Candidates);
 };
 
 class SqlServerEngine final : public DbEngine {

@@ -47,19 +47,25 @@ DataError::Kind KindOfServerError(int code)
 }
 } // namespace
 
-QString MariaDbEngine::FirstCollation(QSqlDatabase &Db, const QStringList &Candidates)
+QSet<QString> MariaDbEngine::Collations(QSqlDatabase &Db, const QStringList &Candidates)
 {
-    const QString text =
-        QStringLiteral("select COLLATION_NAME from INFORMATION_SCHEMA.COLLATIONS where COLLATION_NAME = ?");
+    // One statement for every candidate: each connection asks this, and a unit's program makes one per run.
+    QStringList marks;
+    for (qsizetype i = 0; i < Candidates.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString text = QStringLiteral("select COLLATION_NAME from INFORMATION_SCHEMA.COLLATIONS where COLLATION_NAME "
+                                        "in (") +
+                         marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    Trace(text);
     QSqlQuery q(Db);
     q.prepare(text);
-    for (const QString &c : Candidates) {
-        Trace(text);
+    for (const QString &c : Candidates)
         q.addBindValue(c);
-        if (q.exec() && q.next())
-            return c;
-    }
-    return {};
+    QSet<QString> found;
+    if (q.exec())
+        while (q.next())
+            found.insert(q.value(0).toString());
+    return found;
 }
 
 MariaDbEngine::MariaDbEngine() : DbEngine(QStringLiteral("QMYSQL"))
@@ -90,12 +96,19 @@ void MariaDbEngine::Prepare(QSqlDatabase &Db)
     RunSession(Db, QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
                                   "',NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'))"));
     // Mongolian names sort by the Unicode collation: Ө after О, Ү after У. The newest one the server has.
-    m_dialect.SortCollation =
-        FirstCollation(Db, {QStringLiteral("utf8mb4_uca1400_as_cs"), QStringLiteral("utf8mb4_0900_as_cs"),
-                            QStringLiteral("utf8mb4_unicode_520_ci"), QStringLiteral("utf8mb4_unicode_ci")});
-    m_dialect.TableCollation =
-        FirstCollation(Db, {QStringLiteral("utf8mb4_uca1400_as_ci"), QStringLiteral("utf8mb4_0900_as_ci"),
-                            QStringLiteral("utf8mb4_unicode_520_ci"), QStringLiteral("utf8mb4_unicode_ci")});
+    const QStringList sort = {QStringLiteral("utf8mb4_uca1400_as_cs"), QStringLiteral("utf8mb4_0900_as_cs"),
+                              QStringLiteral("utf8mb4_unicode_520_ci"), QStringLiteral("utf8mb4_unicode_ci")};
+    const QStringList table = {QStringLiteral("utf8mb4_uca1400_as_ci"), QStringLiteral("utf8mb4_0900_as_ci"),
+                               QStringLiteral("utf8mb4_unicode_520_ci"), QStringLiteral("utf8mb4_unicode_ci")};
+    const QSet<QString> found = Collations(Db, sort + table);
+    const auto first = [&found](const QStringList &Candidates) {
+        for (const QString &c : Candidates)
+            if (found.contains(c))
+                return c;
+        return QString();
+    };
+    m_dialect.SortCollation = first(sort);
+    m_dialect.TableCollation = first(table);
 }
 
 void MariaDbEngine::CreateDatabase(const NolRecsBaseServer &Profile, const ConnectOptions &Options)

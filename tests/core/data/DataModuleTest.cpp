@@ -180,12 +180,18 @@ TEST_P(DataModule, StatementTextsAreTheCanonicalOnes)
 {
     db->SetServerActive(false); // a new connection knows no table yet
     EXPECT_TRUE(db->EventBaseTableFind(QStringLiteral("  LUMIRUSER ")));
-    EXPECT_EQ(sent.last(),
-              QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name='LUMIRUSER'"));
+    // The first look lists every table in one statement.
+    EXPECT_EQ(sent.last(), QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES"));
     const qsizetype known = sent.size();
     EXPECT_TRUE(db->EventBaseTableFind(QStringLiteral("LUMIRUSER")));
-    EXPECT_EQ(sent.size(), known); // a table once found is not asked for again on the same connection
+    EXPECT_TRUE(db->EventBaseTableFind(QStringLiteral("LUMIRSTATUS")));
+    EXPECT_EQ(sent.size(), known); // a listed table is not asked for again on the same connection
+    // A table the list does not hold is asked for on its own: another client may have made it since.
     EXPECT_FALSE(db->EventBaseTableFind(QStringLiteral("RF000012")));
+    EXPECT_EQ(sent.last(),
+              QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where table_name='RF000012'"));
+    db->EventSqlRun(QStringLiteral("create table LUMIRLATER (K INT)"), false);
+    EXPECT_TRUE(db->EventBaseTableFind(QStringLiteral("LUMIRLATER")));
     const qsizetype count = sent.size();
     EXPECT_FALSE(db->EventBaseTableFind(QString()));
     EXPECT_EQ(sent.size(), count); // nothing asked

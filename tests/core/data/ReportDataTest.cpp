@@ -373,7 +373,9 @@ TEST_P(ReportData, ReferenceListsAndTitles)
         {[&] { return db->ActionBaseOrganization(); },
          QStringLiteral("select * from LUMIRORG order by REGIONSA, REGIONLVL, ORGNAME  collate Tatar_100_CS_AS_KS")},
         {[&] { return db->BaseReportTitle(1, 2); },
-         QStringLiteral("select * from LUMIRTITLE order by REPORTKEY, TITLETYPE, TITLENUM")},
+         // Only the form's titles of that kind are read, not the whole catalogue's.
+         QStringLiteral("select *  from LUMIRTITLE where REPORTKEY=1 and TITLETYPE=2 order by REPORTKEY, TITLETYPE, "
+                        "TITLENUM")},
     };
     for (const auto &c : cases) {
         const QStringList s = Sent([&] { EXPECT_TRUE(c.read()); });

@@ -262,6 +262,8 @@ private:
     void SendBulk(const std::function<QString(SqlEngine)> &Build);
 
     bool EventStatusFill();
+    // Brings the program's own embedded database file up to the fixed tables of this version.
+    void UpgradeEmbedded(const NolRecsBaseServer &Profile);
     // The number of value fields of a value table (0 when it does not exist).
     int EventValueColumns(const QString &Table);
     bool EventFormWrite(const FormDefinition &Form, bool Insert);
@@ -300,6 +302,8 @@ private:
     // Plain passwords stay plain at login: older clients sharing the database read them.
     bool m_keepPlainPasswords = false;
     bool m_readOnly = false;
+    // The embedded database file the program may make and upgrade itself (see StartProfile::CreatableFile).
+    QString m_embeddedFile;
     int VolYear = 2021;
 
     ReportInfo VolSheet;

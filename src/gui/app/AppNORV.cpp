@@ -9,6 +9,7 @@
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
+#include "consolidation/dlgAudit.h"
 #include "data/AppDATA.h"
 #include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
@@ -156,6 +157,9 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     ActionBaseReport =
         MakeAction("ActionBaseReport", base, QStringLiteral("&Тайлангийн маягт"), {},
                    QStringLiteral("Мэдээллийн сан|Тайлангийн маягт"), &TAppLUMIR::ActionBaseReportExecute);
+    ActionBaseAudit =
+        MakeAction("ActionBaseAudit", base, QStringLiteral("Өөрчлөлтийн &бүртгэл"), Qt::Key_F9,
+                   QStringLiteral("Мэдээллийн сан|Хэн юуг хэзээ өөрчилсөн"), &TAppLUMIR::ActionBaseAuditExecute);
     ActionHelpAbout = MakeAction("ActionHelpAbout", help, QStringLiteral("&Бидний тухай"), Qt::Key_F1,
                                  QStringLiteral("Тусламж|Бидний тухай"), &TAppLUMIR::ActionHelpAboutExecute);
     ActionHelpCascade = MakeAction("ActionHelpCascade", help, QStringLiteral("&Цонх эрэмбэлэх"), {},
@@ -236,6 +240,7 @@ void TAppLUMIR::BuildMenu()
     QMenu *base = menuBar()->addMenu(QStringLiteral("&Мэдээллийн сан"));
     base->addAction(ActionBaseRegion);
     base->addAction(ActionBaseReport);
+    base->addAction(ActionBaseAudit);
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Т&усламж"));
     m_helpMenu->addAction(ActionHelpAbout);
@@ -693,6 +698,14 @@ void TAppLUMIR::ActionBaseRegionExecute()
         m_forms.WindowBaseRegionData->Browse(m_data->TviewRegion(), m_core.ColorBackground);
     else
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Файл алга байна."));
+}
+
+void TAppLUMIR::ActionBaseAuditExecute()
+{
+    if (!EventAccessCheck(true))
+        return;
+    TWindowAudit window(this);
+    window.Browse(*m_data, m_core.ColorBackground);
 }
 
 void TAppLUMIR::ActionBaseReportExecute()

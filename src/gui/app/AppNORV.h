@@ -92,6 +92,7 @@ private:
     void ActionReportSumaExecute();
     void ActionBaseRegionExecute();
     void ActionBaseReportExecute();
+    void ActionBaseAuditExecute();
     // The form editor on Form, saving through the data module.
     void EventFormEdit(FormDefinition &Form);
     void ActionHelpAboutExecute();
@@ -122,6 +123,7 @@ private:
     QAction *ActionReportSuma = nullptr;
     QAction *ActionBaseRegion = nullptr;
     QAction *ActionBaseReport = nullptr;
+    QAction *ActionBaseAudit = nullptr;
     QAction *ActionHelpAbout = nullptr;
     QAction *ActionHelpCascade = nullptr;
 };

@@ -156,7 +156,8 @@ TEST(Schema, FixedTablesGetEachEnginesTypesAndKeys)
     EXPECT_EQ(server[0], QStringLiteral("create table LUMIRSTATUS (STATUSKEY INT NOT NULL, USERKEY NVARCHAR(20), "
                                         "ORGKEY INT, REPORTKEY INT, REPORTYEAR INT, REPORTNAME NVARCHAR(250), "
                                         "REPORTCOL INT, REPORTROW INT, REPORTVALID INT, CONFIRM INT, ERRORMSG "
-                                        "NVARCHAR(250), CREATED DATETIME2, constraint PK_LUMIRSTATUS primary key "
+                                        "NVARCHAR(250), CREATED DATETIME2, CONFIRMBY NVARCHAR(20), CONFIRMED "
+                                        "DATETIME2, constraint PK_LUMIRSTATUS primary key "
                                         "(STATUSKEY), constraint UQ_LUMIRSTATUS_1 unique (USERKEY, REPORTKEY, "
                                         "REPORTYEAR))"));
     EXPECT_EQ(server[1], QStringLiteral("create index IX_LUMIRSTATUS_1 on LUMIRSTATUS (REPORTKEY, REPORTYEAR)"));
@@ -164,7 +165,15 @@ TEST(Schema, FixedTablesGetEachEnginesTypesAndKeys)
     EXPECT_TRUE(maria.contains(QStringLiteral("USERKEY VARCHAR(20)")));
     EXPECT_TRUE(maria.contains(QStringLiteral("CREATED DATETIME(6)")));
     EXPECT_TRUE(maria.endsWith(QStringLiteral(") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_uca1400_as_ci")));
-    EXPECT_EQ(FixedTables().size(), 8);
+    EXPECT_EQ(FixedTables().size(), 9);
+    // A column declared after the table was made is added without NOT NULL (the rows there have none).
+    const ColumnDef &confirmed = status->Columns.last();
+    EXPECT_EQ(AddColumnStatement(*status, confirmed, SqlServer),
+              QStringLiteral("alter table LUMIRSTATUS add CONFIRMED DATETIME2"));
+    EXPECT_EQ(AddColumnStatement(*status, confirmed, MariaDB),
+              QStringLiteral("alter table LUMIRSTATUS add column CONFIRMED DATETIME(6)"));
+    EXPECT_EQ(AddColumnStatement(*status, status->Columns.first(), MariaDB),
+              QStringLiteral("alter table LUMIRSTATUS add column STATUSKEY INT"));
 }
 
 TEST(Dsn, EveryFormBecomesAProfile)
@@ -190,8 +199,8 @@ TEST(Dsn, EveryFormBecomesAProfile)
          true, true},
         // Written back, a login with a space or a character a URL cannot hold as it is must read the same.
         {"mysql://u%20x@host/db", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "db", "u x", true, true},
-        {"mysql://%C3%B6%7B%5C%7D@host/d%5Eb", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "d^b", "ö{\\}",
-         true, true},
+        {"mysql://%C3%B6%7B%5C%7D@host/d%5Eb", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "d^b", "ö{\\}", true,
+         true},
     };
     for (const auto &g : good) {
         const DsnResult r = ParseDsn(QString::fromUtf8(g.dsn));
@@ -209,8 +218,7 @@ TEST(Dsn, EveryFormBecomesAProfile)
     }
     for (const char *bad : {"", "file:", "sqlite:/x.db", "mysql://lumir:secret@host/db", "mysql://host/db",
                             "mysql://u@host/", "mysql://u@host/a/b", "mssql://u@host/db?auth=kerberos",
-                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db",
-                            "mssql://s@host:0/db"}) {
+                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db", "mssql://s@host:0/db"}) {
         const DsnResult r = ParseDsn(QString::fromUtf8(bad));
         EXPECT_FALSE(r.Ok) << bad;
         EXPECT_TRUE(r.Error.startsWith(QStringLiteral("Өгөгдлийн сангийн хаяг буруу байна"))) << bad;

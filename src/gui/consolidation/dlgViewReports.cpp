@@ -176,7 +176,10 @@ int TWindowViewer::ActionConfirm(bool Undo)
     for (const QString &unit : units) {
         try {
             const ApprovalResult r = ConfirmReport(*m_data, VolRepForm.Key(), unit, Undo);
-            r.Done ? void(++done) : void(refused << r.Why);
+            if (r.Done)
+                ++done;
+            else
+                refused << r.Why;
         } catch (const DataError &e) {
             refused << e.Message();
             break;
@@ -190,9 +193,9 @@ int TWindowViewer::ActionConfirm(bool Undo)
     ListError->clear();
     ListError->addItems(refused);
     ListError->setVisible(!refused.isEmpty());
-    LabelCheck->setText(
-        (Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) + QString::number(done) +
-        (refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(refused.size())));
+    LabelCheck->setText((Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) +
+                        QString::number(done) +
+                        (refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(refused.size())));
     return done;
 }
 

@@ -6,10 +6,10 @@
 #include "data/AppDATA.h"
 #include "data/ReportApproval.h"
 #include "dialogs/BandHeader.h"
-#include "dialogs/FileDialogs.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
 #include "dialogs/NolMessageText.h"
+#include "dialogs/FileDialogs.h"
 #include "entry/EntryTableModel.h"
 #include "entry/EntryValueView.h"
 #include "entry/dlgReportImport.h"
@@ -19,10 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -62,9 +62,8 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     m_model = new EntryTableModel(std::move(*report), mark, this);
     connect(m_model, &EntryTableModel::Edited, this, [this] { SetModified(true); });
     // The message waits until the editor has closed.
-    connect(
-        m_model, &EntryTableModel::Refused, this, [this](const QString &Text) { ShowRefusal(Text); },
-        Qt::QueuedConnection);
+    connect(m_model, &EntryTableModel::Refused, this, [this](const QString &Text) { ShowRefusal(Text); },
+            Qt::QueuedConnection);
 
     const auto setUp = [this](QTableView *View) {
         View->setModel(m_model);
@@ -101,7 +100,8 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     m_values->setColumnHidden(1, true);
     m_values->setItemDelegate(new EntryDelegate(m_values));
     m_values->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_values->setEditTriggers(m_locked.isEmpty() ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+    m_values->setEditTriggers(m_locked.isEmpty() ? QAbstractItemView::AnyKeyPressed |
+                                                       QAbstractItemView::DoubleClicked |
                                                        QAbstractItemView::EditKeyPressed
                                                  : QAbstractItemView::NoEditTriggers);
     m_values->horizontalHeader()->setSectionsMovable(false);
@@ -166,31 +166,13 @@ void TEntryReportWin::Run(ReportCommand Command)
     }
 }
 
-const EntryGrid &TEntryReportWin::Values() const
-{
-    return m_model->Stored().Values;
-}
-bool TEntryReportWin::Modified() const
-{
-    return isWindowModified();
-}
-bool TEntryReportWin::IsMarked(int Row, int Column) const
-{
-    return m_model && m_model->IsMarked(Row, Column);
-}
-QTableView *TEntryReportWin::ValueGrid() const
-{
-    return m_values;
-}
-QTableView *TEntryReportWin::TitleGrid() const
-{
-    return m_titles;
-}
+const EntryGrid &TEntryReportWin::Values() const { return m_model->Stored().Values; }
+bool TEntryReportWin::Modified() const { return isWindowModified(); }
+bool TEntryReportWin::IsMarked(int Row, int Column) const { return m_model && m_model->IsMarked(Row, Column); }
+QTableView *TEntryReportWin::ValueGrid() const { return m_values; }
+QTableView *TEntryReportWin::TitleGrid() const { return m_titles; }
 
-void TEntryReportWin::SetModified(bool Value)
-{
-    setWindowModified(Value);
-}
+void TEntryReportWin::SetModified(bool Value) { setWindowModified(Value); }
 
 void TEntryReportWin::FinishEditing()
 {
@@ -390,7 +372,8 @@ bool TEntryReportWin::MaybeClose()
     FinishEditing();
     if (!Modified())
         return true;
-    QMessageBox box(QMessageBox::Question, info.Title(), QStringLiteral("Хадгалаагүй утгууд байна. Хадгалах уу?"),
+    QMessageBox box(QMessageBox::Question, info.Title(),
+                    QStringLiteral("Хадгалаагүй утгууд байна. Хадгалах уу?"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("UnsavedQuestion"));
     box.button(QMessageBox::Save)->setText(texts::ButtonSave());

@@ -268,6 +268,8 @@ void MainWindowTests::actionTable_data()
         QStringLiteral("Аймаг, сумын код харах"));
     row("ActionBaseReport", "Database", QStringLiteral("&Тайлангийн маягт"), QKeySequence(), base,
         QStringLiteral("Тайлангийн маягт"));
+    row("ActionBaseAudit", "Database", QStringLiteral("Өөрчлөлтийн &бүртгэл"), QKeySequence(Qt::Key_F9), base,
+        QStringLiteral("Хэн юуг хэзээ өөрчилсөн"));
     row("ActionHelpAbout", "Help", QStringLiteral("&Бидний тухай"), QKeySequence(Qt::Key_F1), QStringLiteral("Тусламж"),
         QStringLiteral("Бидний тухай"));
     row("ActionHelpCascade", "Help", QStringLiteral("&Цонх эрэмбэлэх"), QKeySequence(), QStringLiteral("Тусламж"),
@@ -308,7 +310,7 @@ void MainWindowTests::menuAndToolBar()
                                     "ActionFileExit"),
                      QStringLiteral("&Тайлан: ActionReportEntry ActionReportSave ActionReportCheck ActionReportImport "
                                     "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma"),
-                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport"),
+                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport ActionBaseAudit"),
                      QStringLiteral("Т&усламж: ActionHelpAbout - ActionHelpCascade -")}));
     QStringList tools;
     for (QAction *a : w.findChild<QToolBar *>(QStringLiteral("MasterToolBar"))->actions())

@@ -40,6 +40,9 @@ int Usage(QTextStream &Stream)
                              "  consolidate --user НЭР --form ТҮЛХҮҮР [--mode total|region|organisation]\n"
                              "      [--row N | --column N] [--type КОД] [--summary] [--csv ФАЙЛ|-] [--xlsx ФАЙЛ]\n"
                              "                            тайланг нэгтгэж бодно\n"
+                             "  confirm --user НЭР --form ТҮЛХҮҮР --unit НЭГЖ [--undo]\n"
+                             "                            нэгжийн зөв тайланг баталгаажуулна (--undo: цуцална)\n"
+                             "  audit --user НЭР [--form ТҮЛХҮҮР] [--unit НЭГЖ]   өөрчлөлтийн бүртгэл\n"
                              "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
                              "  --version | --help\n"
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
@@ -89,6 +92,9 @@ const QList<CommandOptions> &KnownOptions()
          {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--mode"), QStringLiteral("--row"),
           QStringLiteral("--column"), QStringLiteral("--type"), QStringLiteral("--summary"), QStringLiteral("--csv"),
           QStringLiteral("--xlsx")}},
+        {QStringLiteral("confirm"),
+         {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--unit"), QStringLiteral("--undo")}},
+        {QStringLiteral("audit"), {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--unit")}},
     };
     return table;
 }
@@ -97,7 +103,7 @@ const QStringList &FlagNames()
 {
     static const QStringList flags = {QStringLiteral("--if-empty"), QStringLiteral("--version"),
                                       QStringLiteral("--help"), QStringLiteral("--summary"),
-                                      QStringLiteral("--dry-run")};
+                                      QStringLiteral("--dry-run"), QStringLiteral("--undo")};
     return flags;
 }
 
@@ -179,6 +185,10 @@ int Run(const QStringList &Arguments)
         return CmdConsolidate(args, out, err);
     if (args.Words.value(0) == QLatin1String("status"))
         return CmdStatus(args, out, err);
+    if (args.Words.value(0) == QLatin1String("confirm"))
+        return CmdConfirm(args, out, err);
+    if (args.Words.value(0) == QLatin1String("audit"))
+        return CmdAudit(args, out, err);
     if (!args.Words.isEmpty())
         err << QStringLiteral("lumir-cli: тодорхойгүй команд: ") << command << "\n";
     return Usage(err);

@@ -61,6 +61,8 @@ int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdWorkbook(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdConfirm(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+int CmdAudit(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 // The sheet window workbook show reads when not told otherwise: the import's for the largest form.
 ExcelImport WorkbookShowWindow();
 

@@ -11,12 +11,15 @@ int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     if (!cli.Ok())
         return 1;
     return Guarded(Err, [&] {
-        const QStringList created = cli.Db().CreateFixedTables();
+        QStringList added;
+        const QStringList created = cli.Db().CreateFixedTables(&added);
         Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
-        if (created.isEmpty())
+        if (created.isEmpty() && added.isEmpty())
             Out << QStringLiteral("Бүх хүснэгт аль хэдийн байна.\n");
-        else
+        if (!created.isEmpty())
             Out << QStringLiteral("Хүснэгт үүсгэв: ") << created.join(QStringLiteral(", ")) << "\n";
+        if (!added.isEmpty())
+            Out << QStringLiteral("Нэмэв (багана, индекс): ") << added.join(QStringLiteral(", ")) << "\n";
         // Reported, not mended: which row of a doubled name is the right one only the administrator knows.
         const QStringList doubled = cli.Db().UserNameDuplicates();
         if (!doubled.isEmpty())

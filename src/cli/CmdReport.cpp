@@ -130,7 +130,7 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 lines = result.Texts();
                 failure = std::move(result.Failure);
             } else {
-                SaveOutcome outcome = SaveReport(Db, Report.Info, values);
+                SaveOutcome outcome = SaveReport(Db, Report.Info, values, SaveLines::All, AuditAction::Import);
                 lines = std::move(outcome.Lines);
                 failure = std::move(outcome.CheckFailure);
             }

@@ -111,6 +111,12 @@ TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
 // 1000 x 200) reads back into the very values it was written from.
 TEST_F(ImportCommand, OwnExportsOfEveryDemoFormImportBack)
 {
+    // The demo has orkhon.ne's form 1 confirmed, which locks it; its statistician releases it first.
+    ASSERT_EQ(Run({QStringLiteral("confirm"), QStringLiteral("--user=orkhon"), QStringLiteral("--form=1"),
+                   QStringLiteral("--unit=orkhon.ne"), QStringLiteral("--undo")},
+                  QStringLiteral("Orkhon-2021"))
+                  .Status,
+              0);
     for (const int form : {1, 2, 3}) {
         SCOPED_TRACE(form);
         const QString file = home.filePath(QStringLiteral("form%1.xlsx").arg(form));

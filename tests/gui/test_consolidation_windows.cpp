@@ -21,6 +21,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -77,6 +80,7 @@ private slots:
     void summaryOfAreas();
     void viewerShowsAndChecksAUnitsReport();
     void overviewRefusesUnitsAndRefreshes();
+    void viewerConfirmsTheSelectedUnits();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -426,6 +430,56 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
     QVERIFY(QFileInfo(book).size() > 0);
     QVERIFY(w->SaveChart(picture));
     QVERIFY(!QImage(picture).isNull());
+}
+
+// Two units selected at once: the correct report is confirmed, the wrong one refused with its reason.
+void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
+{
+    const QString run = m_dir.filePath(QStringLiteral("confirm.db"));
+    QFile::remove(run);
+    QVERIFY(QFile::copy(m_file, run));
+    m_program.reset();
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(run), 2021});
+    LogIn(QStringLiteral("orkhon"));
+    TAppDB &db = m_program->Data();
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
+    int done = -1;
+    QStringList refused;
+    script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
+        auto &v = static_cast<TWindowViewer &>(D);
+        Dataset &clients = db.TViewClient();
+        auto *grid = Child<QTableView>(D, "GridOrgName");
+        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+        grid->clearSelection(); // the list opens with its first unit selected
+        for (int r = 0; r < clients.RecordCount(); ++r)
+            if (const QString unit = clients.ValueAt(r, key).toString();
+                unit == QLatin1String("61049905001") || unit == QLatin1String("61049803001"))
+                grid->selectionModel()->select(grid->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Child<QPushButton>(D, "BttnConfirm")->click();
+        done = Child<QLabel>(D, "LabelCheck")->text().contains(QStringLiteral("Баталгаажуулав: 1")) ? 1 : 0;
+        refused = v.ErrorLines();
+        return int(ModalClose);
+    });
+    Action("ActionReportView")->trigger();
+    QCOMPARE(done, 1);
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused[0].contains(QStringLiteral("алдаатай")), qPrintable(refused[0]));
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("confirmed"));
+    d.setDatabaseName(run);
+    QVERIFY(d.open());
+    QSqlQuery q(d);
+    QVERIFY(q.exec(QStringLiteral("select USERKEY, CONFIRMBY from LUMIRSTATUS where REPORTKEY = 1 and CONFIRM = 1 "
+                                  "and USERKEY in ('61049905001', '61049803001')")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("61049905001"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("61000000001"));
+    QVERIFY(!q.next());
+    q = QSqlQuery();
+    d.close();
+    d = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("confirmed"));
 }
 
 QTEST_MAIN(ConsolidationWindowTests)

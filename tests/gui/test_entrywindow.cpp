@@ -71,6 +71,7 @@ private slots:
     void importFillsTheGrid();
     void importRefusalsChangeNothing();
     void importAsksOrRefusesWhenTheSheetIsThin();
+    void confirmedReportIsReadOnly();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -744,6 +745,46 @@ void EntryWindowTests::importAsksOrRefusesWhenTheSheetIsThin()
     QCOMPARE(Cell(w, 1, 1), QStringLiteral("125"));
     QCOMPARE(Cell(w, 1, 4), QStringLiteral("0"));
     w->setWindowModified(false);
+}
+
+// A report the statistician confirmed opens with a line saying who and when; the unit's save, paste and
+// delete are refused with that sentence and nothing reaches the database; its check still runs.
+void EntryWindowTests::confirmedReportIsReadOnly()
+{
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("confirm"));
+        d.setDatabaseName(m_run);
+        QVERIFY(d.open());
+        QVERIFY(QSqlQuery(d).exec(QStringLiteral(
+            "update LUMIRSTATUS set CONFIRM = 1, CONFIRMBY = '61000000001', CONFIRMED = '2021-12-01 09:30:00.000' "
+            "where USERKEY = '61049905001' and REPORTKEY = 1")));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("confirm"));
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    const QLabel *line = w->findChild<QLabel *>(QStringLiteral("LockLine"));
+    QVERIFY(line);
+    QCOMPARE(line->text(), w->LockText());
+    QVERIFY2(line->text().contains(QStringLiteral("2021-12-01 09:30")), qPrintable(line->text()));
+    QVERIFY2(line->text().contains(U(u"Энхтуяа Ганзориг")), qPrintable(line->text()));
+    QCOMPARE(w->ValueGrid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    const QString before = Cell(w, 2, 2);
+    ModalScript script;
+    QVERIFY(!w->ActionSaveToServer());
+    w->ValueGrid()->setCurrentIndex(w->ValueGrid()->model()->index(1, 3));
+    QVERIFY(!w->PasteText(QStringLiteral("1\t2")));
+    QCOMPARE(script.Shown.size(), 2);
+    for (const QString &shown : script.Shown)
+        QVERIFY2(shown.endsWith(w->LockText()), qPrintable(shown));
+    QCOMPARE(Cell(w, 2, 2), before);
+    QVERIFY(!w->Modified());
+    QCOMPARE(Db(QStringLiteral("select count(*) from LUMIRAUDIT")).toInt(), 0);
+    ModalScript checkScript;
+    w->ActionCheckEntryData();
+    QCOMPARE(checkScript.Shown.size(), 1);
+    QVERIFY(!checkScript.Shown[0].contains(w->LockText()));
 }
 
 QTEST_MAIN(EntryWindowTests)

@@ -268,6 +268,8 @@ void MainWindowTests::actionTable_data()
         QStringLiteral("Аймаг, сумын код харах"));
     row("ActionBaseReport", "Database", QStringLiteral("&Тайлангийн маягт"), QKeySequence(), base,
         QStringLiteral("Тайлангийн маягт"));
+    row("ActionBaseAudit", "Database", QStringLiteral("Өөрчлөлтийн &бүртгэл"), QKeySequence(Qt::Key_F9), base,
+        QStringLiteral("Хэн юуг хэзээ өөрчилсөн"));
     row("ActionHelpAbout", "Help", QStringLiteral("&Бидний тухай"), QKeySequence(), QStringLiteral("Тусламж"),
         QStringLiteral("Бидний тухай"));
     row("ActionHelpGuide", "Help", QStringLiteral("&Тусламж"), QKeySequence(Qt::Key_F1), QStringLiteral("Тусламж"),
@@ -313,7 +315,7 @@ void MainWindowTests::menuAndToolBar()
                      QStringLiteral("&Тайлан: ActionReportEntry ActionReportSave ActionReportCheck ActionReportImport "
                                     "ActionReportExport ActionReportView ActionReportCalc ActionReportSuma "
                                     "ActionReportOverview"),
-                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport ActionBaseUsers"),
+                     QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport ActionBaseUsers ActionBaseAudit"),
                      QStringLiteral("Т&усламж: ActionHelpGuide ActionHelpAbout - ActionHelpCascade -")}));
     QStringList tools;
     for (QAction *a : w.findChild<QToolBar *>(QStringLiteral("MasterToolBar"))->actions())

@@ -142,7 +142,8 @@ QStringList Snapshot(QSqlDatabase &Db, Engine Kind)
             for (int i = 0; i < rec.count(); ++i) {
                 const QString field = rec.fieldName(i).toUpper();
                 QString value = ValueText(q.value(i));
-                if (field == QLatin1String("LASTLOGIN") || field == QLatin1String("CREATED"))
+                if (field == QLatin1String("LASTLOGIN") || field == QLatin1String("CREATED") ||
+                    field == QLatin1String("AUDITTIME") || field == QLatin1String("CONFIRMED"))
                     value = q.value(i).isNull() ? QStringLiteral("<unset>") : QStringLiteral("<set>");
                 else if (field == QLatin1String("USERPASS") && IsPasswordHash(value))
                     value = QStringLiteral("<hash>");

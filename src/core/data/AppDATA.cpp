@@ -8,6 +8,7 @@
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <optional>
 
@@ -27,6 +28,7 @@ QDateTime DatabaseDateTime(const QVariant &V)
 TAppDB::TAppDB(TAppCore &Core, const StartProfile &Start) : m_core(Core), m_workYear(Start.WorkYear)
 {
     m_session.SetCreatableFile(Start.CreatableFile);
+    m_embeddedFile = Start.CreatableFile;
     // The user stays logged in over a reopened connection; only the connected flag follows it.
     m_session.SetReopenListener([this](bool Open) { m_core.AppServer().SetBaseLog(Open); });
     m_keepPlainPasswords = Start.KeepPlainPasswords;
@@ -79,10 +81,26 @@ bool TAppDB::EventServerOpen()
         VolYear = YearEntry();
         if (m_remember)
             m_core.SaveServerSettings(true);
+        UpgradeEmbedded(profile);
     }
     if (failure)
         throw *failure;
     return server.BaseLog();
+}
+
+void TAppDB::UpgradeEmbedded(const NolRecsBaseServer &Profile)
+{
+    // The embedded file is the program's own, made by an older version perhaps: nobody else would run set-up
+    // on it, and without the audit table every change would be refused.
+    if (m_readOnly || m_embeddedFile.isEmpty() || m_session.Remote() || m_session.Engine() != SqlEngine::SQLite ||
+        QFileInfo(Profile.rcdServerName.trimmed()).absoluteFilePath() != QFileInfo(m_embeddedFile).absoluteFilePath())
+        return;
+    try {
+        if (!TableFind(QStringLiteral("LUMIRAUDIT")))
+            CreateFixedTables();
+    } catch (const DataError &) {
+        // The connection stays usable for reading; changes are refused with the set-up sentence.
+    }
 }
 
 void TAppDB::EventServerClose()

@@ -224,12 +224,16 @@ public:
     // exist yet); returns the names of the tables it created.
     // A fixed table made before one of its unique indexes was declared gets it here, unless the rows it
     // holds break it (then it stays as it is: see UserNameDuplicates).
-    QStringList CreateFixedTables();
+    // A fixed table made before a column or index was declared gets it here too; Added receives what was
+    // added that way ("TABLE.COLUMN", index names). Unique constraints inside a table's CREATE are not added.
+    QStringList CreateFixedTables(QStringList *Added = nullptr);
     // The login names that more than one user row holds (nobody logs in under them); empty when there is
     // no user table.
     QStringList UserNameDuplicates();
     // Whether the table has an index of that name.
     bool EventIndexFind(const QString &Table, const QString &Index);
+    // Whether the table has a column of that name.
+    bool EventColumnFind(const QString &Table, const QString &Column);
 
     // DatasetLink: reading a dataset again, writing a posted row back. Also used to insert rows with bound
     // values (demo data, administration).
@@ -279,6 +283,8 @@ private:
     QList<QVariantList> ReadRows(const QString &Text, const QVariantList &Binds);
 
     bool EventStatusFill();
+    // Brings the program's own embedded database file up to the fixed tables of this version.
+    void UpgradeEmbedded(const NolRecsBaseServer &Profile);
     // The number of value fields of a value table (0 when it does not exist).
     int EventValueColumns(const QString &Table);
     bool EventFormWrite(const FormDefinition &Form, bool Insert);
@@ -317,6 +323,8 @@ private:
     // Plain passwords stay plain at login: older clients sharing the database read them.
     bool m_keepPlainPasswords = false;
     bool m_readOnly = false;
+    // The embedded database file the program may make and upgrade itself (see StartProfile::CreatableFile).
+    QString m_embeddedFile;
     int VolYear = 2021;
 
     ReportInfo VolSheet;

@@ -5,6 +5,7 @@
 
 #include "AppDATA.h"
 
+#include "Audit.h"
 #include "BulkStatements.h"
 #include "Schema.h"
 #include "SqlText.h"
@@ -171,6 +172,10 @@ bool TAppDB::EventFormAccepted(FormDefinition &Form, QString &Why)
         Why = QStringLiteral("Тайлангийн файл шалгана уу.");
         return false;
     }
+    if (!AuditReady(*this)) {
+        Why = AuditMissingText();
+        return false;
+    }
     return true;
 }
 
@@ -192,6 +197,8 @@ bool TAppDB::ActionFormCreate(FormDefinition &Form, QString &Why)
             form.Key = key;
             Transaction transaction(*this);
             EventFormWrite(form, true);
+            WriteAudit(*this, AuditAction::Form, form.Key, form.Year, QString(),
+                       QStringLiteral("нэмсэн: ") + form.Name);
             transaction.Commit();
         },
         [] {});
@@ -233,6 +240,11 @@ bool TAppDB::BaseFormSave(const FormDefinition &Form, QString &Why)
                         m_queryView.IsEmpty();
     Transaction transaction(*this);
     EventFormWrite(form, insert);
+    WriteAudit(*this, AuditAction::Form, form.Key, form.Year, QString(),
+               QStringLiteral("%1: %2 (%3 мөр, %4 багана)")
+                   .arg(insert ? QStringLiteral("нэмсэн") : QStringLiteral("зассан"), form.Name)
+                   .arg(form.Rows)
+                   .arg(form.Columns));
     transaction.Commit();
     return true;
 }
@@ -259,6 +271,10 @@ bool TAppDB::ActionYearCopy(int From, int To, YearCopyResult &Result, QString &W
     }
     if (!ServerActive() || !TableFind(QStringLiteral("LUMIRREPORT"))) {
         Why = QStringLiteral("Тайлангийн файл шалгана уу.");
+        return false;
+    }
+    if (!AuditReady(*this)) {
+        Why = AuditMissingText();
         return false;
     }
     const auto yearRows = [&](int Year) {
@@ -295,6 +311,8 @@ bool TAppDB::ActionYearCopy(int From, int To, YearCopyResult &Result, QString &W
     Transaction transaction(*this);
     for (const auto &group : SplitRows(copy))
         SendBulk([&](SqlEngine e) { return MultiRowInsert(e, QStringLiteral("LUMIRREPORT"), fields, group); });
+    WriteAudit(*this, AuditAction::Form, 0, To, QString(),
+               QStringLiteral("%1 оноос хуулсан: %2 маягт").arg(From).arg(copy.size()));
     transaction.Commit();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "AppDATA.h"
 
+#include "Audit.h"
 #include "PasswordHash.h"
 #include "SqlText.h"
 #include "UserAdmin.h"
@@ -211,6 +212,8 @@ void TAppDB::LoginSucceeded(const QString &Name)
 bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
 {
     const OperationScope operation(m_session, "ActionUserPass");
+    RequireAudit(*this);
+    Transaction work(*this);
     const int found = EventUserFind(TextLower(m_core.AppUser().UserName()));
     if (found == 0)
         return false;
@@ -224,6 +227,9 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
     if (row.FindField(QStringLiteral("MUSTCHANGE")))
         row.SetValue(QStringLiteral("MUSTCHANGE"), 0);
     row.Post();
+    WriteAudit(*this, AuditAction::User, 0, 0, m_core.AppUser().UserKey(),
+               QStringLiteral("өөрийн нууц үгийг солисон"));
+    work.Commit();
     return true;
 }
 

@@ -1,4 +1,4 @@
-// The data module's set-up of a database: the fixed tables and their unique indexes, made where missing, and
+// The data module's set-up of a database: the fixed tables with their columns and indexes, made where missing, and
 // the doubled login names that keep an index from being made.
 
 #include "AppDATA.h"
@@ -18,20 +18,44 @@ bool TAppDB::EventIndexFind(const QString &Table, const QString &Index)
     return q->next();
 }
 
-QStringList TAppDB::CreateFixedTables()
+bool TAppDB::EventColumnFind(const QString &Table, const QString &Column)
+{
+    if (!ServerActive())
+        return false;
+    auto q = m_session.Send(ColumnFindStatement(m_session.Engine(), Table, Column), {}, true, true);
+    return q->next();
+}
+
+QStringList TAppDB::CreateFixedTables(QStringList *Added)
 {
     const OperationScope operation(m_session, "CreateFixedTables");
     m_session.CreateDatabase(m_core.AppServer().ServerInfo());
     if (!ServerActive())
         return {};
     QStringList created = m_session.TakeCreatedTables();
+    QStringList added;
+    // The tables come in their declared order, the audit table last: once it exists, every column and index
+    // declared before it does too, which is what the writers check before they change anything.
     for (const TableDef &t : FixedTables()) {
         if (TableFind(t.Name)) {
+            for (const ColumnDef &c : t.Columns) {
+                if (EventColumnFind(t.Name, c.Name))
+                    continue;
+                m_session.Send(AddColumnStatement(t, c, m_session.Dialect()), {}, false, true);
+                added << t.Name + QLatin1Char('.') + c.Name;
+            }
+            for (int i = 0; i < t.Indexes.size(); ++i) {
+                if (EventIndexFind(t.Name, IndexName(t, i)))
+                    continue;
+                m_session.Send(IndexStatement(t, i), {}, false, true);
+                added << IndexName(t, i);
+            }
             for (int i = 0; i < t.UniqueIndexes.size(); ++i) {
                 if (EventIndexFind(t.Name, UniqueIndexName(t, i)))
                     continue;
                 try {
                     m_session.Send(UniqueIndexStatement(t, i), {}, false, true);
+                    added << UniqueIndexName(t, i);
                 } catch (const DataError &e) {
                     // Rows that break the index (doubled login names) stay; set-up reports them.
                     if (e.ErrorKind() != DataError::Kind::DuplicateKey)
@@ -45,6 +69,8 @@ QStringList TAppDB::CreateFixedTables()
         m_knownTables.insert(t.Name);
         created << t.Name;
     }
+    if (Added)
+        *Added = added;
     return created;
 }
 

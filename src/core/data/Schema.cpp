@@ -47,7 +47,7 @@ QList<TableDef> Declare()
         {QStringLiteral("LUMIRSTATUS"),
          {Int("STATUSKEY", true), Text("USERKEY", 20), Int("ORGKEY"), Int("REPORTKEY"), Int("REPORTYEAR"),
           Text("REPORTNAME", 250), Int("REPORTCOL"), Int("REPORTROW"), Int("REPORTVALID"), Int("CONFIRM"),
-          Text("ERRORMSG", 250), Stamp("CREATED")},
+          Text("ERRORMSG", 250), Stamp("CREATED"), Text("CONFIRMBY", 20), Stamp("CONFIRMED")},
          Names({"STATUSKEY"}),
          {Names({"USERKEY", "REPORTKEY", "REPORTYEAR"})},
          {Names({"REPORTKEY", "REPORTYEAR"})},
@@ -91,6 +91,15 @@ QList<TableDef> Declare()
          Names({"LOGINKEY"}),
          {},
          {},
+         {}},
+        // Who changed what, by the server's clock; written in the unit of work of the change it records.
+        // Rows are only ever added, so there is no key to update them by.
+        {QStringLiteral("LUMIRAUDIT"),
+         {Stamp("AUDITTIME"), Text("USERKEY", 20), Text("AUDITACTION", 10), Int("REPORTKEY"), Int("REPORTYEAR"),
+          Text("UNITKEY", 20), Text("AUDITDETAIL", 250)},
+         {},
+         {},
+         {Names({"REPORTKEY", "REPORTYEAR"}), Names({"UNITKEY"})},
          {}},
     };
 }
@@ -160,8 +169,7 @@ QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Di
     }
     QStringList out{create};
     for (int i = 0; i < Table.Indexes.size(); ++i)
-        out << QStringLiteral("create index IX_%1_%2 on %1 (").arg(Table.Name).arg(i + 1) +
-                   Table.Indexes[i].join(comma) + QLatin1Char(')');
+        out << IndexStatement(Table, i);
     for (int i = 0; i < Table.UniqueIndexes.size(); ++i)
         out << UniqueIndexStatement(Table, i);
     return out;
@@ -176,6 +184,45 @@ QString UniqueIndexStatement(const TableDef &Table, int Index)
 {
     return QStringLiteral("create unique index ") + UniqueIndexName(Table, Index) + QStringLiteral(" on ") +
            Table.Name + QStringLiteral(" (") + Table.UniqueIndexes[Index].join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString ColumnFindStatement(SqlEngine Engine, const QString &Table, const QString &Column)
+{
+    RequireSqlIdentifier(Table);
+    RequireSqlIdentifier(Column);
+    switch (Engine) {
+    case SqlEngine::SQLite:
+        return QStringLiteral("select name from pragma_table_info('") + Table +
+               QStringLiteral("') where upper(name) = '") + Column + QStringLiteral("'");
+    case SqlEngine::MariaDB:
+        return QStringLiteral("select COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = database() "
+                              "and TABLE_NAME = '") +
+               Table + QStringLiteral("' and COLUMN_NAME = '") + Column + QStringLiteral("'");
+    case SqlEngine::SqlServer:
+        return QStringLiteral("select name from sys.columns where object_id = OBJECT_ID(N'") + Table +
+               QStringLiteral("') and name = N'") + Column + QStringLiteral("'");
+    }
+    return {};
+}
+
+QString AddColumnStatement(const TableDef &Table, const ColumnDef &Column, const EngineDialect &Dialect)
+{
+    // Rows already there have nothing for the new column, so it is added without NOT NULL (SQLite would
+    // refuse it without a default anyway).
+    return QStringLiteral("alter table ") + Table.Name +
+           (Dialect.Engine == SqlEngine::SqlServer ? QStringLiteral(" add ") : QStringLiteral(" add column ")) +
+           Column.Name + QLatin1Char(' ') + TypeText(Column, Dialect.Engine);
+}
+
+QString IndexName(const TableDef &Table, int Index)
+{
+    return QStringLiteral("IX_%1_%2").arg(Table.Name).arg(Index + 1);
+}
+
+QString IndexStatement(const TableDef &Table, int Index)
+{
+    return QStringLiteral("create index ") + IndexName(Table, Index) + QStringLiteral(" on ") + Table.Name +
+           QStringLiteral(" (") + Table.Indexes[Index].join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString IndexFindStatement(SqlEngine Engine, const QString &Table, const QString &Index)

@@ -1,5 +1,5 @@
 #pragma once
-// The database's tables, declared once. The seven fixed tables are created outside the program in
+// The database's tables, declared once. The fixed tables are created outside the program in
 // production; lumir-cli creates them from these declarations (per engine) for the embedded database, for
 // tests and for administrators. The value tables, one per form, are created by the data module itself with
 // its own CREATE TABLE text.
@@ -40,6 +40,13 @@ QStringList CreateTableStatements(const TableDef &Table, const EngineDialect &Di
 // The name of unique index i (from 0) of the table, and the statement that creates it.
 QString UniqueIndexName(const TableDef &Table, int Index);
 QString UniqueIndexStatement(const TableDef &Table, int Index);
+// The name of (non-unique) index i (from 0) of the table, and the statement that creates it.
+QString IndexName(const TableDef &Table, int Index);
+QString IndexStatement(const TableDef &Table, int Index);
+// A statement in the engine's own words whose result has a row when the table has a column of that name.
+QString ColumnFindStatement(SqlEngine Engine, const QString &Table, const QString &Column);
+// The engine's statement that adds a declared column to a table made before it was declared.
+QString AddColumnStatement(const TableDef &Table, const ColumnDef &Column, const EngineDialect &Dialect);
 // A statement in the engine's own words whose result has a row when the table has an index of that name.
 QString IndexFindStatement(SqlEngine Engine, const QString &Table, const QString &Index);
 

@@ -1,5 +1,7 @@
 #include "StoredReport.h"
 
+#include "Audit.h"
+#include "ReportApproval.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 
@@ -85,13 +87,23 @@ constexpr int MaxSaveAttempts = 5;
 
 // One attempt of a save: every row of the sheet and the status in one transaction.
 // Correct is asked for just before the status, so that the check can run while the rows are written.
-void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, const std::function<bool()> &Correct)
+void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, const std::function<bool()> &Correct,
+                AuditAction Action)
 {
+    RequireAudit(Db);
     TAppDB::Transaction transaction(Db);
+    // Read again inside the unit of work (under the row's lock on a server): a confirmation that lands while
+    // the unit saves either waits for this save or stops it, and is never overwritten.
+    const QString unit = Db.Core().AppUser().UserKey();
+    if (const ReportLock lock = ReadReportLock(Db, Form.Key(), unit, true); lock.Locked)
+        throw DataError(DataError::Kind::Usage, lock.Text());
     if (Db.BaseSheetSave(Form, Values) < 0)
         throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
-    if (!Db.BaseReportStatus(Form.Key(), Correct() ? 1 : 2))
+    const bool correct = Correct();
+    if (!Db.BaseReportStatus(Form.Key(), correct ? 1 : 2))
         throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
+    WriteAudit(Db, Action, Form.Key(), Db.Year(), unit,
+               (correct ? QStringLiteral("зөв: ") : QStringLiteral("алдаатай: ")) + Form.Title());
     transaction.Commit();
 }
 
@@ -106,7 +118,8 @@ void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, con
 
 } // namespace
 
-SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines)
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines,
+                       AuditAction Action)
 {
     std::vector<FormulaTitle> columnFormulas, rowFormulas;
     try {
@@ -115,12 +128,12 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
     } catch (const DataError &e) {
         ThrowNothingSaved(e);
     }
-    return SaveReport(Db, Form, Values, columnFormulas, rowFormulas, Lines);
+    return SaveReport(Db, Form, Values, columnFormulas, rowFormulas, Lines, Action);
 }
 
 SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
                        const std::vector<FormulaTitle> &ColumnFormulas, const std::vector<FormulaTitle> &RowFormulas,
-                       SaveLines Lines)
+                       SaveLines Lines, AuditAction Action)
 {
     SaveOutcome outcome;
     ReportInfo info;
@@ -141,7 +154,7 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         const bool outermost = !Db.InTransaction();
         for (int attempt = 1;; ++attempt) {
             try {
-                StoreSheet(Db, info, Values, [&] { return checked.get().Correct; });
+                StoreSheet(Db, info, Values, [&] { return checked.get().Correct; }, Action);
                 break;
             } catch (const DataError &e) {
                 if (e.ErrorKind() != DataError::Kind::Deadlock || !outermost || attempt >= MaxSaveAttempts)

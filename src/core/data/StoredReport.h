@@ -4,6 +4,7 @@
 // ReadStoredReport, and everything that stores a user's values goes through SaveReport.
 
 #include "AppDATA.h"
+#include "Audit.h"
 #include "report/EntryCheck.h"
 
 #include <QStringList>
@@ -46,15 +47,18 @@ struct SaveOutcome {
     std::optional<EntryCheckFailure> CheckFailure; // a formula the check could not apply (then the status is 2)
 };
 
-// Stores Values as the logged-in user's report of Form and its check result (status 1 or 2), all in one
-// transaction: when anything fails, the stored report stays exactly as it was and a DataError is thrown
-// whose message says that nothing was saved. Empty cells are stored empty.
-SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines = SaveLines::All);
+// Stores Values as the logged-in user's report of Form and its check result (status 1 or 2), with its audit
+// row (Action: a save or an import), all in one transaction: when anything fails, the stored report stays
+// exactly as it was and a DataError is thrown whose message says that nothing was saved. Empty cells are
+// stored empty. A confirmed report is refused with its lock's sentence (see ReportLock), and so is any save
+// on a database without the audit table.
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines = SaveLines::All,
+                       AuditAction Action = AuditAction::Save);
 // The same, checked against the formulas the caller has already shown the check of (an open window's), so
 // that its check and its save cannot judge the same values differently.
 SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
                        const std::vector<FormulaTitle> &ColumnFormulas, const std::vector<FormulaTitle> &RowFormulas,
-                       SaveLines Lines = SaveLines::All);
+                       SaveLines Lines = SaveLines::All, AuditAction Action = AuditAction::Save);
 
 // The first words of the message of a save that failed.
 QString NothingSavedText();

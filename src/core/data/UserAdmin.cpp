@@ -1,5 +1,6 @@
 #include "UserAdmin.h"
 
+#include "Audit.h"
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "foundation/NolCore.h"
@@ -107,6 +108,7 @@ void AddUser(TAppDB &Db, const NewUser &User)
 {
     // The checks and the insert are one unit, so a name taken a moment before by another client is seen;
     // the unique index of the names refuses what slips through anyway.
+    RequireAudit(Db);
     TAppDB::Transaction work(Db);
     const QString key = PackUpper(User.Key);
     const QString name = TrimLower(User.Name);
@@ -136,6 +138,7 @@ void AddUser(TAppDB &Db, const NewUser &User)
          QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL")},
         {key, name, HashPassword(User.Password), TextTrim(User.FullName), TextTrim(User.Unit), User.Permission,
          PackUpper(User.Owner), User.OrgKey, User.Aimag, User.Soum, User.OrgType, User.UnitNumber, User.Level}));
+    WriteAudit(Db, AuditAction::User, 0, 0, key, QStringLiteral("нэмсэн: ") + name);
     work.Commit();
 }
 
@@ -143,17 +146,22 @@ bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
 {
     if (const QString why = NewPasswordProblem(Password); !why.isEmpty())
         throw Refused(why);
+    RequireAudit(Db);
+    TAppDB::Transaction work(Db);
     const int found = Db.EventUserFind(TrimLower(Name));
     if (found == 0)
         return false;
     if (found > 1) // which of them is meant only the administrator knows
         throw Refused(DuplicateUserNameText(TrimLower(Name)));
     Dataset &rows = Db.QueryView();
+    const QString key = rows.AsString(QStringLiteral("USERKEY"));
     rows.Edit();
     rows.SetValue(QStringLiteral("USERPASS"), HashPassword(Password));
     if (rows.FindField(QStringLiteral("MUSTCHANGE")) && IsLoggedInUser(Db, rows.AsString(QStringLiteral("USERKEY"))))
         rows.SetValue(QStringLiteral("MUSTCHANGE"), 0);
     rows.Post();
+    WriteAudit(Db, AuditAction::User, 0, 0, key, QStringLiteral("нууц үг солисон: ") + TrimLower(Name));
+    work.Commit();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
+#include "consolidation/dlgAudit.h"
 #include "data/AppDATA.h"
 #include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
@@ -162,6 +163,9 @@ TAppLUMIR::TAppLUMIR(TAppCore &Core) : m_core(Core)
     ActionBaseReport =
         MakeAction("ActionBaseReport", base, QStringLiteral("&Тайлангийн маягт"), {},
                    QStringLiteral("Мэдээллийн сан|Тайлангийн маягт"), &TAppLUMIR::ActionBaseReportExecute);
+    ActionBaseAudit =
+        MakeAction("ActionBaseAudit", base, QStringLiteral("Өөрчлөлтийн &бүртгэл"), Qt::Key_F9,
+                   QStringLiteral("Мэдээллийн сан|Хэн юуг хэзээ өөрчилсөн"), &TAppLUMIR::ActionBaseAuditExecute);
     ActionHelpAbout = MakeAction("ActionHelpAbout", help, QStringLiteral("&Бидний тухай"), {},
                                  QStringLiteral("Тусламж|Бидний тухай"), &TAppLUMIR::ActionHelpAboutExecute);
     ActionHelpCascade = MakeAction("ActionHelpCascade", help, QStringLiteral("&Цонх эрэмбэлэх"), {},
@@ -249,6 +253,7 @@ void TAppLUMIR::BuildMenu()
     base->addAction(ActionBaseRegion);
     base->addAction(ActionBaseReport);
     base->addAction(ActionBaseUsers);
+    base->addAction(ActionBaseAudit);
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Т&усламж"));
     m_helpMenu->addAction(ActionHelpGuide);
@@ -747,6 +752,14 @@ void TAppLUMIR::ActionBaseRegionExecute()
                                              m_data->CatalogueEditor() ? m_data : nullptr);
     else
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Файл алга байна."));
+}
+
+void TAppLUMIR::ActionBaseAuditExecute()
+{
+    if (!EventAccessCheck(true))
+        return;
+    TWindowAudit window(this);
+    window.Browse(*m_data, m_core.ColorBackground);
 }
 
 void TAppLUMIR::ActionBaseReportExecute()

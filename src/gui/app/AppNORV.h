@@ -94,6 +94,7 @@ private:
     void ActionReportOverviewExecute();
     void ActionBaseRegionExecute();
     void ActionBaseReportExecute();
+    void ActionBaseAuditExecute();
     // The form editor on Form, saving through the data module.
     void EventFormEdit(FormDefinition &Form);
     void ActionHelpAboutExecute();
@@ -129,6 +130,7 @@ private:
     QAction *ActionReportOverview = nullptr;
     QAction *ActionBaseRegion = nullptr;
     QAction *ActionBaseReport = nullptr;
+    QAction *ActionBaseAudit = nullptr;
     QAction *ActionHelpAbout = nullptr;
     QAction *ActionHelpCascade = nullptr;
     QAction *ActionHelpGuide = nullptr;

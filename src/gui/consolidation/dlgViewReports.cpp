@@ -6,6 +6,7 @@
 #include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
+#include "data/ReportApproval.h"
 #include "data/StoredReport.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/FrozenTableView.h"
@@ -45,6 +46,14 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
     BttnCheck->setFixedSize(121, 25);
     BttnCheck->setEnabled(false);
     connect(BttnCheck, &QPushButton::clicked, this, &TWindowViewer::ActionCheck);
+    BttnConfirm = new QPushButton(QStringLiteral("&Баталгаажуулах"), this);
+    BttnConfirm->setObjectName(QStringLiteral("BttnConfirm"));
+    connect(BttnConfirm, &QPushButton::clicked, this, [this] { ActionConfirm(false); });
+    BttnUndo = new QPushButton(QStringLiteral("Баталгаажуулалт &цуцлах"), this);
+    BttnUndo->setObjectName(QStringLiteral("BttnUndo"));
+    connect(BttnUndo, &QPushButton::clicked, this, [this] { ActionConfirm(true); });
+    // Several units are confirmed at once.
+    GridOrgName->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LabelCheck = new QLabel(this);
     LabelCheck->setObjectName(QStringLiteral("LabelCheck"));
     ListError = new QListWidget(this);
@@ -58,6 +67,8 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
 
     auto *checkRow = new QHBoxLayout;
     checkRow->addWidget(BttnCheck);
+    checkRow->addWidget(BttnConfirm);
+    checkRow->addWidget(BttnUndo);
     checkRow->addWidget(LabelCheck, 1);
     checkRow->addWidget(BttnClose);
     auto *panel = new QVBoxLayout;
@@ -147,6 +158,45 @@ void TWindowViewer::ActionCheck()
     ListError->setVisible(ListError->count() > 0);
     LabelCheck->setText(ListError->count() == 0 ? QStringLiteral("Алдаагүй.")
                                                 : QStringLiteral("Алдаа: ") + QString::number(lines));
+}
+
+int TWindowViewer::ActionConfirm(bool Undo)
+{
+    if (!m_data)
+        return 0;
+    Dataset &clients = m_data->TViewClient();
+    QStringList units;
+    const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+    for (const QModelIndex &row : GridOrgName->selectionModel()->selectedRows())
+        units << clients.ValueAt(row.row(), key).toString();
+    if (units.isEmpty() && !clients.IsEmpty())
+        units << clients.AsString(QStringLiteral("USERKEY"));
+    int done = 0;
+    QStringList refused;
+    for (const QString &unit : units) {
+        try {
+            const ApprovalResult r = ConfirmReport(*m_data, VolRepForm.Key(), unit, Undo);
+            if (r.Done)
+                ++done;
+            else
+                refused << r.Why;
+        } catch (const DataError &e) {
+            refused << e.Message();
+            break;
+        }
+    }
+    // The list was read again for each unit; the grid shows it afresh.
+    GridOrgName->Unbind();
+    ReadReportScope(*m_data, VolRepForm.Key());
+    GridOrgName->Bind(&clients);
+    m_errorCells.clear();
+    ListError->clear();
+    ListError->addItems(refused);
+    ListError->setVisible(!refused.isEmpty());
+    LabelCheck->setText((Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) +
+                        QString::number(done) +
+                        (refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(refused.size())));
+    return done;
 }
 
 void TWindowViewer::JumpToLine(int Line)

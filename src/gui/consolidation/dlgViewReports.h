@@ -1,7 +1,8 @@
 #pragma once
 // The organisation viewer: the units of the user's scope with the status of their report of one form, the
 // stored values of the unit picked by a double click, and the check of those values against the form's
-// formulas, so a statistician sees why a report is marked wrong. It writes nothing.
+// formulas, so a statistician sees why a report is marked wrong. The statistician confirms the selected units'
+// reports there, or undoes their confirmation; nothing else is written.
 
 #include "dialogs/ToolDialog.h"
 #include "report/ClassReport.h"
@@ -33,6 +34,9 @@ public:
     void GridOrgNameDblClick();
     // Checks the shown values against the form's formulas and lists the error lines.
     void ActionCheck();
+    // Confirms (or, with Undo, releases) the reports of the units selected in the list, else of the current
+    // unit; refusals are listed with their reasons. Returns how many were done.
+    int ActionConfirm(bool Undo);
     // Selects the cell that error line Line of the last check names.
     void JumpToLine(int Line);
 
@@ -53,6 +57,8 @@ private:
     QTableView *GridReport;
     DatasetModel *m_sheet;
     QPushButton *BttnCheck;
+    QPushButton *BttnConfirm;
+    QPushButton *BttnUndo;
     QLabel *LabelCheck;
     QListWidget *ListError;
     QPushButton *BttnClose;

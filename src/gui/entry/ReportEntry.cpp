@@ -4,6 +4,7 @@
 #include "app/AppTexts.h"
 #include "app/StatusNote.h"
 #include "data/AppDATA.h"
+#include "data/ReportApproval.h"
 #include "dialogs/BandHeader.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
@@ -21,8 +22,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -50,6 +52,9 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     std::optional<StoredReport> report = ReadStoredReport(m_data, info);
     if (!report)
         return false;
+    // A confirmed report is the statistics office's: its unit may look, check and export, never change it.
+    const ReportLock lock = ReadReportLock(m_data, info.Key(), m_data.Core().AppUser().UserKey());
+    m_locked = lock.Locked ? lock.Text() : QString();
     setWindowTitle(info.Title() + QStringLiteral("[*]"));
 
     QColor mark = m_data.Core().ColorError;
@@ -95,8 +100,10 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     m_values->setColumnHidden(1, true);
     m_values->setItemDelegate(new EntryDelegate(m_values));
     m_values->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_values->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                              QAbstractItemView::EditKeyPressed);
+    m_values->setEditTriggers(m_locked.isEmpty() ? QAbstractItemView::AnyKeyPressed |
+                                                       QAbstractItemView::DoubleClicked |
+                                                       QAbstractItemView::EditKeyPressed
+                                                 : QAbstractItemView::NoEditTriggers);
     m_values->horizontalHeader()->setSectionsMovable(false);
     for (int c = 1; c <= info.Column(); ++c)
         if (!m_model->Stored().ColumnTitles.value(c - 1).isEmpty())
@@ -121,11 +128,21 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
            [this] { m_values->selectAll(); });
     m_values->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (!m_locked.isEmpty()) {
+        auto *line = new QLabel(m_locked, this);
+        line->setObjectName(QStringLiteral("LockLine"));
+        line->setMargin(4);
+        line->setWordWrap(true);
+        outer->addWidget(line);
+    }
+    auto *layout = new QHBoxLayout;
     layout->setSpacing(0);
     layout->addWidget(m_titles);
     layout->addWidget(m_values, 1);
+    outer->addLayout(layout, 1);
 
     m_values->setCurrentIndex(m_model->index(0, 2));
     m_values->setFocus();
@@ -163,6 +180,14 @@ void TEntryReportWin::FinishEditing()
         m_values->FinishEditing();
 }
 
+bool TEntryReportWin::RefusedByLock()
+{
+    if (m_locked.isEmpty())
+        return false;
+    m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, m_locked);
+    return true;
+}
+
 void TEntryReportWin::ShowRefusal(const QString &Text)
 {
     m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, RefusedValueText(Text));
@@ -170,7 +195,7 @@ void TEntryReportWin::ShowRefusal(const QString &Text)
 
 bool TEntryReportWin::ActionSaveToServer()
 {
-    if (!m_model)
+    if (!m_model || RefusedByLock())
         return false;
     FinishEditing();
     const TAppCore &core = m_data.Core();
@@ -269,7 +294,7 @@ QRect TEntryReportWin::CurrentCellOnScreen() const
 
 bool TEntryReportWin::ActionImportFromExcel()
 {
-    if (!m_model || !m_forms.WindowImport)
+    if (!m_model || !m_forms.WindowImport || RefusedByLock())
         return false;
     FinishEditing();
     TWindowImport &dialog = *m_forms.WindowImport;
@@ -295,7 +320,7 @@ bool TEntryReportWin::ActionImportFromExcel()
 
 bool TEntryReportWin::PasteText(const QString &Text)
 {
-    if (!m_model)
+    if (!m_model || RefusedByLock())
         return false;
     const QModelIndex at = m_values->currentIndex();
     if (!at.isValid() || at.column() < 2)
@@ -329,6 +354,8 @@ void TEntryReportWin::CopySelection(bool Cut)
 
 void TEntryReportWin::DeleteSelection()
 {
+    if (RefusedByLock())
+        return;
     std::vector<std::pair<int, int>> changed;
     for (const QModelIndex &i : m_values->selectionModel()->selectedIndexes()) {
         const int r = i.row() + 1, c = i.column() - 1;

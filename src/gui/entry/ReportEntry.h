@@ -56,6 +56,8 @@ public:
     bool IsMarked(int Row, int Column) const;
     QTableView *ValueGrid() const;
     QTableView *TitleGrid() const;
+    // The lock's sentence of a confirmed report (shown above the grid); empty when the unit may change it.
+    QString LockText() const { return m_locked; }
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -66,6 +68,8 @@ private:
     void CopySelection(bool Cut);
     void DeleteSelection();
     void ShowRefusal(const QString &Text);
+    // A confirmed report refuses every change with its lock's sentence.
+    bool RefusedByLock();
     // Where the grid's current cell is on the screen, for the error list to keep clear of.
     QRect CurrentCellOnScreen() const;
 
@@ -76,6 +80,7 @@ private:
     EntryTableModel *m_model = nullptr;
     QTableView *m_titles = nullptr;
     EntryValueView *m_values = nullptr;
+    QString m_locked;
 };
 
 } // namespace lumir

@@ -746,7 +746,7 @@ TEST_F(DataModuleOnSQLite, AMissingDatabaseFileIsAnErrorUnlessItIsTheEmbeddedDef
     {
         auto fresh = NewCore();
         TAppDB module(*fresh, StartProfile{p, 2021});
-        EXPECT_EQ(module.CreateFixedTables().size(), 8);
+        EXPECT_EQ(module.CreateFixedTables().size(), FixedTables().size());
     }
     EXPECT_TRUE(QFileInfo::exists(p.rcdServerName));
 }

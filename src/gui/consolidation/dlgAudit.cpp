@@ -1,0 +1,75 @@
+#include "dlgAudit.h"
+
+#include "data/AppDATA.h"
+#include "data/Audit.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace lumir {
+
+TWindowAudit::TWindowAudit(QWidget *Owner) : ToolDialog(Owner, QSize(900, 480), Qt::Tool)
+{
+    setObjectName(QStringLiteral("TWindowAudit"));
+    setWindowTitle(QStringLiteral("Өөрчлөлтийн бүртгэл"));
+    RememberSize(objectName());
+    GridAudit = new QTableWidget(0, 7, this);
+    GridAudit->setObjectName(QStringLiteral("GridAudit"));
+    GridAudit->setHorizontalHeaderLabels({QStringLiteral("Огноо"), QStringLiteral("Хэрэглэгч"),
+                                          QStringLiteral("Үйлдэл"), QStringLiteral("Маягт"), QStringLiteral("Он"),
+                                          QStringLiteral("Нэгж"), QStringLiteral("Тайлбар")});
+    GridAudit->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridAudit->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridAudit->verticalHeader()->hide();
+    GridAudit->horizontalHeader()->setStretchLastSection(true);
+    LabelNote = new QLabel(this);
+    LabelNote->setObjectName(QStringLiteral("LabelNote"));
+    QPushButton *close = DialogButton("BttnClose", QStringLiteral("&Хаах"), ModalClose);
+    ButtonKeys(close, close);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(LabelNote, 1);
+    bottom->addWidget(close);
+    auto *all = new QVBoxLayout(this);
+    all->addWidget(GridAudit, 1);
+    all->addLayout(bottom);
+}
+
+void TWindowAudit::Browse(TAppDB &Data, const QColor &ValueColor)
+{
+    SetBackground(ValueColor);
+    GridAudit->setRowCount(0);
+    std::vector<AuditEntry> rows;
+    QString why;
+    try {
+        if (!ReadAudit(Data, {}, rows, why))
+            rows.clear();
+    } catch (const DataError &e) {
+        why = e.Message();
+    }
+    GridAudit->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const AuditEntry &e = rows[std::size_t(r)];
+        const QStringList cells = {e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                   e.User,
+                                   AuditWord(e.Action),
+                                   e.Form ? QString::number(e.Form) : QString(),
+                                   e.Year ? QString::number(e.Year) : QString(),
+                                   e.Unit,
+                                   e.Detail};
+        for (int c = 0; c < cells.size(); ++c)
+            GridAudit->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    GridAudit->resizeColumnsToContents();
+    LabelNote->setText(why.isEmpty() ? QStringLiteral("Нийт: ") + QString::number(rows.size()) : why);
+    ShowModal();
+}
+
+QString TWindowAudit::Note() const
+{
+    return LabelNote->text();
+}
+
+} // namespace lumir

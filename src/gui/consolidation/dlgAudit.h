@@ -1,0 +1,28 @@
+#pragma once
+// The audit window: who changed what and when (saves, imports, confirmations, catalogue and user changes),
+// newest first, for the administrator (every row) and statistics users (the rows of their units).
+
+#include "dialogs/ToolDialog.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace lumir {
+
+class TAppDB;
+
+class TWindowAudit : public ToolDialog {
+    Q_OBJECT
+public:
+    explicit TWindowAudit(QWidget *Owner);
+    // Reads the rows the logged-in user may see and shows them; a user who may see none is told why.
+    void Browse(TAppDB &Data, const QColor &ValueColor);
+    QTableWidget *Rows() const { return GridAudit; }
+    QString Note() const;
+
+private:
+    QTableWidget *GridAudit;
+    QLabel *LabelNote;
+};
+
+} // namespace lumir

@@ -1,0 +1,142 @@
+// lumir-cli confirm and audit on the demo database, run as separate processes: the exit status of each
+// outcome, the lock a confirmation puts on the unit's import, and db init upgrading an older database.
+#include "CliProcess.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumir;
+
+namespace {
+
+const QString Orkhon = QStringLiteral("orkhon"), OrkhonPassword = QStringLiteral("Orkhon-2021");
+
+class ApprovalCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureCoreApplication();
+        ASSERT_TRUE(home.isValid());
+        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init")}).Status, 0);
+        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("demo")}).Status, 0);
+    }
+    QString Dsn() const { return QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db")); }
+    test::CliResult Run(const QStringList &Args, const QString &Password = QString()) const
+    {
+        return test::RunCli(home, QStringList{QStringLiteral("--database"), Dsn()} + Args, Password);
+    }
+    test::CliResult Confirm(const QString &Unit, bool Undo = false) const
+    {
+        QStringList args{QStringLiteral("confirm"), QStringLiteral("--user"), Orkhon, QStringLiteral("--form"),
+                         QStringLiteral("1"),       QStringLiteral("--unit"), Unit};
+        if (Undo)
+            args << QStringLiteral("--undo");
+        return Run(args, OrkhonPassword);
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
+{
+    // Form 1 of the demo: enkh.elit's report is correct and not yet confirmed, uurkhaichin's has errors, both
+    // under Orkhon; narlag is a correct report of Darkhan-Uul.
+    const QString good = QStringLiteral("enkh.elit"), wrong = QStringLiteral("uurkhaichin");
+    const QString darkhanUnit = QStringLiteral("narlag"), unitPassword = QStringLiteral("Demo-2021");
+
+    // The unit's own export, to import back once the report is locked.
+    const QString book = home.filePath(QStringLiteral("report.xlsx"));
+    ASSERT_EQ(Run({QStringLiteral("export"), QStringLiteral("--user"), good, QStringLiteral("--form"),
+                   QStringLiteral("1"), book},
+                  unitPassword)
+                  .Status,
+              0);
+
+    const test::CliResult done = Confirm(good);
+    EXPECT_EQ(done.Status, 0) << done.Err.toStdString();
+    struct Refusal {
+        const char *name;
+        test::CliResult result;
+        int status;
+    };
+    const Refusal refusals[] = {
+        {"again", Confirm(good), 1},
+        {"wrong report", Confirm(wrong), 1},
+        {"other aimag", Confirm(darkhanUnit), 1},
+        {"no such unit", Confirm(QStringLiteral("nobody")), 1},
+        {"bad password",
+         Run({QStringLiteral("confirm"), QStringLiteral("--user"), Orkhon, QStringLiteral("--form"),
+              QStringLiteral("1"), QStringLiteral("--unit"), good},
+             QStringLiteral("wrong")),
+         2},
+        {"no unit",
+         Run({QStringLiteral("confirm"), QStringLiteral("--user"), Orkhon, QStringLiteral("--form"),
+              QStringLiteral("1")},
+             OrkhonPassword),
+         2},
+    };
+    for (const Refusal &r : refusals) {
+        EXPECT_EQ(r.result.Status, r.status) << r.name;
+        EXPECT_FALSE(r.result.Err.trimmed().isEmpty()) << r.name;
+    }
+
+    // Locked: the import is refused with the lock's sentence; check and export still work.
+    const test::CliResult import = Run(
+        {QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"), book},
+        unitPassword);
+    EXPECT_NE(import.Status, 0);
+    EXPECT_TRUE(import.Err.contains(QStringLiteral("баталгаажуулсан тул өөрчлөх боломжгүй")))
+        << import.Err.toStdString();
+    EXPECT_EQ(
+        Run({QStringLiteral("check"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1")},
+            unitPassword)
+            .Status,
+        0);
+
+    // The audit lists the confirmation for the aimag's statistician, not for the unit.
+    const test::CliResult audit = Run(
+        {QStringLiteral("audit"), QStringLiteral("--user"), Orkhon, QStringLiteral("--unit"), good}, OrkhonPassword);
+    ASSERT_EQ(audit.Status, 0) << audit.Err.toStdString();
+    const QStringList lines = audit.Out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1) << audit.Out.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\t61000000001\tбаталгаажуулсан\t1\t"))) << lines[0].toStdString();
+    EXPECT_EQ(Run({QStringLiteral("audit"), QStringLiteral("--user"), good}, unitPassword).Status, 1);
+
+    EXPECT_EQ(Confirm(good, true).Status, 0);
+    const test::CliResult again = Run(
+        {QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"), book},
+        unitPassword);
+    EXPECT_EQ(again.Status, 0) << again.Err.toStdString();
+}
+
+// An older database: no audit table, no confirmation columns. db init adds them and says so; the change
+// commands are refused before that.
+TEST_F(ApprovalCommand, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)
+{
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        d.setDatabaseName(home.filePath(QStringLiteral("lumir.db")));
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        for (const char *s : {"drop table LUMIRAUDIT", "alter table LUMIRSTATUS drop column CONFIRMBY",
+                              "alter table LUMIRSTATUS drop column CONFIRMED"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(s))) << s;
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    const test::CliResult refused = Confirm(QStringLiteral("enkh.elit"));
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_TRUE(refused.Err.contains(QStringLiteral("lumir-cli db init"))) << refused.Err.toStdString();
+
+    const test::CliResult init = Run({QStringLiteral("db"), QStringLiteral("init")});
+    ASSERT_EQ(init.Status, 0) << init.Err.toStdString();
+    EXPECT_TRUE(init.Out.contains(QStringLiteral("Хүснэгт үүсгэв: LUMIRAUDIT"))) << init.Out.toStdString();
+    EXPECT_TRUE(
+        init.Out.contains(QStringLiteral("Нэмэв (багана, индекс): LUMIRSTATUS.CONFIRMBY, LUMIRSTATUS.CONFIRMED")))
+        << init.Out.toStdString();
+    EXPECT_EQ(Confirm(QStringLiteral("enkh.elit")).Status, 0);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // same run, with the ratio printed:
 //   open    the window built from the stored sheet (offscreen)   vs a bare fetch of the same rows
 //                                                                  (sqlite3 / the MariaDB client library)
+//   last yr the window opened with last year's values shown      vs the window opened without them
 //   check   the window's check command                           vs the core check on the same values
 //   save    the window's save with every value changed           vs the client library's insert-or-update
 //                                                                  of the same rows (one transaction)
@@ -302,6 +303,17 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     if (!db.ActionUserLog(QStringLiteral("bench"), QStringLiteral("pw"), false) || !db.ActionUserStatus())
         throw std::runtime_error("login failed");
     SaveReport(db, Form(), Values(0.25)); // every value stored
+    // Last year's report: every value of this year's, 10% lower.
+    {
+        QString fields = QStringLiteral("SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY");
+        QString from = QStringLiteral("SHEETKEY + 100000, USERKEY, 2020, TITLESTR, TITLENUM, ORGKEY");
+        for (int c = 1; c <= Columns; ++c) {
+            fields += QStringLiteral(", ") + ColumnFieldName(c);
+            from += QStringLiteral(", ") + ColumnFieldName(c) + QStringLiteral(" * 0.9");
+        }
+        db.EventSqlChange(QStringLiteral("insert into RF000004 (") + fields + QStringLiteral(") select ") + from +
+                          QStringLiteral(" from RF000004 where REPORTYEAR=2021"));
+    }
     std::printf("%s\n", Where);
 
     const double fetch = Best(Reference.Fetch);
@@ -323,6 +335,22 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     });
     std::printf("  open     %9.1f ms (goal < 1000 ms, %.2f x the bare fetch), peak memory %.0f MB (goal < 200 MB)\n",
                 openMs, openMs / fetch, PeakMb());
+    {
+        TEntryReportWin *shown = nullptr;
+        const double shownMs = BestTimed([&] {
+            delete shown;
+            shown = new TEntryReportWin(db, program.Forms());
+            if (!shown->AssignReport(Form()) || !shown->ShowPrevious(true))
+                throw std::runtime_error("window with last year failed");
+            shown->resize(1200, 700);
+            shown->show();
+            QApplication::processEvents();
+        });
+        if (shown->ValueGrid()->model()->index(0, 2).data().toString().count(QLatin1Char('\n')) != 1)
+            throw std::runtime_error("last year's values are not shown");
+        delete shown;
+        Ratio("last yr", shownMs, openMs, "open without last year", 1.3);
+    }
 
     SetModalRunner([](QDialog &D) {
         if (auto *file = qobject_cast<QFileDialog *>(&D)) {

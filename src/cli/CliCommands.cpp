@@ -25,7 +25,7 @@ int Usage(QTextStream &Stream)
                              "  form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР   маягтыг файлаас хадгална\n"
                              "  year copy ОН ОН --user НЭР   нэг оны маягтуудыг нөгөө онд хуулна\n"
                              "  check --user НЭР --form ДУГААР   хадгалсан тайланг шалгаж алдааг мөр мөрөөр бичнэ\n"
-                             "      [--previous [--ratio ХУВЬ]]   өмнөх онтой харьцуулж анхааруулга нэмнэ (0.5 эсвэл 50%)\n"
+                             "      [--previous [--ratio ХУВЬ]]   өмнөх онтой харьцуулж анхааруулна (0.5 = 50%)\n"
                              "  export --user НЭР --form ДУГААР ФАЙЛ.xlsx   хадгалсан тайланг Excel файлд бичнэ\n"
                              "  import --user НЭР --form ДУГААР ФАЙЛ.xls|xlsx [--sheet ДУГААР|НЭР] [--dry-run]\n"
                              "                            нэгжийн Excel файлаас тайланг бөглөж шалгаад хадгална\n"
@@ -88,8 +88,8 @@ const QList<CommandOptions> &KnownOptions()
 const QStringList &FlagNames()
 {
     static const QStringList flags = {QStringLiteral("--if-empty"), QStringLiteral("--version"),
-                                      QStringLiteral("--help"), QStringLiteral("--summary"),
-                                      QStringLiteral("--dry-run"), QStringLiteral("--previous")};
+                                      QStringLiteral("--help"),     QStringLiteral("--summary"),
+                                      QStringLiteral("--dry-run"),  QStringLiteral("--previous")};
     return flags;
 }
 

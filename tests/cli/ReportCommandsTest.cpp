@@ -153,28 +153,28 @@ TEST_F(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        for (const QString &statement : {
-                 QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, "
-                                "REPORTCOL) values (1, 2020, 1, 'old', 6, 4)"),
-                 QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, "
-                                "REPORTCOL) values (2, 2020, 1, 'old', 22, 12)"),
-                 QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY, "
-                                "Column0001, Column0002, Column0003, Column0004) select SHEETKEY + 1000, USERKEY, "
-                                "2020, TITLESTR, TITLENUM, ORGKEY, Column0001, Column0002, Column0003, Column0004 "
-                                "from RF000001 where USERKEY='61049905001' and REPORTYEAR=2021"),
-                 QStringLiteral("update RF000001 set Column0001=20 where REPORTYEAR=2020 and TITLENUM=2"),
-                 QStringLiteral("update RF000001 set Column0002=NULL where REPORTYEAR=2020 and TITLENUM=3"),
-                 QStringLiteral("update RF000001 set Column0003=100 where REPORTYEAR=2020 and TITLENUM=6"),
-                 QStringLiteral("insert into RF000002 select SHEETKEY + 1000, USERKEY, 2020, TITLESTR, TITLENUM, "
-                                "ORGKEY, REAGIONSA, REAGIONSS, REAGIONSH, Column0001, Column0002, Column0003, "
-                                "Column0004, Column0005, Column0006, Column0007, Column0008, Column0009, Column0010, "
-                                "Column0011, Column0012 from RF000002 where USERKEY='61049905001' and "
-                                "REPORTYEAR=2021"),
-                 QStringLiteral("update RF000002 set Column0001=7000 where REPORTYEAR=2020 and TITLENUM=1"),
-                 // Another unit's report of last year is not this unit's.
-                 QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY, "
-                                "Column0001) select SHEETKEY + 2000, USERKEY, 2020, TITLESTR, TITLENUM, ORGKEY, 1 "
-                                "from RF000001 where USERKEY<>'61049905001' and REPORTYEAR=2021")})
+        for (const QString &statement :
+             {QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, "
+                             "REPORTCOL) values (1, 2020, 1, 'old', 6, 4)"),
+              QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, "
+                             "REPORTCOL) values (2, 2020, 1, 'old', 22, 12)"),
+              QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY, "
+                             "Column0001, Column0002, Column0003, Column0004) select SHEETKEY + 1000, USERKEY, "
+                             "2020, TITLESTR, TITLENUM, ORGKEY, Column0001, Column0002, Column0003, Column0004 "
+                             "from RF000001 where USERKEY='61049905001' and REPORTYEAR=2021"),
+              QStringLiteral("update RF000001 set Column0001=20 where REPORTYEAR=2020 and TITLENUM=2"),
+              QStringLiteral("update RF000001 set Column0002=NULL where REPORTYEAR=2020 and TITLENUM=3"),
+              QStringLiteral("update RF000001 set Column0003=100 where REPORTYEAR=2020 and TITLENUM=6"),
+              QStringLiteral("insert into RF000002 select SHEETKEY + 1000, USERKEY, 2020, TITLESTR, TITLENUM, "
+                             "ORGKEY, REAGIONSA, REAGIONSS, REAGIONSH, Column0001, Column0002, Column0003, "
+                             "Column0004, Column0005, Column0006, Column0007, Column0008, Column0009, Column0010, "
+                             "Column0011, Column0012 from RF000002 where USERKEY='61049905001' and "
+                             "REPORTYEAR=2021"),
+              QStringLiteral("update RF000002 set Column0001=7000 where REPORTYEAR=2020 and TITLENUM=1"),
+              // Another unit's report of last year is not this unit's.
+              QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY, "
+                             "Column0001) select SHEETKEY + 2000, USERKEY, 2020, TITLESTR, TITLENUM, ORGKEY, 1 "
+                             "from RF000001 where USERKEY<>'61049905001' and REPORTYEAR=2021")})
             ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
         q = QSqlQuery();
         db.close();
@@ -195,7 +195,9 @@ TEST_F(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
          {QStringLiteral("--form=1"), QStringLiteral("--previous"), QStringLiteral("--ratio"), QStringLiteral("0.2")},
          0,
          jump + appeared + small},
-        {"a percentage", {QStringLiteral("--form=1"), QStringLiteral("--previous"), QStringLiteral("--ratio=200%")}, 0,
+        {"a percentage",
+         {QStringLiteral("--form=1"), QStringLiteral("--previous"), QStringLiteral("--ratio=200%")},
+         0,
          appeared},
         {"without --previous", {QStringLiteral("--form=1")}, 0, QString()},
         // Warnings follow the errors; the exit code is the errors' alone.
@@ -212,11 +214,11 @@ TEST_F(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
         EXPECT_EQ(r.Out.toStdString(), c.Out.toStdString());
     }
     // A ratio must be a number above 0, and only with --previous.
-    for (const QStringList &args : {QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=0")},
-                                    QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=-1")},
-                                    QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=abc")},
-                                    QStringList{QStringLiteral("--ratio=0.5")},
-                                    QStringList{QStringLiteral("--previous=yes")}}) {
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=0")},
+          QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=-1")},
+          QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=abc")},
+          QStringList{QStringLiteral("--ratio=0.5")}, QStringList{QStringLiteral("--previous=yes")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const Result r = run(QStringList{QStringLiteral("--form=1")} + args);
         EXPECT_EQ(r.Status, 2);

@@ -13,6 +13,7 @@
 #include "data/DatasetModel.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -24,12 +25,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
-#include <QCheckBox>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
 
 using namespace lumir;

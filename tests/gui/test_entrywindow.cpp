@@ -815,8 +815,9 @@ void EntryWindowTests::lastYearBesideAndWarnings()
     };
     QStringList lines;
     QVERIFY(check(1, lines));
-    QCOMPARE(lines, (QStringList{U(u"Анхааруулга: 2-р мөр, 1-р багана: энэ онд 49, өмнөх онд 20 (+145.0%)"),
-                                 U(u"Анхааруулга: 3-р мөр, 2-р багана: энэ онд 102, өмнөх онд хоосон (шинээр гарсан)")}));
+    QCOMPARE(lines,
+             (QStringList{U(u"Анхааруулга: 2-р мөр, 1-р багана: энэ онд 49, өмнөх онд 20 (+145.0%)"),
+                          U(u"Анхааруулга: 3-р мөр, 2-р багана: энэ онд 102, өмнөх онд хоосон (шинээр гарсан)")}));
     QCOMPARE(grid->currentIndex(), grid->model()->index(2, 3));
     QVERIFY(!w->IsMarked(3, 2));
     {
@@ -842,6 +843,14 @@ void EntryWindowTests::lastYearBesideAndWarnings()
     lines.clear();
     QVERIFY(check(0, lines));
     QCOMPARE(lines, QStringList{U(u"Анхааруулга: 3-р мөр, 2-р багана: энэ онд 102, өмнөх онд хоосон (шинээр гарсан)")});
+
+    // A form without a report of last year: the toggle says so and stays off.
+    TEntryReportWin *other = Open(2);
+    QVERIFY(other && other != w);
+    QVERIFY(!other->ShowPrevious(true));
+    QVERIFY(!other->findChild<QCheckBox *>(QStringLiteral("CheckShowPrevious"))->isChecked());
+    QCOMPARE(m_program->MainWindow().statusBar()->currentMessage(), U(u"2020 оны тайлан алга."));
+    QCOMPARE(other->ValueGrid()->rowHeight(0), 25);
 }
 
 QTEST_MAIN(EntryWindowTests)

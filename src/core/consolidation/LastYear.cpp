@@ -33,12 +33,13 @@ std::vector<QString> RowIdentities(const ResultTable &Table)
     ids.reserve(std::size_t(Table.RowCount()));
     for (int i = 0; i < Table.RowCount(); ++i) {
         const ResultTable::Row &r = Table.At(i);
-        const QString base = !r.RowOrg.isEmpty()
-                                 ? QStringLiteral("u:") + r.RowOrg
-                                 : QStringLiteral("k:%1|n:%2|t:")
-                                           .arg(r.RowKey ? QString::number(*r.RowKey) : QString(),
-                                                r.TitleNum ? QString::number(*r.TitleNum) : QString()) +
-                                       r.TitleStr.trimmed();
+        QString base;
+        if (!r.RowOrg.isEmpty()) {
+            base = QStringLiteral("u:") + r.RowOrg;
+        } else {
+            const auto text = [](const std::optional<int> &N) { return N ? QString::number(*N) : QString(); };
+            base = QStringLiteral("k:%1|n:%2|t:").arg(text(r.RowKey), text(r.TitleNum)) + r.TitleStr.trimmed();
+        }
         ids.push_back(base + QLatin1Char('#') + QString::number(seen[base]++));
     }
     return ids;

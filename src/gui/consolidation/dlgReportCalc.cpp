@@ -7,8 +7,8 @@
 #include "report/GridCaption.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -185,7 +185,10 @@ void TWindowReportCalc::ShowOptions()
     m_showing = false;
 }
 
-bool TWindowReportCalc::LastYear() const { return CheckLastYear->isChecked(); }
+bool TWindowReportCalc::LastYear() const
+{
+    return CheckLastYear->isChecked();
+}
 
 bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor)
 {

@@ -17,20 +17,20 @@
 #include "workbook/XlsxWriter.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace lumir {
 
@@ -319,9 +319,10 @@ void TEntryReportWin::JumpToLine(int Line)
     const int errors = int(lstError.size());
     if (!m_values || Line < 0 || Line >= errors + int(m_warnings.size()))
         return;
-    const auto [row, column] = Line < errors ? std::pair(lstError[std::size_t(Line)].Row, lstError[std::size_t(Line)].Column)
-                                              : std::pair(m_warnings[std::size_t(Line - errors)].Row,
-                                                          m_warnings[std::size_t(Line - errors)].Column);
+    const auto [row, column] =
+        Line < errors
+            ? std::pair(lstError[std::size_t(Line)].Row, lstError[std::size_t(Line)].Column)
+            : std::pair(m_warnings[std::size_t(Line - errors)].Row, m_warnings[std::size_t(Line - errors)].Column);
     const QModelIndex cell = m_model->index(row - 1, column + 1);
     if (!cell.isValid())
         return;

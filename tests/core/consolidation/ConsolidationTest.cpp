@@ -156,7 +156,24 @@ protected:
         }
         return out;
     }
-
+    // The table written as a workbook and read back by another reader: the sheet's rows.
+    static QJsonArray WorkbookRows(const ResultTable &Table, const std::vector<GridCaption> &Captions)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("нэгтгэл.xlsx"));
+        QString error;
+        if (!ExportResultWorkbook(Table, Captions, path, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+        QProcess reader;
+        reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), path});
+        if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+            ADD_FAILURE() << reader.readAllStandardError().toStdString();
+            return {};
+        }
+        return QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    }
 };
 
 TEST_P(ConsolidationTest, EveryModeAndStyleAddsTheHandCheckedSums)
@@ -319,16 +336,7 @@ TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
     EXPECT_EQ(captions[0].Lower(), QStringLiteral("1"));
     EXPECT_EQ(captions[1].Lower(), QStringLiteral("Column0002"));
     EXPECT_EQ(captions[2].OneLine(), S(u"Хүүхэд 3"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("нэгтгэл.xlsx"));
-    QString error;
-    ASSERT_TRUE(ExportResultWorkbook(calc.Result(), captions, path, &error)) << error.toStdString();
-
-    QProcess reader;
-    reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), path});
-    ASSERT_TRUE(reader.waitForFinished(60000) && reader.exitCode() == 0) << reader.readAllStandardError().toStdString();
-    const QJsonArray rows =
-        QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    const QJsonArray rows = WorkbookRows(calc.Result(), captions);
     const QJsonArray expected = QJsonDocument::fromJson(S(uR"([
         ["Тайлан", "№", "Нийт", "Column0002", "Хүүхэд"],
         [null, null, null, null, null],
@@ -399,6 +407,7 @@ TEST_P(LastYearTest, TheConsolidatedReportShowsLastYearsTotalBesideEachColumn)
 {
     Login(QStringLiteral("national"));
     const ReportInfo form = Form(1, 3, 3);
+    // clang-format off
     const struct {
         const char *name;
         int type, style, look;
@@ -415,6 +424,7 @@ TEST_P(LastYearTest, TheConsolidatedReportShowsLastYearsTotalBesideEachColumn)
          {S(u"Орхон|9|10|2|10|2|10"), S(u"Баян-Өндөр|1|10|2|10||10"), S(u"Жаргалант|3||||2|"),
           S(u"Сүмбэр|100|50|||3|1"), S(u"Говьсүмбэр|100|50|0|0|3|1"), S(u"Улс|109|60|2|10|5|11")}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Consolidation calc(*db, form, CalcChoice::Clamped(form, c.type, c.style, c.look, 0), Scope(1));
@@ -434,15 +444,7 @@ TEST_P(LastYearTest, TheConsolidatedReportShowsLastYearsTotalBesideEachColumn)
         CaptionsBesideLastYear(ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields()), 2020);
     ASSERT_EQ(captions.size(), 6u);
     EXPECT_EQ(captions[1].OneLine(), S(u"Ор 2020 он 1"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("previous.xlsx"));
-    QString error;
-    ASSERT_TRUE(ExportResultWorkbook(calc.Result(), captions, path, &error)) << error.toStdString();
-    QProcess reader;
-    reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), path});
-    ASSERT_TRUE(reader.waitForFinished(60000) && reader.exitCode() == 0) << reader.readAllStandardError().toStdString();
-    const QJsonArray rows =
-        QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    const QJsonArray rows = WorkbookRows(calc.Result(), captions);
     ASSERT_GE(rows.size(), 4);
     EXPECT_EQ(rows.last().toArray(), QJsonArray({S(u"Хүүхэд"), 3, 15, 10, 12, 10, 4, 10}));
 }

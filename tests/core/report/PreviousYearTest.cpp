@@ -2,6 +2,8 @@
 // and which ratios a run may set.
 #include "report/PreviousYear.h"
 
+#include "GridFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,23 +12,20 @@
 using namespace lumir;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
-using Cells = std::vector<std::optional<double>>;
-constexpr std::nullopt_t Empty = std::nullopt;
+using test::Cells;
+using test::Empty;
+using test::MakeGrid;
 
-QString U(const char16_t *s) { return QString::fromUtf16(s); }
-
-EntryGrid MakeGrid(const std::vector<Cells> &Rows)
+QString U(const char16_t *s)
 {
-    EntryGrid grid(int(Rows.size()), int(Rows.front().size()));
-    for (int r = 0; r < int(Rows.size()); ++r)
-        for (int c = 0; c < int(Rows[r].size()); ++c)
-            if (Rows[r][c])
-                grid.SetValue(r + 1, c + 1, *Rows[r][c]);
-    return grid;
+    return QString::fromUtf16(s);
 }
 
 struct CellCase {
@@ -109,8 +108,10 @@ TEST(PreviousYear, RatioIsAPositiveShareOrPercentage)
     const struct {
         const char *Text;
         std::optional<double> Ratio;
-    } cases[] = {{"0.5", 0.5}, {" 25% ", 0.25}, {"2", 2.0},          {"0", std::nullopt},  {"-0.5", std::nullopt},
-                 {"", std::nullopt}, {"abc", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"%", std::nullopt}};
+    } cases[] = {{"0.5", 0.5},          {" 25% ", 0.25},        {"2", 2.0},
+                 {"0", std::nullopt},   {"-0.5", std::nullopt}, {"", std::nullopt},
+                 {"abc", std::nullopt}, {"inf", std::nullopt},  {"nan", std::nullopt},
+                 {"%", std::nullopt}};
     for (const auto &c : cases)
         EXPECT_EQ(ReadChangeRatio(QString::fromLatin1(c.Text)), c.Ratio) << c.Text;
 }

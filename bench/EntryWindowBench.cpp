@@ -207,7 +207,8 @@ Bare MariaBare(const NolRecsBaseServer &P)
     b.Upsert = [open](const EntryGrid &G) {
         MYSQL *m = open();
         // The sheet's keys of the unit's rows, then every row again by key with array binding.
-        mysql_query(m, "select SHEETKEY, TITLENUM from RF000004 where USERKEY='61000000011' order by TITLENUM");
+        mysql_query(m, "select SHEETKEY, TITLENUM from RF000004 where USERKEY='61000000011' and REPORTYEAR=2021 "
+                       "order by TITLENUM");
         MYSQL_RES *res = mysql_store_result(m);
         std::vector<int> keys;
         while (MYSQL_ROW row = mysql_fetch_row(res))
@@ -336,20 +337,28 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     std::printf("  open     %9.1f ms (goal < 1000 ms, %.2f x the bare fetch), peak memory %.0f MB (goal < 200 MB)\n",
                 openMs, openMs / fetch, PeakMb());
     {
-        TEntryReportWin *shown = nullptr;
-        const double shownMs = BestTimed([&] {
-            delete shown;
-            shown = new TEntryReportWin(db, program.Forms());
-            if (!shown->AssignReport(Form()) || !shown->ShowPrevious(true))
-                throw std::runtime_error("window with last year failed");
-            shown->resize(1200, 700);
-            shown->show();
+        // Both ways in turn, so that neither finds the caches warmer than the other.
+        const auto open = [&](bool Previous) {
+            QElapsedTimer t;
+            t.start();
+            auto *w = new TEntryReportWin(db, program.Forms());
+            if (!w->AssignReport(Form()) || (Previous && !w->ShowPrevious(true)))
+                throw std::runtime_error("window failed");
+            w->resize(1200, 700);
+            w->show();
             QApplication::processEvents();
-        });
-        if (shown->ValueGrid()->model()->index(0, 2).data().toString().count(QLatin1Char('\n')) != 1)
-            throw std::runtime_error("last year's values are not shown");
-        delete shown;
-        Ratio("last yr", shownMs, openMs, "open without last year", 1.3);
+            const double ms = Ms(t);
+            if (Previous && w->ValueGrid()->model()->index(0, 2).data().toString().count(QLatin1Char('\n')) != 1)
+                throw std::runtime_error("last year's values are not shown");
+            delete w;
+            return ms;
+        };
+        double without = open(false), shown = open(true);
+        for (int i = 1; i < Runs; ++i) {
+            without = std::min(without, open(false));
+            shown = std::min(shown, open(true));
+        }
+        Ratio("last yr", shown, without, "open without last year (same turns)", 1.3);
     }
 
     SetModalRunner([](QDialog &D) {

@@ -7,6 +7,8 @@
 #include "Schema.h"
 #include "SqlText.h"
 
+#include <algorithm>
+
 namespace lumir {
 
 std::optional<EntryGrid> TAppDB::BasePreviousValues(const ReportInfo &Form, const QString &User)
@@ -18,48 +20,43 @@ std::optional<EntryGrid> TAppDB::BasePreviousValues(const ReportInfo &Form, cons
         return std::nullopt;
     RequireSqlIdentifier(table);
     const QString year = QString::number(VolYear - 1);
-    // Last year's form size rides along with the rows, so the whole read stays one round trip.
+    // Last year's form size rides along with the rows, so the whole read stays one round trip. Only the cells
+    // this year's form has are read: no others are compared or shown.
     const QString catalogue = QStringLiteral("(select %1 from LUMIRREPORT where REPORTKEY=") +
                               QString::number(Form.Key()) + QStringLiteral(" and REPORTYEAR=") + year +
                               QStringLiteral(") as %2");
-    const QString text = QStringLiteral("select ") + table + QStringLiteral(".*, ") +
-                         catalogue.arg(QStringLiteral("REPORTROW"), QStringLiteral("PREVIOUSROWS")) +
-                         QStringLiteral(", ") +
-                         catalogue.arg(QStringLiteral("REPORTCOL"), QStringLiteral("PREVIOUSCOLUMNS")) +
-                         QStringLiteral(" from ") + table + QStringLiteral(" where REPORTYEAR=") + year +
-                         QStringLiteral(" and USERKEY='") + SqlEscape(user) + QStringLiteral("' order by TITLENUM");
-    Dataset sheet(QStringLiteral("PreviousSheet"));
-    m_session.Fetch(text, sheet);
-    if (sheet.RecordCount() == 0)
-        return std::nullopt;
+    QString fields = QStringLiteral("TITLENUM, ") +
+                     catalogue.arg(QStringLiteral("REPORTROW"), QStringLiteral("PREVIOUSROWS")) + QStringLiteral(", ") +
+                     catalogue.arg(QStringLiteral("REPORTCOL"), QStringLiteral("PREVIOUSCOLUMNS"));
+    for (int c = 1; c <= Form.Column(); ++c)
+        fields += QStringLiteral(", ") + ColumnFieldName(c);
+    const QString text = QStringLiteral("select ") + fields + QStringLiteral(" from ") + table +
+                         QStringLiteral(" where REPORTYEAR=") + year + QStringLiteral(" and USERKEY='") +
+                         SqlEscape(user) + QStringLiteral("' order by TITLENUM");
 
-    const auto size = [&](const QString &Field, int Fallback, int Largest) {
-        const QVariant v = sheet.ValueAt(0, sheet.FieldIndex(Field));
-        const int n = v.isNull() ? Fallback : v.toInt();
-        return n >= 1 && n <= Largest ? n : Fallback;
-    };
-    const int rows = size(QStringLiteral("PREVIOUSROWS"), Form.Row(), ReportInfo::MaxRows);
-    const int columns = size(QStringLiteral("PREVIOUSCOLUMNS"), Form.Column(), ReportInfo::MaxColumns);
-    EntryGrid values(rows, columns);
-    const int num = sheet.FieldIndex(QStringLiteral("TITLENUM"));
-    std::vector<int> field(std::size_t(columns) + 1, -1);
-    for (int c = 1; c <= columns; ++c)
-        field[std::size_t(c)] = sheet.FieldIndex(ColumnFieldName(c));
-    // As this year's sheet: each row takes the first record of its number.
-    std::vector<bool> seen(std::size_t(rows) + 1, false);
-    for (int i = 0; i < sheet.RecordCount(); ++i) {
-        const int r = sheet.ValueAt(i, num).toInt();
-        if (r < 1 || r > rows || seen[std::size_t(r)])
-            continue;
-        seen[std::size_t(r)] = true;
-        for (int c = 1; c <= columns; ++c) {
-            if (field[std::size_t(c)] < 0)
-                continue;
-            const QVariant v = sheet.ValueAt(i, field[std::size_t(c)]);
-            if (!v.isNull())
-                values.SetValue(r, c, v.toDouble());
+    // Read row by row into the grid: on the largest form this is as many values as this year's sheet.
+    std::optional<EntryGrid> values;
+    std::vector<bool> seen;
+    m_session.Stream(text, [&](const StreamRow &Row) {
+        if (!values) {
+            // A form last year's catalogue lacks keeps this year's size.
+            const auto size = [&](int Field, int This) {
+                const int n = Row.IsNull(Field) ? This : int(Row.Number(Field));
+                return n >= 1 ? std::min(n, This) : This;
+            };
+            values.emplace(size(1, Form.Row()), size(2, Form.Column()));
+            seen.assign(std::size_t(values->Rows()) + 1, false);
         }
-    }
+        // As this year's sheet: each row takes the first record of its number.
+        const int r = int(Row.Number(0));
+        if (r < 1 || r > values->Rows() || seen[std::size_t(r)])
+            return true;
+        seen[std::size_t(r)] = true;
+        for (int c = 1; c <= values->Columns(); ++c)
+            if (!Row.IsNull(2 + c))
+                values->SetValue(r, c, Row.Number(2 + c));
+        return true;
+    });
     return values;
 }
 

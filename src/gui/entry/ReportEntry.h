@@ -4,7 +4,8 @@
 // the form's formulas, saves them (values and check result as one unit), exports them to a workbook and
 // imports them from the unit's own workbook.
 // The row title and number columns stay in view when the grid scrolls sideways; the value columns carry
-// two-level captions (the column title as a band over its number).
+// two-level captions (the column title as a band over its number). A bar above the grid shows last year's
+// values beside this year's and makes the check compare with them (see PreviousYear.h).
 
 #include "app/AppForms.h"
 #include "app/ReportWindows.h"

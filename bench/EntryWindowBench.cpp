@@ -3,6 +3,7 @@
 // same run, with the ratio printed:
 //   open    the window built from the stored sheet (offscreen)   vs a bare fetch of the same rows
 //                                                                  (sqlite3 / the MariaDB client library)
+//   last yr the window opened with last year's values shown      vs the window opened without them
 //   check   the window's check command                           vs the core check on the same values
 //   save    the window's save with every value changed           vs the client library's insert-or-update
 //                                                                  of the same rows (one transaction)
@@ -206,7 +207,8 @@ Bare MariaBare(const NolRecsBaseServer &P)
     b.Upsert = [open](const EntryGrid &G) {
         MYSQL *m = open();
         // The sheet's keys of the unit's rows, then every row again by key with array binding.
-        mysql_query(m, "select SHEETKEY, TITLENUM from RF000004 where USERKEY='61000000011' order by TITLENUM");
+        mysql_query(m, "select SHEETKEY, TITLENUM from RF000004 where USERKEY='61000000011' and REPORTYEAR=2021 "
+                       "order by TITLENUM");
         MYSQL_RES *res = mysql_store_result(m);
         std::vector<int> keys;
         while (MYSQL_ROW row = mysql_fetch_row(res))
@@ -302,6 +304,17 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     if (!db.ActionUserLog(QStringLiteral("bench"), QStringLiteral("pw"), false) || !db.ActionUserStatus())
         throw std::runtime_error("login failed");
     SaveReport(db, Form(), Values(0.25)); // every value stored
+    // Last year's report: every value of this year's, 10% lower.
+    {
+        QString fields = QStringLiteral("SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY");
+        QString from = QStringLiteral("SHEETKEY + 100000, USERKEY, 2020, TITLESTR, TITLENUM, ORGKEY");
+        for (int c = 1; c <= Columns; ++c) {
+            fields += QStringLiteral(", ") + ColumnFieldName(c);
+            from += QStringLiteral(", ") + ColumnFieldName(c) + QStringLiteral(" * 0.9");
+        }
+        db.EventSqlChange(QStringLiteral("insert into RF000004 (") + fields + QStringLiteral(") select ") + from +
+                          QStringLiteral(" from RF000004 where REPORTYEAR=2021"));
+    }
     std::printf("%s\n", Where);
 
     const double fetch = Best(Reference.Fetch);
@@ -323,6 +336,30 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     });
     std::printf("  open     %9.1f ms (goal < 1000 ms, %.2f x the bare fetch), peak memory %.0f MB (goal < 200 MB)\n",
                 openMs, openMs / fetch, PeakMb());
+    {
+        // Both ways in turn, so that neither finds the caches warmer than the other.
+        const auto open = [&](bool Previous) {
+            QElapsedTimer t;
+            t.start();
+            auto *w = new TEntryReportWin(db, program.Forms());
+            if (!w->AssignReport(Form()) || (Previous && !w->ShowPrevious(true)))
+                throw std::runtime_error("window failed");
+            w->resize(1200, 700);
+            w->show();
+            QApplication::processEvents();
+            const double ms = Ms(t);
+            if (Previous && w->ValueGrid()->model()->index(0, 2).data().toString().count(QLatin1Char('\n')) != 1)
+                throw std::runtime_error("last year's values are not shown");
+            delete w;
+            return ms;
+        };
+        double without = open(false), shown = open(true);
+        for (int i = 1; i < Runs; ++i) {
+            without = std::min(without, open(false));
+            shown = std::min(shown, open(true));
+        }
+        Ratio("last yr", shown, without, "open without last year (same turns)", 1.3);
+    }
 
     SetModalRunner([](QDialog &D) {
         if (auto *file = qobject_cast<QFileDialog *>(&D)) {

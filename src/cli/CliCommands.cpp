@@ -28,6 +28,7 @@ int Usage(QTextStream &Stream)
                              "  form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР   маягтыг файлаас хадгална\n"
                              "  year copy ОН ОН --user НЭР   нэг оны маягтуудыг нөгөө онд хуулна\n"
                              "  check --user НЭР --form ДУГААР   хадгалсан тайланг шалгаж алдааг мөр мөрөөр бичнэ\n"
+                             "      [--previous [--ratio ХУВЬ]]   өмнөх онтой харьцуулж анхааруулна (0.5 = 50%)\n"
                              "  export --user НЭР --form ДУГААР ФАЙЛ.xlsx   хадгалсан тайланг Excel файлд бичнэ\n"
                              "  import --user НЭР --form ДУГААР ФАЙЛ.xls|xlsx [--sheet ДУГААР|НЭР] [--dry-run]\n"
                              "                            нэгжийн Excel файлаас тайланг бөглөж шалгаад хадгална\n"
@@ -80,7 +81,8 @@ const QList<CommandOptions> &KnownOptions()
         {QStringLiteral("tour"), {}},
         {QStringLiteral("form"), {QStringLiteral("--user"), QStringLiteral("--key")}},
         {QStringLiteral("year copy"), {QStringLiteral("--user")}},
-        {QStringLiteral("check"), {QStringLiteral("--user"), QStringLiteral("--form")}},
+        {QStringLiteral("check"),
+         {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--previous"), QStringLiteral("--ratio")}},
         {QStringLiteral("export"), {QStringLiteral("--user"), QStringLiteral("--form")}},
         {QStringLiteral("import"),
          {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--sheet"), QStringLiteral("--dry-run")}},
@@ -103,7 +105,7 @@ const QStringList &FlagNames()
 {
     static const QStringList flags = {QStringLiteral("--if-empty"), QStringLiteral("--version"),
                                       QStringLiteral("--help"), QStringLiteral("--summary"),
-                                      QStringLiteral("--dry-run"), QStringLiteral("--undo")};
+                                      QStringLiteral("--dry-run"), QStringLiteral("--undo"), QStringLiteral("--previous")};
     return flags;
 }
 

@@ -6,6 +6,7 @@
 #include "app/AppMessages.h"
 #include "data/StoredReport.h"
 #include "report/ExcelImport.h"
+#include "report/PreviousYear.h"
 #include "report/ReportWorkbook.h"
 #include "workbook/XlsxWriter.h"
 
@@ -67,19 +68,35 @@ int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, boo
 
 int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
-    return WithStoredReport(Args, 1,
-                            QStringLiteral("Хэрэглэх нь: lumir-cli check --database DSN --user НЭР --form ДУГААР\n"),
-                            true, Err, [&](TAppDB &, const StoredReport &Report) {
-                                EntryCheck check;
-                                const EntryCheckResult result =
-                                    check.CheckEntryValues(Report.Values, Report.ColumnFormulas, Report.RowFormulas);
-                                for (const QString &line : result.Texts())
-                                    Out << line << "\n";
-                                // A formula that could not be applied leaves the report not known to be correct.
-                                if (result.Failure)
-                                    Err << result.Failure->Message << "\n";
-                                return result.Correct() ? 0 : 1;
-                            });
+    const QString usage = QStringLiteral(
+        "Хэрэглэх нь: lumir-cli check --database DSN --user НЭР --form ДУГААР [--previous [--ratio ХУВЬ]]\n");
+    const bool previous = Args.Flags.contains(QStringLiteral("--previous"));
+    double ratio = DefaultChangeRatio;
+    if (const std::optional<QString> text = Args.Option(QStringLiteral("--ratio"))) {
+        const std::optional<double> read = ReadChangeRatio(*text);
+        // A ratio compares with last year, so it means nothing without --previous.
+        if (!read || !previous) {
+            Err << usage;
+            return FailureStatus;
+        }
+        ratio = *read;
+    }
+    return WithStoredReport(Args, 1, usage, true, Err, [&](TAppDB &Db, const StoredReport &Report) {
+        EntryCheck check;
+        const EntryCheckResult result =
+            check.CheckEntryValues(Report.Values, Report.ColumnFormulas, Report.RowFormulas);
+        for (const QString &line : result.Texts())
+            Out << line << "\n";
+        if (previous)
+            if (const std::optional<EntryGrid> last = Db.BasePreviousValues(Report.Info))
+                for (const QString &line : PreviousYearWarningTexts(ComparePreviousYear(Report.Values, *last, ratio)))
+                    Out << line << "\n";
+        // A formula that could not be applied leaves the report not known to be correct.
+        if (result.Failure)
+            Err << result.Failure->Message << "\n";
+        // Warnings never change the outcome: the status is the formulas' alone.
+        return result.Correct() ? 0 : 1;
+    });
 }
 
 int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)

@@ -1,11 +1,13 @@
 // lumir-cli check and export on the demo database, run as separate processes as a script would run them.
 #include "CliProcess.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -125,6 +127,104 @@ TEST_F(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
         ++seen;
     }
     EXPECT_EQ(seen, 6);
+}
+
+// Last year's report of the unit (2020) beside the working year's: the demo values of form 1 with a few
+// changes, in a copy of the demo database so the other tests keep theirs. Last year's form had 4 columns,
+// so column 5 (left empty last year) is not compared.
+TEST_F(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
+{
+    const QString file = home->filePath(QStringLiteral("previous.db"));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(dsn.mid(5), file));
+    const auto run = [&](const QStringList &Args) {
+        return lumir::test::RunCli(*home,
+                                   QStringList{QStringLiteral("--database"), QStringLiteral("file:") + file,
+                                               QStringLiteral("check"), QStringLiteral("--user=enkh.elit")} +
+                                       Args,
+                                   QStringLiteral("Demo-2021"));
+    };
+    const Result none = run({QStringLiteral("--form=1"), QStringLiteral("--previous")});
+    EXPECT_EQ(none.Status, 0) << none.Err.toStdString();
+    EXPECT_EQ(none.Out, QString()); // no report of last year: no warnings
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("previous-year"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement :
+             {QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, "
+                             "REPORTCOL) values (1, 2020, 1, 'old', 6, 4)"),
+              QStringLiteral("insert into LUMIRREPORT (REPORTKEY, REPORTYEAR, REPORTGROUP, REPORTNAME, REPORTROW, "
+                             "REPORTCOL) values (2, 2020, 1, 'old', 22, 12)"),
+              QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY, "
+                             "Column0001, Column0002, Column0003, Column0004) select SHEETKEY + 1000, USERKEY, "
+                             "2020, TITLESTR, TITLENUM, ORGKEY, Column0001, Column0002, Column0003, Column0004 "
+                             "from RF000001 where USERKEY='61049905001' and REPORTYEAR=2021"),
+              QStringLiteral("update RF000001 set Column0001=20 where REPORTYEAR=2020 and TITLENUM=2"),
+              QStringLiteral("update RF000001 set Column0002=NULL where REPORTYEAR=2020 and TITLENUM=3"),
+              QStringLiteral("update RF000001 set Column0003=100 where REPORTYEAR=2020 and TITLENUM=6"),
+              QStringLiteral("insert into RF000002 select SHEETKEY + 1000, USERKEY, 2020, TITLESTR, TITLENUM, "
+                             "ORGKEY, REAGIONSA, REAGIONSS, REAGIONSH, Column0001, Column0002, Column0003, "
+                             "Column0004, Column0005, Column0006, Column0007, Column0008, Column0009, Column0010, "
+                             "Column0011, Column0012 from RF000002 where USERKEY='61049905001' and "
+                             "REPORTYEAR=2021"),
+              QStringLiteral("update RF000002 set Column0001=7000 where REPORTYEAR=2020 and TITLENUM=1"),
+              // Another unit's report of last year is not this unit's.
+              QStringLiteral("insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY, "
+                             "Column0001) select SHEETKEY + 2000, USERKEY, 2020, TITLESTR, TITLENUM, ORGKEY, 1 "
+                             "from RF000001 where USERKEY<>'61049905001' and REPORTYEAR=2021")})
+            ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("previous-year"));
+
+    const QString jump = U(u"Анхааруулга: 2-р мөр, 1-р багана: энэ онд 49, өмнөх онд 20 (+145.0%)\n");
+    const QString appeared = U(u"Анхааруулга: 3-р мөр, 2-р багана: энэ онд 102, өмнөх онд хоосон (шинээр гарсан)\n");
+    const QString small = U(u"Анхааруулга: 6-р мөр, 3-р багана: энэ онд 125, өмнөх онд 100 (+25.0%)\n");
+    const struct {
+        const char *Name;
+        QStringList Args;
+        int Status;
+        QString Out;
+    } cases[] = {
+        {"the default ratio", {QStringLiteral("--form=1"), QStringLiteral("--previous")}, 0, jump + appeared},
+        {"a smaller ratio",
+         {QStringLiteral("--form=1"), QStringLiteral("--previous"), QStringLiteral("--ratio"), QStringLiteral("0.2")},
+         0,
+         jump + appeared + small},
+        {"a percentage",
+         {QStringLiteral("--form=1"), QStringLiteral("--previous"), QStringLiteral("--ratio=200%")},
+         0,
+         appeared},
+        {"without --previous", {QStringLiteral("--form=1")}, 0, QString()},
+        // Warnings follow the errors; the exit code is the errors' alone.
+        {"errors and a warning",
+         {QStringLiteral("--form=2"), QStringLiteral("--previous"), QStringLiteral("--ratio=0.01")},
+         1,
+         U(u"1-р багана, 5-р мөр = 317\n1-р мөр, 6-р багана = 950\n1-р мөр, 12-р багана = 8728\n"
+           u"Анхааруулга: 1-р мөр, 1-р багана: энэ онд 7313, өмнөх онд 7000 (+4.5%)\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Result r = run(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << r.Err.toStdString();
+        EXPECT_EQ(r.Out.toStdString(), c.Out.toStdString());
+    }
+    // A ratio must be a number above 0, and only with --previous.
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=0")},
+          QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=-1")},
+          QStringList{QStringLiteral("--previous"), QStringLiteral("--ratio=abc")},
+          QStringList{QStringLiteral("--ratio=0.5")}, QStringList{QStringLiteral("--previous=yes")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const Result r = run(QStringList{QStringLiteral("--form=1")} + args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, QString());
+        EXPECT_FALSE(r.Err.isEmpty());
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QBarSet>
 #include <QButtonGroup>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
@@ -81,6 +83,7 @@ private slots:
     void viewerShowsAndChecksAUnitsReport();
     void overviewRefusesUnitsAndRefreshes();
     void viewerConfirmsTheSelectedUnits();
+    void consolidatedBesideLastYear();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -480,6 +483,68 @@ void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
     d.close();
     d = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("confirmed"));
+// Last year's reports (2020) in a copy of the demo database: every value of form 1 doubled, the same
+// statuses; the whole total then shows twice this year's total beside each column.
+void ConsolidationWindowTests::consolidatedBesideLastYear()
+{
+    const QString file = m_dir.filePath(QStringLiteral("last-year.db"));
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_file, file));
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("last-year"));
+        d.setDatabaseName(file);
+        QVERIFY(d.open());
+        QSqlQuery q(d);
+        for (const char *statement :
+             {"insert into LUMIRSTATUS (STATUSKEY, USERKEY, ORGKEY, REPORTKEY, REPORTYEAR, REPORTVALID) select "
+              "STATUSKEY + 10000, USERKEY, ORGKEY, REPORTKEY, 2020, REPORTVALID from LUMIRSTATUS where "
+              "REPORTYEAR=2021 and REPORTKEY=1",
+              "insert into RF000001 select SHEETKEY + 10000, USERKEY, 2020, TITLESTR, TITLENUM, ORGKEY, REAGIONSA, "
+              "REAGIONSS, REAGIONSH, Column0001 * 2, Column0002 * 2, Column0003 * 2, Column0004 * 2, Column0005 * 2 "
+              "from RF000001 where REPORTYEAR=2021"})
+            QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+        q = QSqlQuery();
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("last-year"));
+    m_program.reset();
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(file), 2021});
+    m_program->MainWindow().show();
+
+    LogIn(QStringLiteral("uls"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportCalc"), [](QDialog &D) {
+        Child<QCheckBox>(D, "CheckLastYear")->setChecked(true);
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("TToolErrorText"), ModalOk);
+    Action("ActionReportCalc")->trigger();
+    auto *w = ActiveChild<TTotalReportWin>();
+    QVERIFY(w);
+    const ResultTable &t = w->Result();
+    QCOMPARE(t.ValueFields(), 10);
+    int compared = 0;
+    for (int i = 0; i < t.RowCount(); ++i)
+        for (int c = 1; c <= 5; ++c)
+            if (const auto v = t.At(i).Value(2 * c - 1); v && *v != 0) {
+                QCOMPARE(t.At(i).Value(2 * c), 2 * *v);
+                ++compared;
+            }
+    QVERIFY(compared > 0);
+    // Each value column's caption, then the same with last year under it.
+    QAbstractItemModel *m = w->Grid()->model();
+    QCOMPARE(m->columnCount(), 12);
+    QCOMPARE(m->headerData(3, Qt::Horizontal, GridBandRole).toString(), QStringLiteral("Орны тоо"));
+    QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("2020 он\n1"));
+    QVERIFY(w->SaveToFile(m_dir.filePath(QStringLiteral("өмнөх.xlsx"))));
+    QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("өмнөх.xlsx"))).size() > 0);
+    // The next showing starts without last year.
+    script.On(QStringLiteral("TWindowReportCalc"), [](QDialog &D) {
+        return Child<QCheckBox>(D, "CheckLastYear")->isChecked() ? int(ModalOk) : int(ModalCancel);
+    });
+    Action("ActionReportCalc")->trigger();
+    QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().size(), 1);
 }
 
 QTEST_MAIN(ConsolidationWindowTests)

@@ -11,6 +11,7 @@
 #include "workbook/XlsxWriter.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
@@ -72,6 +74,7 @@ private slots:
     void importRefusalsChangeNothing();
     void importAsksOrRefusesWhenTheSheetIsThin();
     void confirmedReportIsReadOnly();
+    void lastYearBesideAndWarnings();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -785,6 +788,110 @@ void EntryWindowTests::confirmedReportIsReadOnly()
     w->ActionCheckEntryData();
     QCOMPARE(checkScript.Shown.size(), 1);
     QVERIFY(!checkScript.Shown[0].contains(w->LockText()));
+}
+
+// Last year's report of the unit: form 1's values with row 2 column 1 at 20 (this year 49) and row 3
+// column 2 empty (this year 102).
+void EntryWindowTests::lastYearBesideAndWarnings()
+{
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("last-year"));
+        d.setDatabaseName(m_run);
+        QVERIFY(d.open());
+        QSqlQuery q(d);
+        for (const char *statement :
+             {"insert into RF000001 (SHEETKEY, USERKEY, REPORTYEAR, TITLESTR, TITLENUM, ORGKEY, Column0001, "
+              "Column0002, Column0003, Column0004, Column0005) select SHEETKEY + 1000, USERKEY, 2020, TITLESTR, "
+              "TITLENUM, ORGKEY, Column0001, Column0002, Column0003, Column0004, Column0005 from RF000001 where "
+              "USERKEY='61049905001' and REPORTYEAR=2021",
+              "update RF000001 set Column0001=20 where REPORTYEAR=2020 and TITLENUM=2",
+              "update RF000001 set Column0002=NULL where REPORTYEAR=2020 and TITLENUM=3"})
+            QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+        q = QSqlQuery();
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("last-year"));
+
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    QTableView *grid = w->ValueGrid();
+    const QModelIndex cell = grid->model()->index(1, 2); // row 2, column 1
+    QCOMPARE(cell.data().toString(), QStringLiteral("49"));
+    QVERIFY(!cell.data(Qt::ToolTipRole).isValid());
+
+    // The toggle reads last year in one statement, only now.
+    QStringList sent;
+    m_program->Data().SetSqlTrace([&](const QString &Canonical, const QString &) { sent << Canonical; });
+    auto *show = w->findChild<QCheckBox *>(QStringLiteral("CheckShowPrevious"));
+    QVERIFY(show);
+    show->click();
+    m_program->Data().SetSqlTrace({});
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent[0].contains(QStringLiteral("REPORTYEAR=2020")));
+    QCOMPARE(cell.data().toString(), QStringLiteral("49\n20"));
+    QCOMPARE(cell.data(Qt::EditRole).toString(), QStringLiteral("49"));
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), U(u"Энэ он: 49\nӨмнөх он: 20\nӨөрчлөлт: +145.0%"));
+    QCOMPARE(grid->model()->index(2, 3).data().toString(), QStringLiteral("102\n"));
+    // Both grids keep one row height, so the titles stay beside their values.
+    QVERIFY(grid->rowHeight(0) > 25);
+    QCOMPARE(w->TitleGrid()->rowHeight(0), grid->rowHeight(0));
+    show->click();
+    QCOMPARE(cell.data().toString(), QStringLiteral("49"));
+    QCOMPARE(grid->rowHeight(0), 25);
+
+    // Warnings after the errors; choosing one selects its cell; the report stays correct.
+    w->SetCompareWithPrevious(true);
+    const auto check = [&](int Choose, QStringList &Lines) {
+        ModalScript script;
+        script.On(QStringLiteral("TToolErrorText"), [&](QDialog &D) {
+            auto *list = D.findChild<QListWidget *>(QStringLiteral("ListBoxError"));
+            for (int i = 0; i < list->count(); ++i)
+                Lines << list->item(i)->text();
+            list->setCurrentRow(Choose);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(list, &enter);
+            return int(ModalOk);
+        });
+        return w->ActionCheckEntryData();
+    };
+    QStringList lines;
+    QVERIFY(check(1, lines));
+    QCOMPARE(lines,
+             (QStringList{U(u"Анхааруулга: 2-р мөр, 1-р багана: энэ онд 49, өмнөх онд 20 (+145.0%)"),
+                          U(u"Анхааруулга: 3-р мөр, 2-р багана: энэ онд 102, өмнөх онд хоосон (шинээр гарсан)")}));
+    QCOMPARE(grid->currentIndex(), grid->model()->index(2, 3));
+    QVERIFY(!w->IsMarked(3, 2));
+    {
+        ModalScript saved;
+        QVERIFY(w->ActionSaveToServer());
+        QCOMPARE(saved.Shown, QStringList{Message(U(u"Хадгалах"), U(u"Хадгалав."))});
+    }
+    QCOMPARE(Status(1), 1);
+
+    // With an error: the errors first, then the warnings; the third line is a warning.
+    Type(w, 3, 4, QStringLiteral("1"));
+    lines.clear();
+    QVERIFY(!check(2, lines));
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(!lines[1].startsWith(U(u"Анхааруулга")));
+    QCOMPARE(lines[2], U(u"Анхааруулга: 2-р мөр, 1-р багана: энэ онд 49, өмнөх онд 20 (+145.0%)"));
+    QCOMPARE(lines[4], U(u"Анхааруулга: 3-р мөр, 4-р багана: энэ онд 1, өмнөх онд 188 (-99.5%)"));
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+
+    // A ratio above every change leaves only what appeared.
+    w->SetCompareWithPrevious(true, 2.0);
+    Type(w, 3, 4, QStringLiteral("188"));
+    lines.clear();
+    QVERIFY(check(0, lines));
+    QCOMPARE(lines, QStringList{U(u"Анхааруулга: 3-р мөр, 2-р багана: энэ онд 102, өмнөх онд хоосон (шинээр гарсан)")});
+
+    // A form without a report of last year: the toggle says so and stays off.
+    TEntryReportWin *other = Open(2);
+    QVERIFY(other && other != w);
+    QVERIFY(!other->ShowPrevious(true));
+    QVERIFY(!other->findChild<QCheckBox *>(QStringLiteral("CheckShowPrevious"))->isChecked());
+    QCOMPARE(m_program->MainWindow().statusBar()->currentMessage(), U(u"2020 оны тайлан алга."));
+    QCOMPARE(other->ValueGrid()->rowHeight(0), 25);
 }
 
 QTEST_MAIN(EntryWindowTests)

@@ -1,4 +1,5 @@
 #include "Consolidation.h"
+#include "LastYear.h"
 
 #include "data/AppDATA.h"
 #include "data/Schema.h"
@@ -408,7 +409,18 @@ Consolidation::Outcome Consolidation::RunConsolidated()
         SumRegions(ValueFields(), TotalTitle(m_db));
     else if (m_choice.Type == CalcByOrganisation)
         SumGroups(ValueFields(), TotalTitle(m_db));
-    return Checked();
+    const Outcome outcome = Checked();
+    if (outcome != Outcome::Done || !m_withLastYear)
+        return outcome;
+    ResultTable last;
+    const Outcome lastOutcome = ConsolidateLastYear(m_db, m_form, m_choice, last, m_error);
+    if (lastOutcome == Outcome::Failed || lastOutcome == Outcome::Cancelled) {
+        m_result.Clear(ValueFields());
+        return lastOutcome;
+    }
+    // A year without reports (its form has no value table yet) leaves last year's columns empty.
+    m_result = BesideLastYear(m_result, last);
+    return outcome;
 }
 
 Consolidation::Outcome Consolidation::RunSummary()

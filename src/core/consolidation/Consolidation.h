@@ -46,6 +46,10 @@ public:
     Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope);
 
     void SetProgress(CalcProgress Progress) { m_progress = std::move(Progress); }
+    // The consolidated report then holds last year's totals beside this year's (see BesideLastYear): value
+    // field 2c - 1 this year's field c, field 2c last year's.
+    void SetWithLastYear(bool Value) { m_withLastYear = Value; }
+    bool WithLastYear() const { return m_withLastYear; }
 
     // The consolidated report over the units of the scope whose report is correct (status 1).
     // NotRun for a region or organisation mode without a followed row or column; Cancelled leaves an empty
@@ -101,6 +105,7 @@ private:
     CalcProgress m_progress;
     ResultTable m_result;
     QString m_error;
+    bool m_withLastYear = false;
 };
 
 // The captions of value fields 1..N from the form's titles of a kind (1 columns, 2 rows), by the rule every

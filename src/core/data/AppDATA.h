@@ -201,6 +201,23 @@ public:
     // double: some stored magnitude times the number of rows exceeds it. A server does not report such a sum
     // as an error (MariaDB answers 0), so it has to be ruled out before the sums are asked for.
     bool ActionSumsMayOverflow(int ValueRep, int ValueCol);
+    // Last year's stored values (working year - 1) of User's report of Form (an empty User: the logged-in
+    // user), read in one statement: the cells both years' forms have (all of this year's when last year's
+    // catalogue lacks the form). Nothing when there are none: no value table or no row of that year.
+    std::optional<EntryGrid> BasePreviousValues(const ReportInfo &Form, const QString &User = QString());
+    // While it lives the data module reads as of Year instead of the working year, so last year's figures
+    // come from the very code that makes this year's.
+    class ReadingYear {
+    public:
+        ReadingYear(TAppDB &Db, int Year) : m_db(Db), m_year(Db.VolYear) { Db.VolYear = Year; }
+        ~ReadingYear() { m_db.VolYear = m_year; }
+        ReadingYear(const ReadingYear &) = delete;
+        ReadingYear &operator=(const ReadingYear &) = delete;
+
+    private:
+        TAppDB &m_db;
+        int m_year;
+    };
 
     // A unit of work on the data module's connection (see SqlSession::Transaction), connecting first when the
     // unit is the outermost one.

@@ -706,6 +706,7 @@ void TAppLUMIR::ActionReportCalcExecute()
     w->SetRFilter(options.RFilter());
     w->SetScope(options.Scope());
     w->SetRError(options.RError());
+    w->SetLastYear(options.LastYear());
     OpenReportWindow(w);
     w->DisplayReport();
 }

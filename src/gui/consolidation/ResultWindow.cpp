@@ -6,6 +6,7 @@
 
 #include "app/AppCore.h"
 #include "app/AppForms.h"
+#include "consolidation/LastYear.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "dialogs/FileDialogs.h"
@@ -148,6 +149,7 @@ CalcChoice ResultWindow::Choice() const
 Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolidation::*Run)(), bool WithProgress)
 {
     auto calc = std::make_unique<Consolidation>(m_data, VolInfo, Choice(), m_scope);
+    calc->SetWithLastYear(m_lastYear);
     std::unique_ptr<InputGate> gate;
     if (WithProgress) {
         m_cancel = false;
@@ -188,12 +190,13 @@ Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolida
 
 void ResultWindow::BuildGrid()
 {
-    const int n = m_calc->ValueFields();
-    m_captions = ValueCaptions(m_data, VolInfo.Key(), m_calc->TitleKind(), n);
+    m_captions = ValueCaptions(m_data, VolInfo.Key(), m_calc->TitleKind(), m_calc->ValueFields());
+    if (m_calc->Result().ValueFields() > m_calc->ValueFields())
+        m_captions = CaptionsBesideLastYear(m_captions, m_data.Year() - 1);
     ComboChart->blockSignals(true);
     ComboChart->clear();
-    for (int c = 1; c <= n; ++c)
-        ComboChart->addItem(m_captions[std::size_t(c - 1)].OneLine());
+    for (const GridCaption &caption : m_captions)
+        ComboChart->addItem(caption.OneLine());
     ComboChart->blockSignals(false);
     ShowValueColumns(DBGridReport, ResView, &MemBaseView, m_captions, 280, 100);
     DBGridReport->show();

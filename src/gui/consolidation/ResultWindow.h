@@ -51,6 +51,8 @@ public:
     void SetRFilter(int Value) { VolFilter = Value; }
     // The units the calculation adds up (the options dialog's scope).
     void SetScope(ReportScope Value) { m_scope = std::move(Value); }
+    // Last year's totals beside this year's (see Consolidation::SetWithLastYear).
+    void SetLastYear(bool Value) { m_lastYear = Value; }
 
     // Asks for a file name and writes the grid there as a workbook (".xlsx" added when missing).
     void ActionSaveToFile();
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<Consolidation> m_calc;
     ResultTable m_empty;
     bool m_cancel = false;
+    bool m_lastYear = false;
     std::vector<GridCaption> m_captions;
     Dataset MemBaseView{QStringLiteral("MemBaseView")};
     DatasetModel *ResView = nullptr;

@@ -7,6 +7,7 @@
 #include "report/GridCaption.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -77,6 +78,10 @@ TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(6
     kindRow->addWidget(RadioTitle);
     left->addLayout(kindRow);
     left->addLayout(titleRow);
+    CheckLastYear = new QCheckBox(QStringLiteral("Өмнөх оны дүнг хажууд нь"), panelTop);
+    CheckLastYear->setObjectName(QStringLiteral("CheckLastYear"));
+    CheckLastYear->setToolTip(QStringLiteral("Нэгдсэн тайланд утгын багана бүрийн хажууд өмнөх оны дүн"));
+    left->addWidget(CheckLastYear);
     auto *right = new QVBoxLayout;
     right->addWidget(LabelOrgType);
     right->addWidget(ListOrgType, 1);
@@ -180,12 +185,18 @@ void TWindowReportCalc::ShowOptions()
     m_showing = false;
 }
 
+bool TWindowReportCalc::LastYear() const
+{
+    return CheckLastYear->isChecked();
+}
+
 bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor)
 {
     SetBackground(ValueColor);
     VolError.clear();
     m_data = &Data;
     m_options.Reset();
+    CheckLastYear->setChecked(false);
     VolReport.Assign(&ValueReport);
     ShowOptions();
     m_scope = ReadReportScope(Data, VolReport.Key());

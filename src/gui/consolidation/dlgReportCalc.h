@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -40,6 +41,8 @@ public:
     const ScopeCounts &Counts() const { return m_counts; }
     // The units listed at the last showing, for the calculation that follows.
     const ReportScope &Scope() const { return m_scope; }
+    // Last year's totals beside this year's (the consolidated report only).
+    bool LastYear() const;
 
 private:
     void RadioReportChanging(int NewIndex);
@@ -66,6 +69,7 @@ private:
     QLabel *LabelTitle;
     QComboBox *ComboTitle;
     DatasetGrid *GridOrgName;
+    QCheckBox *CheckLastYear;
     QLabel *LabelCaption;
     QLabel *LabelTotal;
     QLabel *LabelEntry;

@@ -7,9 +7,11 @@
 #include "data/StoredReport.h"
 #include "report/EntryText.h"
 #include "report/GridCaption.h"
+#include "report/PreviousYear.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <optional>
 #include <vector>
 
 namespace lumir {
@@ -50,7 +52,15 @@ public:
                 return m_report.RowTitles.value(Index.row());
             if (Index.column() == 1)
                 return r;
+            // Last year's value goes on a second line of the cell; typing edits this year's value only.
+            if (Role == Qt::DisplayRole && ShowsPrevious())
+                return EntryValueText(m_report.Values.Cell(r, c)) + QLatin1Char('\n') +
+                       EntryValueText(PreviousCell(r, c));
             return EntryValueText(m_report.Values.Cell(r, c));
+        case Qt::ToolTipRole:
+            if (Index.column() >= 2 && ShowsPrevious())
+                return PreviousYearTip(m_report.Values.Cell(r, c), PreviousCell(r, c));
+            return {};
         case Qt::TextAlignmentRole:
             if (Index.column() == 0)
                 return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -135,6 +145,17 @@ public:
         emit dataChanged(index(0, 2), index(FormRows() - 1, FormColumns() + 1), {Qt::BackgroundRole});
     }
 
+    // Last year's values of the same unit (nothing: there is no report of last year) and whether the cells
+    // show them.
+    void SetPrevious(std::optional<EntryGrid> Last) { m_previous = std::move(Last); }
+    const std::optional<EntryGrid> &Previous() const { return m_previous; }
+    bool ShowsPrevious() const { return m_showPrevious && m_previous; }
+    void SetShowPrevious(bool Value)
+    {
+        m_showPrevious = Value;
+        emit dataChanged(index(0, 2), index(FormRows() - 1, FormColumns() + 1), {Qt::DisplayRole, Qt::ToolTipRole});
+    }
+
 signals:
     void Edited();
     void Refused(const QString &Text);
@@ -149,7 +170,17 @@ private:
         return std::size_t(Row - 1) * std::size_t(FormColumns()) + std::size_t(Column - 1);
     }
 
+    // Cells last year's form did not have show as empty.
+    std::optional<double> PreviousCell(int Row, int Column) const
+    {
+        if (Row > m_previous->Rows() || Column > m_previous->Columns())
+            return std::nullopt;
+        return m_previous->Cell(Row, Column);
+    }
+
     StoredReport m_report;
+    std::optional<EntryGrid> m_previous;
+    bool m_showPrevious = false;
     std::vector<GridCaption> m_captions;
     QColor m_mark;
     std::vector<std::uint8_t> m_marked;

@@ -19,8 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -28,7 +30,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace lumir {
 
@@ -138,16 +142,85 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
         line->setWordWrap(true);
         outer->addWidget(line);
     }
-    auto *layout = new QHBoxLayout;
-    layout->setSpacing(0);
-    layout->addWidget(m_titles);
-    layout->addWidget(m_values, 1);
-    outer->addLayout(layout, 1);
+    outer->addWidget(PreviousOptions());
+    auto *grids = new QHBoxLayout;
+    grids->setSpacing(0);
+    grids->addWidget(m_titles);
+    grids->addWidget(m_values, 1);
+    outer->addLayout(grids, 1);
 
     m_values->setCurrentIndex(m_model->index(0, 2));
     m_values->setFocus();
     SetModified(false);
     return true;
+}
+
+QWidget *TEntryReportWin::PreviousOptions()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("PreviousOptions"));
+    m_showPrevious = new QCheckBox(QStringLiteral("Өмнөх оны утга"), bar);
+    m_showPrevious->setObjectName(QStringLiteral("CheckShowPrevious"));
+    m_compare = new QCheckBox(QStringLiteral("Өмнөх онтой харьцуулах"), bar);
+    m_compare->setObjectName(QStringLiteral("CheckComparePrevious"));
+    m_ratio = new QDoubleSpinBox(bar);
+    m_ratio->setObjectName(QStringLiteral("SpinChangeRatio"));
+    // A ratio of 0 would warn about every value that changed at all.
+    m_ratio->setRange(0.1, 100000);
+    m_ratio->setDecimals(1);
+    m_ratio->setSuffix(QStringLiteral("%"));
+    m_ratio->setValue(DefaultChangeRatio * 100);
+    m_ratio->setToolTip(QStringLiteral("Өмнөх оны утгаас хэдэн хувиар өөрчлөгдвөл анхааруулах"));
+    m_ratio->setEnabled(false);
+    connect(m_showPrevious, &QCheckBox::toggled, this, [this](bool On) { ShowPrevious(On); });
+    connect(m_compare, &QCheckBox::toggled, m_ratio, &QWidget::setEnabled);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(m_showPrevious);
+    row->addSpacing(16);
+    row->addWidget(m_compare);
+    row->addWidget(m_ratio);
+    row->addStretch(1);
+    return bar;
+}
+
+const std::optional<EntryGrid> &TEntryReportWin::LoadPrevious()
+{
+    if (!m_previousRead) {
+        m_model->SetPrevious(m_data.BasePreviousValues(info));
+        m_previousRead = true;
+    }
+    return m_model->Previous();
+}
+
+bool TEntryReportWin::ShowPrevious(bool Value)
+{
+    if (!m_model)
+        return false;
+    if (Value) {
+        try {
+            if (!LoadPrevious()) {
+                ShowStatus(this, QStringLiteral("%1 оны тайлан алга.").arg(m_data.Year() - 1));
+                Value = false;
+            }
+        } catch (const DataError &e) {
+            m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, e.Message());
+            Value = false;
+        }
+    }
+    m_model->SetShowPrevious(Value);
+    // Two lines per cell while last year shows; both grids keep the same row height to stay aligned.
+    for (QTableView *view : {static_cast<QTableView *>(m_titles), static_cast<QTableView *>(m_values)})
+        view->verticalHeader()->setDefaultSectionSize(Value ? 2 * RowHeight - 6 : RowHeight);
+    const QSignalBlocker quiet(m_showPrevious);
+    m_showPrevious->setChecked(Value);
+    return Value;
+}
+
+void TEntryReportWin::SetCompareWithPrevious(bool Value, double Ratio)
+{
+    m_ratio->setValue(Ratio * 100);
+    m_compare->setChecked(Value);
 }
 
 bool TEntryReportWin::Offers(ReportCommand Command) const
@@ -238,11 +311,23 @@ bool TEntryReportWin::ActionCheckEntryData()
         texts << ErrorListText(line);
     lstError = std::move(result.Lines);
     m_model->SetMarks(lstError);
+    m_warnings.clear();
+    if (m_compare->isChecked()) {
+        try {
+            if (const std::optional<EntryGrid> &last = LoadPrevious())
+                m_warnings = ComparePreviousYear(m_model->Values(), *last, m_ratio->value() / 100);
+        } catch (const DataError &e) {
+            // The formulas' verdict stands without last year's values; the user is told why warnings are missing.
+            m_forms.ToolMessage->BrowseERR(core.ColorBackground, e.Message());
+        }
+    }
+    // Warnings follow the errors and never make the report wrong.
+    texts << PreviousYearWarningTexts(m_warnings);
     if (result.Failure) {
         m_forms.ToolMessage->BrowseERR(core.ColorBackground, result.Failure->Message);
         return false;
     }
-    if (lstError.empty())
+    if (texts.isEmpty())
         ShowAppMessage(*m_forms.ToolMessage, core, 200);
     else
         m_forms.ToolErrorText->BrowseMSG(
@@ -253,10 +338,14 @@ bool TEntryReportWin::ActionCheckEntryData()
 
 void TEntryReportWin::JumpToLine(int Line)
 {
-    if (!m_values || Line < 0 || Line >= int(lstError.size()))
+    const int errors = int(lstError.size());
+    if (!m_values || Line < 0 || Line >= errors + int(m_warnings.size()))
         return;
-    const EntryCheckLine &l = lstError[std::size_t(Line)];
-    const QModelIndex cell = m_model->index(l.Row - 1, l.Column + 1);
+    const auto [row, column] =
+        Line < errors
+            ? std::pair(lstError[std::size_t(Line)].Row, lstError[std::size_t(Line)].Column)
+            : std::pair(m_warnings[std::size_t(Line - errors)].Row, m_warnings[std::size_t(Line - errors)].Column);
+    const QModelIndex cell = m_model->index(row - 1, column + 1);
     if (!cell.isValid())
         return;
     m_values->setCurrentIndex(cell);

@@ -4,15 +4,19 @@
 // the form's formulas, saves them (values and check result as one unit), exports them to a workbook and
 // imports them from the unit's own workbook.
 // The row title and number columns stay in view when the grid scrolls sideways; the value columns carry
-// two-level captions (the column title as a band over its number).
+// two-level captions (the column title as a band over its number). A bar above the grid shows last year's
+// values beside this year's and makes the check compare with them (see PreviousYear.h).
 
 #include "app/AppForms.h"
 #include "app/ReportWindows.h"
 #include "data/StoredReport.h"
+#include "report/PreviousYear.h"
 
 #include <QWidget>
 #include <memory>
 
+class QCheckBox;
+class QDoubleSpinBox;
 class QTableView;
 
 namespace lumir {
@@ -48,8 +52,15 @@ public:
 
     // Pastes a tab-separated block at the current cell; false (with a message) when it was refused.
     bool PasteText(const QString &Text);
-    // Selects the cell that error line Line of the last check governs.
+    // Selects the cell that line Line of the last check's list names (its errors, then its warnings).
     void JumpToLine(int Line);
+
+    // Shows last year's value of the unit beside each value (read at the first call); false, with a note,
+    // when there is no report of last year.
+    bool ShowPrevious(bool Value);
+    // The check adds warnings for values that moved from last year's by more than Ratio of it.
+    void SetCompareWithPrevious(bool Value, double Ratio = DefaultChangeRatio);
+    const std::vector<PreviousYearWarning> &Warnings() const { return m_warnings; }
 
     const EntryGrid &Values() const;
     bool Modified() const;
@@ -72,11 +83,19 @@ private:
     bool RefusedByLock();
     // Where the grid's current cell is on the screen, for the error list to keep clear of.
     QRect CurrentCellOnScreen() const;
+    QWidget *PreviousOptions();
+    // Last year's values, read once, when first needed: opening the window costs nothing for them.
+    const std::optional<EntryGrid> &LoadPrevious();
 
     TAppDB &m_data;
     AppForms m_forms;
     ReportInfo info;
     std::vector<EntryCheckLine> lstError;
+    std::vector<PreviousYearWarning> m_warnings;
+    bool m_previousRead = false;
+    QCheckBox *m_showPrevious = nullptr;
+    QCheckBox *m_compare = nullptr;
+    QDoubleSpinBox *m_ratio = nullptr;
     EntryTableModel *m_model = nullptr;
     QTableView *m_titles = nullptr;
     EntryValueView *m_values = nullptr;

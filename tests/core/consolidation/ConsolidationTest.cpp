@@ -9,8 +9,10 @@
 //   u6 65/1 95 no status  row1 and row3 7000, row2 (-7000,7000,0)
 // The region list gives aimag 61 before its soums and aimag 65 after its soum.
 #include "consolidation/Consolidation.h"
+#include "consolidation/LastYear.h"
 #include "data/AppDATA.h"
 #include "data/Schema.h"
+#include "data/StoredReport.h"
 #include "report/ReportNames.h"
 
 #include "TestSupport.h"
@@ -19,6 +21,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
+#include <array>
 
 using namespace lumir;
 using test::Engine;
@@ -145,7 +149,24 @@ protected:
         }
         return out;
     }
-
+    // The table written as a workbook and read back by another reader: the sheet's rows.
+    static QJsonArray WorkbookRows(const ResultTable &Table, const std::vector<GridCaption> &Captions)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("нэгтгэл.xlsx"));
+        QString error;
+        if (!ExportResultWorkbook(Table, Captions, path, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+        QProcess reader;
+        reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), path});
+        if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+            ADD_FAILURE() << reader.readAllStandardError().toStdString();
+            return {};
+        }
+        return QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    }
 };
 
 TEST_P(ConsolidationTest, EveryModeAndStyleAddsTheHandCheckedSums)
@@ -308,16 +329,7 @@ TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
     EXPECT_EQ(captions[0].Lower(), QStringLiteral("1"));
     EXPECT_EQ(captions[1].Lower(), QStringLiteral("Column0002"));
     EXPECT_EQ(captions[2].OneLine(), S(u"Хүүхэд 3"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("нэгтгэл.xlsx"));
-    QString error;
-    ASSERT_TRUE(ExportResultWorkbook(calc.Result(), captions, path, &error)) << error.toStdString();
-
-    QProcess reader;
-    reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), path});
-    ASSERT_TRUE(reader.waitForFinished(60000) && reader.exitCode() == 0) << reader.readAllStandardError().toStdString();
-    const QJsonArray rows =
-        QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    const QJsonArray rows = WorkbookRows(calc.Result(), captions);
     const QJsonArray expected = QJsonDocument::fromJson(S(uR"([
         ["Тайлан", "№", "Нийт", "Column0002", "Хүүхэд"],
         [null, null, null, null, null],
@@ -355,6 +367,114 @@ TEST_P(ConsolidationTest, ASumBeyondTheRangeOfADoubleIsAnError)
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConsolidationTest, testing::Values(Engine::SQLite, Engine::MariaDB),
                          test::EngineName);
+
+// Last year (2020) of the same units: u1 correct with every value 10, u2 wrong with every value 500, u4
+// correct with row 1 (50, 0, 1) and the rest 0; u3 has no report of last year.
+class LastYearTest : public ConsolidationTest {
+protected:
+    void SetUp() override
+    {
+        ConsolidationTest::SetUp();
+        if (NoDatabase())
+            return;
+        int sheet = 100, status = 100;
+        for (const auto &[key, valid, first, rest] : {std::tuple{"61010101001", 1, std::array{10.0, 10.0, 10.0}, 10.0},
+                                                      {"61020101002", 2, std::array{500.0, 500.0, 500.0}, 500.0},
+                                                      {"65010101004", 1, std::array{50.0, 0.0, 1.0}, 0.0}}) {
+            const Unit &u = *std::find_if(std::begin(Units), std::end(Units),
+                                          [&](const Unit &U) { return qstrcmp(U.key, key) == 0; });
+            Insert(QStringLiteral("LUMIRSTATUS"),
+                   {"STATUSKEY", "USERKEY", "ORGKEY", "REPORTKEY", "REPORTYEAR", "REPORTVALID"},
+                   {++status, QString::fromLatin1(key), 1, 1, 2020, valid});
+            for (int r = 1; r <= 3; ++r)
+                Insert(ValueTableName(1),
+                       {"SHEETKEY", "USERKEY", "REPORTYEAR", "TITLENUM", "ORGKEY", "REAGIONSA", "REAGIONSS",
+                        "REAGIONSH", "Column0001", "Column0002", "Column0003"},
+                       {++sheet, QString::fromLatin1(key), 2020, r, 1, u.aimag, u.soum, u.type,
+                        r == 1 ? first[0] : rest, r == 1 ? first[1] : rest, r == 1 ? first[2] : rest});
+        }
+    }
+};
+
+TEST_P(LastYearTest, TheConsolidatedReportShowsLastYearsTotalBesideEachColumn)
+{
+    Login(QStringLiteral("national"));
+    const ReportInfo form = Form(1, 3, 3);
+    // clang-format off
+    const struct {
+        const char *name;
+        int type, style, look;
+        QStringList rows;
+    } cases[] = {
+        // Value field 2c - 1 this year's column c, 2c last year's; only last year's correct reports count.
+        {"whole total", 1, 0, 0,
+         {S(u"Нийт|109|60|1|10|5|11"), S(u"2-р мөр|-1|10|3|10|7|10"), S(u"Хүүхэд|15|10|12|10|4|10")}},
+        // A unit's row takes its own report of last year, wherever the unit stands in the list.
+        {"organisations by row 1", 3, 1, 1,
+         {S(u"Нэгж u3|5|||||"), S(u"Нэгж u1|1|10|2|10||10"), S(u"Нэгж u5||||||"), S(u"Нэгж u2|3||||2|"),
+          S(u"Нэгж u6||||||"), S(u"Нэгж u4|100|50|||3|1"), S(u"Улс|109|60|2|10|5|11")}},
+        {"region by row 1", 2, 1, 1,
+         {S(u"Орхон|9|10|2|10|2|10"), S(u"Баян-Өндөр|1|10|2|10||10"), S(u"Жаргалант|3||||2|"),
+          S(u"Сүмбэр|100|50|||3|1"), S(u"Говьсүмбэр|100|50|0|0|3|1"), S(u"Улс|109|60|2|10|5|11")}},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Consolidation calc(*db, form, CalcChoice::Clamped(form, c.type, c.style, c.look, 0), Scope(1));
+        calc.SetWithLastYear(true);
+        ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done) << calc.Error().toStdString();
+        EXPECT_EQ(Rows(calc.Result()), c.rows);
+        // The working year comes back, and with it the list of this year's statuses.
+        EXPECT_EQ(db->Year(), 2021);
+        EXPECT_EQ(CountScope(Scope(1)).Wrong, 1);
+    }
+
+    // The grid writer takes the doubled table with the doubled captions.
+    Consolidation calc(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), Scope(1));
+    calc.SetWithLastYear(true);
+    ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
+    const std::vector<GridCaption> captions =
+        CaptionsBesideLastYear(ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields()), 2020);
+    ASSERT_EQ(captions.size(), 6u);
+    EXPECT_EQ(captions[1].OneLine(), S(u"Ор 2020 он 1"));
+    const QJsonArray rows = WorkbookRows(calc.Result(), captions);
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(rows.last().toArray(), QJsonArray({S(u"Хүүхэд"), 3, 15, 10, 12, 10, 4, 10}));
+}
+
+TEST_P(LastYearTest, AUnitsValuesOfLastYearComeInOneReadSizedByLastYearsForm)
+{
+    Login(QStringLiteral("u4"));
+    const ReportInfo form = Form(1, 3, 3);
+    // As in the entry window, this year's sheet has been read first.
+    ASSERT_TRUE(ReadStoredReport(*db, form));
+    QStringList statements;
+    db->SetSqlTrace([&](const QString &Canonical, const QString &) { statements << Canonical; });
+    std::optional<EntryGrid> last = db->BasePreviousValues(form);
+    db->SetSqlTrace({});
+    ASSERT_TRUE(last);
+    EXPECT_EQ(statements.size(), 1) << statements.join(QLatin1Char('\n')).toStdString();
+    // Last year's catalogue has no row for the form: this year's size.
+    EXPECT_EQ(std::pair(last->Rows(), last->Columns()), std::pair(3, 3));
+    EXPECT_EQ(last->Cell(1, 1), 50.0);
+    EXPECT_EQ(last->Cell(1, 2), 0.0);
+    EXPECT_EQ(last->Cell(2, 3), 0.0);
+
+    Insert(QStringLiteral("LUMIRREPORT"),
+           {"REPORTKEY", "REPORTYEAR", "REPORTGROUP", "REPORTNAME", "REPORTROW", "REPORTCOL"},
+           {1, 2020, 1, S(u"Ор"), 2, 2});
+    last = db->BasePreviousValues(form);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(std::pair(last->Rows(), last->Columns()), std::pair(2, 2));
+
+    // Another unit's name, however written, reads only that unit's rows.
+    EXPECT_TRUE(db->BasePreviousValues(form, QStringLiteral("61010101001")));
+    EXPECT_FALSE(db->BasePreviousValues(form, QStringLiteral("61000101003"))); // u3: none last year
+    EXPECT_FALSE(db->BasePreviousValues(form, QStringLiteral("x' or '1'='1")));
+    EXPECT_FALSE(db->BasePreviousValues(Form(2, 2, 2))); // no value table
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LastYearTest, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 // ---------------------------------------------------------------------------------------------------------
 // Without a database

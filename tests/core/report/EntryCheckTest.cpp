@@ -1,5 +1,7 @@
 #include "report/EntryCheck.h"
 
+#include "GridFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,20 +14,11 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 namespace {
-using Cells = std::vector<std::optional<double>>;
-constexpr std::nullopt_t Empty = std::nullopt;
+using test::Cells;
+using test::Empty;
+using test::MakeGrid;
 
 QString U(const char16_t *s) { return QString::fromUtf16(s); }
-
-EntryGrid MakeGrid(const std::vector<Cells> &Rows)
-{
-    EntryGrid grid(int(Rows.size()), int(Rows.front().size()));
-    for (int r = 0; r < int(Rows.size()); ++r)
-        for (int c = 0; c < int(Rows[r].size()); ++c)
-            if (Rows[r][c])
-                grid.SetValue(r + 1, c + 1, *Rows[r][c]);
-    return grid;
-}
 
 struct CheckCase {
     const char *Name;

@@ -483,6 +483,8 @@ void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
     d.close();
     d = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("confirmed"));
+}
+
 // Last year's reports (2020) in a copy of the demo database: every value of form 1 doubled, the same
 // statuses; the whole total then shows twice this year's total beside each column.
 void ConsolidationWindowTests::consolidatedBesideLastYear()

@@ -3,11 +3,13 @@
 // connects, logs in, opens its report and waits; when every process is ready they all save at once. Printed per
 // N: the time of each step (median and 99th percentile), errors, the wall time of all N processes at once
 // against one after another (the ratio), and whether every unit's stored values are exactly the ones it saved.
+// Then 12 units do the same each behind 20 ms of added round-trip latency (a delaying proxy on loopback).
 //
 //   bench_deadline [N ...]        (needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD; bench/run-deadline starts
 //                                  a private server and sets them; N defaults to 12 32 64)
 //   bench_deadline --client DSN UNIT GOFILE    one unit's process (started by the bench itself)
 // Exits 1 when any save failed or any stored value differs from what its unit saved.
+#include "DelayProxy.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/DbEngine.h"
@@ -38,6 +40,7 @@ constexpr int FormKey = 900;
 constexpr int Rows = 22;
 constexpr int Columns = 12;
 const QString Password = QStringLiteral("Deadline-2021");
+constexpr int SlowLinkUnits = 12;
 
 QString UnitName(int Unit) { return QStringLiteral("deadline-%1").arg(Unit); }
 QString UnitKey(int Unit) { return QStringLiteral("62%1").arg(Unit, 9, 10, QLatin1Char('0')); }
@@ -332,22 +335,35 @@ int main(int argc, char *argv[])
         std::printf("Each unit saves its own %d x %d report (a formula on its last row and column) on MariaDB; "
                     "%d core(s)\n",
                     Rows, Columns, QThread::idealThreadCount());
-        for (const int units : sizes) {
+        const auto runSize = [&](const QString &Dsn, int Units, const char *Link) {
             // Each run on a fresh database, so that the first save of every unit makes its rows in both.
-            Prepare(profile, units);
-            const Run atOnce = AtOnce(dsnText, units, dir.path());
-            const int wrongAtOnce = WrongValues(profile, units);
-            Prepare(profile, units);
-            const Run oneByOne = OneAfterAnother(dsnText, units, dir.path());
-            const int wrongOneByOne = WrongValues(profile, units);
-            std::printf("%d processes:\n", units);
+            Prepare(profile, Units);
+            const Run atOnce = AtOnce(Dsn, Units, dir.path());
+            const int wrongAtOnce = WrongValues(profile, Units);
+            Prepare(profile, Units);
+            const Run oneByOne = OneAfterAnother(Dsn, Units, dir.path());
+            const int wrongOneByOne = WrongValues(profile, Units);
+            std::printf("%d processes%s:\n", Units, Link);
             Print("at once", atOnce);
             Print("one after another", oneByOne);
-            std::printf("  at once / one after another = %.2f (goal with 12: at most 0.6); save p99 at once %.1f ms "
-                        "(goal with 64: under 250); values not as saved: %d at once, %d one after another\n",
+            std::printf("  at once / one after another = %.2f; save p99 at once %.1f ms; values not as saved: %d at "
+                        "once, %d one after another\n",
                         atOnce.wallMs / oneByOne.wallMs, Percentile(atOnce.save, 0.99), wrongAtOnce, wrongOneByOne);
             failed = failed || atOnce.errors || oneByOne.errors || wrongAtOnce || wrongOneByOne;
-        }
+        };
+        for (const int units : sizes)
+            runSize(dsnText, units, "");
+        std::printf("goals: at once / one after another at most 0.6 with 12; save p99 at once under 250 ms with 64\n");
+        // Units reach the server over links slower than loopback: every round trip of a save then lasts longer,
+        // and so does every lock a save holds.
+        QString host;
+        int port = 3306;
+        SplitHostPort(profile.rcdServerName, host, port);
+        bench::DelayProxy proxy{quint16(port)};
+        proxy.start();
+        proxy.WaitReady();
+        runSize(QStringLiteral("mysql://%1@127.0.0.1:%2/%3").arg(profile.rcdUsername).arg(proxy.Port()).arg(profile.rcdDataWare),
+                SlowLinkUnits, ", each over a link of +20 ms a round trip");
         return failed ? 1 : 0;
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());

@@ -143,10 +143,9 @@ TEST_F(Cli, TraceSqlWritesEveryStatementWithTheEnginesText)
     QFile f(trace);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_TRUE(lines.contains(QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES where "
-                                              "table_name='LUMIRUSER'\t=> select table_name from (select name as "
-                                              "table_name from sqlite_master where type = 'table') where "
-                                              "table_name='LUMIRUSER'")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("select table_name from INFORMATION_SCHEMA.TABLES\t=> select table_name "
+                                              "from (select name as table_name from sqlite_master where type = "
+                                              "'table')")));
     EXPECT_GE(lines.filter(QStringLiteral("create table ")).size(), 7);
 
     const Result bad = Run({QStringLiteral("--trace-sql"), home.filePath(QStringLiteral("no/such/dir/t.sql")),

@@ -83,6 +83,7 @@ private slots:
     void viewerShowsAndChecksAUnitsReport();
     void overviewRefusesUnitsAndRefreshes();
     void viewerConfirmsTheSelectedUnits();
+    void calculationListConfirmsAndUndoes();
     void consolidatedBesideLastYear();
 
 private:
@@ -483,6 +484,57 @@ void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
     d.close();
     d = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("confirmed"));
+}
+
+// The calculation dialog's list confirms the selected units' correct reports and refuses the wrong one with
+// its reason; undo releases a confirmed one. The list's counts and the audit trail follow.
+void ConsolidationWindowTests::calculationListConfirmsAndUndoes()
+{
+    const QString run = m_dir.filePath(QStringLiteral("confirm-calc.db"));
+    QFile::remove(run);
+    QVERIFY(QFile::copy(m_file, run));
+    m_program.reset();
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(run), 2021});
+    LogIn(QStringLiteral("orkhon"));
+    TAppDB &db = m_program->Data();
+    const auto select = [&](QDialog &D, const QStringList &Units) {
+        Dataset &clients = db.TViewClient();
+        auto *grid = Child<QTableView>(D, "GridOrgName");
+        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+        grid->clearSelection();
+        for (int r = 0; r < clients.RecordCount(); ++r)
+            if (Units.contains(clients.ValueAt(r, key).toString()))
+                grid->selectionModel()->select(grid->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
+    QStringList shown;
+    script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
+        select(D, {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
+        Child<QPushButton>(D, "BttnConfirm")->click();
+        shown << Child<QLabel>(D, "LabelConfirm")->text();
+        select(D, {QStringLiteral("61049905001")});
+        Child<QPushButton>(D, "BttnUndo")->click();
+        shown << Child<QLabel>(D, "LabelConfirm")->text();
+        return int(ModalCancel);
+    });
+    Action("ActionReportCalc")->trigger();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].startsWith(QStringLiteral("Баталгаажуулав: 1, татгалзав: 1\n")), qPrintable(shown[0]));
+    QVERIFY2(shown[0].contains(QStringLiteral("алдаатай")), qPrintable(shown[0]));
+    QCOMPARE(shown[1], QStringLiteral("Цуцлав: 1"));
+    QVERIFY(db.EventSqlRun(QStringLiteral("select CONFIRM from LUMIRSTATUS where REPORTKEY = 1 and USERKEY = "
+                                          "'61049905001'"),
+                           true));
+    QCOMPARE(db.QueryView().AsInteger(QStringLiteral("CONFIRM")), 0);
+    QVERIFY(db.EventSqlRun(QStringLiteral("select AUDITACTION from LUMIRAUDIT where UNITKEY = '61049905001' order by "
+                                          "AUDITTIME, AUDITACTION"),
+                           true));
+    QStringList actions;
+    for (db.QueryView().First(); !db.QueryView().Eof(); db.QueryView().Next())
+        actions << db.QueryView().AsString(QStringLiteral("AUDITACTION"));
+    QCOMPARE(actions, (QStringList{QStringLiteral("confirm"), QStringLiteral("undo")}));
 }
 
 // Last year's reports (2020) in a copy of the demo database: every value of form 1 doubled, the same

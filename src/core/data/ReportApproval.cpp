@@ -112,4 +112,28 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
     return {true, {}};
 }
 
+ApprovalBatch ConfirmReports(TAppDB &Db, int FormKey, const QStringList &Units, bool Undo)
+{
+    ApprovalBatch batch;
+    for (const QString &unit : Units) {
+        try {
+            const ApprovalResult r = ConfirmReport(Db, FormKey, unit, Undo);
+            if (r.Done)
+                ++batch.Done;
+            else
+                batch.Refused << r.Why;
+        } catch (const DataError &e) {
+            batch.Refused << e.Message();
+            break;
+        }
+    }
+    return batch;
+}
+
+QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo)
+{
+    return (Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) + QString::number(Batch.Done) +
+           (Batch.Refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(Batch.Refused.size()));
+}
+
 } // namespace lumir

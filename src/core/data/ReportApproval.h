@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace lumir {
 
@@ -34,5 +35,15 @@ struct ApprovalResult {
 // entered and correct (status 1), and it is not confirmed yet (for Undo: confirmed). The change and its
 // audit row are one unit of work. Errors of the database are thrown as DataError.
 ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool Undo);
+
+struct ApprovalBatch {
+    int Done = 0;
+    QStringList Refused; // one reason for each unit refused; a database error ends the batch with its message
+};
+
+// ConfirmReport for each of Units in turn, as the windows do for the units selected in a list.
+ApprovalBatch ConfirmReports(TAppDB &Db, int FormKey, const QStringList &Units, bool Undo);
+// "Баталгаажуулав: N" (or "Цуцлав: N"), with the number refused when there are any.
+QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo);
 
 } // namespace lumir

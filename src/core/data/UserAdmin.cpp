@@ -236,6 +236,7 @@ QList<UserRecord> ListUsers(TAppDB &Db, const UserFilter &Filter)
 void EditUser(TAppDB &Db, const UserRecord &User)
 {
     RequireAdministrator(Db);
+    RequireAudit(Db);
     TAppDB::Transaction work(Db);
     const QString key = PackUpper(User.Key);
     const QString name = TrimLower(User.Name);
@@ -271,12 +272,15 @@ void EditUser(TAppDB &Db, const UserRecord &User)
     row.SetValue(QStringLiteral("REGIONSD"), User.UnitNumber);
     row.SetValue(QStringLiteral("REGIONSL"), User.Level);
     row.Post();
+    WriteAudit(Db, AuditAction::User, 0, 0, key,
+               QStringLiteral("засварласан: %1, эрх %2").arg(name).arg(User.Permission));
     work.Commit();
 }
 
 void SetUserDisabled(TAppDB &Db, const QString &Name, bool Disabled)
 {
     RequireAdministrator(Db);
+    RequireAudit(Db);
     TAppDB::Transaction work(Db);
     FindOneUser(Db, Name);
     Dataset &row = Db.QueryView();
@@ -286,6 +290,8 @@ void SetUserDisabled(TAppDB &Db, const QString &Name, bool Disabled)
     row.Edit();
     row.SetValue(QStringLiteral("USERDISABLED"), Disabled ? 1 : 0);
     row.Post();
+    WriteAudit(Db, AuditAction::User, 0, 0, row.AsString(QStringLiteral("USERKEY")),
+               (Disabled ? QStringLiteral("хаасан: ") : QStringLiteral("нээсэн: ")) + TrimLower(Name));
     work.Commit();
 }
 
@@ -294,6 +300,7 @@ void ResetUserPassword(TAppDB &Db, const QString &Name, const QString &Temporary
     RequireAdministrator(Db);
     if (const QString why = NewPasswordProblem(Temporary); !why.isEmpty())
         throw Refused(why);
+    RequireAudit(Db);
     TAppDB::Transaction work(Db);
     FindOneUser(Db, Name);
     Dataset &row = Db.QueryView();
@@ -302,6 +309,8 @@ void ResetUserPassword(TAppDB &Db, const QString &Name, const QString &Temporary
     row.SetValue(QStringLiteral("USERPASS"), HashPassword(Temporary));
     row.SetValue(QStringLiteral("MUSTCHANGE"), 1);
     row.Post();
+    WriteAudit(Db, AuditAction::User, 0, 0, row.AsString(QStringLiteral("USERKEY")),
+               QStringLiteral("нууц үгийг шинэчилсэн: ") + TrimLower(Name));
     work.Commit();
 }
 

@@ -23,6 +23,17 @@ DatasetGrid *ScopeListGrid(QWidget *Parent, int Width)
     return grid;
 }
 
+QStringList SelectedScopeUnits(const QTableView *Grid, Dataset &Clients)
+{
+    QStringList units;
+    const int key = Clients.FieldIndex(QStringLiteral("USERKEY"));
+    for (const QModelIndex &row : Grid->selectionModel()->selectedRows())
+        units << Clients.ValueAt(row.row(), key).toString();
+    if (units.isEmpty() && !Clients.IsEmpty())
+        units << Clients.AsString(QStringLiteral("USERKEY"));
+    return units;
+}
+
 void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const std::vector<GridCaption> &Captions,
                       int LabelWidth, int ValueWidth)
 {

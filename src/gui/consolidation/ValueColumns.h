@@ -20,6 +20,8 @@ class DatasetModel;
 // The scope list as the options dialog and the viewer show it: whether the unit's report is correct
 // (ticked 1, clear 2, greyed without a report) and the unit's name, Width pixels wide in all.
 DatasetGrid *ScopeListGrid(QWidget *Parent, int Width);
+// The keys of the units selected in a scope list over Clients; the current one when none is selected.
+QStringList SelectedScopeUnits(const QTableView *Grid, Dataset &Clients);
 
 // Shows Source in Grid through Model, value field c under Captions[c - 1].
 void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const std::vector<GridCaption> &Captions,

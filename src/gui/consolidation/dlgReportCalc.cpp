@@ -3,6 +3,7 @@
 #include "ValueColumns.h"
 
 #include "data/AppDATA.h"
+#include "data/ReportApproval.h"
 #include "dialogs/DatasetGrid.h"
 #include "report/GridCaption.h"
 
@@ -110,12 +111,26 @@ TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(6
     BttnCancel = DialogButton("BttnCancel", QStringLiteral("&Болих"), ModalCancel, QSize(199, 25));
     ButtonKeys(BttnCalc, BttnCancel);
     ButtonKeys(BttnCancel, BttnCancel);
+    // The statistician confirms the correct reports seen in the list, several at once, without leaving.
+    GridOrgName->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    BttnConfirm = new QPushButton(QStringLiteral("Баталгаажуулах"), panelInfo);
+    BttnConfirm->setObjectName(QStringLiteral("BttnConfirm"));
+    connect(BttnConfirm, &QPushButton::clicked, this, [this] { ActionConfirm(false); });
+    BttnUndo = new QPushButton(QStringLiteral("Баталгаажуулалт цуцлах"), panelInfo);
+    BttnUndo->setObjectName(QStringLiteral("BttnUndo"));
+    connect(BttnUndo, &QPushButton::clicked, this, [this] { ActionConfirm(true); });
+    LabelConfirm = new QLabel(panelInfo);
+    LabelConfirm->setObjectName(QStringLiteral("LabelConfirm"));
+    LabelConfirm->setWordWrap(true);
     auto *info = new QVBoxLayout(panelInfo);
     for (QWidget *w :
          {static_cast<QWidget *>(LabelCaption), static_cast<QWidget *>(LabelTotal), static_cast<QWidget *>(LabelEntry),
           static_cast<QWidget *>(LabelWrong), static_cast<QWidget *>(LabelNoEntry)})
         info->addWidget(w);
     info->addStretch(1);
+    info->addWidget(BttnConfirm, 0, Qt::AlignHCenter);
+    info->addWidget(BttnUndo, 0, Qt::AlignHCenter);
+    info->addWidget(LabelConfirm);
     info->addWidget(BttnCalc, 0, Qt::AlignHCenter);
     info->addWidget(BttnCancel, 0, Qt::AlignHCenter);
 
@@ -199,7 +214,19 @@ bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, cons
     CheckLastYear->setChecked(false);
     VolReport.Assign(&ValueReport);
     ShowOptions();
-    m_scope = ReadReportScope(Data, VolReport.Key());
+    LabelConfirm->clear();
+    if (!ReadScope())
+        return false;
+    BttnCalc->setFocus();
+    const int result = ShowModal();
+    GridOrgName->Unbind();
+    return result == ModalOk;
+}
+
+bool TWindowReportCalc::ReadScope()
+{
+    GridOrgName->Unbind();
+    m_scope = ReadReportScope(*m_data, VolReport.Key());
     if (!m_scope.Listed)
         return false;
     m_counts = CountScope(m_scope);
@@ -209,11 +236,21 @@ bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, cons
     LabelEntry->setText(texts[1]);
     LabelWrong->setText(texts[2]);
     LabelNoEntry->setText(texts[3]);
-    GridOrgName->Bind(&Data.TViewClient());
-    BttnCalc->setFocus();
-    const int result = ShowModal();
-    GridOrgName->Unbind();
-    return result == ModalOk;
+    GridOrgName->Bind(&m_data->TViewClient());
+    return true;
+}
+
+int TWindowReportCalc::ActionConfirm(bool Undo)
+{
+    if (!m_data)
+        return 0;
+    const ApprovalBatch batch =
+        ConfirmReports(*m_data, VolReport.Key(), SelectedScopeUnits(GridOrgName, m_data->TViewClient()), Undo);
+    ReadScope();
+    QStringList lines{ApprovalBatchText(batch, Undo)};
+    lines << batch.Refused;
+    LabelConfirm->setText(lines.join(QLatin1Char('\n')));
+    return batch.Done;
 }
 
 } // namespace lumir

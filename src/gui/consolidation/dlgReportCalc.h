@@ -43,8 +43,13 @@ public:
     const ReportScope &Scope() const { return m_scope; }
     // Last year's totals beside this year's (the consolidated report only).
     bool LastYear() const;
+    // Confirms (with Undo releases) the reports of the units selected in the list; the list and its counts are
+    // read again. The number done.
+    int ActionConfirm(bool Undo);
 
 private:
+    // Reads the scope list and its counts; false when the list cannot be filled.
+    bool ReadScope();
     void RadioReportChanging(int NewIndex);
     void RadioTitleChanging(int NewIndex);
     // Puts the choice controls where the options stand.
@@ -70,6 +75,9 @@ private:
     QComboBox *ComboTitle;
     DatasetGrid *GridOrgName;
     QCheckBox *CheckLastYear;
+    QPushButton *BttnConfirm;
+    QPushButton *BttnUndo;
+    QLabel *LabelConfirm;
     QLabel *LabelCaption;
     QLabel *LabelTotal;
     QLabel *LabelEntry;

@@ -165,38 +165,18 @@ int TWindowViewer::ActionConfirm(bool Undo)
     if (!m_data)
         return 0;
     Dataset &clients = m_data->TViewClient();
-    QStringList units;
-    const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
-    for (const QModelIndex &row : GridOrgName->selectionModel()->selectedRows())
-        units << clients.ValueAt(row.row(), key).toString();
-    if (units.isEmpty() && !clients.IsEmpty())
-        units << clients.AsString(QStringLiteral("USERKEY"));
-    int done = 0;
-    QStringList refused;
-    for (const QString &unit : units) {
-        try {
-            const ApprovalResult r = ConfirmReport(*m_data, VolRepForm.Key(), unit, Undo);
-            if (r.Done)
-                ++done;
-            else
-                refused << r.Why;
-        } catch (const DataError &e) {
-            refused << e.Message();
-            break;
-        }
-    }
+    const ApprovalBatch batch =
+        ConfirmReports(*m_data, VolRepForm.Key(), SelectedScopeUnits(GridOrgName, clients), Undo);
     // The list was read again for each unit; the grid shows it afresh.
     GridOrgName->Unbind();
     ReadReportScope(*m_data, VolRepForm.Key());
     GridOrgName->Bind(&clients);
     m_errorCells.clear();
     ListError->clear();
-    ListError->addItems(refused);
-    ListError->setVisible(!refused.isEmpty());
-    LabelCheck->setText((Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) +
-                        QString::number(done) +
-                        (refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(refused.size())));
-    return done;
+    ListError->addItems(batch.Refused);
+    ListError->setVisible(!batch.Refused.isEmpty());
+    LabelCheck->setText(ApprovalBatchText(batch, Undo));
+    return batch.Done;
 }
 
 void TWindowViewer::JumpToLine(int Line)

@@ -174,6 +174,9 @@ QWidget *TEntryReportWin::PreviousOptions()
     m_ratio->setEnabled(false);
     connect(m_showPrevious, &QCheckBox::toggled, this, [this](bool On) { ShowPrevious(On); });
     connect(m_compare, &QCheckBox::toggled, m_ratio, &QWidget::setEnabled);
+    // Room for the whole caption beside the box whatever the style draws the box with.
+    for (QCheckBox *b : {m_showPrevious, m_compare})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 36);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(m_showPrevious);

@@ -129,6 +129,27 @@ TEST_P(Administration, ResetPasswordMustBeChangedAtNextLogin)
     EXPECT_EQ(UserField(QStringLiteral("эрдмин"), QStringLiteral("MUSTCHANGE")), QStringLiteral("0"));
 }
 
+// Each change the administrator makes leaves one audit row by the administrator about the user; a refused one
+// leaves none.
+TEST_P(Administration, EveryChangeOfAUserIsAudited)
+{
+    if (NoDatabase())
+        return;
+    ASSERT_TRUE(LogIn(QStringLiteral("admin"), AdminPass));
+    const QString about = QStringLiteral("select count(*) from LUMIRAUDIT where AUDITACTION = 'user' and USERKEY = "
+                                         "'00000000001' and UNITKEY = '61010301001'");
+    const int before = Count(about);
+    UserRecord edited = ListUsers(*db, {0, 0, QStringLiteral("эрдмин")}).value(0);
+    edited.FullName = QStringLiteral("Эрдмин өрхийн эмнэлэг");
+    EditUser(*db, edited);
+    SetUserDisabled(*db, QStringLiteral("эрдмин"), true);
+    SetUserDisabled(*db, QStringLiteral("эрдмин"), false);
+    ResetUserPassword(*db, QStringLiteral("эрдмин"), QStringLiteral("Түр-нууц-үг"));
+    EXPECT_EQ(Count(about), before + 4);
+    EXPECT_NE(Refusal([&] { ResetUserPassword(*db, QStringLiteral("эрдмин"), QStringLiteral("short")); }), QString());
+    EXPECT_EQ(Count(about), before + 4);
+}
+
 // Neither a unit nor a statistics user may do any of it, and nothing changes when they try.
 TEST_P(Administration, OnlyAnAdministratorAdministers)
 {

@@ -45,7 +45,7 @@ QGroupBox *RadioGroup(QWidget *Parent, const char *Name, const QString &Caption,
 
 } // namespace
 
-TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(640, 440), Qt::Tool)
+TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(640, 470), Qt::Tool)
 {
     setObjectName(QStringLiteral("TWindowReportCalc"));
     RememberSize(objectName());
@@ -53,7 +53,8 @@ TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(6
 
     auto *panelTop = new QWidget(this);
     panelTop->setObjectName(QStringLiteral("PanelTop"));
-    panelTop->setFixedHeight(161);
+    // The two choice groups, the title row and the last-year box, each at its own height.
+    panelTop->setFixedHeight(190);
     RadioReport = RadioGroup(
         panelTop, "RadioReport", QStringLiteral("Тайлан бодох хэлбэр"),
         {QStringLiteral("Нэгдсэн дүн"), QStringLiteral("Бүс нутаг"), QStringLiteral("Байгууллага")}, m_reportGroup);

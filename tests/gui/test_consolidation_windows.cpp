@@ -99,6 +99,30 @@ private:
         Action("ActionFileUser")->trigger();
         QVERIFY(m_core->AppUser().UserLog());
     }
+    // The program restarted on a copy of the demo database, for a test that writes; logged in as Name.
+    TAppDB &OnACopy(const QString &File, const QString &Name)
+    {
+        const QString run = m_dir.filePath(File);
+        QFile::remove(run);
+        if (!QFile::copy(m_file, run))
+            qFatal("cannot copy the demo database");
+        m_program.reset();
+        m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(run), 2021});
+        LogIn(Name);
+        return m_program->Data();
+    }
+    // Selects exactly the listed units in a dialog's scope list (it opens with its first unit selected).
+    void SelectUnits(QDialog &D, const QStringList &Units)
+    {
+        Dataset &clients = m_program->Data().TViewClient();
+        auto *grid = Child<QTableView>(D, "GridOrgName");
+        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+        grid->clearSelection();
+        for (int r = 0; r < clients.RecordCount(); ++r)
+            if (Units.contains(clients.ValueAt(r, key).toString()))
+                grid->selectionModel()->select(grid->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     template <typename T> T *ActiveChild()
     {
         QMdiSubWindow *s = m_program->MainWindow().MdiArea()->activeSubWindow();
@@ -440,27 +464,14 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
 void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
 {
     const QString run = m_dir.filePath(QStringLiteral("confirm.db"));
-    QFile::remove(run);
-    QVERIFY(QFile::copy(m_file, run));
-    m_program.reset();
-    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(run), 2021});
-    LogIn(QStringLiteral("orkhon"));
-    TAppDB &db = m_program->Data();
+    TAppDB &db = OnACopy(QStringLiteral("confirm.db"), QStringLiteral("orkhon"));
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
     int done = -1;
     QStringList refused;
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         auto &v = static_cast<TWindowViewer &>(D);
-        Dataset &clients = db.TViewClient();
-        auto *grid = Child<QTableView>(D, "GridOrgName");
-        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
-        grid->clearSelection(); // the list opens with its first unit selected
-        for (int r = 0; r < clients.RecordCount(); ++r)
-            if (const QString unit = clients.ValueAt(r, key).toString();
-                unit == QLatin1String("61049905001") || unit == QLatin1String("61049803001"))
-                grid->selectionModel()->select(grid->model()->index(r, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        SelectUnits(D, {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
         Child<QPushButton>(D, "BttnConfirm")->click();
         done = Child<QLabel>(D, "LabelCheck")->text().contains(QStringLiteral("Баталгаажуулав: 1")) ? 1 : 0;
         refused = v.ErrorLines();
@@ -490,31 +501,15 @@ void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
 // its reason; undo releases a confirmed one. The list's counts and the audit trail follow.
 void ConsolidationWindowTests::calculationListConfirmsAndUndoes()
 {
-    const QString run = m_dir.filePath(QStringLiteral("confirm-calc.db"));
-    QFile::remove(run);
-    QVERIFY(QFile::copy(m_file, run));
-    m_program.reset();
-    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(run), 2021});
-    LogIn(QStringLiteral("orkhon"));
-    TAppDB &db = m_program->Data();
-    const auto select = [&](QDialog &D, const QStringList &Units) {
-        Dataset &clients = db.TViewClient();
-        auto *grid = Child<QTableView>(D, "GridOrgName");
-        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
-        grid->clearSelection();
-        for (int r = 0; r < clients.RecordCount(); ++r)
-            if (Units.contains(clients.ValueAt(r, key).toString()))
-                grid->selectionModel()->select(grid->model()->index(r, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    };
+    TAppDB &db = OnACopy(QStringLiteral("confirm-calc.db"), QStringLiteral("orkhon"));
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
     QStringList shown;
     script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
-        select(D, {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
+        SelectUnits(D, {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
         Child<QPushButton>(D, "BttnConfirm")->click();
         shown << Child<QLabel>(D, "LabelConfirm")->text();
-        select(D, {QStringLiteral("61049905001")});
+        SelectUnits(D, {QStringLiteral("61049905001")});
         Child<QPushButton>(D, "BttnUndo")->click();
         shown << Child<QLabel>(D, "LabelConfirm")->text();
         return int(ModalCancel);

@@ -314,6 +314,24 @@ void ScreenTests::consolidation()
         return Look(QStringLiteral("viewer"), ModalClose)(D);
     });
     w.findChild<QAction *>(QStringLiteral("ActionReportView"))->trigger();
+
+    // The submission overview of the aimag, then the audit trail of its units.
+    w.findChild<QAction *>(QStringLiteral("ActionReportOverview"))->trigger();
+    QTest::qWait(100);
+    m_clipped << ClippedTexts(w);
+    Save(w, QStringLiteral("overview"));
+    w.MdiArea()->closeAllSubWindows();
+    script.On(QStringLiteral("TWindowAudit"), Look(QStringLiteral("audit"), ModalClose));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseAudit"))->trigger();
+
+    // The administrator's users window.
+    m_core->UserLogout();
+    QVERIFY(db.ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
+    w.findChild<QAction *>(QStringLiteral("ActionBaseUsers"))->trigger();
+    QTest::qWait(100);
+    m_clipped << ClippedTexts(w);
+    Save(w, QStringLiteral("users"));
+    w.MdiArea()->closeAllSubWindows();
     QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
 }
 

@@ -62,7 +62,7 @@ void TWindowAudit::Browse(TAppDB &Data, const QColor &ValueColor)
         for (int c = 0; c < cells.size(); ++c)
             GridAudit->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    GridAudit->resizeColumnsToContents();
+    FitColumns(GridAudit);
     LabelNote->setText(why.isEmpty() ? QStringLiteral("Нийт: ") + QString::number(rows.size()) : why);
     ShowModal();
 }

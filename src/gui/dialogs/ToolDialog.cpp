@@ -1,16 +1,22 @@
 #include "ToolDialog.h"
 
+#include <QTableView>
+
+#include <QHeaderView>
+
 #include "app/AppPictures.h"
 #include "app/RememberedSizes.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 namespace lumir {
 
@@ -241,6 +247,18 @@ void BottomLineFrame(QLineEdit *Entry)
                                         " border-bottom: 1px solid black; }"
                                         " QLineEdit:disabled { background: rgb(225, 225, 225); color: gray;"
                                         " border-bottom: 1px solid gray; }"));
+}
+
+void FitColumns(QTableView *Table)
+{
+    Table->resizeColumnsToContents();
+    QHeaderView *header = Table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    for (int c = 0; c < header->count(); ++c) {
+        const int need = metrics.horizontalAdvance(Table->model()->headerData(c, Qt::Horizontal).toString()) + 16;
+        if (header->sectionSize(c) < need)
+            header->resizeSection(c, need);
+    }
 }
 
 } // namespace lumir

@@ -15,6 +15,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QPushButton;
 
 namespace lumir {
@@ -71,5 +72,8 @@ QHBoxLayout *ButtonRow(std::initializer_list<QWidget *> Buttons, int Gap);
 
 // Our text fields: white, framed only by a black bottom line.
 void BottomLineFrame(QLineEdit *Entry);
+
+// Sizes a list's columns to their cells and makes each at least as wide as its whole caption.
+void FitColumns(QTableView *Table);
 
 } // namespace lumir

@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
+#include "dialogs/ToolDialog.h"
 #include "foundation/NolCore.h"
 
 #include <QDialogButtonBox>
@@ -220,7 +221,7 @@ void UsersWindow::Refresh()
         if (u.Name == chosen)
             m_list->selectRow(r);
     }
-    m_list->resizeColumnsToContents();
+    FitColumns(m_list);
 }
 
 QString UsersWindow::ChosenName() const

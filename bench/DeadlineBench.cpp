@@ -7,7 +7,8 @@
 //
 //   bench_deadline [N ...]        (needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD; bench/run-deadline starts
 //                                  a private server and sets them; N defaults to 12 32 64)
-//   bench_deadline --client DSN UNIT GOFILE    one unit's process (started by the bench itself)
+//   bench_deadline --client DSN UNIT    one unit's process (started by the bench itself; saves when it reads a
+//                                       line on its standard input)
 // Exits 1 when any save failed or any stored value differs from what its unit saved.
 #include "DelayProxy.h"
 #include "app/AppCore.h"
@@ -24,9 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -79,9 +78,10 @@ ReportInfo Form()
 
 double Ms(const QElapsedTimer &T) { return double(T.nsecsElapsed()) / 1e6; }
 
-// One unit's process: prints "ready" once logged in with its report open, waits for the go file, saves and
-// prints "times LOGIN OPEN SAVE correct C" (milliseconds).
-int Client(const QString &DsnText, int Unit, const QString &GoFile)
+// One unit's process: prints "ready" once logged in with its report open, waits for a line on its standard
+// input, saves and prints "times LOGIN OPEN SAVE correct C" (milliseconds). The wait blocks: processes that
+// polled while they wait would take the processors from those still logging in.
+int Client(const QString &DsnText, int Unit)
 {
     QElapsedTimer t;
     t.start();
@@ -112,8 +112,9 @@ int Client(const QString &DsnText, int Unit, const QString &GoFile)
     const EntryGrid values = UnitGrid(Unit);
     std::printf("ready\n");
     std::fflush(stdout);
-    while (!QFile::exists(GoFile))
-        QThread::usleep(500);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
     t.restart();
     const SaveOutcome saved = SaveReport(db, form, values);
     const double save = Ms(t);
@@ -192,9 +193,15 @@ double Percentile(std::vector<double> V, double P)
     return V[i];
 }
 
-QStringList ClientArguments(const QString &Dsn, int Unit, const QString &GoFile)
+QStringList ClientArguments(const QString &Dsn, int Unit)
 {
-    return {QStringLiteral("--client"), Dsn, QString::number(Unit), GoFile};
+    return {QStringLiteral("--client"), Dsn, QString::number(Unit)};
+}
+
+void Go(QProcess &P)
+{
+    P.write("go\n");
+    P.closeWriteChannel();
 }
 
 void Collect(QProcess &P, int Unit, Run &Into)
@@ -218,39 +225,37 @@ void Collect(QProcess &P, int Unit, Run &Into)
 }
 
 // All N processes at once: each starts, logs in and opens; when all are ready, they save together.
-Run AtOnce(const QString &Dsn, int Units, const QString &Dir)
+Run AtOnce(const QString &Dsn, int Units)
 {
-    const QString go = Dir + QStringLiteral("/go-at-once");
-    QFile::remove(go);
     Run run;
     QElapsedTimer wall;
     wall.start();
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int n = 1; n <= Units; ++n) {
         auto p = std::make_unique<QProcess>();
-        p->start(QCoreApplication::applicationFilePath(), ClientArguments(Dsn, n, go));
+        p->start(QCoreApplication::applicationFilePath(), ClientArguments(Dsn, n));
         procs.push_back(std::move(p));
     }
     for (auto &p : procs)
         while (p->state() != QProcess::NotRunning && !p->canReadLine())
             p->waitForReadyRead(100);
-    QFile(go).open(QIODevice::WriteOnly);
+    for (auto &p : procs)
+        Go(*p);
     for (int n = 1; n <= Units; ++n)
         Collect(*procs[std::size_t(n - 1)], n, run);
     run.wallMs = Ms(wall);
     return run;
 }
 
-Run OneAfterAnother(const QString &Dsn, int Units, const QString &Dir)
+Run OneAfterAnother(const QString &Dsn, int Units)
 {
-    const QString go = Dir + QStringLiteral("/go-now");
-    QFile(go).open(QIODevice::WriteOnly);
     Run run;
     QElapsedTimer wall;
     wall.start();
     for (int n = 1; n <= Units; ++n) {
         QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), ClientArguments(Dsn, n, go));
+        p.start(QCoreApplication::applicationFilePath(), ClientArguments(Dsn, n));
+        Go(p);
         Collect(p, n, run);
     }
     run.wallMs = Ms(wall);
@@ -306,9 +311,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("--client")) {
+    if (args.size() == 4 && args[1] == QLatin1String("--client")) {
         try {
-            return Client(args[2], args[3].toInt(), args[4]);
+            return Client(args[2], args[3].toInt());
         } catch (const std::exception &e) {
             std::fprintf(stderr, "unit %s: %s\n", qPrintable(args[3]), e.what());
             return 1;
@@ -330,7 +335,6 @@ int main(int argc, char *argv[])
         profile.rcdDataWare = QStringLiteral("lumir_bench_deadline");
         const QString dsnText = QStringLiteral("mysql://%1@%2/%3")
                                     .arg(profile.rcdUsername, profile.rcdServerName, profile.rcdDataWare);
-        QTemporaryDir dir;
         bool failed = false;
         std::printf("Each unit saves its own %d x %d report (a formula on its last row and column) on MariaDB; "
                     "%d core(s)\n",
@@ -338,10 +342,10 @@ int main(int argc, char *argv[])
         const auto runSize = [&](const QString &Dsn, int Units, const char *Link) {
             // Each run on a fresh database, so that the first save of every unit makes its rows in both.
             Prepare(profile, Units);
-            const Run atOnce = AtOnce(Dsn, Units, dir.path());
+            const Run atOnce = AtOnce(Dsn, Units);
             const int wrongAtOnce = WrongValues(profile, Units);
             Prepare(profile, Units);
-            const Run oneByOne = OneAfterAnother(Dsn, Units, dir.path());
+            const Run oneByOne = OneAfterAnother(Dsn, Units);
             const int wrongOneByOne = WrongValues(profile, Units);
             std::printf("%d processes%s:\n", Units, Link);
             Print("at once", atOnce);

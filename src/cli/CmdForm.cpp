@@ -80,7 +80,9 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     const std::optional<QString> keyText = Args.Option(QStringLiteral("--key"));
     const bool newKey = keyText && keyText->trimmed() == QLatin1String("new");
     const std::optional<int> key = keyText && !newKey ? WholeWord(*keyText) : std::nullopt;
-    if (Args.Words.size() != 3 || (keyText && !newKey && (!key || *key < 1 || *key > FormDefinition::MaxKey))) {
+    // A key that is no whole number reads as 0 and is refused with the out-of-range ones.
+    const int given = key.value_or(0);
+    if (Args.Words.size() != 3 || (keyText && !newKey && (given < 1 || given > FormDefinition::MaxKey))) {
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli form import ФАЙЛ.json [--key ТҮЛХҮҮР|new] --user НЭР\n");
         return FailureStatus;
     }

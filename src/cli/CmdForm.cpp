@@ -97,8 +97,8 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << Args.Words[2] << ": " << error << "\n";
         return 1;
     }
-    if (key)
-        form->Key = *key;
+    if (given > 0)
+        form->Key = given;
     // The file's year is where it came from; it is stored in the working year of this database.
     form->Year = 0;
     if (const auto problems = ValidateForm(*form); !problems.empty()) {

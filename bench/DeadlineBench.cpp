@@ -198,9 +198,11 @@ QStringList ClientArguments(const QString &Dsn, int Unit)
     return {QStringLiteral("--client"), Dsn, QString::number(Unit)};
 }
 
+// Without an event loop a process's input is written only when asked to be: at once means now.
 void Go(QProcess &P)
 {
     P.write("go\n");
+    P.waitForBytesWritten(5000);
     P.closeWriteChannel();
 }
 

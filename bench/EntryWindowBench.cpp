@@ -341,6 +341,8 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
         const auto open = [&](bool Previous) {
             QElapsedTimer t;
             t.start();
+            // As a unit who keeps last year shown opens the next form.
+            db.Core().EntryShowsPreviousYear = Previous;
             auto *w = new TEntryReportWin(db, program.Forms());
             if (!w->AssignReport(Form()) || (Previous && !w->ShowPrevious(true)))
                 throw std::runtime_error("window failed");
@@ -358,6 +360,7 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
             without = std::min(without, open(false));
             shown = std::min(shown, open(true));
         }
+        db.Core().EntryShowsPreviousYear = false;
         Ratio("last yr", shown, without, "open without last year (same turns)", 1.3);
     }
 

@@ -40,6 +40,10 @@ public:
     int LoginUnitNum = 0;
     int LoginLevel = 4;
 
+    // Entry windows open with last year's values beside this year's: the unit's last choice in any of them,
+    // for the run only.
+    bool EntryShowsPreviousYear = false;
+
     // Interface colours, for the run only.
     QColor ColorBackground;
     QColor ColorText = QColor(Qt::black);

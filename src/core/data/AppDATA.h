@@ -205,6 +205,10 @@ public:
     // user), read in one statement: the cells both years' forms have (all of this year's when last year's
     // catalogue lacks the form). Nothing when there are none: no value table or no row of that year.
     std::optional<EntryGrid> BasePreviousValues(const ReportInfo &Form, const QString &User = QString());
+    // The same read of the logged-in user's values on a connection of its own, for another thread while this
+    // one reads this year's sheet: a window opened with last year shown then waits for the slower of the two
+    // reads, not for both. Empty when it cannot be done apart (a database in memory, no value table yet).
+    std::function<std::optional<EntryGrid>()> PreviousValuesApart(const ReportInfo &Form);
     // While it lives the data module reads as of Year instead of the working year, so last year's figures
     // come from the very code that makes this year's.
     class ReadingYear {

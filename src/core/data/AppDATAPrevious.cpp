@@ -5,23 +5,21 @@
 #include "report/ReportNames.h"
 
 #include "Schema.h"
+#include "SqlSession.h"
 #include "SqlText.h"
 
 #include <algorithm>
 
 namespace lumir {
 
-std::optional<EntryGrid> TAppDB::BasePreviousValues(const ReportInfo &Form, const QString &User)
+namespace {
+
+// The one statement of last year's values: last year's form size rides along with the rows, so the whole read
+// stays one round trip. Only the cells this year's form has are read: no others are compared or shown.
+QString PreviousValuesStatement(const QString &Table, int Year, const ReportInfo &Form, const QString &User)
 {
-    const OperationScope operation(m_session, "BasePreviousValues");
-    const QString table = ValueTableName(Form.Key());
-    const QString user = User.isEmpty() ? m_core.AppUser().UserKey() : User;
-    if (user.isEmpty() || !ServerActive() || !TableFind(table))
-        return std::nullopt;
-    RequireSqlIdentifier(table);
-    const QString year = QString::number(VolYear - 1);
-    // Last year's form size rides along with the rows, so the whole read stays one round trip. Only the cells
-    // this year's form has are read: no others are compared or shown.
+    RequireSqlIdentifier(Table);
+    const QString year = QString::number(Year - 1);
     const QString catalogue = QStringLiteral("(select %1 from LUMIRREPORT where REPORTKEY=") +
                               QString::number(Form.Key()) + QStringLiteral(" and REPORTYEAR=") + year +
                               QStringLiteral(") as %2");
@@ -30,14 +28,17 @@ std::optional<EntryGrid> TAppDB::BasePreviousValues(const ReportInfo &Form, cons
                      catalogue.arg(QStringLiteral("REPORTCOL"), QStringLiteral("PREVIOUSCOLUMNS"));
     for (int c = 1; c <= Form.Column(); ++c)
         fields += QStringLiteral(", ") + ColumnFieldName(c);
-    const QString text = QStringLiteral("select ") + fields + QStringLiteral(" from ") + table +
-                         QStringLiteral(" where REPORTYEAR=") + year + QStringLiteral(" and USERKEY='") +
-                         SqlEscape(user) + QStringLiteral("' order by TITLENUM");
+    return QStringLiteral("select ") + fields + QStringLiteral(" from ") + Table + QStringLiteral(" where REPORTYEAR=") +
+           year + QStringLiteral(" and USERKEY='") + SqlEscape(User) + QStringLiteral("' order by TITLENUM");
+}
 
-    // Read row by row into the grid: on the largest form this is as many values as this year's sheet.
+// Reads the statement's rows into a grid, row by row: on the largest form this is as many values as this
+// year's sheet.
+std::optional<EntryGrid> StreamPreviousValues(SqlSession &Session, const QString &Text, const ReportInfo &Form)
+{
     std::optional<EntryGrid> values;
     std::vector<bool> seen;
-    m_session.Stream(text, [&](const StreamRow &Row) {
+    Session.Stream(Text, [&](const StreamRow &Row) {
         if (!values) {
             // A form last year's catalogue lacks keeps this year's size.
             const auto size = [&](int Field, int This) {
@@ -58,6 +59,37 @@ std::optional<EntryGrid> TAppDB::BasePreviousValues(const ReportInfo &Form, cons
         return true;
     });
     return values;
+}
+
+} // namespace
+
+std::optional<EntryGrid> TAppDB::BasePreviousValues(const ReportInfo &Form, const QString &User)
+{
+    const OperationScope operation(m_session, "BasePreviousValues");
+    const QString table = ValueTableName(Form.Key());
+    const QString user = User.isEmpty() ? m_core.AppUser().UserKey() : User;
+    if (user.isEmpty() || !ServerActive() || !TableFind(table))
+        return std::nullopt;
+    return StreamPreviousValues(m_session, PreviousValuesStatement(table, VolYear, Form, user), Form);
+}
+
+std::function<std::optional<EntryGrid>()> TAppDB::PreviousValuesApart(const ReportInfo &Form)
+{
+    const QString table = ValueTableName(Form.Key());
+    const QString user = m_core.AppUser().UserKey();
+    const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
+    // A database in memory belongs to its one connection.
+    if (profile.rcdServerType == NolEnumBaseServer::VelBaseServerMemory || user.isEmpty() || !ServerActive() ||
+        !TableFind(table))
+        return {};
+    const QString text = PreviousValuesStatement(table, VolYear, Form, user);
+    ReportInfo form;
+    form.Assign(&Form);
+    return [profile, text, form]() -> std::optional<EntryGrid> {
+        SqlSession session;
+        session.Open(profile);
+        return StreamPreviousValues(session, text, form);
+    };
 }
 
 } // namespace lumir

@@ -33,6 +33,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <future>
 
 namespace lumir {
 
@@ -53,6 +54,11 @@ TEntryReportWin::~TEntryReportWin() = default;
 bool TEntryReportWin::AssignReport(const ReportInfo &Value)
 {
     info.Assign(&Value);
+    // With last year shown, last year's values are read on a connection of their own while this year's are.
+    std::future<std::optional<EntryGrid>> previous;
+    if (m_data.Core().EntryShowsPreviousYear)
+        if (auto apart = m_data.PreviousValuesApart(info))
+            previous = std::async(std::launch::async, std::move(apart));
     std::optional<StoredReport> report = ReadStoredReport(m_data, info);
     if (!report)
         return false;
@@ -64,6 +70,14 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     QColor mark = m_data.Core().ColorError;
     mark.setAlpha(70);
     m_model = new EntryTableModel(std::move(*report), mark, this);
+    if (previous.valid()) {
+        try {
+            m_model->SetPrevious(previous.get());
+            m_previousRead = true;
+        } catch (const DataError &) {
+            // Read again on the window's own connection below, which tells the unit what went wrong.
+        }
+    }
     connect(m_model, &EntryTableModel::Edited, this, [this] { SetModified(true); });
     // The message waits until the editor has closed.
     connect(m_model, &EntryTableModel::Refused, this, [this](const QString &Text) { ShowRefusal(Text); },
@@ -149,6 +163,8 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     grids->addWidget(m_values, 1);
     outer->addLayout(grids, 1);
 
+    if (m_data.Core().EntryShowsPreviousYear)
+        ShowPrevious(true);
     m_values->setCurrentIndex(m_model->index(0, 2));
     m_values->setFocus();
     SetModified(false);
@@ -172,7 +188,8 @@ QWidget *TEntryReportWin::PreviousOptions()
     m_ratio->setValue(DefaultChangeRatio * 100);
     m_ratio->setToolTip(QStringLiteral("Өмнөх оны утгаас хэдэн хувиар өөрчлөгдвөл анхааруулах"));
     m_ratio->setEnabled(false);
-    connect(m_showPrevious, &QCheckBox::toggled, this, [this](bool On) { ShowPrevious(On); });
+    connect(m_showPrevious, &QCheckBox::toggled, this,
+            [this](bool On) { m_data.Core().EntryShowsPreviousYear = ShowPrevious(On); });
     connect(m_compare, &QCheckBox::toggled, m_ratio, &QWidget::setEnabled);
     // Room for the whole caption beside the box whatever the style draws the box with.
     for (QCheckBox *b : {m_showPrevious, m_compare})

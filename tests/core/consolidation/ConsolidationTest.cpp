@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <array>
+#include <future>
 
 using namespace lumir;
 using test::Engine;
@@ -472,6 +473,21 @@ TEST_P(LastYearTest, AUnitsValuesOfLastYearComeInOneReadSizedByLastYearsForm)
     EXPECT_FALSE(db->BasePreviousValues(form, QStringLiteral("61000101003"))); // u3: none last year
     EXPECT_FALSE(db->BasePreviousValues(form, QStringLiteral("x' or '1'='1")));
     EXPECT_FALSE(db->BasePreviousValues(Form(2, 2, 2))); // no value table
+
+    // Read apart on another thread and its own connection, the same grid; nothing is sent on this one.
+    const auto apart = db->PreviousValuesApart(form);
+    ASSERT_TRUE(apart);
+    db->SetSqlTrace([&](const QString &Canonical, const QString &) { statements << Canonical; });
+    statements.clear();
+    std::optional<EntryGrid> there = std::async(std::launch::async, apart).get();
+    db->SetSqlTrace({});
+    EXPECT_TRUE(statements.isEmpty()) << statements.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(there);
+    EXPECT_EQ(std::pair(there->Rows(), there->Columns()), std::pair(2, 2));
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c)
+            EXPECT_EQ(there->Cell(r, c), last->Cell(r, c)) << r << "," << c;
+    EXPECT_FALSE(db->PreviousValuesApart(Form(2, 2, 2))); // no value table: nothing to read apart
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LastYearTest, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

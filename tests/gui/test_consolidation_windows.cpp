@@ -12,13 +12,11 @@
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
+#include "dialogs/BarChart.h"
 #include "data/DatasetModel.h"
 #include "data/RowStatements.h"
 
-#include <QAbstractBarSeries>
-#include <QBarSet>
 #include <QButtonGroup>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -417,15 +415,16 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
                                      QStringLiteral("1"), QStringLiteral("1")}));
     QCOMPARE(TotalOf(w->Regions()), w->Forms().front().Counts);
     // The chart's bars: correct, wrong and not entered of each region, as shares of its units.
-    const QList<QAbstractSeries *> series = w->findChild<QChartView *>(QStringLiteral("ChartView"))->chart()->series();
-    QCOMPARE(series.size(), 1);
-    const QList<QBarSet *> sets = static_cast<QAbstractBarSeries *>(series.first())->barSets();
-    QCOMPARE(sets.size(), 3);
-    for (int r = 0; r < int(w->Regions().size()); ++r) {
-        const SubmissionCounts &c = w->Regions()[std::size_t(r)].Counts;
-        const int bar = int(w->Regions().size()) - 1 - r; // the first region stands at the top
-        QCOMPARE(sets[0]->at(bar) + sets[1]->at(bar) + sets[2]->at(bar), double(c.Units));
-        QCOMPARE(sets[1]->at(bar), double(c.Wrong));
+    const BarChart *chart = w->findChild<BarChart *>(QStringLiteral("ChartView"));
+    QVERIFY(chart);
+    QCOMPARE(chart->How(), BarChart::Kind::Shares);
+    const std::vector<BarChart::Series> &sets = chart->Data();
+    QCOMPARE(sets.size(), std::size_t(3));
+    QCOMPARE(chart->Categories().size(), qsizetype(w->Regions().size()));
+    for (std::size_t r = 0; r < w->Regions().size(); ++r) { // the first region stands at the top
+        const SubmissionCounts &c = w->Regions()[r].Counts;
+        QCOMPARE(sets[0].Values[r] + sets[1].Values[r] + sets[2].Values[r], double(c.Units));
+        QCOMPARE(sets[1].Values[r], double(c.Wrong));
     }
     QCOMPARE(open->rowCount(), 2);
     QString missing;

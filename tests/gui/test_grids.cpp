@@ -4,6 +4,7 @@
 #include "app/AppCore.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
+#include "dialogs/BarChart.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/FrozenTableView.h"
 #include "entry/dlgReportSelect.h"
@@ -63,6 +64,8 @@ class GridTests : public QObject {
     Q_OBJECT
 
 private slots:
+    void chartAxisMarks_data();
+    void chartAxisMarks();
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void selectStartRow_data();
@@ -462,6 +465,32 @@ void GridTests::regionListKeys()
     dialog.Browse(regions, Qt::blue);
     QCOMPARE(found, 2);
     QVERIFY(closed);
+}
+
+// The value axis of the result charts: round steps that cover the values, zero on a mark when the values
+// cross it, never a single mark.
+void GridTests::chartAxisMarks_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QList<double>>("marks");
+    QTest::newRow("counts") << 0.0 << 211.0 << QList<double>{0, 50, 100, 150, 200, 250};
+    QTest::newRow("below one") << 0.0 << 0.37 << QList<double>{0, 0.1, 0.2, 0.3, 0.4};
+    QTest::newRow("negative and positive") << -40.0 << 95.0 << QList<double>{-50, 0, 50, 100};
+    QTest::newRow("all zero") << 0.0 << 0.0 << QList<double>{0, 0.2, 0.4, 0.6, 0.8, 1};
+    QTest::newRow("large") << 0.0 << 3.1e9 << QList<double>{0, 1e9, 2e9, 3e9, 4e9};
+}
+
+void GridTests::chartAxisMarks()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QList<double>, marks);
+    const std::vector<double> got = AxisMarks(low, high);
+    QCOMPARE(int(got.size()), int(marks.size()));
+    for (std::size_t i = 0; i < got.size(); ++i)
+        QVERIFY2(qFuzzyCompare(1 + got[i], 1 + marks[qsizetype(i)]),
+                 qPrintable(QStringLiteral("%1: %2 instead of %3").arg(i).arg(got[i]).arg(marks[qsizetype(i)])));
 }
 
 QTEST_MAIN(GridTests)

@@ -5,25 +5,20 @@
 #include "app/AppForms.h"
 #include "app/StatusNote.h"
 #include "data/AppDATA.h"
+#include "dialogs/BarChart.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/NolMessage.h"
 #include "report/ReportWorkbook.h"
 #include "workbook/XlsxWriter.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHorizontalPercentBarSeries>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 
 namespace lumir {
@@ -112,9 +107,8 @@ TSubmissionOverviewWin::TSubmissionOverviewWin(TAppDB &Data, const AppForms &For
     LabelForm->setObjectName(QStringLiteral("LabelForm"));
     GridRegions = Table(this, "GridRegions",
                         QStringList{m_bySoum ? QStringLiteral("Сум") : QStringLiteral("Аймаг")} + CountTitles);
-    ChartView = new QChartView(new QChart, this);
+    ChartView = new BarChart(this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
-    ChartView->setRenderHint(QPainter::Antialiasing);
     GridOpen = Table(this, "GridOpen",
                      {QStringLiteral("Нэгж"), QStringLiteral("Код"), QStringLiteral("Төлөв"),
                       m_bySoum ? QStringLiteral("Сум") : QStringLiteral("Аймаг, сум"), QStringLiteral("Холбоо барих")});
@@ -210,31 +204,18 @@ void TSubmissionOverviewWin::ShowChosenForm()
 
 void TSubmissionOverviewWin::BuildChart()
 {
-    QChart *chart = ChartView->chart();
-    ClearChart(*chart);
-    // Across, the first region at the top as in the table beside it.
+    // The first region at the top, as in the table beside it; each bar the shares of its units.
     QStringList labels;
-    QBarSet *sets[] = {new QBarSet(CountTitles[1]), new QBarSet(CountTitles[2]), new QBarSet(CountTitles[3])};
-    for (auto i = m_regionRows.rbegin(); i != m_regionRows.rend(); ++i) {
-        labels << (i->Name.isEmpty() ? QString::number(m_bySoum ? i->Soum : i->Aimag) : i->Name);
-        *sets[0] << i->Counts.Correct;
-        *sets[1] << i->Counts.Wrong;
-        *sets[2] << i->Counts.Missing();
+    std::vector<BarChart::Series> shares{{CountTitles[1], QColor(0x20, 0x9f, 0xdf), {}},
+                                         {CountTitles[2], QColor(0x99, 0xca, 0x53), {}},
+                                         {CountTitles[3], QColor(0xf6, 0xa6, 0x25), {}}};
+    for (const RegionSubmission &r : m_regionRows) {
+        labels << (r.Name.isEmpty() ? QString::number(m_bySoum ? r.Soum : r.Aimag) : r.Name);
+        shares[0].Values.push_back(r.Counts.Correct);
+        shares[1].Values.push_back(r.Counts.Wrong);
+        shares[2].Values.push_back(r.Counts.Missing());
     }
-    auto *series = new QHorizontalPercentBarSeries;
-    for (QBarSet *s : sets)
-        series->append(s);
-    chart->addSeries(series);
-    chart->setTitle(LabelForm->text());
-    auto *names = new QBarCategoryAxis;
-    names->append(labels);
-    chart->addAxis(names, Qt::AlignLeft);
-    series->attachAxis(names);
-    auto *percent = new QValueAxis;
-    percent->setRange(0, 100);
-    percent->setLabelFormat(QStringLiteral("%g%%"));
-    chart->addAxis(percent, Qt::AlignBottom);
-    series->attachAxis(percent);
+    ChartView->SetData(LabelForm->text(), labels, std::move(shares), BarChart::Kind::Shares);
 }
 
 bool TSubmissionOverviewWin::SaveWorkbook(const QString &Name, bool FormsTable)

@@ -9,12 +9,13 @@
 
 #include <QWidget>
 
-class QChartView;
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace lumir {
+
+class BarChart;
 
 class TAppDB;
 struct AppForms;
@@ -60,7 +61,7 @@ private:
     QTableWidget *GridForms;
     QTableWidget *GridRegions;
     QTableWidget *GridOpen;
-    QChartView *ChartView;
+    BarChart *ChartView;
     QLabel *LabelForm;
 };
 

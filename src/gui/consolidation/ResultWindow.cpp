@@ -9,6 +9,7 @@
 #include "consolidation/LastYear.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
+#include "dialogs/BarChart.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/FrozenTableView.h"
 #include "dialogs/ModalRunner.h"
@@ -18,16 +19,11 @@
 #include "workbook/XlsxWriter.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QBuffer>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -35,7 +31,6 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 
 namespace lumir {
@@ -98,10 +93,8 @@ ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &C
     m_chartPanel = new QWidget(this);
     ComboChart = new QComboBox(m_chartPanel);
     ComboChart->setObjectName(QStringLiteral("ComboChart"));
-    ChartView = new QChartView(new QChart, m_chartPanel);
+    ChartView = new BarChart(m_chartPanel);
     ChartView->setObjectName(QStringLiteral("ChartView"));
-    ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->chart()->legend()->hide();
     BttnChartSave = new QPushButton(QStringLiteral("Зураг хадгалах"), m_chartPanel);
     BttnChartSave->setObjectName(QStringLiteral("BttnChartSave"));
     auto *chartTop = new QHBoxLayout;
@@ -242,40 +235,13 @@ QList<QPair<QString, double>> ResultWindow::ChartBars() const
 
 void ResultWindow::BuildChart()
 {
-    QChart *chart = ChartView->chart();
-    ClearChart(*chart);
-    const auto bars = ChartBars();
-    auto *set = new QBarSet(ComboChart->currentText());
     QStringList labels;
-    double low = 0, high = 0;
-    for (const auto &[label, value] : bars) {
-        *set << value;
+    BarChart::Series values{ComboChart->currentText(), QColor(0x1d, 0x7f, 0x8c), {}};
+    for (const auto &[label, value] : ChartBars()) {
         labels << label;
-        low = qMin(low, value);
-        high = qMax(high, value);
+        values.Values.push_back(value);
     }
-    // Bars lie across, so the names of regions and organisations stay readable beside them; the first row
-    // stands at the top, as in the grid.
-    std::reverse(labels.begin(), labels.end());
-    QList<qreal> values;
-    for (int i = 0; i < set->count(); ++i)
-        values.prepend(set->at(i));
-    set->remove(0, set->count());
-    set->append(values);
-    auto *series = new QHorizontalBarSeries;
-    series->append(set);
-    chart->addSeries(series);
-    chart->setTitle(ComboChart->currentText());
-    auto *names = new QBarCategoryAxis;
-    names->append(labels);
-    chart->addAxis(names, Qt::AlignLeft);
-    series->attachAxis(names);
-    auto *amounts = new QValueAxis;
-    amounts->setRange(low, high > low ? high : low + 1);
-    amounts->applyNiceNumbers();
-    amounts->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(amounts, Qt::AlignBottom);
-    series->attachAxis(amounts);
+    ChartView->SetData(ComboChart->currentText(), labels, {values}, BarChart::Kind::Values);
 }
 
 void ResultWindow::ActionSaveToFile()
@@ -303,23 +269,11 @@ bool ResultWindow::SaveToFile(const QString &Name)
     return false;
 }
 
-void ClearChart(QChart &Chart)
+bool SaveChartPicture(BarChart &Chart, const QString &Path)
 {
-    Chart.removeAllSeries();
-    // The chart hands a removed axis back to its caller.
-    for (QAbstractAxis *a : Chart.axes()) {
-        Chart.removeAxis(a);
-        delete a;
-    }
-}
-
-bool SaveChartPicture(QChartView &View, const QString &Path)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
+    const QByteArray png = Chart.Picture();
     QString error;
-    return View.grab().save(&buffer, "PNG") && WriteFileSafely(Path, png, error);
+    return !png.isEmpty() && WriteFileSafely(Path, png, error);
 }
 
 bool ResultWindow::SaveChart(const QString &Path)
@@ -327,7 +281,7 @@ bool ResultWindow::SaveChart(const QString &Path)
     return SaveChartPicture(*ChartView, Path);
 }
 
-void SaveChartAsked(QChartView &View, const QString &Title, TAppDB &Data, const AppForms &Forms)
+void SaveChartAsked(BarChart &View, const QString &Title, TAppDB &Data, const AppForms &Forms)
 {
     QWidget *window = View.window();
     QFileDialog dialog(window, QStringLiteral("Зураг хадгалах"));

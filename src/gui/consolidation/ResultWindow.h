@@ -12,8 +12,6 @@
 #include <memory>
 
 class QComboBox;
-class QChart;
-class QChartView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -27,14 +25,14 @@ class TAppCore;
 class TAppDB;
 struct AppForms;
 
-// Takes every series and axis off the chart, for it to be built anew.
-void ClearChart(QChart &Chart);
-// Writes what the chart view shows as a PNG picture; false when it cannot be written.
-bool SaveChartPicture(QChartView &View, const QString &Path);
+class BarChart;
+
+// Writes what the chart shows as a PNG picture; false when it cannot be written.
+bool SaveChartPicture(BarChart &Chart, const QString &Path);
 
 // Asks for a file name (offering Title's) and writes the chart there as PNG, saying where it went or that
 // it could not.
-void SaveChartAsked(QChartView &View, const QString &Title, TAppDB &Data, const AppForms &Forms);
+void SaveChartAsked(BarChart &Chart, const QString &Title, TAppDB &Data, const AppForms &Forms);
 
 class ResultWindow : public QWidget, public ReportWindow {
     Q_OBJECT
@@ -103,7 +101,7 @@ private:
     QTableView *DBGridReport = nullptr;
     QWidget *m_chartPanel = nullptr;
     QComboBox *ComboChart = nullptr;
-    QChartView *ChartView = nullptr;
+    BarChart *ChartView = nullptr;
     QPushButton *BttnChartSave = nullptr;
 };
 

@@ -15,7 +15,7 @@ LUMIR_PACKAGES=(
     openbox xdotool x11-utils
     # Qt's translation tools compile the Mongolian catalogue of Qt's own texts.
     qt6-l10n-tools qt6-tools-dev
-    libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libqt6opengl6-dev
+    libxlsxwriter-dev libfreexl-dev
     python3 python3-openpyxl zlib1g-dev
     # The Debian package: dpkg-shlibdeps names the libraries the programs link.
     dpkg-dev

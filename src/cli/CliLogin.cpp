@@ -7,6 +7,16 @@
 
 namespace lumir::cli {
 
+int AsUser(const Arguments &Args, bool ReadOnly, QTextStream &Err, const std::function<int(TAppDB &)> &Body)
+{
+    CliDatabase cli(Args, Err);
+    if (!cli.Ok())
+        return FailureStatus;
+    cli.Db().SetReadOnly(ReadOnly);
+    return Guarded(
+        Err, [&] { return LogInUser(cli.Db(), Args, Err) ? Body(cli.Db()) : FailureStatus; }, FailureStatus);
+}
+
 bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
 {
     const QString name = Args.Option(QStringLiteral("--user")).value_or(QString()).trimmed();

@@ -5,6 +5,8 @@
 
 #include "CliDatabase.h"
 
+#include <functional>
+
 namespace lumir::cli {
 
 // The exit status of a usage, login or database failure of a command that acts as a user.
@@ -13,6 +15,11 @@ constexpr int FailureStatus = 2;
 // Logs Db in as the user named by --user. False, with a Mongolian message on Err, when no user is named,
 // no password can be had or the name and password do not match. Errors of the database are thrown.
 bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err);
+
+// Opens the database, logs the user of --user in and runs Body; a database error is a failure of the command
+// (FailureStatus, with its message). A reading command (ReadOnly) leaves the database as it found it: see
+// TAppDB::SetReadOnly.
+int AsUser(const Arguments &Args, bool ReadOnly, QTextStream &Err, const std::function<int(TAppDB &)> &Body);
 
 // A whole number option; Value keeps its default when the option is absent. False, with a message, when
 // the option's text is not a whole number at least Minimum.

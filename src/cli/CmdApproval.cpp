@@ -36,31 +36,22 @@ int CmdConfirm(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         return FailureStatus;
     }
     const bool undo = Args.Flags.contains(QStringLiteral("--undo"));
-    CliDatabase cli(Args, Err);
-    if (!cli.Ok())
-        return FailureStatus;
-    return Guarded(
-        Err,
-        [&] {
-            TAppDB &db = cli.Db();
-            if (!LogInUser(db, Args, Err))
-                return FailureStatus;
-            const QString unit = UnitKey(db, login, Err);
-            if (unit.isEmpty())
-                return RefusedStatus;
-            const ApprovalResult result = ConfirmReport(db, form, unit, undo);
-            if (!result.Done) {
-                Err << result.Why << "\n";
-                return RefusedStatus;
-            }
-            Out << (undo ? QStringLiteral("%1 нэгжийн %2 маягтын %3 оны тайлангийн баталгаажуулалтыг цуцлав.\n")
-                         : QStringLiteral("%1 нэгжийн %2 маягтын %3 оны тайланг баталгаажуулав.\n"))
-                       .arg(login)
-                       .arg(form)
-                       .arg(db.Year());
-            return 0;
-        },
-        FailureStatus);
+    return AsUser(Args, false, Err, [&](TAppDB &db) {
+        const QString unit = UnitKey(db, login, Err);
+        if (unit.isEmpty())
+            return RefusedStatus;
+        const ApprovalResult result = ConfirmReport(db, form, unit, undo);
+        if (!result.Done) {
+            Err << result.Why << "\n";
+            return RefusedStatus;
+        }
+        Out << (undo ? QStringLiteral("%1 нэгжийн %2 маягтын %3 оны тайлангийн баталгаажуулалтыг цуцлав.\n")
+                     : QStringLiteral("%1 нэгжийн %2 маягтын %3 оны тайланг баталгаажуулав.\n"))
+                   .arg(login)
+                   .arg(form)
+                   .arg(db.Year());
+        return 0;
+    });
 }
 
 int CmdAudit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
@@ -70,34 +61,24 @@ int CmdAudit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli audit --user НЭР [--form ТҮЛХҮҮР] [--unit НЭГЖ]\n");
         return FailureStatus;
     }
-    CliDatabase cli(Args, Err);
-    if (!cli.Ok())
-        return FailureStatus;
-    return Guarded(
-        Err,
-        [&] {
-            TAppDB &db = cli.Db();
-            db.SetReadOnly(true);
-            if (!LogInUser(db, Args, Err))
+    return AsUser(Args, true, Err, [&](TAppDB &db) {
+        if (const auto login = Args.Option(QStringLiteral("--unit"))) {
+            query.Unit = UnitKey(db, *login, Err);
+            if (query.Unit.isEmpty())
                 return FailureStatus;
-            if (const auto login = Args.Option(QStringLiteral("--unit"))) {
-                query.Unit = UnitKey(db, *login, Err);
-                if (query.Unit.isEmpty())
-                    return FailureStatus;
-            }
-            std::vector<AuditEntry> rows;
-            QString why;
-            if (!ReadAudit(db, query, rows, why)) {
-                Err << why << "\n";
-                return RefusedStatus;
-            }
-            for (const AuditEntry &e : rows)
-                Out << e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "\t" << e.User << "\t"
-                    << AuditWord(e.Action) << "\t" << (e.Form ? QString::number(e.Form) : QString()) << "\t"
-                    << (e.Year ? QString::number(e.Year) : QString()) << "\t" << e.Unit << "\t" << e.Detail << "\n";
-            return 0;
-        },
-        FailureStatus);
+        }
+        std::vector<AuditEntry> rows;
+        QString why;
+        if (!ReadAudit(db, query, rows, why)) {
+            Err << why << "\n";
+            return RefusedStatus;
+        }
+        for (const AuditEntry &e : rows)
+            Out << e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "\t" << e.User << "\t"
+                << AuditWord(e.Action) << "\t" << (e.Form ? QString::number(e.Form) : QString()) << "\t"
+                << (e.Year ? QString::number(e.Year) : QString()) << "\t" << e.Unit << "\t" << e.Detail << "\n";
+        return 0;
+    });
 }
 
 } // namespace lumir::cli

@@ -14,18 +14,6 @@ namespace lumir::cli {
 
 namespace {
 
-// Opens the database, logs the user in and runs Body; a database error is a failure of the command (2). A
-// reading command (ReadOnly) leaves the database as it found it: see TAppDB::SetReadOnly.
-int AsUser(const Arguments &Args, bool ReadOnly, QTextStream &Err, const std::function<int(TAppDB &)> &Body)
-{
-    CliDatabase cli(Args, Err);
-    if (!cli.Ok())
-        return FailureStatus;
-    cli.Db().SetReadOnly(ReadOnly);
-    return Guarded(
-        Err, [&] { return LogInUser(cli.Db(), Args, Err) ? Body(cli.Db()) : FailureStatus; }, FailureStatus);
-}
-
 std::optional<int> WholeWord(const QString &Text)
 {
     bool ok = false;

@@ -26,42 +26,32 @@ int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, boo
         Err << Usage;
         return FailureStatus;
     }
-    CliDatabase cli(Args, Err);
-    if (!cli.Ok())
-        return FailureStatus;
-    return Guarded(
-        Err,
-        [&] {
-            TAppDB &db = cli.Db();
-            db.SetReadOnly(ReadOnly);
-            if (!LogInUser(db, Args, Err))
-                return FailureStatus;
-            if (db.Core().LoginOrgKey < 1) {
-                Err << AppMessage(130).Text << "\n";
-                return FailureStatus;
+    return AsUser(Args, ReadOnly, Err, [&](TAppDB &db) {
+        if (db.Core().LoginOrgKey < 1) {
+            Err << AppMessage(130).Text << "\n";
+            return FailureStatus;
+        }
+        ReportInfo form;
+        if (db.ActionUserStatus()) {
+            Dataset &status = db.TviewSTATUS();
+            if (status.Locate(QStringLiteral("REPORTKEY"), key)) {
+                form.SetKey(key);
+                form.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
+                form.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
+                form.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
             }
-            ReportInfo form;
-            if (db.ActionUserStatus()) {
-                Dataset &status = db.TviewSTATUS();
-                if (status.Locate(QStringLiteral("REPORTKEY"), key)) {
-                    form.SetKey(key);
-                    form.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
-                    form.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
-                    form.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
-                }
-            }
-            if (form.Key() != key) {
-                Err << QStringLiteral("%1 дугаартай маягт %2 оны тайлангуудад алга байна.\n").arg(key).arg(db.Year());
-                return FailureStatus;
-            }
-            const std::optional<StoredReport> report = ReadStoredReport(db, form);
-            if (!report) {
-                Err << QStringLiteral("Тайлангийн хуудас нээгдсэнгүй.\n");
-                return FailureStatus;
-            }
-            return Body(db, *report);
-        },
-        FailureStatus);
+        }
+        if (form.Key() != key) {
+            Err << QStringLiteral("%1 дугаартай маягт %2 оны тайлангуудад алга байна.\n").arg(key).arg(db.Year());
+            return FailureStatus;
+        }
+        const std::optional<StoredReport> report = ReadStoredReport(db, form);
+        if (!report) {
+            Err << QStringLiteral("Тайлангийн хуудас нээгдсэнгүй.\n");
+            return FailureStatus;
+        }
+        return Body(db, *report);
+    });
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 // LUMIR_USER_PASSWORD, and Input (when given) on standard input.
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace lumir::test {
 
@@ -44,6 +47,25 @@ inline CliResult RunCli(const QTemporaryDir &Home, const QStringList &Args, cons
     p.waitForFinished(300000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs Statement on an SQLite file past the program (a connection of its own, gone afterwards); the first column
+// of its rows, each followed by a new line. A statement that fails is a test failure.
+inline QString SqliteColumn(const QString &File, const QString &Statement)
+{
+    const QString connection = QStringLiteral("past-the-program");
+    QString joined;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        d.setDatabaseName(File);
+        EXPECT_TRUE(d.open());
+        QSqlQuery q(d);
+        EXPECT_TRUE(q.exec(Statement)) << Statement.toStdString();
+        while (q.next())
+            joined += q.value(0).toString() + QLatin1Char('\n');
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return joined;
 }
 
 } // namespace lumir::test

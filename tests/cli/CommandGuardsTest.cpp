@@ -47,18 +47,7 @@ protected:
     // Runs Statement on the database past the program; the first column of its rows, joined.
     static QString Sql(const QString &Statement)
     {
-        QString joined;
-        {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("guards"));
-            d.setDatabaseName(file);
-            EXPECT_TRUE(d.open());
-            QSqlQuery q(d);
-            EXPECT_TRUE(q.exec(Statement)) << Statement.toStdString();
-            while (q.next())
-                joined += q.value(0).toString() + QLatin1Char('\n');
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("guards"));
-        return joined;
+        return lumir::test::SqliteColumn(file, Statement);
     }
 
     // Every table with its row count, and the user rows' passwords and stamps: what a write would change.

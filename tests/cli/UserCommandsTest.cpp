@@ -43,18 +43,7 @@ protected:
 
     QString Sql(const QString &Statement)
     {
-        QString joined;
-        {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("users"));
-            d.setDatabaseName(file);
-            EXPECT_TRUE(d.open());
-            QSqlQuery q(d);
-            EXPECT_TRUE(q.exec(Statement)) << Statement.toStdString();
-            while (q.next())
-                joined += q.value(0).toString() + QLatin1Char('\n');
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("users"));
-        return joined;
+        return lumir::test::SqliteColumn(file, Statement);
     }
 
     QTemporaryDir home;

@@ -119,6 +119,8 @@ TSubmissionOverviewWin::TSubmissionOverviewWin(TAppDB &Data, const AppForms &For
     middle->addWidget(ChartView);
     middle->setStretchFactor(0, 1);
     middle->setStretchFactor(1, 1);
+    // The table's six columns first; the chart takes what is left (the splitter keeps these proportions).
+    middle->setSizes({700, 360});
     auto *chosen = new QWidget(this);
     auto *chosenLayout = new QVBoxLayout(chosen);
     chosenLayout->setContentsMargins(0, 0, 0, 0);

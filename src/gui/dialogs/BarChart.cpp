@@ -95,7 +95,7 @@ void BarChart::paintEvent(QPaintEvent *)
     // Names on the left, at most a third of the width; marks along the bottom.
     int nameWidth = 0;
     for (const QString &c : m_categories)
-        nameWidth = std::max(nameWidth, fm.horizontalAdvance(c));
+        nameWidth = std::max(nameWidth, fm.horizontalAdvance(c) + 4); // a little room, or a name fitting exactly is cut
     nameWidth = std::min(nameWidth, room.width() / 3);
     const QRect plot(room.left() + nameWidth + gap, room.top(), room.width() - nameWidth - gap,
                      room.height() - fm.height() - gap);

@@ -34,7 +34,7 @@ public:
     // The chart as the window shows it, as PNG bytes.
     QByteArray Picture();
 
-    QSize sizeHint() const override { return {420, 320}; }
+    QSize sizeHint() const override { return {360, 260}; }
 
 protected:
     void paintEvent(QPaintEvent *Event) override;

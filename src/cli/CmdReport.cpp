@@ -111,11 +111,13 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     const QString file = Args.Words.value(1);
     const QString sheet = Args.Option(QStringLiteral("--sheet")).value_or(QString());
     const bool dryRun = Args.Flags.contains(QStringLiteral("--dry-run"));
+    // The report is read as a reading command reads it: a workbook refused below leaves the database as it was
+    // (no status or value rows made for a form never entered). Only the save writes.
     return WithStoredReport(
         Args, 2,
         QStringLiteral("Хэрэглэх нь: lumir-cli import --database DSN --user НЭР --form ДУГААР ФАЙЛ.xls|ФАЙЛ.xlsx "
                        "[--sheet ДУГААР|НЭР] [--dry-run]\n"),
-        dryRun, Err, [&](TAppDB &Db, const StoredReport &Report) {
+        true, Err, [&](TAppDB &Db, const StoredReport &Report) {
             EntryGrid values = Report.Values;
             ImportResult found;
             QString error;
@@ -137,6 +139,8 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 lines = result.Texts();
                 failure = std::move(result.Failure);
             } else {
+                Db.SetReadOnly(false);
+                Db.ActionUserStatus(); // the status row the save records its check in
                 SaveOutcome outcome = SaveReport(Db, Report.Info, values, SaveLines::All, AuditAction::Import);
                 lines = std::move(outcome.Lines);
                 failure = std::move(outcome.CheckFailure);

@@ -14,8 +14,14 @@ using namespace lumir::test;
 
 namespace {
 
-QString U(const char16_t *s) { return QString::fromUtf16(s); }
-QString Fixture(const char *Name) { return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name); }
+QString U(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+QString Fixture(const char *Name)
+{
+    return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name);
+}
 
 using Result = CliResult;
 
@@ -38,9 +44,10 @@ protected:
 
     Result Import(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))
     {
-        return Run(QStringList{QStringLiteral("import"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")} +
-                       Args,
-                   Password);
+        return Run(
+            QStringList{QStringLiteral("import"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")} +
+                Args,
+            Password);
     }
 
     // The unit's stored form 1 as the command line exports it, read back by openpyxl: the value cells only,
@@ -48,12 +55,14 @@ protected:
     std::vector<double> StoredValues()
     {
         const QString file = home.filePath(QStringLiteral("stored.xlsx"));
-        const Result r = Run({QStringLiteral("export"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1"), file});
+        const Result r =
+            Run({QStringLiteral("export"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1"), file});
         EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
         QProcess p;
         p.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), file});
         p.waitForFinished(60000);
-        const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("rows")).toArray();
+        const QJsonArray rows =
+            QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("rows")).toArray();
         std::vector<double> values;
         for (qsizetype r = 3; r < rows.size(); ++r) { // three caption rows
             const QJsonArray row = rows.at(r).toArray();
@@ -103,7 +112,8 @@ TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
         EXPECT_EQ(r.Out, U(u"«beds» хуудас: мөрийн дугаар B баганад, баганын дугаар 3-р мөрөнд.\n"
                            u"Тоогоор бөглөсөн нүд: 30 / 30.\nХадгалав.\n"));
         EXPECT_EQ(StoredValues(), BedsValues);
-        EXPECT_EQ(Run({QStringLiteral("check"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")}).Status, 0);
+        EXPECT_EQ(Run({QStringLiteral("check"), QStringLiteral("--user=enkh.elit"), QStringLiteral("--form=1")}).Status,
+                  0);
     }
 }
 
@@ -159,12 +169,24 @@ TEST_F(ImportCommand, RefusalsExitTwoAndChangeNothing)
         QString Password;
         QString Err; // a part of standard error
     } cases[] = {
-        {"a zip bomb", {Fixture("bomb-lying.xlsx")}, QStringLiteral("Demo-2021"), U(u"«bomb-lying.xlsx» файлыг уншиж чадсангүй: шахалтын харьцаа 200:1")},
+        {"a zip bomb",
+         {Fixture("bomb-lying.xlsx")},
+         QStringLiteral("Demo-2021"),
+         U(u"«bomb-lying.xlsx» файлыг уншиж чадсангүй: шахалтын харьцаа 200:1")},
         {"entity expansion", {Fixture("entities.xlsx")}, QStringLiteral("Demo-2021"), U(u"DTD")},
         {"a damaged file", {Fixture("truncated.xls")}, QStringLiteral("Demo-2021"), U(u"«truncated.xls»")},
-        {"not a workbook", {QStringLiteral(LUMIR_TEST_DATA "/forms/beds.json")}, QStringLiteral("Demo-2021"), U(u"Excel файл (.xls, .xlsx) биш")},
-        {"no such sheet", {Fixture("beds.xlsx"), QStringLiteral("--sheet=7")}, QStringLiteral("Demo-2021"), U(u"«7» хуудас алга")},
-        {"no numbering in the sheet", {Fixture("kinds-lo.xlsx"), U(u"--sheet=Тайлбар")}, QStringLiteral("Demo-2021"), U(u"мөрийн дугаар (1, 2, 3 …) доош бичсэн багана")},
+        {"not a workbook",
+         {QStringLiteral(LUMIR_TEST_DATA "/forms/beds.json")},
+         QStringLiteral("Demo-2021"),
+         U(u"Excel файл (.xls, .xlsx) биш")},
+        {"no such sheet",
+         {Fixture("beds.xlsx"), QStringLiteral("--sheet=7")},
+         QStringLiteral("Demo-2021"),
+         U(u"«7» хуудас алга")},
+        {"no numbering in the sheet",
+         {Fixture("kinds-lo.xlsx"), U(u"--sheet=Тайлбар")},
+         QStringLiteral("Demo-2021"),
+         U(u"мөрийн дугаар (1, 2, 3 …) доош бичсэн багана")},
         {"an empty workbook", {Fixture("empty-lo.xls")}, QStringLiteral("Demo-2021"), U(u"олдсонгүй")},
         {"no file", {}, QStringLiteral("Demo-2021"), U(u"Хэрэглэх нь: lumir-cli import")},
         {"a wrong password", {Fixture("beds.xlsx")}, QStringLiteral("x"), U(u"Нэвтэрч чадсангүй")},
@@ -177,6 +199,26 @@ TEST_F(ImportCommand, RefusalsExitTwoAndChangeNothing)
         EXPECT_FALSE(r.Out.contains(U(u"Хадгалав")));
     }
     EXPECT_EQ(StoredValues(), before);
+}
+
+// A unit's export of a form it never entered holds no number, so importing it is refused; the refusal leaves
+// no trace either: no value rows and no status row are made for the form.
+TEST_F(ImportCommand, ARefusedImportOfAFormNeverEnteredWritesNothing)
+{
+    const QString db = home.filePath(QStringLiteral("lumir.db"));
+    const QString unit = QStringLiteral("(select USERKEY from LUMIRUSER where USERNAME = 'erdmin')");
+    const QString traces = QStringLiteral("select (select count(*) from RF000002 where USERKEY = %1) || ' ' || "
+                                          "(select count(*) from LUMIRSTATUS where REPORTKEY = 2 and USERKEY = %1)")
+                               .arg(unit);
+    const QString before = SqliteColumn(db, traces);
+    ASSERT_TRUE(before.startsWith(QStringLiteral("0 "))) << before.toStdString(); // the unit never entered it
+    const QString file = home.filePath(QStringLiteral("never.xlsx"));
+    ASSERT_EQ(Run({QStringLiteral("export"), QStringLiteral("--user=erdmin"), QStringLiteral("--form=2"), file}).Status,
+              0);
+    const Result r = Run({QStringLiteral("import"), QStringLiteral("--user=erdmin"), QStringLiteral("--form=2"), file});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_TRUE(r.Err.contains(U(u"тоо алга"))) << r.Err.toStdString();
+    EXPECT_EQ(SqliteColumn(db, traces), before);
 }
 
 } // namespace

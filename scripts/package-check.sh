@@ -15,8 +15,10 @@ cmake --build --preset package
 deb=$(ls -t build/package/lumir_*_*.deb | head -n1)
 echo "package-check: $deb"
 # The manual pages are looked for in the package itself: minimal systems leave /usr/share/man out on install.
+# The listing is read whole first: grep -q leaving a pipe early would break dpkg-deb's output under pipefail.
+contents=$(dpkg-deb -c "$deb")
 for page in usr/share/man/man1/lumir-cli.1.gz usr/share/man/man1/lumir.1.gz usr/share/applications/vardo-lumir.desktop; do
-    dpkg-deb -c "$deb" | grep -q " ./$page\$" || { echo "package-check: $page is not in the package" >&2; exit 1; }
+    grep -q " ./$page\$" <<<"$contents" || { echo "package-check: $page is not in the package" >&2; exit 1; }
 done
 
 export DEBIAN_FRONTEND=noninteractive

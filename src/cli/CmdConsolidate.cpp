@@ -2,6 +2,7 @@
 // display. Both log in as the user, list the units of the user's scope for one form, and either show
 // their statuses or add up their reports into the result table the windows show.
 #include "CliLogin.h"
+#include "Terminal.h"
 #include "foundation/SafeFile.h"
 
 #include "app/AppMessages.h"
@@ -9,8 +10,6 @@
 #include "consolidation/SubmissionOverview.h"
 
 #include <QFile>
-#include <cstdio>
-#include <unistd.h>
 
 namespace lumir::cli {
 
@@ -166,13 +165,13 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                            CalcChoice::Clamped(form, type, type == CalcWholeTotal ? CalcNoStyle : style, look, filter),
                            std::move(scope));
         // A progress line for a person watching; nothing when standard error goes to a file or a pipe.
-        if (isatty(fileno(stderr)))
+        if (ErrorIsTerminal())
             calc.SetProgress([&](qint64 Done, qint64 Total) {
                 Err << "\r" << QStringLiteral("Уншсан мөр: ") << Done << " / " << Total << Qt::flush;
                 return true;
             });
         const Consolidation::Outcome outcome = summary ? calc.RunSummary() : calc.RunConsolidated();
-        if (isatty(fileno(stderr)))
+        if (ErrorIsTerminal())
             Err << "\n";
         if (outcome == Consolidation::Outcome::Failed) {
             Err << calc.Error() << "\n";

@@ -5,6 +5,7 @@
 #include <string>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -13,6 +14,17 @@
 #endif
 
 namespace lumir::cli {
+
+void PrepareConsole()
+{
+#ifdef Q_OS_WIN
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
 
 bool InputIsTerminal()
 {
@@ -23,8 +35,47 @@ bool InputIsTerminal()
 #endif
 }
 
+bool ErrorIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+namespace {
+#ifdef Q_OS_WIN
+// A line typed into the console, read as UTF-16; nothing when the console ends the input (Ctrl+Z).
+std::optional<QString> ReadConsoleLine(HANDLE In)
+{
+    std::wstring line;
+    wchar_t chunk[256];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadConsoleW(In, chunk, DWORD(std::size(chunk)), &got, nullptr) || got == 0)
+            break;
+        line.append(chunk, got);
+        if (line.back() == L'\n')
+            break;
+    }
+    if (line.empty() || line.front() == L'\x1A')
+        return std::nullopt;
+    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r'))
+        line.pop_back();
+    return QString::fromStdWString(line);
+}
+#endif
+} // namespace
+
 std::optional<QString> ReadLine()
 {
+#ifdef Q_OS_WIN
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(in, &mode))
+        return ReadConsoleLine(in);
+#endif
     std::string line;
     if (!std::getline(std::cin, line))
         return std::nullopt;

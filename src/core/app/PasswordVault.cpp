@@ -1,5 +1,16 @@
 #include "PasswordVault.h"
 
+namespace lumir {
+
+QString VaultAccount(int ServerKind, const QString &Server, const QString &Database, const QString &User)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(ServerKind).arg(Server, Database, User);
+}
+
+} // namespace lumir
+
+// Elsewhere than Windows, the keyring is reached through QtKeychain (Secret Service or KWallet).
+#ifndef Q_OS_WIN
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -57,9 +68,5 @@ void KeychainVault::Remove(const QString &Account)
     RunJob(job);
 }
 
-QString VaultAccount(int ServerKind, const QString &Server, const QString &Database, const QString &User)
-{
-    return QStringLiteral("%1|%2|%3|%4").arg(ServerKind).arg(Server, Database, User);
-}
-
 } // namespace lumir
+#endif

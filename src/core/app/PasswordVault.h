@@ -17,8 +17,8 @@ public:
     virtual void Remove(const QString &Account) = 0;
 };
 
-// The operating system's keyring through QtKeychain. Needs a running QCoreApplication; without one,
-// or without a keyring service, every call answers "not kept".
+// The operating system's keyring: the Credential Manager on Windows, elsewhere QtKeychain, which needs a
+// running QCoreApplication; without one, or without a keyring service, every call answers "not kept".
 class KeychainVault final : public PasswordVault {
 public:
     explicit KeychainVault(QString service = QStringLiteral("Vardo-Lumir"));

@@ -112,6 +112,19 @@ std::optional<QString> OptionValue(const QStringList &Arguments, const QString &
     return std::nullopt;
 }
 
+QString SystemSiteFolder()
+{
+#ifdef Q_OS_WIN
+    // The machine's shared program data (C:\ProgramData), writable only by administrators.
+    QString root = qEnvironmentVariable("ProgramData");
+    if (root.isEmpty())
+        root = QStringLiteral("C:/ProgramData");
+    return QDir::fromNativeSeparators(root) + QStringLiteral("/Vardo-Lumir");
+#else
+    return QStringLiteral("/etc/vardo-lumir");
+#endif
+}
+
 StartSources DefaultStartSources(const QStringList &Arguments)
 {
     StartSources s;
@@ -120,7 +133,7 @@ StartSources DefaultStartSources(const QStringList &Arguments)
         s.EnvPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
     if (QCoreApplication::instance())
         s.SiteFiles << QDir(QCoreApplication::applicationDirPath()).filePath(SiteFileName);
-    s.SiteFiles << QStringLiteral("/etc/vardo-lumir/") + SiteFileName;
+    s.SiteFiles << QDir(SystemSiteFolder()).filePath(SiteFileName);
     s.EmbeddedFile = EmbeddedDatabaseFile();
     return s;
 }

@@ -58,6 +58,8 @@ struct StartChoice {
 
 // The sources of the running program: its arguments, the environment and the usual places.
 StartSources DefaultStartSources(const QStringList &Arguments);
+// The machine-wide folder of the site file: /etc/vardo-lumir, or Vardo-Lumir under ProgramData on Windows.
+QString SystemSiteFolder();
 StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources);
 // The working year alone: the site file's, else 2021.
 int SiteWorkYear(const StartSources &Sources);

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringConverter>
-#include <QTemporaryFile>
+#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -128,28 +128,20 @@ public:
 
         const QFileInfo info(m_path);
         QDir().mkpath(info.absolutePath());
-        // Written to a file of its own beside the target and renamed over it: a failed write never leaves
-        // half a file, and two copies of the program saving at the same moment never meet in one temporary
-        // file. Temporary files are created readable by the owner only, since the file says where the
-        // database is.
-        QTemporaryFile out(m_path + QStringLiteral(".XXXXXX"));
-        out.setAutoRemove(true);
-        if (!out.open() || out.write(bytes) != bytes.size() || !out.flush())
+        // Written to a file of its own beside the target and put in its place in one step (a rename on POSIX,
+        // MoveFileEx on Windows): a failed write never leaves half a file, and two copies of the program
+        // saving at the same moment never meet in one temporary file. The file is readable by the owner only,
+        // since it says where the database is.
+        QSaveFile out(m_path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             throw std::runtime_error(QStringLiteral("Cannot write the settings file %1: %2")
                                          .arg(m_path, out.errorString())
                                          .toStdString());
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.close();
-        const QByteArray from = QFile::encodeName(out.fileName());
-        const QByteArray to = QFile::encodeName(m_path);
-        // std::rename replaces the target in one step on POSIX; elsewhere the target is removed first.
-        if (std::rename(from.constData(), to.constData()) != 0) {
-            QFile::remove(m_path);
-            if (std::rename(from.constData(), to.constData()) != 0)
-                throw std::runtime_error(
-                    QStringLiteral("Cannot replace the settings file %1").arg(m_path).toStdString());
-        }
-        out.setAutoRemove(false);
+        if (!out.commit())
+            throw std::runtime_error(QStringLiteral("Cannot replace the settings file %1: %2")
+                                         .arg(m_path, out.errorString())
+                                         .toStdString());
     }
     QString FileName() const override { return m_path; }
     bool RegistryLayout() const override { return m_registryLayout; }

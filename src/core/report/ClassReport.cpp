@@ -1,6 +1,7 @@
 #include "ClassReport.h"
 
 #include "NumberText.h"
+#include "foundation/ExtendedPrecision.h"
 #include "foundation/NolCore.h"
 
 #include <climits>
@@ -86,6 +87,7 @@ QString FormulaArithmeticError::Message() const { return ArithmeticMessage(VolRe
 
 long double NuFormulaCalc::Calculate(std::u16string_view Value)
 {
+    const ExtendedPrecisionScope precision;
     ValueTotal = 0;
     ValueOk = CheckFormula(Value);
     if (ValueOk)

@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "report/ReportNames.h"
+#include "foundation/ExtendedPrecision.h"
 #include "foundation/NolCore.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ std::optional<int> WholeNumber(std::u16string_view Run)
 EntryCheckResult EntryCheck::CheckEntryValues(const EntryGrid &Grid, const std::vector<FormulaTitle> &ColumnTitles,
                                               const std::vector<FormulaTitle> &RowTitles)
 {
+    const ExtendedPrecisionScope precision;
     m_result = {};
     m_grid = &Grid;
     const std::size_t cells = std::size_t(Grid.Rows()) * std::size_t(Grid.Columns());

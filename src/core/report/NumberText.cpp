@@ -1,5 +1,7 @@
 #include "NumberText.h"
 
+#include "foundation/ExtendedPrecision.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -221,6 +223,7 @@ void SlowDigits(long double A, std::uint64_t &Q, int &E)
 
 char *WriteNumberText(long double X, char *Out)
 {
+    const ExtendedPrecisionScope precision;
     if (X == 0) {
         *Out++ = '0';
         return Out;
@@ -255,6 +258,7 @@ char *WriteNumberText(long double X, char *Out)
 template <typename Char>
 bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long double &Value)
 {
+    const ExtendedPrecisionScope precision;
     const std::size_t first = Pos;
     std::size_t i = Pos;
     std::uint64_t mantissa = 0;
@@ -333,6 +337,7 @@ template bool ReadNumberRun<char16_t>(const char16_t *, std::size_t &, std::size
 
 bool ReadNumberText(const char *First, const char *Last, long double &Value)
 {
+    const ExtendedPrecisionScope precision;
     const bool negative = First != Last && *First == '-';
     if (First != Last && (*First == '+' || *First == '-'))
         ++First;

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Builds the Windows program on Debian: Debian's mingw-w64 cross-compiles Debian's own sources of Qt and of the
+# libraries the program links, then the program, its tests and the installer.
+#
+#   scripts/windows-build.sh [--no-tests] [--no-installer]
+#
+# Everything built from other projects' sources is kept in one cache folder ($LUMIR_WINDOWS_CACHE, by default
+# ~/.cache/lumir-windows), each step behind a stamp, so a second run rebuilds only the program. Qt is the long
+# step (about half an hour on two cores). The result:
+#   build/windows/dist/Vardo-Lumir/     the program folder: lumir.exe, lumir-cli.exe, DLLs, Qt plugins
+#   build/windows/vardo-lumir-setup.exe the installer (NSIS)
+#   build/windows/tests/                the test programs, run under Wine by scripts/windows-test.sh
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+CACHE=${LUMIR_WINDOWS_CACHE:-$HOME/.cache/lumir-windows}
+PREFIX=$CACHE/prefix
+SRC=$CACHE/src
+WORK=$CACHE/build
+STAMPS=$CACHE/stamps
+OUT=$ROOT/build/windows
+TRIPLE=x86_64-w64-mingw32
+TOOLCHAIN=$ROOT/packaging/windows/mingw-w64.cmake
+JOBS=${JOBS:-$(nproc)}
+WITH_TESTS=ON
+WITH_INSTALLER=1
+for arg in "$@"; do
+    case $arg in
+        --no-tests) WITH_TESTS=OFF ;;
+        --no-installer) WITH_INSTALLER=0 ;;
+        *) echo "usage: $0 [--no-tests] [--no-installer]" >&2; exit 2 ;;
+    esac
+done
+export LUMIR_WINDOWS_PREFIX=$PREFIX
+mkdir -p "$PREFIX"/{bin,lib,include} "$SRC" "$WORK" "$STAMPS" "$OUT"
+
+say() { printf '== %s (%s)\n' "$*" "$(date +%H:%M:%S)"; }
+done_step() { [[ -f $STAMPS/$1 ]]; }
+mark_step() { touch "$STAMPS/$1"; }
+
+# --- Debian packages: the cross compiler, Wine to run the result, NSIS for the installer, and source entries.
+packages() {
+    local need=()
+    for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
+             wine64 nsis dpkg-dev ninja-build cmake pkg-config tcl qt6-base-dev qt6-base-dev-tools \
+             qt6-tools-dev-tools qt6-l10n-tools googletest; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+    done
+    if ! grep -rqs '^Types: deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        cat > /etc/apt/sources.list.d/lumir-debian-src.sources <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+        need+=(--update)
+    fi
+    if ((${#need[@]})); then
+        say "Debian packages: ${need[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]/--update/}" >/dev/null
+    fi
+}
+
+# Unpacks Debian's source package NAME into $SRC (with Debian's patches applied) once.
+debian_source() {
+    local name=$1 dir
+    dir=$(find "$SRC" -maxdepth 1 -type d -name "$2" | head -1)
+    if [[ -z $dir ]]; then
+        (cd "$SRC" && apt-get source -qq "$name" >/dev/null 2>&1)
+        dir=$(find "$SRC" -maxdepth 1 -type d -name "$2" | head -1)
+    fi
+    [[ -n $dir ]] || { echo "no source of $name" >&2; exit 2; }
+    echo "$dir"
+}
+
+# --- zlib comes built from Debian (libz-mingw-w64-dev); copy its DLL beside the others.
+zlib() {
+    cp -u /usr/$TRIPLE/lib/zlib1.dll "$PREFIX/bin/"
+}
+
+# --- SQLite as one shared DLL: Qt's SQLite driver and the program's own calls on its handle must share it.
+sqlite() {
+    done_step sqlite && return
+    say "SQLite"
+    local src; src=$(debian_source sqlite3 'sqlite3-*')
+    local b=$WORK/sqlite && rm -rf "$b" && mkdir -p "$b"
+    # The amalgamation is generated with the build machine's compiler, then compiled for Windows.
+    (cd "$b" && "$src/configure" -q >/dev/null && make -s sqlite3.c >/dev/null)
+    $TRIPLE-gcc-posix -O2 -shared -o "$b/sqlite3.dll" "$b/sqlite3.c" \
+        -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_UNLOCK_NOTIFY \
+        -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE -DSQLITE_SECURE_DELETE \
+        "-DSQLITE_API=__declspec(dllexport)" -Wl,--out-implib,"$PREFIX/lib/libsqlite3.dll.a"
+    cp "$b/sqlite3.dll" "$PREFIX/bin/"
+    cp "$b/sqlite3.h" "$b/sqlite3ext.h" "$PREFIX/include/"
+    mark_step sqlite
+}
+
+# --- MariaDB Connector/C, the libmariadb folder of Debian's mariadb source. Its authentication plugins are
+# built into the DLL, so a Windows machine finds them without a plugin folder.
+connector() {
+    done_step connector && return
+    say "MariaDB Connector/C"
+    local tarball; tarball=$(ls "$SRC"/mariadb_*.orig.tar.gz 2>/dev/null | head -1 || true)
+    if [[ -z $tarball ]]; then
+        (cd "$SRC" && apt-get source -qq --download-only mariadb >/dev/null 2>&1)
+        tarball=$(ls "$SRC"/mariadb_*.orig.tar.gz | head -1)
+    fi
+    local top; top=$(basename "$tarball" .orig.tar.gz); top=${top/_/-}
+    [[ -d $SRC/$top/libmariadb ]] || tar xzf "$tarball" -C "$SRC" "$top/libmariadb"
+    local b=$WORK/connector && rm -rf "$b"
+    cmake -S "$SRC/$top/libmariadb" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=ON -DWITH_SSL=SCHANNEL \
+        -DCLIENT_PLUGIN_DIALOG=STATIC -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC \
+        -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
+        -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=STATIC -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF \
+        -DCLIENT_PLUGIN_REMOTE_IO=OFF >"$b.log" 2>&1 || { tail -30 "$b.log"; exit 2; }
+    cmake --build "$b" --parallel "$JOBS" >>"$b.log" 2>&1 || { tail -30 "$b.log"; exit 2; }
+    cmake --install "$b" >>"$b.log" 2>&1
+    # Connector/C installs under lib/mariadb and include/mariadb; the DLL goes beside the others.
+    find "$PREFIX/lib/mariadb" -name 'libmariadb.dll' -exec cp {} "$PREFIX/bin/" \;
+    # On Windows it writes no pkg-config file; the program's build looks for one.
+    mkdir -p "$PREFIX/lib/pkgconfig"
+    local implib version
+    implib=$(cd "$PREFIX/lib/mariadb" && ls -- *mariadb.dll.a | head -1)
+    version=$(grep -m1 -o 'MARIADB_PACKAGE_VERSION "[^"]*' "$PREFIX/include/mariadb/mariadb_version.h" | cut -d'"' -f2)
+    printf '%s\n' "Name: libmariadb" "Description: MariaDB Connector/C" "Version: $version" \
+        "Libs: $PREFIX/lib/mariadb/$implib" "Cflags: -I$PREFIX/include/mariadb" > "$PREFIX/lib/pkgconfig/libmariadb.pc"
+    mark_step connector
+}
+
+# --- Qt: Core, Gui, Widgets, Sql (SQLite, ODBC, MySQL), and Network and Test for the tests. The host tools
+# (moc, rcc, uic, lrelease) are Debian's own of the same version.
+qt() {
+    done_step qt && return
+    say "Qt (the long step)"
+    local src; src=$(debian_source qt6-base 'qt6-base-*')
+    if [[ ! -f $src/.lumir-no-wintab ]]; then
+        patch -d "$src" -p1 -s < "$ROOT/packaging/windows/qtbase-no-wintab.patch"
+        touch "$src/.lumir-no-wintab"
+    fi
+    local b=$WORK/qt
+    local mariadb_lib; mariadb_lib=$(find "$PREFIX/lib/mariadb" -name '*mariadb.dll.a' | head -1)
+    cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=ON \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DFEATURE_dbus=OFF -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_printsupport=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF \
+        -DFEATURE_sql_db2=OFF -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON -DFEATURE_sql_odbc=ON \
+        -DFEATURE_sql_mysql=ON -DMySQL_INCLUDE_DIR="$PREFIX/include/mariadb" -DMySQL_LIBRARY="$mariadb_lib" \
+        -DFEATURE_system_zlib=ON -DFEATURE_zstd=OFF -DFEATURE_brotli=OFF \
+        >"$b.log" 2>&1 || { tail -40 "$b.log"; exit 2; }
+    cmake --build "$b" --parallel "$JOBS" >>"$b.log" 2>&1 || { grep -m5 -B2 -A8 'error' "$b.log"; exit 2; }
+    cmake --install "$b" >>"$b.log" 2>&1
+    mark_step qt
+}
+
+# --- libsodium (autotools).
+sodium() {
+    done_step sodium && return
+    say "libsodium"
+    local src; src=$(debian_source libsodium 'libsodium-*')
+    local b=$WORK/sodium && rm -rf "$b" && mkdir -p "$b"
+    (cd "$b" && "$src/configure" -q --host=$TRIPLE CC=$TRIPLE-gcc-posix --prefix="$PREFIX" \
+        --disable-static --enable-shared >/dev/null && make -s -j"$JOBS" >/dev/null 2>&1 && make -s install >/dev/null)
+    mark_step sodium
+}
+
+# --- libxlsxwriter with its own minizip and our zlib.
+xlsxwriter() {
+    done_step xlsxwriter && return
+    say "libxlsxwriter"
+    local src; src=$(debian_source libxlsxwriter 'libxlsxwriter-*')
+    local b=$WORK/xlsxwriter && rm -rf "$b"
+    cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=OFF -DBUILD_TESTS=OFF \
+        -DBUILD_EXAMPLES=OFF >"$b.log" 2>&1 || { tail -30 "$b.log"; exit 2; }
+    cmake --build "$b" --parallel "$JOBS" >>"$b.log" 2>&1 || { tail -30 "$b.log"; exit 2; }
+    cmake --install "$b" >>"$b.log" 2>&1
+    mark_step xlsxwriter
+}
+
+# --- GoogleTest, from Debian's googletest sources, for the tests.
+gtest() {
+    done_step gtest && return
+    say "GoogleTest"
+    local b=$WORK/gtest && rm -rf "$b"
+    cmake -S /usr/src/googletest -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_GMOCK=OFF >"$b.log" 2>&1 || { tail -30 "$b.log"; exit 2; }
+    cmake --build "$b" --parallel "$JOBS" >>"$b.log" 2>&1 && cmake --install "$b" >>"$b.log" 2>&1
+    mark_step gtest
+}
+
+packages
+zlib
+sqlite
+connector
+qt
+sodium
+xlsxwriter
+[[ $WITH_TESTS == ON ]] && gtest
+say "done with the libraries"

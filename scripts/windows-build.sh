@@ -175,6 +175,12 @@ xlsxwriter() {
     done_step xlsxwriter && return
     say "libxlsxwriter"
     local src; src=$(debian_source libxlsxwriter 'libxlsxwriter-*')
+    # Built with MinGW it would open files through the ANSI code page, which has no Ө or Ү: the patch makes
+    # it open the workbook and its temporary files by their UTF-8 names through the wide-character calls.
+    if [[ ! -f $src/.lumir-wide-paths ]]; then
+        patch -d "$src" -p1 -s < "$ROOT/packaging/windows/libxlsxwriter-wide-paths.patch"
+        touch "$src/.lumir-wide-paths"
+    fi
     local b=$WORK/xlsxwriter && rm -rf "$b"
     cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=OFF -DBUILD_TESTS=OFF \
@@ -195,6 +201,60 @@ gtest() {
     mark_step gtest
 }
 
+# --- The program itself, and with it the tests: ctest in build/windows runs them through Wine.
+program() {
+    say "the program"
+    local b=$OUT/build
+    cmake -S "$ROOT" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$PREFIX" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows-run.sh" -DLUMIR_BUILD_TESTS=$WITH_TESTS \
+        >"$b.log" 2>&1 || { tail -40 "$b.log"; exit 2; }
+    cmake --build "$b" --parallel "$JOBS" >>"$b.log" 2>&1 || { grep -m8 -A6 'error' "$b.log"; exit 2; }
+}
+
+# The DLLs a Windows binary imports, found among ours, Qt's and the compiler's, followed to the end.
+RUNTIME_DIRS=("$PREFIX/bin" /usr/$TRIPLE/lib /usr/lib/gcc/$TRIPLE/*-posix)
+copy_imports() {
+    local file=$1 dest=$2 dll found
+    for dll in $($TRIPLE-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+        [[ -f $dest/$dll ]] && continue
+        found=""
+        for d in "${RUNTIME_DIRS[@]}"; do
+            [[ -f $d/$dll ]] && { found=$d/$dll; break; }
+        done
+        [[ -n $found ]] || continue # a DLL of Windows itself
+        cp "$found" "$dest/"
+        copy_imports "$dest/$dll" "$dest"
+    done
+}
+
+# --- The folder users get: the two programs, the DLLs they import and the Qt plugins they load.
+dist() {
+    say "the program folder"
+    local d=$OUT/dist/Vardo-Lumir b=$OUT/build
+    rm -rf "$d" && mkdir -p "$d"/{platforms,sqldrivers,styles,imageformats}
+    cp "$b/src/gui/lumir.exe" "$b/src/cli/lumir-cli.exe" "$d/"
+    cp "$PREFIX/plugins/platforms/qwindows.dll" "$d/platforms/"
+    cp "$PREFIX"/plugins/sqldrivers/{qsqlite,qsqlodbc,qsqlmysql}.dll "$d/sqldrivers/"
+    cp "$PREFIX"/plugins/styles/*.dll "$d/styles/" 2>/dev/null || rmdir "$d/styles"
+    cp "$PREFIX"/plugins/imageformats/{qico,qjpeg,qgif}.dll "$d/imageformats/" 2>/dev/null || true
+    local f
+    for f in "$d"/*.exe "$d"/*/*.dll; do copy_imports "$f" "$d"; done
+    $TRIPLE-strip --strip-unneeded "$d"/*.exe "$d"/*.dll "$d"/*/*.dll
+    cp "$ROOT/README.md" "$d/README.md"
+}
+
+# --- The installer, and beside it the list of files its uninstaller removes (nothing else).
+installer() {
+    say "the installer"
+    local d=$OUT/dist/Vardo-Lumir list=$OUT/uninstall-files.nsh version
+    version=$(sed -n 's/^project(VardoLumir VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
+    (cd "$d" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort | sed 's|^|    Delete "$INSTDIR\\|; s|$|"|'
+     cd "$d" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g' | sed 's|^|    RMDir "$INSTDIR\\|; s|$|"|') > "$list"
+    makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DDIST="$d" -DFILELIST="$list" \
+        -DOUTFILE="$OUT/vardo-lumir-$version-setup.exe" "$ROOT/packaging/windows/installer.nsi"
+}
+
 packages
 zlib
 sqlite
@@ -203,4 +263,7 @@ qt
 sodium
 xlsxwriter
 [[ $WITH_TESTS == ON ]] && gtest
-say "done with the libraries"
+program
+dist
+((WITH_INSTALLER)) && installer
+say "done: $OUT/dist/Vardo-Lumir"

@@ -2,6 +2,7 @@
 
 #include "foundation/NolCore.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <xlsxwriter.h>
@@ -42,7 +43,15 @@ XlsxWriter::XlsxWriter(const QString &Path, const QString &SheetName) : m_path(P
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_FALSE;
+#ifdef Q_OS_WIN
+    // The library (built with its wide-path patch) takes UTF-8 names on Windows; its temporary files go to
+    // the user's temporary folder, whatever script that folder's name is in.
+    const QByteArray file = m_file.Path().toUtf8();
+    QByteArray temporaryFolder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
+    options.tmpdir = temporaryFolder.data();
+#else
     const QByteArray file = QFile::encodeName(m_file.Path());
+#endif
     m_book.reset(workbook_new_opt(file.constData(), &options));
     if (!m_book) {
         Fail(QString());

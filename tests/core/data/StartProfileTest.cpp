@@ -178,3 +178,16 @@ TEST(StartOptions, OptionValuesAreReadInBothSpellings)
     EXPECT_FALSE(OptionValue(args, QStringLiteral("--year")).has_value());
     EXPECT_FALSE(OptionValue({QStringLiteral("--database")}, QStringLiteral("--database")).has_value());
 }
+
+TEST(StartOptions, TheMachineWideSiteFileIsWhereTheSystemKeepsSuchFiles)
+{
+    const StartSources sources = DefaultStartSources({QStringLiteral("lumir")});
+    ASSERT_FALSE(sources.SiteFiles.isEmpty());
+#ifdef Q_OS_WIN
+    const QString programData = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramData"));
+    ASSERT_FALSE(programData.isEmpty());
+    EXPECT_EQ(sources.SiteFiles.last(), programData + QStringLiteral("/Vardo-Lumir/vardo-lumir.ini"));
+#else
+    EXPECT_EQ(sources.SiteFiles.last(), QStringLiteral("/etc/vardo-lumir/vardo-lumir.ini"));
+#endif
+}

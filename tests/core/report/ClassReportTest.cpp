@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <optional>
+#include <thread>
 
 using namespace lumir;
 
@@ -139,7 +141,8 @@ TEST(NuFormulaCalc, WorkedExamples)
     }
 }
 
-TEST(NuFormulaCalc, SumsStayExactInExtendedPrecision)
+namespace {
+void ExpectExactSums()
 {
     NuFormulaCalc calc;
     EXPECT_EQ(calc.Calculate(U(u"0.1+0.2")), 0.1L + 0.2L);
@@ -153,6 +156,26 @@ TEST(NuFormulaCalc, SumsStayExactInExtendedPrecision)
     EXPECT_NE(calc.Value(), 1.0L);
     EXPECT_EQ(calc.Calculate(U(u"12345678901234567")), 12345678901234567.0L);
     EXPECT_EQ(calc.Calculate(U(u"12345678901234567*1")), 12345678901234600.0L);
+}
+} // namespace
+
+TEST(NuFormulaCalc, SumsStayExactInExtendedPrecision) { ExpectExactSums(); }
+
+// Windows starts a new thread with the x87 unit rounding to 53 bits, and a save checks its report on such a
+// thread: there the sums, the numbers read and the overflow must come out as on the main thread.
+TEST(NuFormulaCalc, AWorkerThreadComputesAsTheMainThreadDoes)
+{
+    std::thread worker([] {
+        ExpectExactSums();
+        for (const auto &[text, value] : {std::pair{"0.1", 0.1L}, std::pair{"1234567.891", 1234567.891L}}) {
+            long double read = 0;
+            EXPECT_TRUE(ReadNumberText(text, text + std::strlen(text), read));
+            EXPECT_EQ(read, value) << text;
+        }
+        NuFormulaCalc calc;
+        EXPECT_THROW(calc.Calculate(U(u"1E4000*1E4000")), FormulaArithmeticError);
+    });
+    worker.join();
 }
 
 TEST(NuFormulaCalc, ArithmeticErrorsAreRaised)

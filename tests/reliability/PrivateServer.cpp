@@ -3,18 +3,41 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
 #include <unistd.h>
+#endif
 
 namespace lumir::test {
 
 namespace {
 QString Password() { return QStringLiteral("lumir-kill-pw"); }
 
+// The account the server runs as: root may not run it as itself without saying so.
 QString ServerUser()
 {
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("USERNAME");
+#else
     return ::getuid() == 0 ? QStringLiteral("root") : qEnvironmentVariable("USER", QStringLiteral("root"));
+#endif
 }
 } // namespace
+
+void PrivateServer::KillNow(qint64 Pid)
+{
+#ifdef Q_OS_WIN
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(Pid))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+#else
+    ::kill(pid_t(Pid), SIGKILL);
+#endif
+}
 
 PrivateServer::PrivateServer()
 {

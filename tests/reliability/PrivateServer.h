@@ -24,6 +24,9 @@ public:
     bool Restart(QString &Why);
     // The server's process id, for killing it from another thread.
     qint64 Pid() const { return m_server.processId(); }
+    // Ends the server at once, as a power cut would (SIGKILL; TerminateProcess on Windows). Callable from
+    // any thread, which QProcess::kill is not.
+    static void KillNow(qint64 Pid);
     // Waits for the killed server to be gone.
     void Reap();
     // A profile for a login with a password, naming database Database.

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -90,10 +89,10 @@ TEST(ServerKill, EveryStoredReportIsTheOldOrTheNewOne)
         const EntryGrid grid = SaveGrid(n);
         // The kill lands somewhere in the time a save takes, from its very beginning to its end.
         const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<qint64>(0, saveMs)(random));
-        const pid_t pid = pid_t(server.Pid());
+        const qint64 pid = server.Pid();
         std::thread killer([delay, pid] {
             std::this_thread::sleep_for(delay);
-            ::kill(pid, SIGKILL);
+            test::PrivateServer::KillNow(pid);
         });
         bool saved = false;
         QString message;

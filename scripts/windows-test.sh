@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Tries the Windows build of scripts/windows-build.sh under Wine:
+#   1. the same lumir-cli jobs run by the Linux build and by lumir-cli.exe, each in a folder of its own, with
+#      standard output, standard error and exit status compared byte for byte (a SQLite file, then MariaDB
+#      when scripts/mariadb.sh can start one), and the two exported workbooks read back by openpyxl and compared;
+#   2. the cross-built test programs through ctest (the Windows build's emulator is Wine);
+#   3. the windows drawn by the Windows platform plugin on a virtual X display, as pictures.
+#   scripts/windows-test.sh [cli] [ctest] [pictures]      (all three without arguments)
+# Prints where the pictures and the compared outputs are; exits 1 when anything differs or fails.
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+WIN=$ROOT/build/windows
+RUN=$ROOT/scripts/windows-run.sh
+parts=("$@")
+((${#parts[@]})) || parts=(cli ctest pictures)
+wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
+[[ -x $WIN/build/src/cli/lumir-cli.exe ]] || { echo "no Windows build: run scripts/windows-build.sh" >&2; exit 2; }
+out=$(mktemp -d /tmp/lumir-windows-test.XXXXXX)
+failed=0
+
+# --- 1. CLI jobs, Linux against Windows.
+cli_jobs() {
+    local label=$1 dsn=$2 native=$3
+    local n=$out/$label/linux w=$out/$label/windows
+    mkdir -p "$n" "$w"
+    local jobs=(
+        "--version"
+        "calc 2*-(3)"
+        "calc 0.1+0.2"
+        "calc 1/3*3"
+        "calc 1E4000*1E4000"
+        "calc 12345678901234567*1"
+        "--database $dsn db init"
+        "--database $dsn db demo"
+        "--database $dsn tour"
+        "--database $dsn form list --user erdmin"
+        "--database $dsn check --user enkh.elit --form 2"
+        "--database $dsn export --user erdmin --form 1 тайлан-Өү.xlsx"
+        "--database $dsn workbook show тайлан-Өү.xlsx"
+        "--database $dsn import --user erdmin --form 1 тайлан-Өү.xlsx"
+        "--database $dsn check --user erdmin --form 1"
+        "--database $dsn status --user orkhon --form 1 --summary --csv -"
+        "--database $dsn consolidate --user uls --form 1 --xlsx нэгтгэл.xlsx"
+        "--database $dsn audit --user uls --form 1"
+    )
+    local i=0 job
+    for job in "${jobs[@]}"; do
+        i=$((i + 1))
+        # Each side starts from the same state: a MariaDB database is emptied before its own run of db init.
+        read -r -a words <<<"$job"
+        (cd "$n" && LUMIR_USER_PASSWORD=$(password_of "$job") "$native" "${words[@]}" >"$i.out" 2>"$i.err"; echo $? >"$i.rc")
+        (cd "$w" && LUMIR_USER_PASSWORD=$(password_of "$job") "$RUN" "$WIN/build/src/cli/lumir-cli.exe" "${words[@]}" \
+            >"$i.out" 2>"$i.err" </dev/null; echo $? >"$i.rc")
+        local f same=1
+        for f in out err rc; do
+            cmp -s "$n/$i.$f" "$w/$i.$f" || same=0
+        done
+        if ((same)); then
+            printf '  same     %s\n' "$job"
+        else
+            printf '  DIFFERS  %s\n' "$job"; failed=1
+            diff <(cat "$n/$i.out" "$n/$i.err" "$n/$i.rc") <(cat "$w/$i.out" "$w/$i.err" "$w/$i.rc") | head -10
+        fi
+    done
+    local book
+    for book in тайлан-Өү.xlsx нэгтгэл.xlsx; do
+        if [[ -f $n/$book && -f $w/$book ]] &&
+            cmp -s <(/usr/bin/python3 "$ROOT/tests/tools/read_xlsx.py" "$n/$book") \
+                   <(/usr/bin/python3 "$ROOT/tests/tools/read_xlsx.py" "$w/$book"); then
+            printf '  same     %s read back by openpyxl\n' "$book"
+        else
+            printf '  DIFFERS  %s read back by openpyxl\n' "$book"; failed=1
+        fi
+    done
+}
+password_of() {
+    case $1 in
+        *"--user uls"*) echo Uls-2021 ;;
+        *"--user orkhon "*) echo Orkhon-2021 ;;
+        *) echo Demo-2021 ;;
+    esac
+}
+
+if wants cli; then
+    cmake --preset debug >/dev/null && cmake --build --preset debug --target lumir-cli >/dev/null || exit 2
+    native=$ROOT/build/debug/src/cli/lumir-cli
+    export ASAN_OPTIONS=detect_leaks=0
+    echo "== lumir-cli, Linux and Windows, on SQLite files"
+    cli_jobs sqlite file:lumir.db "$native"
+    # shellcheck source=scripts/mariadb.sh
+    source "$ROOT/scripts/mariadb.sh"
+    unset LUMIR_TEST_MYSQL_DSN
+    lumir_mariadb_start >/dev/null 2>&1
+    if [[ -n ${LUMIR_TEST_MYSQL_DSN:-} ]]; then
+        echo "== lumir-cli, Linux and Windows, on MariaDB"
+        mariadb_dsn=${LUMIR_TEST_MYSQL_DSN}
+        for side in linux windows; do mkdir -p "$out/mariadb/$side"; done
+        # One database for both sides, emptied between them: each side runs all jobs from db init on.
+        lumir_mariadb_reset() { mariadb --no-defaults -uroot --socket="$LUMIR_MARIADB_DIR/mysqld.sock" \
+            -e "drop database if exists lumirtest; create database lumirtest"; }
+        cli_jobs_mariadb() {
+            local n=$out/mariadb/linux w=$out/mariadb/windows
+            lumir_mariadb_reset
+            (cd "$n" && run_all "$native" >"$n/all.txt" 2>&1)
+            lumir_mariadb_reset
+            (cd "$w" && run_all "$RUN $WIN/build/src/cli/lumir-cli.exe" >"$w/all.txt" 2>&1)
+            if cmp -s "$n/all.txt" "$w/all.txt"; then
+                echo "  same     all jobs on MariaDB ($(grep -c '^exit ' "$n/all.txt") of them)"
+            else
+                echo "  DIFFERS  on MariaDB:"; diff "$n/all.txt" "$w/all.txt" | head -20; failed=1
+            fi
+        }
+        run_all() {
+            local program=$1 job
+            for job in "db init" "db demo" "form list --user erdmin" "check --user enkh.elit --form 2" \
+                "export --user erdmin --form 1 тайлан.xlsx" "import --user erdmin --form 1 тайлан.xlsx" \
+                "status --user orkhon --form 1 --summary --csv -" "consolidate --user uls --form 1"; do
+                read -r -a words <<<"$job"
+                echo "== $job"
+                LUMIR_USER_PASSWORD=$(password_of "--$job ") $program --database "$mariadb_dsn" "${words[@]}" </dev/null
+                echo "exit $?"
+            done
+        }
+        cli_jobs_mariadb
+        lumir_mariadb_stop >/dev/null 2>&1 || true
+    else
+        echo "== MariaDB could not be started: the MariaDB jobs were not run"
+        [[ ${CI:-} == true ]] && failed=1
+    fi
+fi
+
+# --- 2. The test programs under Wine.
+if wants ctest; then
+    echo "== the test programs under Wine"
+    source "$ROOT/scripts/mariadb.sh"
+    lumir_mariadb_start >/dev/null 2>&1 || echo "  (no MariaDB: its tests fail or are skipped as on Linux)"
+    (cd "$WIN/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 \
+        -LE host-only >"$out/ctest.txt" 2>&1) || failed=1
+    tail -n 40 "$out/ctest.txt"
+    lumir_mariadb_stop >/dev/null 2>&1 || true
+fi
+
+# --- 3. Pictures of the windows as Windows' Qt draws them (fonts are Wine's).
+if wants pictures; then
+    echo "== pictures under Wine"
+    mkdir -p "$out/pictures"
+    shots=$(cd "$out/pictures" && pwd)
+    LUMIR_SHOTS_DIR="Z:$shots" xvfb-run -a -s "-screen 0 1280x800x24" \
+        "$RUN" "$WIN/build/tests/test_screens.exe" >"$out/pictures.txt" 2>&1 || failed=1
+    tail -n 5 "$out/pictures.txt"
+    ls "$shots" | head -30
+fi
+
+echo "Outputs and pictures: $out"
+exit $failed

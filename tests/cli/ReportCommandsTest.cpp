@@ -1,6 +1,7 @@
 // lumir-cli check and export on the demo database, run as separate processes as a script would run them.
 #include "CliProcess.h"
 
+#include "OtherReader.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,11 +92,12 @@ TEST_F(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     ASSERT_TRUE(QFile::exists(file));
 
-    QProcess reader;
-    reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), file});
-    ASSERT_TRUE(reader.waitForFinished(60000));
-    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-    const QJsonObject sheet = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    if (lumir::test::UnderWine())
+        GTEST_SKIP() << lumir::test::OtherReaderUnderWine();
+    QString error;
+    const std::optional<QJsonObject> read = lumir::test::ReadWithOpenpyxl(file, error);
+    ASSERT_TRUE(read) << error.toStdString();
+    const QJsonObject &sheet = *read;
     const QJsonArray rows = sheet[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), 3 + 6); // three caption rows, six form rows
     EXPECT_EQ(rows[0].toArray()[1].toString(), U(u"№"));

@@ -10,6 +10,7 @@
 #include "entry/dlgReportImport.h"
 #include "workbook/XlsxWriter.h"
 
+#include "OtherReader.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -586,11 +587,12 @@ void EntryWindowTests::exportWritesAWorkbook()
         return;
     }
     QCOMPARE(files, QStringList{written});
-    QProcess reader;
-    reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), out.filePath(written)});
-    QVERIFY(reader.waitForFinished(60000));
-    QCOMPARE(reader.exitCode(), 0);
-    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+    if (lumir::test::UnderWine())
+        QSKIP(lumir::test::OtherReaderUnderWine());
+    QString error;
+    const std::optional<QJsonObject> sheet = lumir::test::ReadWithOpenpyxl(out.filePath(written), error);
+    QVERIFY2(sheet, qPrintable(error));
+    const QJsonArray rows = sheet->value(QStringLiteral("rows")).toArray();
     QCOMPARE(rows.size(), 9);
     QCOMPARE(rows[0].toArray()[0].toString(), U(u"Тайлан"));
     QCOMPARE(rows[0].toArray()[3].toString(), U(u"Хэвтэн эмчлүүлэгч"));

@@ -17,6 +17,7 @@
 
 #include "TestSupport.h"
 
+#include "OtherReader.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,13 +161,12 @@ protected:
             ADD_FAILURE() << error.toStdString();
             return {};
         }
-        QProcess reader;
-        reader.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), path});
-        if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
-            ADD_FAILURE() << reader.readAllStandardError().toStdString();
+        const std::optional<QJsonObject> sheet = lumir::test::ReadWithOpenpyxl(path, error);
+        if (!sheet) {
+            ADD_FAILURE() << error.toStdString();
             return {};
         }
-        return QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("rows")].toArray();
+        return sheet->value(QStringLiteral("rows")).toArray();
     }
 };
 
@@ -330,6 +330,8 @@ TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
     EXPECT_EQ(captions[0].Lower(), QStringLiteral("1"));
     EXPECT_EQ(captions[1].Lower(), QStringLiteral("Column0002"));
     EXPECT_EQ(captions[2].OneLine(), S(u"Хүүхэд 3"));
+    if (lumir::test::UnderWine())
+        GTEST_SKIP() << lumir::test::OtherReaderUnderWine();
     const QJsonArray rows = WorkbookRows(calc.Result(), captions);
     const QJsonArray expected = QJsonDocument::fromJson(S(uR"([
         ["Тайлан", "№", "Нийт", "Column0002", "Хүүхэд"],
@@ -438,6 +440,8 @@ TEST_P(LastYearTest, TheConsolidatedReportShowsLastYearsTotalBesideEachColumn)
         CaptionsBesideLastYear(ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields()), 2020);
     ASSERT_EQ(captions.size(), 6u);
     EXPECT_EQ(captions[1].OneLine(), S(u"Ор 2020 он 1"));
+    if (lumir::test::UnderWine())
+        GTEST_SKIP() << lumir::test::OtherReaderUnderWine();
     const QJsonArray rows = WorkbookRows(calc.Result(), captions);
     ASSERT_GE(rows.size(), 4);
     EXPECT_EQ(rows.last().toArray(), QJsonArray({S(u"Хүүхэд"), 3, 15, 10, 12, 10, 4, 10}));

@@ -1,6 +1,7 @@
 // The workbook writer's files read back by another reader: the system python3 with openpyxl.
 #include "workbook/XlsxWriter.h"
 
+#include "OtherReader.h"
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -19,13 +20,11 @@ QString U(const char16_t *s) { return QString::fromUtf16(s); }
 // The sheet as openpyxl sees it; an empty object when the reader fails.
 QJsonObject ReadBack(const QString &Path)
 {
-    QProcess p;
-    p.start(QStringLiteral(LUMIR_PYTHON), {QStringLiteral(LUMIR_TEST_TOOLS "/read_xlsx.py"), Path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QString error;
+    const std::optional<QJsonObject> sheet = lumir::test::ReadWithOpenpyxl(Path, error);
+    if (!sheet)
+        ADD_FAILURE() << error.toStdString();
+    return sheet.value_or(QJsonObject());
 }
 } // namespace
 
@@ -57,6 +56,8 @@ TEST(XlsxWriter, WritesBandsCaptionsAColumnNumberRowAndEmptyCells)
     w.Number(7);
     ASSERT_TRUE(w.Close()) << w.Error().toStdString();
 
+    if (lumir::test::UnderWine())
+        GTEST_SKIP() << lumir::test::OtherReaderUnderWine();
     const QJsonObject sheet = ReadBack(path);
     EXPECT_EQ(sheet[QStringLiteral("title")].toString(), U(u"Тайлан"));
     const QJsonArray expected = QJsonDocument::fromJson(QStringLiteral(R"([
@@ -129,6 +130,8 @@ TEST(XlsxWriter, TextsWithControlCharactersGiveAWorkbookOthersRead)
     w.Text(U(u"\u0001Ор\u0008\tхоёр\nмөр\u007F"));
     w.Number(5);
     ASSERT_TRUE(w.Close()) << w.Error().toStdString();
+    if (lumir::test::UnderWine())
+        GTEST_SKIP() << lumir::test::OtherReaderUnderWine();
     const QJsonObject sheet = ReadBack(path);
     const QJsonArray rows = sheet[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), 4);

@@ -122,6 +122,19 @@ if wants cli; then
             done
         }
         cli_jobs_mariadb
+        # A login that needs one of Connector/C's authentication plugins (ed25519), which lumir-cli.exe must
+        # find inside libmariadb.dll.
+        ed_dsn=${mariadb_dsn/lumirtest@/lumired@}
+        mariadb --no-defaults -uroot --socket="$LUMIR_MARIADB_DIR/mysqld.sock" -e "INSTALL SONAME 'auth_ed25519';
+            CREATE USER 'lumired'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('ed-pw-1');
+            GRANT ALL PRIVILEGES ON lumirtest.* TO 'lumired'@'127.0.0.1';" 2>/dev/null
+        if (cd "$out/mariadb/windows" && LUMIR_DB_PASSWORD=ed-pw-1 LUMIR_USER_PASSWORD=Demo-2021 \
+                "$RUN" "$WIN/build/src/cli/lumir-cli.exe" --database "$ed_dsn" form list --user erdmin \
+                >ed25519.out 2>&1 </dev/null) && grep -q . "$out/mariadb/windows/ed25519.out"; then
+            echo "  same     an ed25519 login through Connector/C's built-in plugin"
+        else
+            echo "  FAILS    an ed25519 login:"; head -5 "$out/mariadb/windows/ed25519.out"; failed=1
+        fi
         lumir_mariadb_stop >/dev/null 2>&1 || true
     else
         echo "== MariaDB could not be started: the MariaDB jobs were not run"

@@ -205,6 +205,7 @@ TEST_F(FormCommands, RefusalsChangeNothing)
 TEST_F(FormCommands, ExportWritesOnlyRegularFilesAndAFileKeyOfZeroIsRefused)
 {
     ASSERT_EQ(Form({QStringLiteral("import"), Fixture("beds.json")}).Status, 0);
+#ifndef Q_OS_WIN // named pipes in the file system are POSIX's
     const QString fifo = home.filePath(QStringLiteral("pipe.json"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const Result out = Form({QStringLiteral("export"), QStringLiteral("310"), fifo});
@@ -213,6 +214,7 @@ TEST_F(FormCommands, ExportWritesOnlyRegularFilesAndAFileKeyOfZeroIsRefused)
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+#endif
 
     QJsonObject zero = ReadJson(Fixture("beds.json"));
     zero[QStringLiteral("key")] = 0;

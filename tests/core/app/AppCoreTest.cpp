@@ -2,6 +2,7 @@
 #include "app/AppTexts.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -37,10 +38,37 @@ protected:
         ASSERT_TRUE(home.isValid());
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+#ifdef Q_OS_WIN
+        QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vardo-Lumir"), QSettings::NativeFormat).remove(QString());
+#endif
     }
     QString RegistryFile() const
     {
         return home.path() + QStringLiteral("/.config/vardo-lumir-registry/HKEY_CURRENT_USER/Software/Vardo-Lumir.ini");
+    }
+    // What the settings store holds, as "SECTION/name=value" lines sorted: the registry key itself on Windows
+    // (emptied before each test: run these in a test account or Wine prefix), else its substitute file.
+    QStringList StoredSettings() const
+    {
+        QStringList lines;
+#ifdef Q_OS_WIN
+        QSettings registry(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vardo-Lumir"), QSettings::NativeFormat);
+        for (const QString &key : registry.allKeys())
+            lines << key + QLatin1Char('=') + registry.value(key).toString();
+#else
+        QFile f(RegistryFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QString section;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1Char('[')))
+                section = line.mid(1, line.size() - 2);
+            else
+                lines << section + QLatin1Char('/') + line;
+        }
+#endif
+        lines.sort();
+        return lines;
     }
     QTemporaryDir home;
 };
@@ -130,16 +158,23 @@ TEST_F(AppCoreTest, RememberedSettingsRoundTripWithoutThePassword)
         core.SaveUserSettings(true);
         core.SaveUserSettings(false); // a second write overwrites the first
     }
+    EXPECT_EQ(StoredSettings(),
+              (QStringList{QStringLiteral("SERVER/Connected=0"), QStringLiteral("SERVER/Database=lumirdata"),
+                           QStringLiteral("SERVER/Kind=2"), QStringLiteral("SERVER/Password="),
+                           QStringLiteral("SERVER/Security=0"), QStringLiteral("SERVER/Server name=db.health.mn"),
+                           QStringLiteral("SERVER/Server path=DB.Health.MN"), QStringLiteral("SERVER/User=statistic"),
+                           QStringLiteral("USER/Remember=0"), QStringLiteral("USER/User name=Guest")}));
+#ifndef Q_OS_WIN // the file's order as written; Windows keeps access in ACLs, not in permission bits
     QFile f(RegistryFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(f.readAll());
-    EXPECT_EQ(text, QStringLiteral("[SERVER]\nServer name=db.health.mn\nDatabase=lumirdata\nUser=statistic\n"
-                                   "Password=\nSecurity=0\nKind=2\nServer path=DB.Health.MN\nConnected=0\n\n"
-                                   "[USER]\nUser name=Guest\nRemember=0\n\n"));
-    EXPECT_FALSE(text.contains(QStringLiteral("s3cret")));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("[SERVER]\nServer name=db.health.mn\nDatabase=lumirdata\nUser=statistic\n"
+                             "Password=\nSecurity=0\nKind=2\nServer path=DB.Health.MN\nConnected=0\n\n"
+                             "[USER]\nUser name=Guest\nRemember=0\n\n"));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(RegistryFile()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
     // The password went to the keyring as typed (its blanks are part of it), under the profile's account.
     ASSERT_EQ(keyring.size(), 1u);
@@ -148,6 +183,7 @@ TEST_F(AppCoreTest, RememberedSettingsRoundTripWithoutThePassword)
     EXPECT_EQ(keyring.begin()->second, QStringLiteral("  s3cret'pw  "));
 }
 
+#ifndef Q_OS_WIN // Windows always has its Credential Manager (CredentialVaultTest)
 TEST_F(AppCoreTest, WithoutAKeyringThePasswordIsNotKeptAnywhere)
 {
     {
@@ -163,3 +199,4 @@ TEST_F(AppCoreTest, WithoutAKeyringThePasswordIsNotKeptAnywhere)
     EXPECT_TRUE(bytes.contains("Password=\n"));
     EXPECT_FALSE(bytes.contains("topsecret"));
 }
+#endif

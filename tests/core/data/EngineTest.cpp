@@ -251,6 +251,7 @@ TEST(SqlTrace, OneLineAStatementWithTheEnginesTextWhereItDiffers)
     EXPECT_EQ(SqlTraceLine(QStringLiteral("a\nb"), QStringLiteral("a\nb")), QStringLiteral("a b"));
 }
 
+#ifndef Q_OS_WIN // Windows keeps access in ACLs, not in permission bits
 // The permission bits of a file (as root, Qt reports the owner's rights in more than one way).
 static unsigned FileMode(const QString &Path)
 {
@@ -279,6 +280,7 @@ TEST(SqlTrace, TheTraceFileIsTheOwnersAlone)
     }
     EXPECT_EQ(FileMode(old.fileName()), 0600u);
 }
+#endif
 
 // The hash an unknown name is checked against is made in advance with the parameters of every stored hash,
 // so that the first failed login costs what every other one does.

@@ -183,9 +183,11 @@ TEST_F(SettingsStore, EraseAndOwnerOnlyFile)
     o.SectionErase(QStringLiteral("B"));
     o.SectionItem(names);
     EXPECT_EQ(names, QStringList{QStringLiteral("A")});
+#ifndef Q_OS_WIN // Windows keeps access in ACLs, not in these bits
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(home.path() + QStringLiteral("/x.ini")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("x.ini.*")}, QDir::Files), QStringList());
 }
 // A settings file that cannot be read (here a folder stands in its place) does not stop the program: the

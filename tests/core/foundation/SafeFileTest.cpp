@@ -51,20 +51,26 @@ TEST(SafeFile, ANewOrRegularFileIsReplacedWholeAndALinkStays)
 TEST(SafeFile, APipeADeviceOrAFolderIsRefusedAndLeftAlone)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath(QStringLiteral("pipe.xlsx"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = dir.filePath(QStringLiteral("folder.json"));
     ASSERT_TRUE(QDir().mkdir(folder));
-    for (const QString &target : {fifo, folder, QStringLiteral("/dev/null")}) {
+    QStringList targets{folder};
+#ifndef Q_OS_WIN // named pipes and device files in the file system are POSIX's
+    const QString fifo = dir.filePath(QStringLiteral("pipe.xlsx"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    targets << fifo << QStringLiteral("/dev/null");
+#endif
+    for (const QString &target : targets) {
         SCOPED_TRACE(target.toStdString());
         QString error;
         EXPECT_FALSE(WriteFileSafely(target, "data", error));
         EXPECT_TRUE(error.startsWith(QStringLiteral("Файлд бичиж чадсангүй: ") + target)) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("энгийн файл биш"))) << error.toStdString();
     }
+#ifndef Q_OS_WIN
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+#endif
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(Others(dir, {QStringLiteral("pipe.xlsx"), QStringLiteral("folder.json")}), QStringList());
 }

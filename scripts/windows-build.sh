@@ -42,7 +42,8 @@ mark_step() { touch "$STAMPS/$1"; }
 packages() {
     local need=()
     for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
-             wine64 nsis dpkg-dev ninja-build cmake pkg-config tcl qt6-base-dev qt6-base-dev-tools \
+             wine64 nsis dpkg-dev ninja-build cmake pkg-config tcl autoconf automake libtool \
+             qt6-base-dev qt6-base-dev-tools \
              qt6-tools-dev-tools qt6-l10n-tools googletest; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
     done
@@ -125,9 +126,10 @@ connector() {
     mkdir -p "$PREFIX/lib/pkgconfig"
     local implib version
     implib=$(cd "$PREFIX/lib/mariadb" && ls -- *mariadb.dll.a | head -1)
+    implib=${implib#lib}
     version=$(grep -m1 -o 'MARIADB_PACKAGE_VERSION "[^"]*' "$PREFIX/include/mariadb/mariadb_version.h" | cut -d'"' -f2)
     printf '%s\n' "Name: libmariadb" "Description: MariaDB Connector/C" "Version: $version" \
-        "Libs: $PREFIX/lib/mariadb/$implib" "Cflags: -I$PREFIX/include/mariadb" > "$PREFIX/lib/pkgconfig/libmariadb.pc"
+        "Libs: -L$PREFIX/lib/mariadb -l${implib%.dll.a}" "Cflags: -I$PREFIX/include/mariadb" > "$PREFIX/lib/pkgconfig/libmariadb.pc"
     mark_step connector
 }
 
@@ -165,6 +167,8 @@ sodium() {
     say "libsodium"
     local src; src=$(debian_source libsodium 'libsodium-*')
     local b=$WORK/sodium && rm -rf "$b" && mkdir -p "$b"
+    # Debian's source is the release tag without the generated configure script.
+    [[ -x $src/configure ]] || (cd "$src" && autoreconf -fi >/dev/null 2>&1)
     (cd "$b" && "$src/configure" -q --host=$TRIPLE CC=$TRIPLE-gcc-posix --prefix="$PREFIX" \
         --disable-static --enable-shared >/dev/null && make -s -j"$JOBS" >/dev/null 2>&1 && make -s install >/dev/null)
     mark_step sodium
@@ -215,12 +219,12 @@ program() {
 # The DLLs a Windows binary imports, found among ours, Qt's and the compiler's, followed to the end.
 RUNTIME_DIRS=("$PREFIX/bin" /usr/$TRIPLE/lib /usr/lib/gcc/$TRIPLE/*-posix)
 copy_imports() {
-    local file=$1 dest=$2 dll found
+    local file=$1 dest=$2 dll found dir
     for dll in $($TRIPLE-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
         [[ -f $dest/$dll ]] && continue
         found=""
-        for d in "${RUNTIME_DIRS[@]}"; do
-            [[ -f $d/$dll ]] && { found=$d/$dll; break; }
+        for dir in "${RUNTIME_DIRS[@]}"; do
+            [[ -f $dir/$dll ]] && { found=$dir/$dll; break; }
         done
         [[ -n $found ]] || continue # a DLL of Windows itself
         cp "$found" "$dest/"

@@ -14,6 +14,8 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wineserver -w
 fi
 # Wine takes a Windows path list: Z: is the Linux root.
-export WINEPATH="Z:$CACHE/prefix/bin;${WINEPATH:-}"
+# The C++ runtime is the cross compiler's (libstdc++, libgcc_s, winpthread).
+gcc_runtime=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix | head -1)
+export WINEPATH="Z:$CACHE/prefix/bin;Z:$gcc_runtime;Z:/usr/x86_64-w64-mingw32/lib;${WINEPATH:-}"
 export QT_PLUGIN_PATH="Z:$CACHE/prefix/plugins"
 exec wine "$@"

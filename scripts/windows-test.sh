@@ -131,7 +131,7 @@ if wants cli; then
         if (cd "$out/mariadb/windows" && LUMIR_DB_PASSWORD=ed-pw-1 LUMIR_USER_PASSWORD=Demo-2021 \
                 "$RUN" "$WIN/build/src/cli/lumir-cli.exe" --database "$ed_dsn" form list --user erdmin \
                 >ed25519.out 2>&1 </dev/null) && grep -q . "$out/mariadb/windows/ed25519.out"; then
-            echo "  same     an ed25519 login through Connector/C's built-in plugin"
+            echo "  works    an ed25519 login through Connector/C's built-in plugin"
         else
             echo "  FAILS    an ed25519 login:"; head -5 "$out/mariadb/windows/ed25519.out"; failed=1
         fi

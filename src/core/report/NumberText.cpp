@@ -2,11 +2,15 @@
 
 #include "foundation/ExtendedPrecision.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -255,6 +259,33 @@ char *WriteNumberText(long double X, char *Out)
     return ComposeNumber(negative, q, e, Out);
 }
 
+namespace {
+// The C++ library's correctly rounded conversion of a whole number text ("." as the point) to long double;
+// false for a malformed text or one outside the extended range. MinGW's std::from_chars for long double
+// goes through double and refuses everything beyond double's range (1E400), so there its strtold, which
+// reads the full extended range correctly rounded, does the work; it reads the C runtime's decimal point.
+bool LibraryReadExtended(std::string &Copy, long double &Value)
+{
+#ifdef __MINGW32__
+    const char point = *std::localeconv()->decimal_point;
+    if (point != '.')
+        std::replace(Copy.begin(), Copy.end(), '.', point);
+    errno = 0;
+    char *end = nullptr;
+    const long double v = std::strtold(Copy.c_str(), &end);
+    if (end != Copy.c_str() + Copy.size() || errno == ERANGE)
+        return false;
+#else
+    long double v = 0;
+    const auto r = std::from_chars(Copy.data(), Copy.data() + Copy.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != Copy.data() + Copy.size())
+        return false;
+#endif
+    Value = v;
+    return true;
+}
+} // namespace
+
 template <typename Char>
 bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long double &Value)
 {
@@ -324,12 +355,7 @@ bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long dou
     }
     // Too many digits or too large an exponent for one exact operation: the library's conversion.
     std::string copy(Text + first, Text + i);
-    long double v = 0;
-    const auto r = std::from_chars(copy.data(), copy.data() + copy.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != copy.data() + copy.size())
-        return false;
-    Value = v;
-    return true;
+    return LibraryReadExtended(copy, Value);
 }
 
 template bool ReadNumberRun<char>(const char *, std::size_t &, std::size_t, long double &);

@@ -51,15 +51,18 @@ cli_jobs() {
         (cd "$n" && LUMIR_USER_PASSWORD=$(password_of "$job") "$native" "${words[@]}" >"$i.out" 2>"$i.err"; echo $? >"$i.rc")
         (cd "$w" && LUMIR_USER_PASSWORD=$(password_of "$job") "$RUN" "$WIN/build/src/cli/lumir-cli.exe" "${words[@]}" \
             >"$i.out" 2>"$i.err" </dev/null; echo $? >"$i.rc")
+        # The only difference allowed: each side names its own folder (Z: is how Wine shows Linux's root).
         local f same=1
         for f in out err rc; do
-            cmp -s "$n/$i.$f" "$w/$i.$f" || same=0
+            sed "s|$n|<folder>|g" "$n/$i.$f" >"$n/$i.$f.seen"
+            sed "s|Z:$w|<folder>|g" "$w/$i.$f" >"$w/$i.$f.seen"
+            cmp -s "$n/$i.$f.seen" "$w/$i.$f.seen" || same=0
         done
         if ((same)); then
             printf '  same     %s\n' "$job"
         else
             printf '  DIFFERS  %s\n' "$job"; failed=1
-            diff <(cat "$n/$i.out" "$n/$i.err" "$n/$i.rc") <(cat "$w/$i.out" "$w/$i.err" "$w/$i.rc") | head -10
+            diff <(cat "$n/$i".{out,err,rc}.seen) <(cat "$w/$i".{out,err,rc}.seen) | head -10
         fi
     done
     local book

@@ -1,10 +1,15 @@
 #include "SafeFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <filesystem>
 #include <system_error>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace lumir {
 
@@ -38,24 +43,30 @@ PendingFile::PendingFile(const QString &Target) : m_given(Target), m_target(Targ
     // A link is followed, so the file it names is replaced and the link stays.
     const QFileInfo info(Target);
     m_target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    m_temp = std::make_unique<QTemporaryFile>(m_target + QStringLiteral(".XXXXXX.tmp"));
-    if (!m_temp->open()) {
-        m_reason = m_temp->errorString();
-        m_temp.reset();
+    // The name is reserved by creating the file; the handle is let go at once (a QTemporaryFile keeps its
+    // handle open even when closed), because on Windows the writer could not open the file beside it.
+    QTemporaryFile temp(m_target + QStringLiteral(".XXXXXX.tmp"));
+    if (!temp.open()) {
+        m_reason = temp.errorString();
         return;
     }
-    m_temp->close();
+    temp.setAutoRemove(false);
+    m_temp = temp.fileName();
 }
 
-PendingFile::~PendingFile() = default;
+PendingFile::~PendingFile()
+{
+    if (!m_temp.isEmpty())
+        QFile::remove(m_temp);
+}
 
 QString PendingFile::Error() const { return Ok() ? QString() : CannotWrite(m_given, m_reason); }
 
-QString PendingFile::Path() const { return m_temp ? m_temp->fileName() : QString(); }
+QString PendingFile::Path() const { return m_temp; }
 
 bool PendingFile::Commit()
 {
-    if (!Ok() || !m_temp)
+    if (!Ok() || m_temp.isEmpty())
         return false;
     // The target may have been swapped for something else while the file was being written.
     m_reason = WriteTargetProblem(m_target);
@@ -67,15 +78,23 @@ bool PendingFile::Commit()
         existing.exists() ? existing.permissions()
                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                 QFileDevice::ReadOther;
-    m_temp->setPermissions(mode);
+    QFile::setPermissions(m_temp, mode);
+#ifdef Q_OS_WIN
+    const QString from = QDir::toNativeSeparators(m_temp), to = QDir::toNativeSeparators(m_target);
+    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        m_reason = QString::fromStdString(std::system_category().message(int(GetLastError())));
+        return false;
+    }
+#else
     std::error_code ec;
-    std::filesystem::rename(m_temp->fileName().toStdU16String(), m_target.toStdU16String(), ec);
+    std::filesystem::rename(m_temp.toStdU16String(), m_target.toStdU16String(), ec);
     if (ec) {
         m_reason = QString::fromStdString(ec.message());
         return false;
     }
-    m_temp->setAutoRemove(false);
-    m_temp.reset();
+#endif
+    m_temp.clear();
     return true;
 }
 

@@ -6,9 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <memory>
-
-class QTemporaryFile;
 
 namespace lumir {
 
@@ -36,7 +33,7 @@ public:
 private:
     QString m_given;
     QString m_target;
-    std::unique_ptr<QTemporaryFile> m_temp;
+    QString m_temp; // the temporary file's name, reserved by creating it; empty once renamed or refused
     QString m_reason;
 };
 

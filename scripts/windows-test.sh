@@ -4,15 +4,16 @@
 #      standard output, standard error and exit status compared byte for byte (a SQLite file, then MariaDB
 #      when scripts/mariadb.sh can start one), and the two exported workbooks read back by openpyxl and compared;
 #   2. the cross-built test programs through ctest (the Windows build's emulator is Wine);
-#   3. the windows drawn by the Windows platform plugin on a virtual X display, as pictures.
-#   scripts/windows-test.sh [cli] [ctest] [pictures]      (all three without arguments)
+#   3. the installer, silently, and its uninstaller;
+#   4. the windows drawn by the Windows platform plugin on a virtual X display, as pictures.
+#   scripts/windows-test.sh [cli] [ctest] [installer] [pictures]      (all of them without arguments)
 # Prints where the pictures and the compared outputs are; exits 1 when anything differs or fails.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WIN=$ROOT/build/windows
 RUN=$ROOT/scripts/windows-run.sh
 parts=("$@")
-((${#parts[@]})) || parts=(cli ctest pictures)
+((${#parts[@]})) || parts=(cli ctest installer pictures)
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 [[ -x $WIN/build/src/cli/lumir-cli.exe ]] || { echo "no Windows build: run scripts/windows-build.sh" >&2; exit 2; }
 out=$(mktemp -d /tmp/lumir-windows-test.XXXXXX)
@@ -154,6 +155,33 @@ if wants ctest; then
         -LE host-only >"$out/ctest.txt" 2>&1) || failed=1
     tail -n 40 "$out/ctest.txt"
     lumir_mariadb_stop >/dev/null 2>&1 || true
+fi
+
+# --- The installer, silently: the program lands under Program Files with its Start-menu entry and runs
+# from there; the uninstaller removes what it installed and leaves a user's database where it was.
+if wants installer; then
+    echo "== the installer under Wine"
+    setup=$(ls "$WIN"/vardo-lumir-*-setup.exe 2>/dev/null | head -1)
+    if [[ -z $setup ]]; then
+        echo "  no installer: run scripts/windows-build.sh"; failed=1
+    else
+        drive=${WINEPREFIX:-${LUMIR_WINDOWS_CACHE:-$HOME/.cache/lumir-windows}/wine}/drive_c
+        target="$drive/Program Files/Vardo-Lumir"
+        menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Vardo-Lumir Тайлангийн систем"
+        userdb="$drive/users/$(id -un)/AppData/Local/vardo-lumir/lumir.db"
+        mkdir -p "$(dirname "$userdb")" && echo "a user's database" >"$userdb"
+        "$RUN" "$setup" /S >/dev/null 2>&1
+        check() { if eval "$2"; then echo "  ok       $1"; else echo "  FAILS    $1"; failed=1; fi; }
+        check "installed under Program Files" '[[ -f "$target/lumir.exe" && -f "$target/sqldrivers/qsqlmysql.dll" ]]'
+        check "Start-menu entry in Mongolian" '[[ -f "$menu/Vardo-Lumir Тайлангийн систем.lnk" && -f "$menu/Устгах.lnk" ]]'
+        check "the installed lumir-cli.exe runs" \
+            '[[ $("$RUN" "$target/lumir-cli.exe" calc "2*-(3)" 2>/dev/null) == $(printf -- "-6\tok") ]]'
+        "$RUN" "$target/uninstall.exe" /S >/dev/null 2>&1
+        for _ in $(seq 30); do [[ -e $target/lumir.exe ]] || break; sleep 1; done # it runs from a copy
+        check "uninstalled: no program, no shortcuts" '[[ ! -e "$target" && ! -e "$menu" ]]'
+        check "the user's database stays" '[[ $(cat "$userdb") == "a user'"'"'s database" ]]'
+        rm -f "$userdb"
+    fi
 fi
 
 # --- 3. Pictures of the windows as Windows' Qt draws them (fonts are Wine's).

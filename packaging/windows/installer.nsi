@@ -7,11 +7,12 @@
 ; stay when the program is removed.
 
 Unicode true
+; A 64-bit installer for a 64-bit program (and one that Wine's 64-bit loader runs in the tests).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "Vardo-Lumir"
 !define TITLE "Vardo-Lumir Тайлангийн систем"
@@ -34,10 +35,6 @@ BrandingText "${TITLE} ${VERSION}"
 !insertmacro MUI_LANGUAGE "Mongolian"
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "Энэ програм 64 битийн Windows дээр ажиллана."
-        Abort
-    ${EndIf}
     SetRegView 64
     SetShellVarContext all
 FunctionEnd

@@ -151,8 +151,9 @@ if wants ctest; then
     echo "== the test programs under Wine"
     source "$ROOT/scripts/mariadb.sh"
     lumir_mariadb_start >/dev/null 2>&1 || echo "  (no MariaDB: its tests fail or are skipped as on Linux)"
-    (cd "$WIN/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 \
-        -LE host-only >"$out/ctest.txt" 2>&1) || failed=1
+    # Wine needs a display even for the windows Qt keeps hidden (its event dispatcher's among them).
+    (cd "$WIN/build" && QT_QPA_PLATFORM=offscreen xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --output-on-failure -j2 --timeout 600 >"$out/ctest.txt" 2>&1) || failed=1
     tail -n 40 "$out/ctest.txt"
     lumir_mariadb_stop >/dev/null 2>&1 || true
 fi

@@ -26,10 +26,21 @@ void PrepareConsole()
 #endif
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// A console, not merely a character device: _isatty is true for NUL too, where nobody could answer.
+bool IsConsole(DWORD Which)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(Which), &mode) != 0;
+}
+} // namespace
+#endif
+
 bool InputIsTerminal()
 {
 #ifdef Q_OS_WIN
-    return _isatty(_fileno(stdin)) != 0;
+    return IsConsole(STD_INPUT_HANDLE);
 #else
     return isatty(STDIN_FILENO) != 0;
 #endif
@@ -38,7 +49,7 @@ bool InputIsTerminal()
 bool ErrorIsTerminal()
 {
 #ifdef Q_OS_WIN
-    return _isatty(_fileno(stderr)) != 0;
+    return IsConsole(STD_ERROR_HANDLE);
 #else
     return isatty(STDERR_FILENO) != 0;
 #endif

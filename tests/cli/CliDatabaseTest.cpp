@@ -92,6 +92,7 @@ TEST_F(Cli, DbInitCreatesTheFixedTablesOnce)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Бүх хүснэгт аль хэдийн байна."))) << r.out.toStdString();
 }
 
+#ifndef Q_OS_WIN // Windows keeps these settings in the registry, not in a file
 // A settings file that cannot be read is warned about once; the command runs on.
 TEST_F(Cli, AnUnreadableSettingsFileIsWarnedAboutAndTheCommandRuns)
 {
@@ -103,6 +104,7 @@ TEST_F(Cli, AnUnreadableSettingsFileIsWarnedAboutAndTheCommandRuns)
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/vardo-lumir/lumir.db"))));
     EXPECT_EQ(r.err.count(QStringLiteral("Vardo-Lumir.ini")), 1) << r.err.toStdString();
 }
+#endif
 
 // Set-up on a user table made before login names were kept unique, holding one name twice: the name is
 // listed for the administrator, the rows stay as they are, and the names are made unique once mended.

@@ -2,7 +2,7 @@
 // LibreOffice (tests/data/workbooks/beds*.xls[x]: the demo's form 1, totals as formulas).
 #include "CliProcess.h"
 
-#include "OtherReader.h"
+#include "TestPlatform.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

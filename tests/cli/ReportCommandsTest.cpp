@@ -1,7 +1,7 @@
 // lumir-cli check and export on the demo database, run as separate processes as a script would run them.
 #include "CliProcess.h"
 
-#include "OtherReader.h"
+#include "TestPlatform.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>

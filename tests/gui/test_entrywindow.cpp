@@ -10,7 +10,7 @@
 #include "entry/dlgReportImport.h"
 #include "workbook/XlsxWriter.h"
 
-#include "OtherReader.h"
+#include "TestPlatform.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>

@@ -26,7 +26,7 @@ SqlTraceFile::SqlTraceFile(const QString &Path) : m_file(std::make_unique<QFile>
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     if (m_file->exists() && !m_file->setPermissions(owner))
         return; // not ours to restrict: not written either
-    m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text, owner);
+    m_file->open(QIODevice::WriteOnly | QIODevice::Truncate, owner);
 }
 
 void SqlTraceFile::Write(const QString &Canonical, const QString &Engine)

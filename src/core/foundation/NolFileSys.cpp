@@ -20,7 +20,12 @@ QString SpecialFolderPath(NolEnumWinSysFolder Kind)
     switch (Kind) {
     case NolEnumWinSysFolder::VelSysFolderNone: return {};
     case NolEnumWinSysFolder::VelSysFolderRoaming:
-        p = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#ifdef Q_OS_WIN
+        // The roaming profile's folder; Qt's generic configuration folder is the local one on Windows.
+        p = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+        if (p.isEmpty())
+#endif
+            p = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         break;
     case NolEnumWinSysFolder::VelSysFolderLocal:
         p = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

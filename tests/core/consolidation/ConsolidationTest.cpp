@@ -17,7 +17,7 @@
 
 #include "TestSupport.h"
 
-#include "OtherReader.h"
+#include "TestPlatform.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

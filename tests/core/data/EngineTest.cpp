@@ -12,7 +12,9 @@
 
 #include "TestSupport.h"
 
+#include "TestPlatform.h"
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -206,7 +208,11 @@ TEST(Dsn, EveryFormBecomesAProfile)
         const DsnResult r = ParseDsn(QString::fromUtf8(g.dsn));
         ASSERT_TRUE(r.Ok) << g.dsn << ": " << r.Error.toStdString();
         EXPECT_EQ(r.Profile.rcdServerType, g.kind) << g.dsn;
-        EXPECT_EQ(r.Profile.rcdServerName, QString::fromUtf8(g.server)) << g.dsn;
+        // A file's path is made whole: on Windows a path without a drive is on the current one.
+        const QString server = g.kind == NolEnumBaseServer::VelBaseServerFile
+                                   ? QFileInfo(QString::fromUtf8(g.server)).absoluteFilePath()
+                                   : QString::fromUtf8(g.server);
+        EXPECT_EQ(r.Profile.rcdServerName, server) << g.dsn;
         EXPECT_EQ(r.Profile.rcdDataWare, QString::fromUtf8(g.database)) << g.dsn;
         EXPECT_EQ(r.Profile.rcdUsername, QString::fromUtf8(g.user)) << g.dsn;
         EXPECT_EQ(r.Profile.rcdAuth, g.auth) << g.dsn;
@@ -301,14 +307,26 @@ TEST(SqlServer, TheConnectionTextBracesEveryValue)
     p.rcdDataWare = QStringLiteral("mabhihfy");
     p.rcdUsername = QStringLiteral("app");
     p.rcdPassword = QStringLiteral("p;w}d;DATABASE=master");
+#ifdef Q_OS_WIN // Windows' own driver takes the port after a comma
+    EXPECT_EQ(SqlServerConnectionText(p),
+              QStringLiteral("DRIVER={SQL Server};SERVER={sql.health.mn,1450};"
+                             "DATABASE={mabhihfy};UID={app};PWD={p;w}}d;DATABASE=master};APP={ProviderSQLServer};"));
+#else
     EXPECT_EQ(SqlServerConnectionText(p),
               QStringLiteral("DRIVER={FreeTDS};SERVER={sql.health.mn};PORT=1450;TDS_Version=7.4;ClientCharset=UTF-8;"
                              "DATABASE={mabhihfy};UID={app};PWD={p;w}}d;DATABASE=master};APP={ProviderSQLServer};"));
+#endif
     p.rcdServerName = QStringLiteral("sql\\LUMIR");
     p.rcdAuth = false;
+#ifdef Q_OS_WIN
+    EXPECT_EQ(SqlServerConnectionText(p),
+              QStringLiteral("DRIVER={SQL Server};SERVER={sql\\LUMIR};"
+                             "DATABASE={mabhihfy};Trusted_Connection=Yes;APP={ProviderSQLServer};"));
+#else
     EXPECT_EQ(SqlServerConnectionText(p),
               QStringLiteral("DRIVER={FreeTDS};SERVER={sql\\LUMIR};TDS_Version=7.4;ClientCharset=UTF-8;"
                              "DATABASE={mabhihfy};Trusted_Connection=Yes;APP={ProviderSQLServer};"));
+#endif
 }
 
 namespace {
@@ -367,6 +385,8 @@ TEST(SqlServer, NothingListeningFailsFastWithAClearMessage)
 
 TEST(SqlServer, ASilentListenerIsGivenUpAfterTheLoginTimeout)
 {
+    if (lumir::test::UnderWine())
+        GTEST_SKIP() << "Wine has no SQL Server ODBC driver to wait with";
     QTcpServer silent; // takes the connection and never says a word
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     const SqlServerAttempt a = TrySqlServer(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), 2);

@@ -53,6 +53,7 @@ TEST_F(SettingsStore, DefaultsAndSectionNames)
               0x3u);
 }
 
+#ifndef Q_OS_WIN // the registry's stand-in file; Windows has the registry itself (AppCoreTest reads it there)
 TEST_F(SettingsStore, RegistryModeKeepsTheKeyLayoutAndResolvesTheName)
 {
     TSarvikOption o;
@@ -86,6 +87,8 @@ TEST_F(SettingsStore, RegistryModeKeepsTheKeyLayoutAndResolvesTheName)
     EXPECT_EQ(temp.OptionName(), QStringLiteral("\\Software\\Temp\\lumir"));
 }
 
+#endif
+
 TEST_F(SettingsStore, FileModeResolvesPaths)
 {
     TSarvikOption bare;
@@ -112,7 +115,12 @@ TEST_F(SettingsStore, FileModeResolvesPaths)
     special.SetFolderSpecial(NolEnumWinSysFolder::VelSysFolderRoaming);
     special.SetOptionName(QStringLiteral("Lumir/prefs.txt"));
     special.EventOptionWriteString(QStringLiteral("a"), QStringLiteral("b"));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(special.OptionName(),
+              QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + QStringLiteral("/Lumir/prefs.ini"));
+#else
     EXPECT_EQ(special.OptionName(), home.path() + QStringLiteral("/.config/Lumir/prefs.ini"));
+#endif
 }
 
 TEST_F(SettingsStore, FileEncodingsRoundTrip)

@@ -38,6 +38,7 @@ TEST(SafeFile, ANewOrRegularFileIsReplacedWholeAndALinkStays)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     ASSERT_TRUE(WriteFileSafely(path, "second", error)) << error.toStdString();
     EXPECT_EQ(Content(path), "second");
+#ifndef Q_OS_WIN // the owner-only bits and symbolic links of POSIX; Qt's "links" on Windows are shortcuts
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
     const QString link = dir.filePath(QStringLiteral("link.csv"));
@@ -45,6 +46,7 @@ TEST(SafeFile, ANewOrRegularFileIsReplacedWholeAndALinkStays)
     ASSERT_TRUE(WriteFileSafely(link, "through the link", error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(Content(path), "through the link");
+#endif
     EXPECT_EQ(Others(dir, {QStringLiteral("out.csv"), QStringLiteral("link.csv")}), QStringList());
 }
 

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -17,15 +18,22 @@ std::string Write(long double X)
     return std::string(buf, WriteNumberText(X, buf));
 }
 
-// The general library conversion, which the fast paths must match digit for digit.
+// The general library conversion, which the fast paths must match digit for digit. MinGW's from_chars for
+// long double goes through double; its strtold reads in full extended precision.
 long double LibraryRead(const std::string &Text)
 {
     long double v = 0;
     const char *first = Text.data();
     if (*first == '-' || *first == '+')
         ++first;
+#ifdef __MINGW32__
+    char *end = nullptr;
+    v = std::strtold(first, &end);
+    EXPECT_EQ(end, Text.data() + Text.size()) << Text;
+#else
     const auto r = std::from_chars(first, Text.data() + Text.size(), v);
     EXPECT_TRUE(r.ec == std::errc() && r.ptr == Text.data() + Text.size()) << Text;
+#endif
     return Text[0] == '-' ? -v : v;
 }
 

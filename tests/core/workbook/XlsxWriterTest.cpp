@@ -1,7 +1,7 @@
 // The workbook writer's files read back by another reader: the system python3 with openpyxl.
 #include "workbook/XlsxWriter.h"
 
-#include "OtherReader.h"
+#include "TestPlatform.h"
 #include <gtest/gtest.h>
 
 #include <QJsonArray>

@@ -1,5 +1,6 @@
 #pragma once
-// Workbooks the program wrote, read back by another reader: Debian's python3 with openpyxl, through
+// What the tests need of the platform they run on: whether it is Wine, and workbooks the program wrote,
+// read back by another reader: Debian's python3 with openpyxl, through
 // tests/tools/read_xlsx.py (the first sheet's rows, merged ranges, frozen pane and column widths as JSON).
 //
 // A Windows build of the tests runs under Wine, which starts a Linux program but cannot wait for it or read

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -369,12 +370,13 @@ void DialogTests::serverFileKindAsksForFile()
     TToolBaseServer dialog(&m_owner);
     NolRecsBaseServer file = DefaultBaseServer();
     file.rcdServerType = NolEnumBaseServer::VelBaseServerFile;
-    file.rcdServerName = QStringLiteral("/tmp/old.db");
+    file.rcdServerName = QDir(QDir::tempPath()).filePath(QStringLiteral("old.db"));
+    const QString chosen = QDir(QDir::tempPath()).filePath(QStringLiteral("lumir-demo.db"));
     dialog.SetServer(file);
     bool browseShown = false, userEnabled = true, fileEnabled = false;
     ModalScript script;
-    script.On(QStringLiteral("AskDatabaseFile"), [](QDialog &D) {
-        static_cast<QFileDialog &>(D).selectFile(QStringLiteral("/tmp/lumir-demo.db"));
+    script.On(QStringLiteral("AskDatabaseFile"), [&](QDialog &D) {
+        static_cast<QFileDialog &>(D).selectFile(chosen);
         return int(QDialog::Accepted);
     });
     script.On(QStringLiteral("TToolBaseServer"), [&](QDialog &D) {
@@ -392,7 +394,7 @@ void DialogTests::serverFileKindAsksForFile()
     QVERIFY(fileEnabled);
     QVERIFY(!userEnabled);
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolBaseServer"), QStringLiteral("AskDatabaseFile")}));
-    QCOMPARE(dialog.Server().rcdServerName, QStringLiteral("/tmp/lumir-demo.db"));
+    QCOMPARE(dialog.Server().rcdServerName, chosen);
     QCOMPARE(dialog.Server().rcdServerType, NolEnumBaseServer::VelBaseServerFile);
 }
 

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,7 +39,10 @@ using namespace lumir;
 using namespace lumir::test;
 
 namespace {
-QString U(const char16_t *s) { return QString::fromUtf16(s); }
+QString U(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
 const QString Unit = QStringLiteral("enkh.elit");
 QString Message(const QString &Caption, const QString &Text)
 {
@@ -247,9 +251,12 @@ void EntryWindowTests::typingAndEnter()
     QVERIFY(w->Values().IsEmpty(1, 2));
     Type(w, 1, 3, U(u"олон"));
     QCoreApplication::processEvents();
-    QCOMPARE(script.Shown, QStringList{Message(U(u"Алдааны мэдээлэл"), U(u"Тоо биш утга: \"олон\". Юу ч өөрчлөгдсөнгүй."))});
+    QCOMPARE(script.Shown,
+             QStringList{Message(U(u"Алдааны мэдээлэл"), U(u"Тоо биш утга: \"олон\". Юу ч өөрчлөгдсөнгүй."))});
     QCOMPARE(Cell(w, 1, 3), Db(QStringLiteral("select Column0003 from RF000001 where USERKEY='61049905001' "
-                                              "and TITLENUM=1")).toString().remove(QStringLiteral(".0")));
+                                              "and TITLENUM=1"))
+                                .toString()
+                                .remove(QStringLiteral(".0")));
     // Enter moves on as Tab does: to the next cell, and from the last column to the next row.
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(0, 5));
@@ -276,14 +283,15 @@ void EntryWindowTests::paste_data()
 
     QTest::newRow("block clipped at the last row and column")
         << "C" << 5 << 4 << QStringLiteral("1\t2\t3\r\n4\t5\t6\r\n7\t8\t9\r\n") << true
-        << QStringList{QStringLiteral("5,4=1"), QStringLiteral("5,5=2"), QStringLiteral("6,4=4"), QStringLiteral("6,5=5")};
+        << QStringList{QStringLiteral("5,4=1"), QStringLiteral("5,5=2"), QStringLiteral("6,4=4"),
+                       QStringLiteral("6,5=5")};
     QTest::newRow("comma of a German locale and space grouping")
         << "de_DE" << 1 << 1 << QStringLiteral("1 234,5\t0,25\n") << true
         << QStringList{QStringLiteral("1,1=1234.5"), QStringLiteral("1,2=0.25")};
-    QTest::newRow("dot where the locale writes a comma") << "de_DE" << 1 << 1 << QStringLiteral("2.5") << true
-                                                           << QStringList{QStringLiteral("1,1=2.5")};
+    QTest::newRow("dot where the locale writes a comma")
+        << "de_DE" << 1 << 1 << QStringLiteral("2.5") << true << QStringList{QStringLiteral("1,1=2.5")};
     QTest::newRow("an empty cell empties") << "C" << 1 << 1 << QStringLiteral("\t3") << true
-                                            << QStringList{QStringLiteral("1,1="), QStringLiteral("1,2=3")};
+                                           << QStringList{QStringLiteral("1,1="), QStringLiteral("1,2=3")};
     QTest::newRow("text refused, nothing changes")
         << "C" << 1 << 1 << U(u"9\t9\nнийт\t9") << false
         << QStringList{QStringLiteral("1,1=211"), QStringLiteral("1,2=923"), QStringLiteral("2,2=178")};
@@ -371,10 +379,12 @@ void EntryWindowTests::failedSaveKeepsTheValues()
     ModalScript script;
     QVERIFY(!w->ActionSaveToServer());
     QCOMPARE(script.Shown.size(), 1);
-    QVERIFY2(script.Shown[0].startsWith(Message(U(u"Алдааны мэдээлэл"), NothingSavedText())), qPrintable(script.Shown[0]));
+    QVERIFY2(script.Shown[0].startsWith(Message(U(u"Алдааны мэдээлэл"), NothingSavedText())),
+             qPrintable(script.Shown[0]));
     QVERIFY(w->Modified());
     QCOMPARE(Cell(w, 2, 2), QStringLiteral("1"));
-    QCOMPARE(Db(QStringLiteral("select Column0002 from RF000001 where USERKEY='61049905001' and TITLENUM=2")).toInt(), 178);
+    QCOMPARE(Db(QStringLiteral("select Column0002 from RF000001 where USERKEY='61049905001' and TITLENUM=2")).toInt(),
+             178);
 }
 
 void EntryWindowTests::checkListsJumpsAndMarks()
@@ -522,8 +532,8 @@ void EntryWindowTests::unsavedValuesQuestion()
     script.On(QStringLiteral("UnsavedQuestion"), answer);
     sub->close();
     QCoreApplication::processEvents();
-    QCOMPARE(script.Shown.value(0), QStringLiteral("UnsavedQuestion | ") + U(u"Хадгалаагүй утгууд байна. Хадгалах уу?") +
-                                        QStringLiteral(" | "));
+    QCOMPARE(script.Shown.value(0), QStringLiteral("UnsavedQuestion | ") +
+                                        U(u"Хадгалаагүй утгууд байна. Хадгалах уу?") + QStringLiteral(" | "));
     QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().isEmpty(), closed);
     QCOMPARE(Db(QStringLiteral("select Column0001 from RF000001 where USERKEY='61049905001' and TITLENUM=1")).toInt(),
              stored);
@@ -538,9 +548,8 @@ void EntryWindowTests::programCloseAsksEveryWindow()
     Type(second, 1, 1, QStringLiteral("5"));
     ModalScript script;
     int asked = 0;
-    script.On(QStringLiteral("UnsavedQuestion"), [&](QDialog &) {
-        return ++asked == 1 ? int(QMessageBox::Discard) : int(QMessageBox::Cancel);
-    });
+    script.On(QStringLiteral("UnsavedQuestion"),
+              [&](QDialog &) { return ++asked == 1 ? int(QMessageBox::Discard) : int(QMessageBox::Cancel); });
     QVERIFY(!m_program->MainWindow().close());
     QCOMPARE(asked, 2);
     // The window the user kept keeps the program open, with both windows still there.
@@ -603,7 +612,10 @@ void EntryWindowTests::exportWritesAWorkbook()
 }
 
 namespace {
-QString Workbook(const char *Name) { return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name); }
+QString Workbook(const char *Name)
+{
+    return QStringLiteral(LUMIR_TEST_DATA "/workbooks/") + QString::fromUtf8(Name);
+}
 } // namespace
 
 void EntryWindowTests::importFillsTheGrid_data()
@@ -625,7 +637,8 @@ void EntryWindowTests::importFillsTheGrid()
     const QVariant before = Db(stored);
     ModalScript script;
     script.On(QStringLiteral("DialogOpen"), [&](QDialog &D) {
-        static_cast<QFileDialog &>(D).selectFile(file);
+        // Made whole: on Windows a path without a drive letter is not one the dialog can choose.
+        static_cast<QFileDialog &>(D).selectFile(QFileInfo(file).absoluteFilePath());
         return int(QDialog::Accepted);
     });
     script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
@@ -682,10 +695,11 @@ void EntryWindowTests::importRefusalsChangeNothing()
             QVERIFY(dialog.OpenWorkbook(Workbook("beds.xlsx")));
             for (const char *name : {"bomb-lying.xlsx", "entities.xlsx", "truncated.xls", "not-a-workbook.xlsx"}) {
                 QVERIFY(!dialog.OpenWorkbook(Workbook(name)));
-                QVERIFY2(script.Shown.constLast().contains(QStringLiteral("«%1» файлыг уншиж чадсангүй")
-                                                               .arg(QString::fromUtf8(name))),
+                QVERIFY2(script.Shown.constLast().contains(
+                             QStringLiteral("«%1» файлыг уншиж чадсангүй").arg(QString::fromUtf8(name))),
                          qPrintable(script.Shown.constLast()));
-                QCOMPARE(D.findChild<QComboBox *>(QStringLiteral("ComboSheetName"))->currentText(), QStringLiteral("beds"));
+                QCOMPARE(D.findChild<QComboBox *>(QStringLiteral("ComboSheetName"))->currentText(),
+                         QStringLiteral("beds"));
                 QCOMPARE(dialog.EventGetCellValue(1, 2), 20.0);
             }
             QVERIFY(!dialog.OpenWorkbook(QStringLiteral(LUMIR_TEST_DATA "/forms/beds.json")));
@@ -721,9 +735,8 @@ void EntryWindowTests::importAsksOrRefusesWhenTheSheetIsThin()
     QVERIFY(w);
     ModalScript script;
     QString answer = QStringLiteral("no");
-    script.On(QStringLiteral("ImportFewCells"), [&](QDialog &) {
-        return int(answer == QStringLiteral("yes") ? QMessageBox::Yes : QMessageBox::No);
-    });
+    script.On(QStringLiteral("ImportFewCells"),
+              [&](QDialog &) { return int(answer == QStringLiteral("yes") ? QMessageBox::Yes : QMessageBox::No); });
     script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
         auto &dialog = static_cast<TWindowImport &>(D);
         auto *save = D.findChild<QPushButton *>(QStringLiteral("BttnSave"));

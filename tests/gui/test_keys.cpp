@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTreeView>
 #include <QtTest>
@@ -208,7 +209,11 @@ void KeyTests::fileDialogsStartInDocumentsWithTheFormName()
 {
     TEntryReportWin *w = Open(1);
     QVERIFY(w);
+#ifdef Q_OS_WIN // the user's Documents folder is the shell's, whatever HOME says
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#else
     const QString documents = m_dir.filePath(QStringLiteral("home/Documents"));
+#endif
     QTemporaryDir chosen;
     QString startedIn, offered;
     ModalScript script;
@@ -268,7 +273,9 @@ void KeyTests::qtTexts()
             texts << files->headerData(c, Qt::Horizontal).toString();
         QVERIFY(QTest::qWaitFor(
             [&] { return files->index(0, 0, list->rootIndex()).data().toString() == QStringLiteral("дэд"); }, 5000));
+#ifndef Q_OS_WIN // on Windows the kind of a file is the shell's own text, in the system's language
         QCOMPARE(files->index(0, 2, list->rootIndex()).data().toString(), QStringLiteral("Хавтас"));
+#endif
     } else if (kind == QStringLiteral("colour dialog")) {
         QColorDialog dialog(Qt::red, &m_program->MainWindow());
         dialog.setOption(QColorDialog::DontUseNativeDialog);

@@ -3,8 +3,8 @@
 #include "PasswordVault.h"
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 namespace lumir {
 

@@ -60,9 +60,15 @@ PendingFile::~PendingFile()
         QFile::remove(m_temp);
 }
 
-QString PendingFile::Error() const { return Ok() ? QString() : CannotWrite(m_given, m_reason); }
+QString PendingFile::Error() const
+{
+    return Ok() ? QString() : CannotWrite(m_given, m_reason);
+}
 
-QString PendingFile::Path() const { return m_temp; }
+QString PendingFile::Path() const
+{
+    return m_temp;
+}
 
 bool PendingFile::Commit()
 {
@@ -74,10 +80,9 @@ bool PendingFile::Commit()
         return false;
     // The permissions a newly created file would get, not the owner-only ones of a temporary file.
     const QFileInfo existing(m_target);
-    const QFileDevice::Permissions mode =
-        existing.exists() ? existing.permissions()
-                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                QFileDevice::ReadOther;
+    const QFileDevice::Permissions mode = existing.exists() ? existing.permissions()
+                                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(m_temp, mode);
 #ifdef Q_OS_WIN
     const QString from = QDir::toNativeSeparators(m_temp), to = QDir::toNativeSeparators(m_target);

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +46,6 @@ constexpr auto Pow10Extended = [] {
 }();
 
 constexpr bool ExtendedHas64Bits = std::numeric_limits<long double>::digits >= 64;
-
 
 // Writes the 15 digits of Q (10^14 <= Q < 10^15) as a number with decimal exponent E (the position of the
 // first digit), dropping trailing zeros.
@@ -175,7 +174,10 @@ bool ScaleTo15Digits(std::uint64_t M, int E2, std::uint64_t &Q, int &E)
     return false;
 }
 #else
-bool ScaleTo15Digits(std::uint64_t, int, std::uint64_t &, int &) { return false; }
+bool ScaleTo15Digits(std::uint64_t, int, std::uint64_t &, int &)
+{
+    return false;
+}
 #endif
 
 // A = M * 2^E2 with M the whole significand, read from the bits where the format is the x87 one: cheaper than
@@ -286,8 +288,7 @@ bool LibraryReadExtended(std::string &Copy, long double &Value)
 }
 } // namespace
 
-template <typename Char>
-bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long double &Value)
+template <typename Char> bool ReadNumberRun(const Char *Text, std::size_t &Pos, std::size_t End, long double &Value)
 {
     const ExtendedPrecisionScope precision;
     const std::size_t first = Pos;

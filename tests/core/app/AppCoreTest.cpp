@@ -39,7 +39,8 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
 #ifdef Q_OS_WIN
-        QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vardo-Lumir"), QSettings::NativeFormat).remove(QString());
+        QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vardo-Lumir"), QSettings::NativeFormat)
+            .remove(QString());
 #endif
     }
     QString RegistryFile() const
@@ -190,8 +191,8 @@ TEST_F(AppCoreTest, WithoutAKeyringThePasswordIsNotKeptAnywhere)
         TAppCore core; // the real keyring; no application object and no keyring service here
         core.AppServer().SetServerPass(QStringLiteral("topsecret"));
         core.SaveServerSettings();
-        EXPECT_FALSE(core.Vault().Load(VaultAccount(3, QStringLiteral("localhost"), QStringLiteral("vevivev"),
-                                                    QStringLiteral("root"))));
+        EXPECT_FALSE(core.Vault().Load(
+            VaultAccount(3, QStringLiteral("localhost"), QStringLiteral("vevivev"), QStringLiteral("root"))));
     }
     QFile f(RegistryFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -10,8 +10,8 @@ using namespace lumir;
 TEST(CredentialVault, StoresReadsReplacesAndRemovesAPassword)
 {
     KeychainVault vault(QStringLiteral("Vardo-Lumir-test"));
-    const QString account = VaultAccount(1, QStringLiteral("сервер.local"), QStringLiteral("lumir"),
-                                         QStringLiteral("Бат-Өлзий"));
+    const QString account =
+        VaultAccount(1, QStringLiteral("сервер.local"), QStringLiteral("lumir"), QStringLiteral("Бат-Өлзий"));
     vault.Remove(account);
     EXPECT_FALSE(vault.Load(account).has_value());
 

@@ -201,8 +201,8 @@ TEST(Dsn, EveryFormBecomesAProfile)
          true, true},
         // Written back, a login with a space or a character a URL cannot hold as it is must read the same.
         {"mysql://u%20x@host/db", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "db", "u x", true, true},
-        {"mysql://%C3%B6%7B%5C%7D@host/d%5Eb", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "d^b", "ö{\\}",
-         true, true},
+        {"mysql://%C3%B6%7B%5C%7D@host/d%5Eb", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "d^b", "ö{\\}", true,
+         true},
     };
     for (const auto &g : good) {
         const DsnResult r = ParseDsn(QString::fromUtf8(g.dsn));
@@ -224,8 +224,7 @@ TEST(Dsn, EveryFormBecomesAProfile)
     }
     for (const char *bad : {"", "file:", "sqlite:/x.db", "mysql://lumir:secret@host/db", "mysql://host/db",
                             "mysql://u@host/", "mysql://u@host/a/b", "mssql://u@host/db?auth=kerberos",
-                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db",
-                            "mssql://s@host:0/db"}) {
+                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db", "mssql://s@host:0/db"}) {
         const DsnResult r = ParseDsn(QString::fromUtf8(bad));
         EXPECT_FALSE(r.Ok) << bad;
         EXPECT_TRUE(r.Error.startsWith(QStringLiteral("Өгөгдлийн сангийн хаяг буруу байна"))) << bad;

@@ -3,8 +3,9 @@
 #include "PasswordVault.h"
 
 #ifdef Q_OS_WIN
-#include <wincred.h>
 #include <windows.h>
+
+#include <wincred.h> // needs the types of windows.h
 
 namespace lumir {
 

@@ -40,11 +40,14 @@ mark_step() { touch "$STAMPS/$1"; }
 
 # --- Debian packages: the cross compiler, Wine to run the result, NSIS for the installer, and source entries.
 packages() {
-    local need=()
+    # The project's own build dependencies first: the host Qt tools, lrelease, the native build windows-test.sh
+    # compares with, Xvfb, openpyxl and MariaDB.
+    # shellcheck source=scripts/deps.sh
+    source "$ROOT/scripts/deps.sh"
+    lumir_install_deps
+    local need=() update=0
     for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
-             wine64 nsis dpkg-dev ninja-build cmake pkg-config tcl autoconf automake libtool \
-             qt6-base-dev qt6-base-dev-tools \
-             qt6-tools-dev-tools qt6-l10n-tools googletest; do
+             wine64 nsis tcl autoconf automake libtool googletest; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
     done
     if ! grep -rqs '^Types: deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
@@ -55,12 +58,12 @@ Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-        need+=(--update)
+        update=1
     fi
-    if ((${#need[@]})); then
-        say "Debian packages: ${need[*]}"
+    if ((${#need[@]} || update)); then
+        say "Debian packages: ${need[*]:-} (and the source index)"
         apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]/--update/}" >/dev/null
+        ((${#need[@]} == 0)) || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
     fi
 }
 

@@ -151,9 +151,15 @@ if wants ctest; then
     echo "== the test programs under Wine"
     source "$ROOT/scripts/mariadb.sh"
     lumir_mariadb_start >/dev/null 2>&1 || echo "  (no MariaDB: its tests fail or are skipped as on Linux)"
-    # Wine needs a display even for the windows Qt keeps hidden (its event dispatcher's among them).
-    (cd "$WIN/build" && QT_QPA_PLATFORM=offscreen xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j2 --timeout 600 >"$out/ctest.txt" 2>&1) || failed=1
+    # Wine needs a display even for the windows Qt keeps hidden (its event dispatcher's among them). Its
+    # server and services are started before the tests, on that display: started by the first test, they
+    # would keep that test's output open and ctest would wait for them until its time ran out.
+    export WINEPREFIX=${WINEPREFIX:-${LUMIR_WINDOWS_CACHE:-$HOME/.cache/lumir-windows}/wine}
+    (cd "$WIN/build" && QT_QPA_PLATFORM=offscreen xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        wineserver -k 2>/dev/null; wineserver -p
+        "$0" cmd /c exit >/dev/null 2>&1 </dev/null
+        ctest --output-on-failure -j2 --timeout 600; status=$?
+        wineserver -k; exit $status' "$RUN" >"$out/ctest.txt" 2>&1) || failed=1
     tail -n 40 "$out/ctest.txt"
     lumir_mariadb_stop >/dev/null 2>&1 || true
 fi

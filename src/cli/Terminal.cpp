@@ -26,34 +26,23 @@ void PrepareConsole()
 #endif
 }
 
-#ifdef Q_OS_WIN
 namespace {
-// A console, not merely a character device: _isatty is true for NUL too, where nobody could answer.
-bool IsConsole(DWORD Which)
+// Whether standard input (0) or standard error (2) is a terminal a person types into or watches. On Windows
+// a console, not merely a character device: _isatty is true for NUL too, where nobody could answer.
+bool IsTerminal(int Stream)
 {
+#ifdef Q_OS_WIN
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(Which), &mode) != 0;
+    return GetConsoleMode(GetStdHandle(Stream == 0 ? STD_INPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
+#else
+    return isatty(Stream) != 0;
+#endif
 }
 } // namespace
-#endif
 
-bool InputIsTerminal()
-{
-#ifdef Q_OS_WIN
-    return IsConsole(STD_INPUT_HANDLE);
-#else
-    return isatty(STDIN_FILENO) != 0;
-#endif
-}
+bool InputIsTerminal() { return IsTerminal(0); }
 
-bool ErrorIsTerminal()
-{
-#ifdef Q_OS_WIN
-    return IsConsole(STD_ERROR_HANDLE);
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
+bool ErrorIsTerminal() { return IsTerminal(2); }
 
 namespace {
 #ifdef Q_OS_WIN

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -154,24 +155,51 @@ void AdminTests::usersWindowDisablesAndEnables()
     UsersWindow *window = OpenUsersWindow();
     QVERIFY(window);
     auto *list = Child<QTableWidget>(*window, "UserList");
+    auto *disable = Child<QPushButton>(*window, "UserDisable");
+    // Named for what it does: "Хаах" closes windows everywhere else.
+    QCOMPARE(disable->text(), QStringLiteral("Идэвхгүй болгох"));
     Child<QLineEdit>(*window, "FilterText")->setText(Unit);
     QCOMPARE(list->rowCount(), 1);
     list->selectRow(0);
     QCOMPARE(window->ChosenName(), Unit);
-    Child<QPushButton>(*window, "UserDisable")->click();
-    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгчийг хаав: ") + Unit);
+    // Asked first; "Үгүй" is the default and changes nothing.
+    QString defaultAnswer, question;
+    int answer = QMessageBox::No;
+    ModalScript script;
+    script.On(QStringLiteral("DisableUserQuestion"), [&](QDialog &D) {
+        auto &box = static_cast<QMessageBox &>(D);
+        defaultAnswer = box.defaultButton() ? box.defaultButton()->text() : QString();
+        question = box.text();
+        return answer;
+    });
+    disable->click();
+    QCOMPARE(script.Shown.size(), 1);
+    QCOMPARE(defaultAnswer, QStringLiteral("Үгүй"));
+    QVERIFY2(question.contains(Unit), qPrintable(question));
+    QCOMPARE(list->item(0, 8)->text(), QString());
+    QVERIFY(m_program->Data().EventSqlRun(
+        QStringLiteral("select USERDISABLED from LUMIRUSER where USERNAME = '") + Unit + QLatin1Char('\''), true));
+    QCOMPARE(m_program->Data().QueryView().AsInteger(QStringLiteral("USERDISABLED")), 0);
+    answer = QMessageBox::Yes;
+    list->selectRow(0);
+    disable->click();
+    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгчийг идэвхгүй болгов: ") + Unit);
     QCOMPARE(list->item(0, 8)->text(), QStringLiteral("тийм"));
     // The administrator's own row is refused, with the reason in the window.
     Child<QLineEdit>(*window, "FilterText")->setText(QStringLiteral("admin"));
     list->selectRow(0);
-    Child<QPushButton>(*window, "UserDisable")->click();
+    disable->click();
     QVERIFY2(window->Note().contains(QStringLiteral("Өөрийгөө")), qPrintable(window->Note()));
     QCOMPARE(list->item(0, 8)->text(), QString());
 
+    // Enabling again is not asked.
+    script.Shown.clear();
     Child<QLineEdit>(*window, "FilterText")->setText(Unit);
     list->selectRow(0);
     Child<QPushButton>(*window, "UserEnable")->click();
+    QCOMPARE(script.Shown, QStringList());
     QCOMPARE(list->item(0, 8)->text(), QString());
+    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгчийг идэвхжүүлэв: ") + Unit);
 }
 
 void AdminTests::usersWindowAddKeepsARefusedEntry()

@@ -845,7 +845,7 @@ void TAppLUMIR::ActionHelpGuideExecute()
     if (!m_help)
         m_help = new HelpWindow(this);
     const QMdiSubWindow *active = m_mdi->activeSubWindow();
-    m_help->ShowPage(HelpPageFor(active ? active->widget() : nullptr));
+    m_help->ShowPage(HelpPageNow(this, active ? active->widget() : nullptr));
 }
 
 void TAppLUMIR::ActionBaseUsersExecute()

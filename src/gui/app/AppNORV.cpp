@@ -760,6 +760,7 @@ void TAppLUMIR::ActionBaseAuditExecute()
     if (!EventAccessCheck(true))
         return;
     TWindowAudit window(this);
+    connect(&window, &TWindowAudit::HelpWanted, this, &TAppLUMIR::ActionHelpGuideExecute);
     window.Browse(*m_data, m_core.ColorBackground);
 }
 

@@ -682,6 +682,8 @@ void DialogTests::fileListColumnsSpeakMongolian()
                     cells << files->index(r, c, list->rootIndex()).data().toString();
                 rows << cells.join(QStringLiteral(" | "));
             }
+            if (const QString shots = qEnvironmentVariable("LUMIR_SHOTS_DIR"); !shots.isEmpty())
+                QVERIFY(QDir().mkpath(shots) && D.grab().save(QDir(shots).filePath(QStringLiteral("file-list.png"))));
             QVERIFY(QMetaObject::invokeMethod(&dialog, "reject"));
         });
     });

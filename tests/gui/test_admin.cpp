@@ -393,6 +393,7 @@ void AdminTests::auditNamesPeopleAndTellsAnImportFromATypedSave()
     LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
     QStringList rows, tips;
     script.On(QStringLiteral("TWindowAudit"), [&](QDialog &D) {
+        Interact(D, [](QDialog &Shown) { Shot(Shown, QStringLiteral("audit-names")); });
         QTableWidget *grid = static_cast<TWindowAudit &>(D).Rows();
         for (int r = 0; r < 2 && r < grid->rowCount(); ++r) {
             QStringList cells;

@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
@@ -666,7 +669,12 @@ void DialogTests::fileListColumnsSpeakMongolian()
     make(QStringLiteral("beds.xlsx"), 3 * 1024 + 512);
     make(QStringLiteral("old.xls"), 12);
     make(QStringLiteral("notes"), 2 * 1024 * 1024);
-    QStringList rows;
+    // The program's catalogue of Qt's texts, for this test alone, so that the picture is the user's.
+    QTranslator qtTexts;
+    QVERIFY(qtTexts.load(QStringLiteral(":/translations/qtbase_mn.qm")));
+    QCoreApplication::installTranslator(&qtTexts);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&qtTexts); });
+    QStringList rows, cut;
     ModalScript script;
     script.On(QStringLiteral("DialogOpen"), [&](QDialog &D) {
         return Interact(D, [&](QDialog &) {
@@ -681,6 +689,10 @@ void DialogTests::fileListColumnsSpeakMongolian()
                 for (int c = 0; c < 4; ++c)
                     cells << files->index(r, c, list->rootIndex()).data().toString();
                 rows << cells.join(QStringLiteral(" | "));
+                // Each text fits its column whole, not cut with "…".
+                for (int c = 1; c < 4; ++c)
+                    if (list->fontMetrics().horizontalAdvance(cells[c]) + 8 > list->header()->sectionSize(c))
+                        cut << cells[c];
             }
             if (const QString shots = qEnvironmentVariable("LUMIR_SHOTS_DIR"); !shots.isEmpty())
                 QVERIFY(QDir().mkpath(shots) && D.grab().save(QDir(shots).filePath(QStringLiteral("file-list.png"))));
@@ -691,6 +703,7 @@ void DialogTests::fileListColumnsSpeakMongolian()
     dialog.setObjectName(QStringLiteral("DialogOpen"));
     dialog.setViewMode(QFileDialog::Detail);
     QCOMPARE(AskFileName(dialog, QString()), QString());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     rows.sort();
     const QString date = QLocale(QLocale::Mongolian, QLocale::Mongolia).toString(when, QLocale::ShortFormat);
     QCOMPARE(rows, (QStringList{QStringLiteral("beds.xlsx | 3.5 кБ | Excel ажлын ном | ") + date,

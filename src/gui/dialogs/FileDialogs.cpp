@@ -3,14 +3,21 @@
 #include "ModalRunner.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QLocale>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace lumir {
 
@@ -52,6 +59,35 @@ public:
     }
 };
 
+// The kinds of file by extension, as the detailed list names them.
+const QHash<QString, QString> &Kinds()
+{
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("xlsx"), QStringLiteral("Excel ажлын ном")},
+        {QStringLiteral("xlsm"), QStringLiteral("Excel ажлын ном")},
+        {QStringLiteral("xls"), QStringLiteral("Excel 97-2003 ажлын ном")},
+        {QStringLiteral("ods"), QStringLiteral("ODS хүснэгт")},
+        {QStringLiteral("csv"), QStringLiteral("CSV хүснэгт")},
+        {QStringLiteral("txt"), QStringLiteral("Текст файл")},
+        {QStringLiteral("json"), QStringLiteral("JSON файл")},
+        {QStringLiteral("pdf"), QStringLiteral("PDF баримт")},
+        {QStringLiteral("doc"), QStringLiteral("Word баримт")},
+        {QStringLiteral("docx"), QStringLiteral("Word баримт")},
+        {QStringLiteral("png"), QStringLiteral("Зураг")},
+        {QStringLiteral("jpg"), QStringLiteral("Зураг")},
+        {QStringLiteral("jpeg"), QStringLiteral("Зураг")},
+        {QStringLiteral("bmp"), QStringLiteral("Зураг")},
+        {QStringLiteral("gif"), QStringLiteral("Зураг")},
+        {QStringLiteral("db"), QStringLiteral("Өгөгдлийн сан")},
+        {QStringLiteral("sqlite"), QStringLiteral("Өгөгдлийн сан")},
+        {QStringLiteral("sqlite3"), QStringLiteral("Өгөгдлийн сан")},
+        {QStringLiteral("zip"), QStringLiteral("ZIP архив")},
+        {QStringLiteral("exe"), QStringLiteral("Программ")},
+        {QStringLiteral("lnk"), QStringLiteral("Товчлол")},
+    };
+    return kinds;
+}
+
 QLocale Mongolian()
 {
     return QLocale(QLocale::Mongolian, QLocale::Mongolia);
@@ -72,29 +108,7 @@ QString FileDateText(const QDateTime &When)
 
 QString FileKindText(const QString &FileName)
 {
-    static const QHash<QString, QString> kinds = {
-        {QStringLiteral("xlsx"), QStringLiteral("Excel ажлын ном")},
-        {QStringLiteral("xlsm"), QStringLiteral("Excel ажлын ном (макротой)")},
-        {QStringLiteral("xls"), QStringLiteral("Excel 97-2003 ажлын ном")},
-        {QStringLiteral("ods"), QStringLiteral("OpenDocument хүснэгт")},
-        {QStringLiteral("csv"), QStringLiteral("CSV хүснэгт")},
-        {QStringLiteral("txt"), QStringLiteral("Текст файл")},
-        {QStringLiteral("json"), QStringLiteral("JSON файл")},
-        {QStringLiteral("pdf"), QStringLiteral("PDF баримт")},
-        {QStringLiteral("doc"), QStringLiteral("Word баримт")},
-        {QStringLiteral("docx"), QStringLiteral("Word баримт")},
-        {QStringLiteral("png"), QStringLiteral("Зураг")},
-        {QStringLiteral("jpg"), QStringLiteral("Зураг")},
-        {QStringLiteral("jpeg"), QStringLiteral("Зураг")},
-        {QStringLiteral("bmp"), QStringLiteral("Зураг")},
-        {QStringLiteral("gif"), QStringLiteral("Зураг")},
-        {QStringLiteral("db"), QStringLiteral("Өгөгдлийн сан")},
-        {QStringLiteral("sqlite"), QStringLiteral("Өгөгдлийн сан")},
-        {QStringLiteral("sqlite3"), QStringLiteral("Өгөгдлийн сан")},
-        {QStringLiteral("zip"), QStringLiteral("ZIP архив")},
-        {QStringLiteral("exe"), QStringLiteral("Программ")},
-        {QStringLiteral("lnk"), QStringLiteral("Товчлол")},
-    };
+    const QHash<QString, QString> &kinds = Kinds();
     const QString suffix = QFileInfo(FileName).suffix().toLower();
     if (suffix.isEmpty())
         return QStringLiteral("Файл");
@@ -105,6 +119,41 @@ void UseMongolianFileColumns(QFileDialog &Dialog)
 {
     if (!Dialog.proxyModel())
         Dialog.setProxyModel(new MongolianFileColumns(&Dialog));
+    // Qt sizes the columns for its own English texts; ours are longer and would be cut.
+    auto *list = Dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    const QFontMetrics metrics(list->font());
+    const auto widest = [&metrics](const QStringList &Texts) {
+        int w = 0;
+        for (const QString &t : Texts)
+            w = std::max(w, metrics.horizontalAdvance(t));
+        return w + 2 * metrics.averageCharWidth() + 8;
+    };
+    QStringList kinds = Kinds().values();
+    kinds << QStringLiteral("Файл");
+    const QDateTime late(QDate(2000, 12, 28), QTime(23, 58));
+    list->header()->resizeSection(1, widest({FileSizeText(999 * 1024 + 900), FileSizeText(999)}));
+    list->header()->resizeSection(2, widest(kinds));
+    list->header()->resizeSection(3, widest({FileDateText(late)}));
+    // Wide enough to show all four columns beside the places list.
+    int columns = 0;
+    for (int c = 0; c < 4; ++c)
+        columns += list->header()->sectionSize(c);
+    // The places beside the list ("Компьютер") are wider in Mongolian too.
+    int places = 0;
+    auto *side = Dialog.findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *splitter = Dialog.findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (side && splitter && side->model()) {
+        QStringList names;
+        for (int r = 0; r < side->model()->rowCount(); ++r)
+            names << side->model()->index(r, 0).data().toString();
+        places = widest(names) + side->iconSize().width() + 3 * metrics.averageCharWidth() + 16;
+        splitter->setSizes({places, columns});
+    }
+    const int wanted = places + columns + 8 * metrics.averageCharWidth();
+    if (Dialog.width() < wanted)
+        Dialog.resize(wanted, Dialog.height());
 }
 
 QString AskFileName(QFileDialog &Dialog, const QString &SuggestedName)

@@ -512,7 +512,7 @@ void KeyTests::userDialogTabsThroughEveryField()
 }
 
 // F1 in the audit list, a modal dialog, opens the audit's page in a guide that takes keys (not one frozen
-// behind the dialog), over the main window rather than in a corner of the screen.
+// behind the dialog), centred on the main window rather than where the window manager puts new windows.
 void KeyTests::helpFromTheAuditShowsItsPageAndTakesKeys()
 {
     ModalScript login;
@@ -557,7 +557,9 @@ void KeyTests::helpFromTheAuditShowsItsPageAndTakesKeys()
     QVERIFY(active);
     QCOMPARE(afterKey, QUrl(QStringLiteral("qrc:/help/index.html")));
     const QRect main = m_program->MainWindow().frameGeometry();
-    QVERIFY2(main.contains(helpFrame.center()),
+    // Centred on the main window (give or take the frame the window manager adds).
+    const QPoint off = helpFrame.center() - main.center();
+    QVERIFY2(std::abs(off.x()) <= 40 && std::abs(off.y()) <= 40,
              qPrintable(QStringLiteral("guide at %1,%2, main window %3,%4 %5x%6")
                             .arg(helpFrame.x())
                             .arg(helpFrame.y())

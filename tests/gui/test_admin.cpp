@@ -6,9 +6,9 @@
 #include "app/AppStartup.h"
 #include "app/HelpWindow.h"
 #include "consolidation/dlgAudit.h"
-#include "entry/ReportEntry.h"
 #include "data/UserAdmin.h"
 #include "dialogs/dlgTAbout.h"
+#include "entry/ReportEntry.h"
 #include "forms/UsersWindow.h"
 #include "forms/dlgBaseRegion.h"
 

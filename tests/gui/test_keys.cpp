@@ -11,10 +11,10 @@
 #include "app/AppTexts.h"
 #include "app/HelpWindow.h"
 #include "consolidation/dlgAudit.h"
-#include "forms/UsersWindow.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/dlgTOption.h"
 #include "entry/ReportEntry.h"
+#include "forms/UsersWindow.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QAbstractButton>
@@ -34,9 +34,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QTableView>
 #include <QTreeView>
 #include <QtTest>
 
@@ -490,9 +490,9 @@ void KeyTests::userDialogTabsThroughEveryField()
     auto *window = sub ? qobject_cast<UsersWindow *>(sub->widget()) : nullptr;
     QVERIFY(window);
     QStringList fields;
-    for (const char *name : {"UserKey", "UserName", "UserPassword", "UserFull", "UserUnit", "UserOwner",
-                             "UserPermission", "UserOrg", "UserAimag", "UserSoum", "UserType", "UserNumber",
-                             "UserLevel"})
+    for (const char *name :
+         {"UserKey", "UserName", "UserPassword", "UserFull", "UserUnit", "UserOwner", "UserPermission", "UserOrg",
+          "UserAimag", "UserSoum", "UserType", "UserNumber", "UserLevel"})
         fields << QString::fromLatin1(name);
     QStringList walked;
     ModalScript script;

@@ -35,8 +35,7 @@ void HelpWindow::ShowPage(const QString &Page)
     m_browser->setSource(QUrl(QStringLiteral("qrc:/help/") + (Page.isEmpty() ? IndexPage : Page)));
     // A window shown beside an application-modal dialog would be blocked by it.
     const QWidget *modal = QApplication::activeModalWidget();
-    const Qt::WindowModality wanted =
-        modal == this ? windowModality() : modal ? Qt::ApplicationModal : Qt::NonModal;
+    const Qt::WindowModality wanted = modal == this ? windowModality() : modal ? Qt::ApplicationModal : Qt::NonModal;
     if (windowModality() != wanted) {
         hide();
         setWindowModality(wanted);

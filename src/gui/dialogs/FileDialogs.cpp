@@ -3,13 +3,13 @@
 #include "ModalRunner.h"
 
 #include <QDateTime>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QListView>
 #include <QLocale>

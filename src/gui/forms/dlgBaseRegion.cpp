@@ -1,9 +1,9 @@
 #include "dlgBaseRegion.h"
 
+#include "app/AppTexts.h"
 #include "data/AppDATA.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
-#include "app/AppTexts.h"
 #include "data/RegionAdmin.h"
 #include "dialogs/DatasetGrid.h"
 

@@ -435,7 +435,10 @@ void AdminTests::adminDialogsSpeakMongolian()
     QStringList texts;
     ModalScript script;
     script.On(dialog, [&](QDialog &D) {
-        texts = ShownTexts(D);
+        Interact(D, [&](QDialog &Shown) {
+            texts = ShownTexts(Shown);
+            Shot(Shown, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        });
         return int(ModalCancel);
     });
     if (button.startsWith(QStringLiteral("User"))) {

@@ -37,6 +37,18 @@ QLineEdit *NameEntry(QDialog &Form, const QString &Value)
     return edit;
 }
 
+// The soum code "add soum" offers under Aimag: the next free one; 1 when it cannot be read (the add then says
+// why it refuses).
+int ProposedSoum(TAppDB *Admin, int Aimag)
+{
+    try {
+        const int soum = Admin ? NextFreeSoum(*Admin, Aimag) : 0;
+        return soum > 0 ? soum : 1;
+    } catch (const DataError &) {
+        return 1;
+    }
+}
+
 // Shows Form with its labelled fields (made on it, so that they are read after it closed); true when the user
 // pressed "Хадгалах".
 bool AskFields(QDialog &d, const char *Name, const QString &Title, const QList<std::pair<QString, QWidget *>> &Fields)
@@ -112,9 +124,9 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
         QDialog form(this);
         QSpinBox *aimag = Code(form, 99, current("REGIONSA"), "RegionAimag");
         // A code no soum and nobody has yet, in the aimag chosen.
-        QSpinBox *soum = Code(form, 99, NextFreeSoum(*m_admin, aimag->value()), "RegionSoum");
+        QSpinBox *soum = Code(form, 99, ProposedSoum(m_admin, aimag->value()), "RegionSoum");
         connect(aimag, &QSpinBox::valueChanged, soum,
-                [this, soum](int Aimag) { soum->setValue(NextFreeSoum(*m_admin, Aimag)); });
+                [this, soum](int Aimag) { soum->setValue(ProposedSoum(m_admin, Aimag)); });
         QLineEdit *name = NameEntry(form, QString());
         Change(
             [&] {

@@ -96,6 +96,7 @@ private slots:
     void resetLoginGoesOnOnlyAfterAChange();
     void helpOpensThePageOfTheActiveWindow_data();
     void helpOpensThePageOfTheActiveWindow();
+    void helpFromTheOverviewIsItsPage();
     void aboutBoxOpensTheHelp();
 
 private:
@@ -604,6 +605,19 @@ void AdminTests::helpOpensThePageOfTheActiveWindow()
         const QUrl url = help->Browser()->source().resolved(QUrl(m.next().captured(1)));
         QVERIFY2(QFile::exists(QLatin1Char(':') + url.path()), qPrintable(url.toString()));
     }
+}
+
+// F1 over the real submission overview (F8) of a statistics user opens the overview's page.
+void AdminTests::helpFromTheOverviewIsItsPage()
+{
+    LogIn(QStringLiteral("orkhon"), DemoPassword(QStringLiteral("orkhon")));
+    Action("ActionReportOverview")->trigger();
+    const QMdiSubWindow *active = m_program->MainWindow().MdiArea()->activeSubWindow();
+    QVERIFY(active && active->widget()->objectName() == QStringLiteral("TSubmissionOverviewWin"));
+    Action("ActionHelpGuide")->trigger();
+    QVERIFY(Help() && Help()->isVisible());
+    QCOMPARE(Help()->Browser()->source(), QUrl(QStringLiteral("qrc:/help/overview.html")));
+    QVERIFY(Help()->Browser()->toPlainText().contains(QStringLiteral("Тайлангийн ирц")));
 }
 
 void AdminTests::aboutBoxOpensTheHelp()

@@ -760,6 +760,7 @@ void TAppLUMIR::ActionBaseAuditExecute()
     if (!EventAccessCheck(true))
         return;
     TWindowAudit window(this);
+    connect(&window, &TWindowAudit::HelpWanted, this, &TAppLUMIR::ActionHelpGuideExecute);
     window.Browse(*m_data, m_core.ColorBackground);
 }
 
@@ -845,7 +846,7 @@ void TAppLUMIR::ActionHelpGuideExecute()
     if (!m_help)
         m_help = new HelpWindow(this);
     const QMdiSubWindow *active = m_mdi->activeSubWindow();
-    m_help->ShowPage(HelpPageFor(active ? active->widget() : nullptr));
+    m_help->ShowPage(HelpPageNow(this, active ? active->widget() : nullptr));
 }
 
 void TAppLUMIR::ActionBaseUsersExecute()

@@ -2,9 +2,11 @@
 
 #include "data/AppDATA.h"
 #include "data/Audit.h"
+#include "data/AuditNames.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -49,22 +51,43 @@ void TWindowAudit::Browse(TAppDB &Data, const QColor &ValueColor)
     } catch (const DataError &e) {
         why = e.Message();
     }
+    AuditNames names;
+    try {
+        names = ReadAuditNames(Data, rows);
+    } catch (const DataError &) {
+        // Without the names the rows still tell what happened, by keys.
+    }
     GridAudit->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const AuditEntry &e = rows[std::size_t(r)];
         const QStringList cells = {e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                   e.User,
+                                   names.Person(e.User),
                                    AuditWord(e.Action),
                                    e.Form ? QString::number(e.Form) : QString(),
                                    e.Year ? QString::number(e.Year) : QString(),
-                                   e.Unit,
+                                   e.Unit.isEmpty() ? QString() : names.Unit(e.Unit),
                                    e.Detail};
-        for (int c = 0; c < cells.size(); ++c)
-            GridAudit->setItem(r, c, new QTableWidgetItem(cells[c]));
+        // The keys, which the names stand for, and the whole of a long detail.
+        const QStringList tips = {QString(), e.User, QString(), QString(), QString(), e.Unit, e.Detail};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(tips[c]);
+            GridAudit->setItem(r, c, item);
+        }
     }
     FitColumns(GridAudit);
     LabelNote->setText(why.isEmpty() ? QStringLiteral("Нийт: ") + QString::number(rows.size()) : why);
     ShowModal();
+}
+
+void TWindowAudit::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
+        Event->accept();
+        emit HelpWanted();
+        return;
+    }
+    ToolDialog::keyPressEvent(Event);
 }
 
 QString TWindowAudit::Note() const

@@ -325,6 +325,35 @@ TEST_P(Administration, RegionChangesThatWouldOrphanAreRefused)
     EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRREGION where REGIONSA = 61")), 3);
 }
 
+// "Add soum" proposes a code that AddSoum takes: after the aimag's highest soum, over codes held by a user,
+// round to the lowest gap when the top is taken.
+TEST_P(Administration, NextFreeSoumIsOneAddSoumTakes)
+{
+    if (NoDatabase())
+        return;
+    ASSERT_TRUE(LogIn(QStringLiteral("admin"), AdminPass));
+    EXPECT_EQ(NextFreeSoum(*db, 61), 3);
+    EXPECT_EQ(NextFreeSoum(*db, 45), 1);
+    EXPECT_EQ(NextFreeSoum(*db, 62), 0); // no such aimag
+    {
+        QSqlDatabase direct = scratch->Direct();
+        ASSERT_TRUE(direct.open());
+        // Soum 3 of Orkhon is held by a user though not listed; the top code is listed, 4 ... 98 are free.
+        test::Exec(direct, QStringLiteral("update LUMIRUSER set REGIONSS = 3 where USERNAME = 'orkhon'"));
+        test::Exec(direct, QStringLiteral("insert into LUMIRREGION (REGKEY, REGIONSA, REGIONSS, REGIONNODE, "
+                                          "REGIONNAME) values (4599, 45, 99, 1, 'Сүүлч')"));
+    }
+    EXPECT_EQ(NextFreeSoum(*db, 61), 4);
+    EXPECT_EQ(NextFreeSoum(*db, 45), 1);
+    for (const int aimag : {61, 45}) {
+        const int soum = NextFreeSoum(*db, aimag);
+        AddSoum(*db, aimag, soum, QStringLiteral("Шинэ сум"));
+        EXPECT_NE(NextFreeSoum(*db, aimag), soum);
+    }
+    EXPECT_EQ(NextFreeSoum(*db, 61), 5);
+    EXPECT_EQ(NextFreeSoum(*db, 45), 2);
+}
+
 TEST_P(Administration, AreasAreAddedAndEditedByTheirAimag)
 {
     if (NoDatabase())

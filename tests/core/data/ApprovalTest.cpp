@@ -2,6 +2,7 @@
 // with every change, and the upgrade of a database made before any of them existed; on an SQLite file and on
 // the MariaDB server.
 #include "data/Audit.h"
+#include "data/AuditNames.h"
 #include "data/ReportApproval.h"
 #include "data/Schema.h"
 #include "data/StoredReport.h"
@@ -255,6 +256,31 @@ TEST_P(Approval, TheAuditIsReadWithinTheReadersScope)
     QString why;
     EXPECT_FALSE(ReadAudit(*db, {}, rows, why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+// The audit keeps keys; the list names the person who acted and the unit concerned. A unit without a name of
+// its own is named as a person, a person without a full name by the login, a key no longer in the user table
+// stays a key.
+TEST_P(Approval, TheAuditNamesPeopleAndUnits)
+{
+    Direct(QStringLiteral("update LUMIRUSER set USERADDR = '") + S(u"Сайн эмнэлэг") +
+           QStringLiteral("' where USERKEY = '") + Good + QLatin1Char('\''));
+    Login(QStringLiteral("aimagstat"));
+    ASSERT_TRUE(ConfirmReport(*db, 7, Good, false).Done);
+    Direct(QStringLiteral("insert into LUMIRAUDIT (AUDITTIME, USERKEY, AUDITACTION, UNITKEY) values "
+                          "('2021-01-01 00:00:00', '99999999999', 'user', '99999999998')"));
+    Login(QStringLiteral("admin"));
+    std::vector<AuditEntry> rows;
+    QString why;
+    ASSERT_TRUE(ReadAudit(*db, {}, rows, why)) << why.toStdString();
+    const AuditNames names = ReadAuditNames(*db, rows);
+    QStringList seen;
+    for (const AuditEntry &e : rows)
+        seen << e.Action + QLatin1Char(' ') + names.Person(e.User) + QStringLiteral(" / ") + names.Unit(e.Unit);
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({S(u"confirm Аймгийн статистикч / Сайн эмнэлэг"), S(u"save far / far"),
+                                 S(u"save good / Сайн эмнэлэг"), QStringLiteral("user 99999999999 / 99999999998")}))
+        << seen.join(QLatin1Char('\n')).toStdString();
 }
 
 // A database made by the version before confirmation and audit: its status table lacks the new columns, the

@@ -52,13 +52,7 @@ void TWindowAudit::Browse(TAppDB &Data, const QColor &ValueColor)
     GridAudit->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const AuditEntry &e = rows[std::size_t(r)];
-        const QStringList cells = {e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                   e.User,
-                                   AuditWord(e.Action),
-                                   e.Form ? QString::number(e.Form) : QString(),
-                                   e.Year ? QString::number(e.Year) : QString(),
-                                   e.Unit,
-                                   e.Detail};
+        const QStringList cells = AuditCells(e);
         for (int c = 0; c < cells.size(); ++c)
             GridAudit->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

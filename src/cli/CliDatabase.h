@@ -4,6 +4,7 @@
 
 #include "data/AppDATA.h"
 #include "data/SqlTrace.h"
+#include "foundation/SafeFile.h"
 #include "report/ExcelImport.h"
 
 #include <QStringList>
@@ -33,6 +34,9 @@ public:
 
 private:
     bool m_ok = false;
+    // The database file is no output's target from the start, before the connection is opened: the trace
+    // file is opened first.
+    std::unique_ptr<OutputGuard> m_guard;
     std::unique_ptr<SqlTraceFile> m_trace;
     std::unique_ptr<TAppCore> m_core;
     std::unique_ptr<TAppDB> m_db;

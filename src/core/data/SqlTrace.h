@@ -13,10 +13,12 @@ namespace lumir {
 
 class SqlTraceFile {
 public:
-    // Opens (and empties) the file; IsOpen tells whether that worked, ErrorText why not.
+    // Opens (and empties) the file; IsOpen tells whether that worked, ErrorText why not. Like every output it
+    // is refused when it is a link, not a regular file, or the open database (WriteTargetProblem); it is
+    // written as it goes, so it is opened in place rather than renamed over the target at the end.
     explicit SqlTraceFile(const QString &Path);
     bool IsOpen() const { return m_file->isOpen(); }
-    QString ErrorText() const { return m_file->errorString(); }
+    QString ErrorText() const { return m_error.isEmpty() ? m_file->errorString() : m_error; }
 
     void Write(const QString &Canonical, const QString &Engine);
     // A sink for TAppDB::SetSqlTrace that writes here; the file must outlive its use.
@@ -24,6 +26,7 @@ public:
 
 private:
     std::unique_ptr<QFile> m_file;
+    QString m_error;
 };
 
 // One trace line: the canonical text, and the engine's where it differs; line breaks become spaces.

@@ -19,6 +19,10 @@ struct Arguments {
     QStringList Words;
     QHash<QString, QString> Options;
     QStringList Flags; // options without a value (--if-empty)
+    // Why the line cannot be read, in Mongolian; empty when it can. An option given twice (which of the two
+    // was meant?) and an option without its value (the next option or nothing follows it) are refused here,
+    // for every command, before anything is opened.
+    QString Error;
 
     static Arguments Parse(const QStringList &Args, const QStringList &FlagNames);
     std::optional<QString> Option(const QString &Name) const;

@@ -32,10 +32,10 @@ QString SqlTraceLine(const QString &Canonical, const QString &Engine)
 
 SqlTraceFile::SqlTraceFile(const QString &Path) : m_file(std::make_unique<QFile>(Path))
 {
+    // Statements name users, keys and values: the trace is its owner's alone, whether new or written over.
     m_error = WriteTargetProblem(Path);
     if (!m_error.isEmpty())
         return;
-        // Statements name users, keys and values: the trace is its owner's alone, whether new or written over.
 #ifdef Q_OS_WIN
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     if (m_file->exists() && !m_file->setPermissions(owner))

@@ -163,11 +163,13 @@ DataError::Kind SqliteEngine::Classify(const QSqlError &Error) const
 
 QSqlError SqliteEngine::Begin(QSqlDatabase &Db)
 {
+    // Every change is a unit of work: on a file opened for reading it is refused here, in words the user can
+    // act on.
+    if (!m_readOnlyFile.isEmpty())
+        throw DataError(DataError::Kind::Usage, ReadOnlyText());
     // A deferred transaction that reads first and writes later cannot wait for the write lock: when another
     // writer got in between, SQLite refuses at once instead of calling the busy handler. Taking the lock at
     // the start makes concurrent saves queue behind each other within the busy timeout.
-    if (!m_readOnlyFile.isEmpty())
-        throw DataError(DataError::Kind::Usage, ReadOnlyText());
     QSqlQuery q(Db);
     return q.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QSqlError() : q.lastError();
 }

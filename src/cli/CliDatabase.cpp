@@ -82,9 +82,7 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
         start.CreatableFile.clear();
     }
     m_where = DsnText(start.Profile);
-    if (start.Profile.rcdServerType == NolEnumBaseServer::VelBaseServerFile &&
-        !start.Profile.rcdServerName.trimmed().isEmpty())
-        m_guard = std::make_unique<OutputGuard>(start.Profile.rcdServerName.trimmed());
+    m_guard = GuardDatabaseFile(start.Profile);
 
     m_db = std::make_unique<TAppDB>(*m_core, start);
     m_db->SetRememberConnection(false); // a tool's visit does not change where the program starts

@@ -67,6 +67,13 @@ SqlTraceFile::SqlTraceFile(const QString &Path) : m_file(std::make_unique<QFile>
 #endif
 }
 
+std::unique_ptr<OutputGuard> GuardDatabaseFile(const NolRecsBaseServer &Profile)
+{
+    if (Profile.rcdServerType != NolEnumBaseServer::VelBaseServerFile || Profile.rcdServerName.trimmed().isEmpty())
+        return nullptr;
+    return std::make_unique<OutputGuard>(Profile.rcdServerName.trimmed());
+}
+
 void SqlTraceFile::Write(const QString &Canonical, const QString &Engine)
 {
     if (!m_file->isOpen())

@@ -29,6 +29,10 @@ private:
     QString m_error;
 };
 
+// The guard that keeps the profile's SQLite file (and its journals) from being any output's target, taken
+// before the trace file is opened (the connection, which takes its own, comes later); none for a server.
+std::unique_ptr<OutputGuard> GuardDatabaseFile(const NolRecsBaseServer &Profile);
+
 // One trace line: the canonical text, and the engine's where it differs; line breaks become spaces.
 QString SqlTraceLine(const QString &Canonical, const QString &Engine);
 

@@ -26,8 +26,8 @@ QString CheckedName(const QString &Name)
     const QString name = TextTrim(Name);
     if (name.isEmpty() || name.size() > 150)
         throw Refused(QStringLiteral("Нэр хоосон эсвэл 150 тэмдэгтээс урт байна."));
-    if (HasUnstorableCharacter(name))
-        throw Refused(QStringLiteral("Нэр") + UnstorableCharacterText());
+    if (const QString problem = StoredTextProblem(QStringLiteral("Нэр"), name); !problem.isEmpty())
+        throw Refused(problem);
     return name;
 }
 

@@ -3,6 +3,7 @@
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
+#include "foundation/NolCore.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -60,15 +61,14 @@ void TWindowAudit::Browse(TAppDB &Data, const QColor &ValueColor)
     GridAudit->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const AuditEntry &e = rows[std::size_t(r)];
-        const QStringList cells = {e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                   names.Person(e.User),
-                                   AuditWord(e.Action),
-                                   e.Form ? QString::number(e.Form) : QString(),
-                                   e.Year ? QString::number(e.Year) : QString(),
-                                   e.Unit.isEmpty() ? QString() : names.Unit(e.Unit),
-                                   e.Detail};
-        // The keys, which the names stand for, and the whole of a long detail.
-        const QStringList tips = {QString(), e.User, QString(), QString(), QString(), e.Unit, e.Detail};
+        // The stored row as one line a cell (see AuditCells), with the people and units named; the keys, which
+        // the names stand for, and the whole of a long detail in the tips.
+        QStringList cells = AuditCells(e);
+        cells[1] = OneLineText(names.Person(e.User));
+        if (!e.Unit.isEmpty())
+            cells[5] = OneLineText(names.Unit(e.Unit));
+        const QStringList tips = {QString(), OneLineText(e.User),
+                                  QString(), QString(), QString(), OneLineText(e.Unit), cells.at(6)};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             item->setToolTip(tips[c]);

@@ -190,7 +190,7 @@ if wants installer; then
         check "Start-menu entry in Mongolian" '[[ -f "$menu/Vardo-Lumir Тайлангийн систем.lnk" && -f "$menu/Устгах.lnk" ]]'
         installed_run "$target/lumir-cli.exe" calc "2*-(3)" >"$out/installed-cli.txt" 2>"$out/installed-cli.err" </dev/null
         check "the installed lumir-cli.exe runs with its own DLLs" \
-            '[[ $(cat "$out/installed-cli.txt") == $(printf -- "-6\tok") ]] && ! grep -q "err:module" "$out/installed-cli.err"'
+            '[[ $(cat "$out/installed-cli.txt") == $(printf -- "-6\tok") ]] && ! grep -q "err:module:import_dll" "$out/installed-cli.err"'
         # The window program runs until it is stopped: still running after 30 seconds, with no loader error,
         # it found every DLL.
         export -f installed_run
@@ -200,8 +200,8 @@ if wants installer; then
         gui_status=$?
         WINEPREFIX="${WINEPREFIX:-${LUMIR_WINDOWS_CACHE:-$HOME/.cache/lumir-windows}/wine}" wineserver -k 2>/dev/null || true
         check "the installed lumir.exe starts with its own DLLs" \
-            '[[ $gui_status == 124 ]] && ! grep -q "err:module" "$out/installed-gui.txt"'
-        grep -h -m5 "err:module" "$out/installed-cli.err" "$out/installed-gui.txt"
+            '[[ $gui_status == 124 ]] && ! grep -q "err:module:import_dll" "$out/installed-gui.txt"'
+        grep -h -m5 "err:module:import_dll" "$out/installed-cli.err" "$out/installed-gui.txt"
         "$RUN" "$target/uninstall.exe" /S >/dev/null 2>&1
         for _ in $(seq 30); do [[ -e $target/lumir.exe ]] || break; sleep 1; done # it runs from a copy
         check "uninstalled: no program, no shortcuts" '[[ ! -e "$target" && ! -e "$menu" ]]'

@@ -110,10 +110,7 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << QStringLiteral("Маягтыг хадгалав: ") << back.Key << " (" << back.Rows << QStringLiteral(" мөр, ")
             << back.Columns << QStringLiteral(" багана)\n");
         if (marked > 0)
-            Err << QStringLiteral("Баталгаажсан %1 тайлан өөрчлөгдсөн маягтын томьёонд таарахгүй болов; тэдгээрийг "
-                                  "«%2» гэж тэмдэглэв. Статистикч баталгаажуулалтыг цуцалбал нэгж засна.\n")
-                       .arg(marked)
-                       .arg(FormChangedText());
+            Err << FormChangeMarkedText(marked) << "\n";
         return 0;
     });
 }

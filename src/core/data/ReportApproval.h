@@ -51,6 +51,8 @@ struct ApprovalBatch {
 
 // The text a list shows beside a report its form's change has marked.
 QString FormChangedText();
+// What the administrator is told after a form change that marked Marked (> 0) confirmed reports.
+QString FormChangeMarkedText(int Marked);
 
 // Whether the database keeps the marks (db init adds the column to an older database).
 bool FormChangeMarksReady(TAppDB &Db);

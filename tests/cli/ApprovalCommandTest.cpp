@@ -116,9 +116,10 @@ TEST_F(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
     EXPECT_EQ(import.Status, 2);
     EXPECT_TRUE(import.Err.contains(QStringLiteral("баталгаажуулсан тул өөрчлөх боломжгүй")))
         << import.Err.toStdString();
-    const test::CliResult trial = Run({QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"),
-                                       QStringLiteral("1"), book, QStringLiteral("--dry-run")},
-                                      unitPassword);
+    const test::CliResult trial =
+        Run({QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"),
+             book, QStringLiteral("--dry-run")},
+            unitPassword);
     EXPECT_EQ(trial.Status, 2);
     EXPECT_TRUE(trial.Err.contains(QStringLiteral("баталгаажуулсан тул өөрчлөх боломжгүй"))) << trial.Err.toStdString();
     EXPECT_FALSE(trial.Out.contains(QStringLiteral("Алдаагүй"))) << trial.Out.toStdString();
@@ -161,8 +162,8 @@ TEST_F(ApprovalCommand, AFormChangeMarksTheConfirmedReportsItsFormulasFail)
 {
     const QString admin = QStringLiteral("admin"), adminPassword = QStringLiteral("Admin-2021");
     const QString file = home.filePath(QStringLiteral("form1.json"));
-    ASSERT_EQ(Run({QStringLiteral("form"), QStringLiteral("export"), QStringLiteral("1"), file, QStringLiteral("--user"),
-                   admin},
+    ASSERT_EQ(Run({QStringLiteral("form"), QStringLiteral("export"), QStringLiteral("1"), file,
+                   QStringLiteral("--user"), admin},
                   adminPassword)
                   .Status,
               0);

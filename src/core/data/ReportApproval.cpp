@@ -130,7 +130,10 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
     return {true, {}};
 }
 
-QString FormChangedText() { return QStringLiteral("маягт өөрчлөгдсөн"); }
+QString FormChangedText()
+{
+    return QStringLiteral("маягт өөрчлөгдсөн");
+}
 
 QString FormChangeMarkedText(int Marked)
 {
@@ -177,7 +180,7 @@ int RecheckConfirmedReports(TAppDB &Db, int FormKey)
     Dataset &catalogue = Db.QueryView();
     for (catalogue.First(); !catalogue.Eof(); catalogue.Next())
         sizes[catalogue.AsInteger(QStringLiteral("REPORTYEAR"))] = {catalogue.AsInteger(QStringLiteral("REPORTROW")),
-                                                                     catalogue.AsInteger(QStringLiteral("REPORTCOL"))};
+                                                                    catalogue.AsInteger(QStringLiteral("REPORTCOL"))};
     const QString table = ValueTableName(FormKey);
     const bool stored = Db.TableFind(table);
     int marked = 0;
@@ -217,11 +220,10 @@ int RecheckConfirmedReports(TAppDB &Db, int FormKey)
         const bool fails = !check.CheckEntryValues(values, columnFormulas, rowFormulas).Correct();
         marked += fails;
         if (fails != r.Marked)
-            Db.EventSqlChange(QueryUpdate(QStringLiteral("LUMIRSTATUS"),
-                                          QStringLiteral("FORMCHANGED = ") + QString::number(fails ? 1 : 0),
-                                          QStringLiteral("USERKEY = '") + SqlEscape(r.Unit) +
-                                              QStringLiteral("' and REPORTKEY = ") + QString::number(FormKey) +
-                                              QStringLiteral(" and REPORTYEAR = ") + QString::number(r.Year)));
+            Db.EventSqlChange(QueryUpdate(
+                QStringLiteral("LUMIRSTATUS"), QStringLiteral("FORMCHANGED = ") + QString::number(fails ? 1 : 0),
+                QStringLiteral("USERKEY = '") + SqlEscape(r.Unit) + QStringLiteral("' and REPORTKEY = ") +
+                    QString::number(FormKey) + QStringLiteral(" and REPORTYEAR = ") + QString::number(r.Year)));
     }
     return marked;
 }

@@ -184,7 +184,9 @@ int ExcelImport::FillGrid(EntryGrid &Values) const
 std::optional<int> FindImportSheet(const QStringList &Names, const QString &Wanted, QString &Error,
                                    const std::vector<bool> &Charts)
 {
-    const auto isChart = [&](qsizetype At) { return At >= 0 && std::size_t(At) < Charts.size() && Charts[std::size_t(At)]; };
+    const auto isChart = [&](qsizetype At) {
+        return At >= 0 && std::size_t(At) < Charts.size() && Charts[std::size_t(At)];
+    };
     if (Names.isEmpty()) {
         Error = QStringLiteral("Ажлын номд хуудас алга.");
         return std::nullopt;

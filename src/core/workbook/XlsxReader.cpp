@@ -203,8 +203,8 @@ private:
     bool Finished(const QXmlStreamReader &Xml, bool Refused, const QString &Part, QString &Error) const
     {
         if (Refused)
-            return Fail(Error, QStringLiteral("«%1» XML хэсэгт DTD буюу entity тодорхойлолт байна")
-                                   .arg(ShortForMessage(Part)));
+            return Fail(
+                Error, QStringLiteral("«%1» XML хэсэгт DTD буюу entity тодорхойлолт байна").arg(ShortForMessage(Part)));
         if (Xml.hasError())
             return Fail(Error, QStringLiteral("«%1» XML хэсэг гэмтсэн байна (%2-р мөр)")
                                    .arg(ShortForMessage(Part))

@@ -9,7 +9,9 @@
 
 namespace lumir {
 
-Q_LOGGING_CATEGORY(lcData, "lumir.data")
+// Off below critical by default: the warnings carry the server's own words and the statement, which belong in a
+// log the administrator turns on (QT_LOGGING_RULES="lumir.data.warning=true"), not on a user's terminal.
+Q_LOGGING_CATEGORY(lcData, "lumir.data", QtCriticalMsg)
 
 namespace {
 constexpr int MaxAppendAttempts = 20;
@@ -164,8 +166,14 @@ std::unique_ptr<QSqlQuery> SqlSession::Send(const QString &Canonical, const QVar
             if (!reopen.isEmpty())
                 detail += QLatin1Char(' ') + reopen;
         }
-        // A statement that only waited too long for another client says nothing the user could act on.
-        throw Failure(DataError(kind, FailureText(kind, detail)), kind == DataError::Kind::Deadlock ? QString() : text);
+        // A statement that only waited too long for another client, or met a key another client had just
+        // stored, says nothing the user could act on: the Mongolian sentence alone, the server's words and the
+        // statement only to the log.
+        if (kind == DataError::Kind::Deadlock || kind == DataError::Kind::DuplicateKey) {
+            qCWarning(lcData).noquote() << detail << '\n' << text.left(4000);
+            throw Failure(DataError(kind, FailureText(kind, QString()).trimmed()), QString());
+        }
+        throw Failure(DataError(kind, FailureText(kind, detail)), text);
     }
 }
 
@@ -270,6 +278,13 @@ void SqlSession::RetryOnDuplicateKey(const std::function<void()> &Append, const 
         } catch (const DataError &e) {
             if (e.ErrorKind() != DataError::Kind::DuplicateKey || attempt >= MaxAppendAttempts)
                 throw;
+            // Inside a unit of work on MariaDB every plain read gives the unit's first snapshot: the largest key
+            // read again is the one that just failed, however often. Only the whole unit, run again in a new
+            // transaction, sees the other client's rows; it is given up as a server gives up a deadlock.
+            if (m_inTransaction && Engine() == SqlEngine::MariaDB)
+                throw Failure(
+                    DataError(DataError::Kind::Deadlock, FailureText(DataError::Kind::Deadlock, QString()).trimmed()),
+                    QString());
         }
         ++m_appendRetries;
         Refresh();

@@ -167,11 +167,12 @@ std::unique_ptr<QSqlQuery> SqlSession::Send(const QString &Canonical, const QVar
                 detail += QLatin1Char(' ') + reopen;
         }
         // A statement that only waited too long for another client, or met a key another client had just
-        // stored, says nothing the user could act on: the Mongolian sentence alone, the server's words and the
-        // statement only to the log.
+        // stored, says nothing the user could act on: the Mongolian sentence alone, the server's words only to
+        // the log (and the statement, of a key, to the details and the log, never to the message).
         if (kind == DataError::Kind::Deadlock || kind == DataError::Kind::DuplicateKey) {
-            qCWarning(lcData).noquote() << detail << '\n' << text.left(4000);
-            throw Failure(DataError(kind, FailureText(kind, QString()).trimmed()), QString());
+            qCWarning(lcData).noquote() << detail;
+            throw Failure(DataError(kind, FailureText(kind, QString()).trimmed()),
+                          kind == DataError::Kind::Deadlock ? QString() : text);
         }
         throw Failure(DataError(kind, FailureText(kind, detail)), text);
     }

@@ -189,7 +189,7 @@ TEST_F(CommandGuards, FailedLoginsOfSeparateProcessesAddUp)
     EXPECT_EQ(paused.Status, 2);
     EXPECT_TRUE(paused.Err.contains(QStringLiteral("секундийн дараа"))) << paused.Err.toStdString();
     // The password was not looked at: the name's pause is all that is said, not "wrong name or password".
-    EXPECT_FALSE(paused.Err.contains(texts::LoginRefused())) << paused.Err.toStdString();
+    EXPECT_FALSE(paused.Err.contains(lumir::texts::LoginRefused())) << paused.Err.toStdString();
     EXPECT_EQ(Sql(QStringLiteral("select FAILURES from LUMIRLOGIN where LOGINKEY = '%1'").arg(key)),
               QStringLiteral("10\n")); // a refusal during the pause is not counted
 

@@ -445,7 +445,8 @@ void KeyTests::refusedLoginSaysSo()
     clock.start();
     const QStringList paused = attempt(Unit, DemoPassword(Unit));
     QVERIFY(clock.elapsed() < 1000); // refused at once, nothing waited
-    QCOMPARE(paused, QStringList{LoginWaitText(1)}); // only the pause: nothing was looked at
+    // Only the pause: the password was not looked at.
+    QCOMPARE(paused, QStringList{Message(QStringLiteral("Алдааны мэдээлэл"), LoginWaitText(1))});
     QVERIFY(!m_core->AppUser().UserLog());
     QTest::qWait(1200);
     QCOMPARE(attempt(Unit, DemoPassword(Unit)), QStringList());

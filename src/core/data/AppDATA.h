@@ -384,8 +384,10 @@ private:
     bool m_loginRowSeen = true;
     int m_lastLoginWait = 0;
     bool m_lastLoginPaused = false;
-    // The login under way has claimed its look at the password (counted as a failure in advance).
+    // The login under way has claimed its look at the password (counted as a failure in advance), by making
+    // the name's row.
     bool m_loginClaimed = false;
+    bool m_claimInserted = false;
     struct LoginRow {
         int Failures = 0;
         QVariant LastFail; // as the engine gave it, to be compared again as it is
@@ -397,7 +399,10 @@ private:
     int LoginClaim(const QString &Name);
     std::optional<std::pair<int, qint64>> LoginFailures(const QString &Name);
     void LoginFailed(const QString &Name);
-    void LoginSucceeded(const QString &Name);
+    // Deletes the name's failures (a login proved the password).
+    void LoginForget(const QString &Name);
+    // Gives back the claim of a login that ended in an error; never throws.
+    void LoginClaimReturn(const QString &Name) noexcept;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

@@ -62,7 +62,20 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
         m_lastLoginPaused = true;
         return user.UserLog();
     }
+    // A login that ends in an error (a fault of the database, a disabled user, a name on several rows) is no
+    // failed guess: its claim is given back. A refusal keeps it (the failure is counted), a login forgets it.
+    struct ClaimKeeper {
+        TAppDB &Db;
+        const QString &Name;
+        bool Armed;
+        ~ClaimKeeper()
+        {
+            if (Armed)
+                Db.LoginClaimReturn(Name);
+        }
+    } claim{*this, n, m_loginClaimed};
     const auto refused = [&] {
+        claim.Armed = false;
         if (!m_loginClaimed)
             LoginFailed(n);
         m_lastLoginWait = LoginPause(n); // the pause this failure began, for the caller's message
@@ -105,11 +118,10 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     // the site keeps them plain for older clients.
     const bool upgrade = !IsPasswordHash(stored) && !m_keepPlainPasswords && !m_readOnly;
     if (!m_readOnly) {
-        // The hash and the login's stamp arrive together or not at all, and the user counts as logged in
-        // only once they have.
-        std::optional<Transaction> unit;
+        // The hash, the login's stamp and the forgetting of the name's failures arrive together or not at all,
+        // and the user counts as logged in only once they have.
+        Transaction unit(*this);
         if (upgrade) {
-            unit.emplace(*this);
             row.Edit();
             row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
             row.Post();
@@ -119,9 +131,18 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
             EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
                                     QStringLiteral("USERKEY = '") + SqlEscape(stampKey) + QStringLiteral("'")),
                         false);
-        if (unit)
-            unit->Commit();
+        LoginForget(n);
+        unit.Commit();
+    } else {
+        try {
+            LoginForget(n);
+        } catch (const DataError &e) {
+            // A database this user may only read keeps no count to forget.
+            if (e.ErrorKind() == DataError::Kind::ConnectionLost || e.ErrorKind() == DataError::Kind::Connection)
+                throw;
+        }
     }
+    claim.Armed = false;
 
     user.SetUserKey(key);
     user.SetUserName(ValueName);
@@ -137,7 +158,7 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     m_core.LoginLevel = level;
 
     user.SetUserLog(true);
-    LoginSucceeded(n);
+    m_throttle.Succeeded(n);
     m_core.SaveUserSettings(ValueSave);
     return user.UserLog();
 }
@@ -203,7 +224,7 @@ int TAppDB::LoginPause(const QString &Name)
 
 int TAppDB::LoginClaim(const QString &Name)
 {
-    m_loginClaimed = false;
+    m_loginClaimed = m_claimInserted = false;
     if (!TableFind(LoginTable)) {
         if (const int left = m_throttle.Remaining(Name); left > 0)
             return left;
@@ -224,7 +245,7 @@ int TAppDB::LoginClaim(const QString &Name)
                     EventSqlRun(QStringLiteral("insert into LUMIRLOGIN (LOGINKEY, FAILURES, LASTFAIL) values ('") +
                                     SqlEscape(key) + QStringLiteral("', 1, SYSDATETIME())"),
                                 false);
-                    m_loginRowSeen = m_loginClaimed = true;
+                    m_loginRowSeen = m_loginClaimed = m_claimInserted = true;
                     return 0;
                 } catch (const DataError &e) {
                     if (e.ErrorKind() != DataError::Kind::DuplicateKey) // another client's first claim came first
@@ -300,18 +321,29 @@ void TAppDB::LoginFailed(const QString &Name)
     }
 }
 
-void TAppDB::LoginSucceeded(const QString &Name)
+void TAppDB::LoginForget(const QString &Name)
 {
-    m_throttle.Succeeded(Name);
     // The attempt counted in advance, and what came before it, is forgotten with the row.
-    if ((m_loginRowSeen || m_loginClaimed) && TableFind(LoginTable)) {
-        try {
-            EventSqlChange(QStringLiteral("delete from LUMIRLOGIN where LOGINKEY = '") + SqlEscape(LoginKey(Name)) +
-                           QLatin1Char('\''));
-        } catch (const DataError &e) {
-            if (!m_readOnly || e.ErrorKind() == DataError::Kind::ConnectionLost)
-                throw;
+    if ((m_loginRowSeen || m_loginClaimed) && TableFind(LoginTable))
+        EventSqlChange(QStringLiteral("delete from LUMIRLOGIN where LOGINKEY = '") + SqlEscape(LoginKey(Name)) +
+                       QLatin1Char('\''));
+}
+
+void TAppDB::LoginClaimReturn(const QString &Name) noexcept
+{
+    try {
+        if (!TableFind(LoginTable)) {
+            m_throttle.ForgetLast(Name);
+            return;
         }
+        const QString where = QStringLiteral(" where LOGINKEY = '") + SqlEscape(LoginKey(Name)) + QLatin1Char('\'');
+        // The row this claim made goes again unless another claim has counted since; else one count less.
+        if (m_claimInserted)
+            EventSqlChange(QStringLiteral("delete from LUMIRLOGIN") + where + QStringLiteral(" and FAILURES = 1"));
+        EventSqlChange(QStringLiteral("update LUMIRLOGIN set FAILURES = FAILURES - 1") + where +
+                       QStringLiteral(" and FAILURES > 0"));
+    } catch (...) {
+        // Given back only where it can be: a count left behind can only make a pause likelier.
     }
 }
 

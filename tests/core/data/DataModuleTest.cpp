@@ -252,7 +252,7 @@ TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
     EXPECT_EQ(core->LoginSoum, 12);
     EXPECT_EQ(core->LoginUnitNum, 5); // REGIONSD, not REGIONSH
     EXPECT_EQ(core->LoginLevel, 2);
-    // The new hash and the stamp go in one unit of work.
+    // The new hash and the stamp go in one unit of work (with the forgetting of the name's failures).
     EXPECT_EQ(SentBesideThrottle(), QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
                                  QStringLiteral("begin transaction"),
                                  QStringLiteral("update LUMIRUSER set USERPASS = ? where USERKEY = ?"),
@@ -270,7 +270,12 @@ TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
     core->UserLogout();
     sent.clear();
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false)); // now against the hash
-    EXPECT_EQ(SentBesideThrottle().size(), 2);                              // nothing to rehash
+    // Nothing to rehash: the stamp alone, in the unit that also forgets the name's failures.
+    EXPECT_EQ(SentBesideThrottle(), QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
+                                                 QStringLiteral("begin transaction"),
+                                                 QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where "
+                                                                "USERKEY = '03129705001'"),
+                                                 QStringLiteral("commit")}));
     EXPECT_EQ(UserField(bat.key, QStringLiteral("USERPASS")).toString(), stored);
     option.SetSession(QStringLiteral("User"));
     EXPECT_EQ(option.EventOptionReadString(QStringLiteral("User name")), QStringLiteral("Guest"));

@@ -147,8 +147,8 @@ void AddUser(TAppDB &Db, const NewUser &User)
     if (Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERKEY"), key))
         throw Refused(QStringLiteral("Ийм түлхүүртэй хэрэглэгч аль хэдийн байна: ") + key);
     if (User.FirstAdministrator && (User.Permission != 9 || AdministratorsLocked(Db) > 0))
-        throw Refused(QStringLiteral("Өгөгдлийн санд 9-р эрхтэй хэрэглэгч аль хэдийн байна: түүгээр нэвтэрч (--user) "
-                                     "хэрэглэгч нэмнэ үү."));
+        throw Refused(QStringLiteral(
+            "Өгөгдлийн санд 9-р эрхтэй хэрэглэгч аль хэдийн байна: түүгээр нэвтэрч хэрэглэгч нэмнэ үү."));
     Db.Write(RowInsertStatement(
         QStringLiteral("LUMIRUSER"),
         {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"), QStringLiteral("USERFULL"),

@@ -6,6 +6,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace lumir {
 
@@ -14,7 +18,9 @@ namespace lumir {
 Q_LOGGING_CATEGORY(lcData, "lumir.data", QtCriticalMsg)
 
 namespace {
-constexpr int MaxAppendAttempts = 20;
+// Units opening a form for the first time on deadline day all append after the same largest key: each round one
+// of them stores its rows and the others run again, after a short random wait that spreads them.
+constexpr int MaxAppendAttempts = 100;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -288,6 +294,7 @@ void SqlSession::RetryOnDuplicateKey(const std::function<void()> &Append, const 
                     QString());
         }
         ++m_appendRetries;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 10) * (1 + std::rand() % 10)));
         Refresh();
     }
 }

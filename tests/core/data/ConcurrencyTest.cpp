@@ -141,7 +141,7 @@ void AddUnit(TAppDB &Db, const QString &Key, const QString &Name, const QString 
                                 {Key, Name, Password, OrgKey, 61, 2}));
 }
 
-constexpr int CrowdUnits = 10;
+constexpr int CrowdUnits = 24;
 constexpr int SavedForm = 2;
 constexpr int SavedRows = 12;
 constexpr int SavedColumns = 4;

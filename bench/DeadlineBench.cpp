@@ -1,15 +1,20 @@
-// Deadline day: N reporting units save their own 22 x 12 report on one MariaDB server at the same moment, then
-// the same N one after another. Each unit is a process of its own, as each unit is a program of its own: it
-// connects, logs in, opens its report and waits; when every process is ready they all save at once. Printed per
-// N: the time of each step (median and 99th percentile), errors, the wall time of all N processes at once
-// against one after another (the ratio), and whether every unit's stored values are exactly the ones it saved.
-// Then 12 units do the same each behind 20 ms of added round-trip latency (a delaying proxy on loopback).
+// Deadline day: N reporting units save their own 22 x 12 report for the first time on one MariaDB server at
+// the same moment, then the same N one after another. Each unit is a process of its own, as each unit is a
+// program of its own: it connects and logs in (the password check, timed apart), then waits; when every process
+// is ready they all make their status rows, open their report (the first of them makes the form's value table)
+// and save, at once. Nothing of the form's value table or status rows exists before the signal. Printed per N:
+// the time of each step (median and 99th percentile), errors, the wall time from the signal to the last save
+// of all N at once against the sum of the same for one after another (the ratio), and whether every unit's
+// stored values are exactly the ones it saved. Then N processes of lumir-cli import each a workbook of their
+// unit at once (a fresh database again; the wall time there includes each process's start and login). Last,
+// 12 units do the first part each behind 20 ms of added round-trip latency (a delaying proxy on loopback).
 //
 //   bench_deadline [N ...]        (needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD; bench/run-deadline starts
 //                                  a private server and sets them; N defaults to 12 32 64)
 //   bench_deadline --client DSN UNIT    one unit's process (started by the bench itself; saves when it reads a
 //                                       line on its standard input)
-// Exits 1 when any save failed or any stored value differs from what its unit saved.
+// LUMIR_CLI: the lumir-cli to run for the import part (bench/run-deadline sets it).
+// Exits 1 when any save failed, any stored value differs from what its unit saved, or a goal was missed.
 #include "DelayProxy.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
@@ -22,13 +27,16 @@
 #include "data/StoredReport.h"
 #include "foundation/NolBaseQuery.h"
 #include "report/ReportNames.h"
+#include "report/ReportWorkbook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mysql.h>
 
 using namespace lumir;
@@ -78,9 +86,10 @@ ReportInfo Form()
 
 double Ms(const QElapsedTimer &T) { return double(T.nsecsElapsed()) / 1e6; }
 
-// One unit's process: prints "ready" once logged in with its report open, waits for a line on its standard
-// input, saves and prints "times LOGIN OPEN SAVE correct C" (milliseconds). The wait blocks: processes that
-// polled while they wait would take the processors from those still logging in.
+// One unit's process: prints "ready" once logged in, waits for a line on its standard input, then makes its
+// status rows, opens its report, saves, and prints "times LOGIN OPEN SAVE correct C" (milliseconds; LOGIN is
+// before the signal). The wait blocks: processes that polled while they wait would take the processors from
+// those still logging in.
 int Client(const QString &DsnText, int Unit)
 {
     QElapsedTimer t;
@@ -101,20 +110,21 @@ int Client(const QString &DsnText, int Unit)
         return 1;
     }
     const double login = Ms(t);
-    t.restart();
     const ReportInfo form = Form();
-    // The unit's status rows, as the entry command and the import make them before a report is opened.
-    if (!db.ActionUserStatus() || !ReadStoredReport(db, form)) {
-        std::fprintf(stderr, "unit %d: the report did not open\n", Unit);
-        return 1;
-    }
-    const double open = Ms(t);
     const EntryGrid values = UnitGrid(Unit);
     std::printf("ready\n");
     std::fflush(stdout);
     char go[8];
     if (!std::fgets(go, sizeof go, stdin))
         return 1;
+    t.restart();
+    // The unit's status rows and its report, as the entry command and the import make and open them: on a first
+    // save the status row and the form's sheet rows are made here.
+    if (!db.ActionUserStatus() || !ReadStoredReport(db, form)) {
+        std::fprintf(stderr, "unit %d: the report did not open\n", Unit);
+        return 1;
+    }
+    const double open = Ms(t);
     t.restart();
     const SaveOutcome saved = SaveReport(db, form, values);
     const double save = Ms(t);
@@ -226,12 +236,17 @@ void Collect(QProcess &P, int Unit, Run &Into)
     }
 }
 
-// All N processes at once: each starts, logs in and opens; when all are ready, they save together.
+void WaitReady(QProcess &P)
+{
+    while (P.state() != QProcess::NotRunning && !P.canReadLine())
+        P.waitForReadyRead(100);
+}
+
+// All N processes at once: each starts and logs in; when all are ready, they make their rows and save
+// together. The wall time runs from the signal to the last process's end.
 Run AtOnce(const QString &Dsn, int Units)
 {
     Run run;
-    QElapsedTimer wall;
-    wall.start();
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int n = 1; n <= Units; ++n) {
         auto p = std::make_unique<QProcess>();
@@ -239,8 +254,9 @@ Run AtOnce(const QString &Dsn, int Units)
         procs.push_back(std::move(p));
     }
     for (auto &p : procs)
-        while (p->state() != QProcess::NotRunning && !p->canReadLine())
-            p->waitForReadyRead(100);
+        WaitReady(*p);
+    QElapsedTimer wall;
+    wall.start();
     for (auto &p : procs)
         Go(*p);
     for (int n = 1; n <= Units; ++n)
@@ -249,22 +265,72 @@ Run AtOnce(const QString &Dsn, int Units)
     return run;
 }
 
+// The same N one after another; the wall time adds up each one's time from its signal to its end.
 Run OneAfterAnother(const QString &Dsn, int Units)
 {
     Run run;
-    QElapsedTimer wall;
-    wall.start();
     for (int n = 1; n <= Units; ++n) {
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(), ClientArguments(Dsn, n));
+        WaitReady(p);
+        QElapsedTimer wall;
+        wall.start();
         Go(p);
         Collect(p, n, run);
+        run.wallMs += Ms(wall);
+    }
+    return run;
+}
+
+// N lumir-cli import processes started at once, each importing its unit's workbook; the wall time from the
+// start of the first to the end of the last (their starts and logins included). Errors are the processes that
+// did not end with a correct save; what they said goes to the standard error.
+Run ImportsAtOnce(const QString &Cli, const QString &Dsn, int Units, const QString &Folder)
+{
+    Run run;
+    const ReportInfo form = Form();
+    QStringList rowTitles, columnTitles;
+    for (int r = 1; r <= Rows; ++r)
+        rowTitles << QStringLiteral("Мөр %1").arg(r);
+    for (int c = 1; c <= Columns; ++c)
+        columnTitles << QStringLiteral("Багана %1").arg(c);
+    for (int n = 1; n <= Units; ++n) {
+        QString error;
+        if (!WriteReportWorkbook(QStringLiteral("%1/unit-%2.xlsx").arg(Folder).arg(n), QStringLiteral("Эцсийн өдөр"),
+                                 rowTitles, columnTitles, UnitGrid(n), error))
+            throw std::runtime_error(error.toStdString());
+    }
+    std::vector<std::unique_ptr<QProcess>> procs;
+    QElapsedTimer wall;
+    wall.start();
+    for (int n = 1; n <= Units; ++n) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Folder + QStringLiteral("/data"));
+        p->setProcessEnvironment(env);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(Cli, {QStringLiteral("import"), QStringLiteral("--database=") + Dsn,
+                       QStringLiteral("--user=") + UnitName(n), QStringLiteral("--form=%1").arg(FormKey),
+                       QStringLiteral("%1/unit-%2.xlsx").arg(Folder).arg(n)});
+        procs.push_back(std::move(p));
+    }
+    for (int n = 1; n <= Units; ++n) {
+        QProcess &p = *procs[std::size_t(n - 1)];
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            ++run.errors;
+            std::fprintf(stderr, "import of unit %d: exit %d: %s\n", n, p.exitCode(),
+                         p.readAllStandardError().constData());
+        }
     }
     run.wallMs = Ms(wall);
     return run;
 }
 
-// Every unit's stored rows hold exactly its own values, once each.
+// Every unit's stored rows hold exactly its own values, once each; every unit has one status row of the form,
+// checked correct, and one audit row. The result counts what differs.
 int WrongValues(const NolRecsBaseServer &Profile, int Units)
 {
     MYSQL *m = Connect(Profile, true);
@@ -293,6 +359,23 @@ int WrongValues(const NolRecsBaseServer &Profile, int Units)
                 ++wrong;
     }
     mysql_free_result(res);
+    // One status row per unit, checked correct, and one audit row per save.
+    const auto scalar = [&](const QString &Text) {
+        const QByteArray q = Text.toUtf8();
+        if (mysql_real_query(m, q.constData(), q.size()) != 0)
+            throw std::runtime_error(mysql_error(m));
+        MYSQL_RES *r = mysql_store_result(m);
+        MYSQL_ROW row = mysql_fetch_row(r);
+        const int v = row && row[0] ? std::atoi(row[0]) : -1;
+        mysql_free_result(r);
+        return v;
+    };
+    const QString form = QString::number(FormKey);
+    wrong += std::abs(scalar(QStringLiteral("select count(*) from LUMIRSTATUS where REPORTKEY = ") + form) - Units);
+    wrong += std::abs(
+        scalar(QStringLiteral("select count(*) from LUMIRSTATUS where REPORTVALID = 1 and REPORTKEY = ") + form) -
+        Units);
+    wrong += std::abs(scalar(QStringLiteral("select count(*) from LUMIRAUDIT where REPORTKEY = ") + form) - Units);
     mysql_close(m);
     for (int n = 1; n <= Units; ++n)
         wrong += std::abs(rowsSeen[std::size_t(n)] - Rows) * Columns;
@@ -338,28 +421,60 @@ int main(int argc, char *argv[])
         const QString dsnText = QStringLiteral("mysql://%1@%2/%3")
                                     .arg(profile.rcdUsername, profile.rcdServerName, profile.rcdDataWare);
         bool failed = false;
-        std::printf("Each unit saves its own %d x %d report (a formula on its last row and column) on MariaDB; "
-                    "%d core(s)\n",
+        std::printf("Each unit saves its own %d x %d report (a formula on its last row and column) on MariaDB for "
+                    "the first time; %d core(s)\n",
                     Rows, Columns, QThread::idealThreadCount());
-        const auto runSize = [&](const QString &Dsn, int Units, const char *Link) {
-            // Each run on a fresh database, so that the first save of every unit makes its rows in both.
+        const QString cli = qEnvironmentVariable("LUMIR_CLI");
+        QTemporaryDir folder;
+        std::map<int, std::pair<double, double>> ratioAndSaveP99;
+        const auto runSize = [&](const QString &Dsn, int Units, const char *Link, bool Imports) {
+            // Each run on a fresh database: the form has no value table and no unit a status row before the
+            // signal.
             Prepare(profile, Units);
             const Run atOnce = AtOnce(Dsn, Units);
             const int wrongAtOnce = WrongValues(profile, Units);
             Prepare(profile, Units);
             const Run oneByOne = OneAfterAnother(Dsn, Units);
             const int wrongOneByOne = WrongValues(profile, Units);
-            std::printf("%d processes%s:\n", Units, Link);
+            std::printf("%d processes%s (login before the signal, timed apart; open and save after it):\n", Units,
+                        Link);
             Print("at once", atOnce);
             Print("one after another", oneByOne);
-            std::printf("  at once / one after another = %.2f; save p99 at once %.1f ms; values not as saved: %d at "
-                        "once, %d one after another\n",
-                        atOnce.wallMs / oneByOne.wallMs, Percentile(atOnce.save, 0.99), wrongAtOnce, wrongOneByOne);
+            const double ratio = atOnce.wallMs / oneByOne.wallMs;
+            std::printf("  from the signal: at once %.1f ms / one after another (summed) %.1f ms = %.2f; save p99 at "
+                        "once %.1f ms; values not as saved: %d at once, %d one after another\n",
+                        atOnce.wallMs, oneByOne.wallMs, ratio, Percentile(atOnce.save, 0.99), wrongAtOnce,
+                        wrongOneByOne);
             failed = failed || atOnce.errors || oneByOne.errors || wrongAtOnce || wrongOneByOne;
+            if (!*Link)
+                ratioAndSaveP99[Units] = {ratio, Percentile(atOnce.save, 0.99)};
+            if (Imports && !cli.isEmpty()) {
+                Prepare(profile, Units);
+                const Run imports = ImportsAtOnce(cli, Dsn, Units, folder.path());
+                const int wrongImports = WrongValues(profile, Units);
+                std::printf("  lumir-cli import, %d at once: wall %.1f ms (process starts and logins included) | "
+                            "errors %d | values not as saved %d\n",
+                            Units, imports.wallMs, imports.errors, wrongImports);
+                failed = failed || imports.errors || wrongImports;
+            }
         };
+        if (cli.isEmpty())
+            std::printf("no LUMIR_CLI: the imports through lumir-cli are not run\n");
         for (const int units : sizes)
-            runSize(dsnText, units, "");
-        std::printf("goals: at once / one after another at most 0.6 with 12; save p99 at once under 250 ms with 64\n");
+            runSize(dsnText, units, "", true);
+        // The goals, checked where their sizes were run.
+        bool missed = false;
+        if (ratioAndSaveP99.count(12)) {
+            const double r = ratioAndSaveP99[12].first;
+            std::printf("goal: at once / one after another at most 0.60 with 12: %.2f %s\n", r,
+                        r <= 0.6 ? "met" : "MISSED");
+            missed = missed || r > 0.6;
+        }
+        if (ratioAndSaveP99.count(64)) {
+            const double p = ratioAndSaveP99[64].second;
+            std::printf("goal: save p99 at once under 250 ms with 64: %.1f ms %s\n", p, p < 250 ? "met" : "MISSED");
+            missed = missed || p >= 250;
+        }
         // Units reach the server over links slower than loopback: every round trip of a save then lasts longer,
         // and so does every lock a save holds.
         QString host;
@@ -368,9 +483,12 @@ int main(int argc, char *argv[])
         bench::DelayProxy proxy{quint16(port)};
         proxy.start();
         proxy.WaitReady();
-        runSize(QStringLiteral("mysql://%1@127.0.0.1:%2/%3").arg(profile.rcdUsername).arg(proxy.Port()).arg(profile.rcdDataWare),
-                SlowLinkUnits, ", each over a link of +20 ms a round trip");
-        return failed ? 1 : 0;
+        runSize(QStringLiteral("mysql://%1@127.0.0.1:%2/%3")
+                    .arg(profile.rcdUsername)
+                    .arg(proxy.Port())
+                    .arg(profile.rcdDataWare),
+                SlowLinkUnits, ", each over a link of +20 ms a round trip", false);
+        return failed || missed ? 1 : 0;
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());
         return 1;

@@ -1,13 +1,18 @@
 // Opening the submission overview for 3,500 units and 50 forms (status rows for every unit and form but
-// every seventh unit's, every tenth report wrong, every thirteenth confirmed), on an SQLite file and on the
-// MariaDB server. Ours is what the window reads when it opens: the counts of every form, form 1 by aimag
-// and form 1's units still to be chased. The reference, measured in the same run on its own connection
-// through the engine's bare client API, is the plain grouped count of the same status rows:
-//   select REPORTKEY, REPORTVALID, count(*) from LUMIRSTATUS where REPORTYEAR=2021 group by REPORTKEY, REPORTVALID
-// Both must give the same correct and wrong counts per form; the benchmark fails when they do not.
+// every seventh unit's, every tenth report wrong, every thirteenth confirmed, and a statistics user's status
+// rows that lie outside every unit's scope), on an SQLite file and on the MariaDB server. Ours is what the
+// window reads when it opens: the counts of every form, form 1 by aimag and form 1's units still to be chased.
+// The reference, measured in the same run on its own connection through the engine's bare client API, is the
+// plain grouped count of the status rows of the scope's units:
+//   select s.REPORTKEY, s.REPORTVALID, s.CONFIRM, count(*) from LUMIRSTATUS s join LUMIRUSER u on ... where
+//   u.ORGKEY > 0 and s.REPORTYEAR = 2021 group by s.REPORTKEY, s.REPORTVALID, s.CONFIRM
+// Both must give the same correct, wrong and confirmed counts per form, the same number of units, and form 1's
+// list of units still to be chased must be exactly the units the bare client finds without a correct report;
+// the benchmark fails when they do not.
 //
 //   bench_overview     (MariaDB part needs LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD;
-//                       bench/run-overview starts a private server and sets them)
+//                       bench/run-overview starts a private server and sets them; without them the MariaDB
+//                       part is skipped, and under CI=true that fails)
 #include "BenchFill.h"
 #include "BestOf.h"
 
@@ -31,8 +36,8 @@ constexpr int Units = 3500;
 constexpr int Forms = 50;
 constexpr int Aimags = 21;
 
-// Correct and wrong reports per form.
-using FormCounts = QMap<int, QPair<int, int>>;
+// Units, correct, wrong and confirmed reports per form.
+using FormCounts = QMap<int, SubmissionCounts>;
 
 QStringList FillStatements(const bench::Spelling &E)
 {
@@ -51,6 +56,12 @@ QStringList FillStatements(const bench::Spelling &E)
                        "ORGKEY, REGIONSA, REGIONSS, REGIONSH, REGIONSD, REGIONSL) select %1, %1, 'pw', 'contact', "
                        "'unit', 0, '', n, n % %2 + 1, n % 7 + 1, 99, 0, 2 from %3")
             .arg(E.Key(QStringLiteral("n + 10000000")), QString::number(Aimags), E.Sequence(Units)),
+        // A statistics user's status rows (no unit: ORGKEY 0), correct and confirmed: no unit's report, so no
+        // count may hold them.
+        QStringLiteral(
+            "insert into LUMIRSTATUS (STATUSKEY, USERKEY, ORGKEY, REPORTKEY, REPORTYEAR, REPORTVALID, CONFIRM) "
+            "select %1 + n, '00000000002', 0, n, 2021, 1, 1 from %2")
+            .arg(QString::number(Units * Forms), E.Sequence(Forms)),
         QStringLiteral(
             "insert into LUMIRSTATUS (STATUSKEY, USERKEY, ORGKEY, REPORTKEY, REPORTYEAR, REPORTVALID, CONFIRM) "
             "select n, %1, 1, (n - 1) % %2 + 1, 2021, case when (%4 + n) % 10 = 0 then 2 else 1 end, "
@@ -83,7 +94,7 @@ public:
         if (!m_db.ActionUserLog(QStringLiteral("uls"), QStringLiteral("pw"), false))
             throw std::runtime_error("login failed");
     }
-    double Run(FormCounts &Counts, bool &RegionsAgree)
+    double Run(FormCounts &Counts, bool &RegionsAgree, QStringList &Open)
     {
         QElapsedTimer t;
         t.start();
@@ -102,10 +113,12 @@ public:
         }
         Counts.clear();
         for (const FormSubmission &f : forms)
-            Counts[f.Key] = {f.Counts.Correct, f.Counts.Wrong};
-        RegionsAgree = !forms.empty() && TotalOf(regions) == forms.front().Counts &&
-                       int(open.size()) == forms.front().Counts.Units - forms.front().Counts.Correct &&
-                       int(regions.size()) == Aimags;
+            Counts[f.Key] = f.Counts;
+        RegionsAgree = !forms.empty() && TotalOf(regions) == forms.front().Counts && int(regions.size()) == Aimags;
+        Open.clear();
+        for (const OpenUnit &u : open)
+            Open << u.Key;
+        Open.sort();
         return ms;
     }
 
@@ -118,16 +131,30 @@ private:
 };
 
 const char *const ReferenceText =
-    "select REPORTKEY, REPORTVALID, count(*) from LUMIRSTATUS where REPORTYEAR=2021 group by REPORTKEY, REPORTVALID";
+    "select s.REPORTKEY, s.REPORTVALID, s.CONFIRM, count(*) from LUMIRSTATUS s join LUMIRUSER u on u.USERKEY = "
+    "s.USERKEY where u.ORGKEY > 0 and s.REPORTYEAR = 2021 group by s.REPORTKEY, s.REPORTVALID, s.CONFIRM";
+// Not timed: the units of the scope, and form 1's units without a correct report.
+const char *const UnitsText = "select count(*) from LUMIRUSER where ORGKEY > 0";
+const char *const OpenText = "select u.USERKEY from LUMIRUSER u where u.ORGKEY > 0 and not exists (select 1 from "
+                             "LUMIRSTATUS s where s.USERKEY = u.USERKEY and s.REPORTKEY = 1 and s.REPORTYEAR = 2021 "
+                             "and s.REPORTVALID = 1) order by u.USERKEY";
 
-void Note(FormCounts &Counts, int Form, int Valid, int N)
+void Note(FormCounts &Counts, int Form, int Valid, int Confirm, int N)
 {
+    SubmissionCounts &c = Counts[Form]; // a form with status rows but none checked still has its row
     if (Valid == 1)
-        Counts[Form].first += N;
+        c.Correct += N;
     else if (Valid == 2)
-        Counts[Form].second += N;
-    else
-        Counts[Form]; // a form with status rows but none checked still has its row
+        c.Wrong += N;
+    if (Confirm == 1)
+        c.Confirmed += N;
+}
+
+// Every form of the catalogue counts all the scope's units, with a status row or without.
+void SetUnits(FormCounts &Counts, int UnitsInScope)
+{
+    for (int f = 1; f <= Forms; ++f)
+        Counts[f].Units = UnitsInScope;
 }
 
 class BareSqlite {
@@ -145,9 +172,23 @@ public:
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(m_db, ReferenceText, -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW)
-            Note(Counts, sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2));
+            Note(Counts, sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2),
+                 sqlite3_column_int(st, 3));
         sqlite3_finalize(st);
         return double(t.nsecsElapsed()) / 1e6;
+    }
+    void Scope(FormCounts &Counts, QStringList &Open)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(m_db, UnitsText, -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            SetUnits(Counts, sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+        Open.clear();
+        sqlite3_prepare_v2(m_db, OpenText, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            Open << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
     }
 
 private:
@@ -167,9 +208,26 @@ public:
             throw std::runtime_error(mysql_error(m_mysql));
         MYSQL_RES *res = mysql_store_result(m_mysql);
         while (MYSQL_ROW row = mysql_fetch_row(res))
-            Note(Counts, std::atoi(row[0]), row[1] ? std::atoi(row[1]) : 0, std::atoi(row[2]));
+            Note(Counts, std::atoi(row[0]), row[1] ? std::atoi(row[1]) : 0, row[2] ? std::atoi(row[2]) : 0,
+                 std::atoi(row[3]));
         mysql_free_result(res);
         return double(t.nsecsElapsed()) / 1e6;
+    }
+    void Scope(FormCounts &Counts, QStringList &Open)
+    {
+        if (mysql_query(m_mysql, UnitsText) != 0)
+            throw std::runtime_error(mysql_error(m_mysql));
+        MYSQL_RES *res = mysql_store_result(m_mysql);
+        if (MYSQL_ROW row = mysql_fetch_row(res))
+            SetUnits(Counts, std::atoi(row[0]));
+        mysql_free_result(res);
+        if (mysql_query(m_mysql, OpenText) != 0)
+            throw std::runtime_error(mysql_error(m_mysql));
+        res = mysql_store_result(m_mysql);
+        Open.clear();
+        while (MYSQL_ROW row = mysql_fetch_row(res))
+            Open << QString::fromUtf8(row[0]);
+        mysql_free_result(res);
     }
 
 private:
@@ -180,20 +238,37 @@ private:
 template <typename Reference> bool Compare(const char *Name, Ours &O, Reference &R, const char *RefName)
 {
     FormCounts ours, reference;
+    QStringList ourOpen, referenceOpen;
     bool regions = false;
-    const double oursMs = bench::Best([&] { return O.Run(ours, regions); });
+    const double oursMs = bench::Best([&] { return O.Run(ours, regions, ourOpen); });
     const double refMs = bench::Best([&] { return R.Run(reference); });
+    R.Scope(reference, referenceOpen);
     std::printf("%-8s ours (all forms + form 1 by aimag + its open units): %7.1f ms | %s: %7.1f ms | ratio %.2f | "
                 "under 1 s: %s\n",
                 Name, oursMs, RefName, refMs, oursMs / refMs, oursMs < 1000 ? "yes" : "NO");
-    if (ours != reference || ours.size() != Forms || !regions) {
-        std::printf("%-8s RESULTS DIFFER from the reference (forms %lld vs %lld, regions agree: %s)\n", Name,
-                    qlonglong(ours.size()), qlonglong(reference.size()), regions ? "yes" : "no");
+    int differ = 0;
+    for (int f = 1; f <= Forms; ++f)
+        if (!(ours.value(f) == reference.value(f))) {
+            if (++differ <= 3) {
+                const SubmissionCounts a = ours.value(f), b = reference.value(f);
+                std::printf("%-8s form %d: units %d/%d correct %d/%d wrong %d/%d confirmed %d/%d (ours/reference)\n",
+                            Name, f, a.Units, b.Units, a.Correct, b.Correct, a.Wrong, b.Wrong, a.Confirmed,
+                            b.Confirmed);
+            }
+        }
+    const bool sameOpen = ourOpen == referenceOpen;
+    if (differ || ours.size() != Forms || !regions || !sameOpen) {
+        std::printf("%-8s RESULTS DIFFER from the reference (forms %lld vs %lld, %d forms' counts differ, regions "
+                    "agree: %s, open units of form 1: %lld vs %lld, same list: %s)\n",
+                    Name, qlonglong(ours.size()), qlonglong(reference.size()), differ, regions ? "yes" : "no",
+                    qlonglong(ourOpen.size()), qlonglong(referenceOpen.size()), sameOpen ? "yes" : "no");
         return false;
     }
     std::printf("%-8s ours in parts: %s\n", Name, qPrintable(O.Parts));
-    std::printf("%-8s form 1: %d correct, %d wrong; same counts as the reference for all %d forms\n", Name,
-                ours.value(1).first, ours.value(1).second, Forms);
+    const SubmissionCounts first = ours.value(1);
+    std::printf("%-8s form 1: %d units, %d correct, %d wrong, %d confirmed, %lld to chase; the same units, counts "
+                "and list as the reference for all %d forms\n",
+                Name, first.Units, first.Correct, first.Wrong, first.Confirmed, qlonglong(ourOpen.size()), Forms);
     return true;
 }
 
@@ -203,7 +278,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     try {
-        std::printf("%d units x %d forms, status rows for six units in seven\n", Units, Forms);
+        std::printf("%d units x %d forms, status rows for six units in seven (and a statistics user's, out of "
+                    "scope)\n",
+                    Units, Forms);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bench.db"));
         const NolRecsBaseServer sqlite = ParseDsn(QStringLiteral("file:") + path).Profile;
@@ -217,8 +294,10 @@ int main(int argc, char *argv[])
 
         const DsnResult dsn = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
         if (!dsn.Ok) {
-            std::printf("no MariaDB server (LUMIR_TEST_MYSQL_DSN); run bench/run-overview\n");
-            return same ? 0 : 1;
+            const bool required = qEnvironmentVariable("CI") == QLatin1String("true");
+            std::printf("no MariaDB server (LUMIR_TEST_MYSQL_DSN); run bench/run-overview%s\n",
+                        required ? " (CI=true: the MariaDB part is required, failing)" : "");
+            return same && !required ? 0 : 1;
         }
         NolRecsBaseServer maria = dsn.Profile;
         maria.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");

@@ -35,7 +35,9 @@ bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
     }
     Db.Core().UserLogout();
     if (!Db.ActionUserLog(name, password, false)) {
-        Err << texts::LoginRefused() << "\n";
+        // During a pause the password was not looked at: only the pause is said.
+        if (!Db.LastLoginPaused() || Db.LastLoginWait() <= 0)
+            Err << texts::LoginRefused() << "\n";
         if (Db.LastLoginWait() > 0)
             Err << LoginWaitText(Db.LastLoginWait()) << "\n";
         return false;

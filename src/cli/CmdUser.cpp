@@ -108,6 +108,7 @@ int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             return FailureStatus;
         }
         u.Password = Password;
+        u.FirstAdministrator = !Db.Core().AppUser().UserLog();
         AddUser(Db, u);
         Out << QStringLiteral("Хэрэглэгч нэмэв: ") << TrimLower(u.Name) << "\n";
         return 0;

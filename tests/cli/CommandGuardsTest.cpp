@@ -1,6 +1,7 @@
 // What lumir-cli refuses before it acts, and what its reading commands leave behind (nothing), run as
 // separate processes on a demo database as a script would run them.
 #include "CliProcess.h"
+#include "app/AppTexts.h"
 #include "data/PasswordHash.h"
 
 #include <QCryptographicHash>
@@ -168,7 +169,7 @@ TEST_F(CommandGuards, ReadingCommandsWriteNothing)
 }
 
 // Failed logins of separate processes add up in the database, and a paused name is refused even with the
-// right password, with the seconds to wait.
+// right password, with the seconds to wait and nothing else.
 TEST_F(CommandGuards, FailedLoginsOfSeparateProcessesAddUp)
 {
     const QString key =
@@ -187,6 +188,8 @@ TEST_F(CommandGuards, FailedLoginsOfSeparateProcessesAddUp)
                               QStringLiteral("Demo-2021"));
     EXPECT_EQ(paused.Status, 2);
     EXPECT_TRUE(paused.Err.contains(QStringLiteral("секундийн дараа"))) << paused.Err.toStdString();
+    // The password was not looked at: the name's pause is all that is said, not "wrong name or password".
+    EXPECT_FALSE(paused.Err.contains(lumir::texts::LoginRefused())) << paused.Err.toStdString();
     EXPECT_EQ(Sql(QStringLiteral("select FAILURES from LUMIRLOGIN where LOGINKEY = '%1'").arg(key)),
               QStringLiteral("10\n")); // a refusal during the pause is not counted
 

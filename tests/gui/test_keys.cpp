@@ -446,7 +446,7 @@ void KeyTests::refusedLoginSaysSo()
     QCOMPARE(attempt(QString(), QString()), QStringList{refused});
     QVERIFY(!m_core->AppUser().UserLog());
     // The fifth failure of the name begins its pause, and says how long; during the pause even the right
-    // password is refused at once, saying so; once it is over the right password gets in, and says nothing.
+    // password is refused at once, saying only that; once it is over the right password gets in, and says nothing.
     for (int i = 0; i < 3; ++i)
         attempt(Unit, QStringLiteral("buruu"));
     QCOMPARE(attempt(Unit, QStringLiteral("buruu")), QStringList{refused + QLatin1Char('\n') + LoginWaitText(1)});
@@ -454,7 +454,8 @@ void KeyTests::refusedLoginSaysSo()
     clock.start();
     const QStringList paused = attempt(Unit, DemoPassword(Unit));
     QVERIFY(clock.elapsed() < 1000); // refused at once, nothing waited
-    QCOMPARE(paused, QStringList{refused + QLatin1Char('\n') + LoginWaitText(1)});
+    // Only the pause: the password was not looked at.
+    QCOMPARE(paused, QStringList{Message(QStringLiteral("Алдааны мэдээлэл"), LoginWaitText(1))});
     QVERIFY(!m_core->AppUser().UserLog());
     QTest::qWait(1200);
     QCOMPARE(attempt(Unit, DemoPassword(Unit)), QStringList());

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QThread>
 #include <functional>
 #include <map>
 
@@ -72,8 +73,19 @@ int main(int argc, char *argv[])
         TAppCore statCore(std::make_unique<NoVault>());
         TAppDB stat(statCore, StartProfile{dsn.Profile, 2021});
         stat.SetRememberConnection(false);
-        if (!unit.ActionUserLog(test::LoadUser(client), test::LoadPassword, false) ||
-            !stat.ActionUserLog(test::LoadStatistician, test::LoadPassword, false)) {
+        // Every client logs in as the one statistician at the same moment: each login claims its look at the
+        // password, so the sixth at once finds the name paused for a second, and tries again as a user would.
+        const auto logIn = [](TAppDB &Db, const QString &Name) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                if (Db.ActionUserLog(Name, test::LoadPassword, false))
+                    return true;
+                if (!Db.LastLoginPaused())
+                    return false;
+                QThread::sleep(static_cast<unsigned long>(Db.LastLoginWait()));
+            }
+            return false;
+        };
+        if (!logIn(unit, test::LoadUser(client)) || !logIn(stat, test::LoadStatistician)) {
             err << "login refused\n";
             return 1;
         }

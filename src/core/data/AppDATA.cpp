@@ -10,7 +10,10 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace lumir {
 
@@ -304,5 +307,24 @@ SqlSession &TAppDB::UnitSession()
 }
 
 TAppDB::Transaction::Transaction(TAppDB &Db) : m_unit(Db.UnitSession()) {}
+
+void TAppDB::RunUnit(const std::function<void()> &Body)
+{
+    const bool outermost = !m_session.InTransaction();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction unit(*this);
+            Body();
+            unit.Commit();
+            return;
+        } catch (const DataError &e) {
+            const bool again =
+                e.ErrorKind() == DataError::Kind::Deadlock || e.ErrorKind() == DataError::Kind::DuplicateKey;
+            if (!again || !outermost || attempt >= 10)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt * (5 + std::rand() % 20)));
+    }
+}
 
 } // namespace lumir

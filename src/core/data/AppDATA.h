@@ -71,6 +71,8 @@ public:
     // Whether the database is a server reached over a connection (see DbEngine::Remote); false before the
     // connection is open.
     bool RemoteDatabase() const { return m_session.Remote(); }
+    // The engine of the open connection (see SqlSession::Engine).
+    SqlEngine Engine() const { return m_session.Engine(); }
 
     // The connection broke: reopen at once; the connected flag then tells whether that worked, the user
     // stays logged in. Failure receives the reopen's error text.
@@ -78,7 +80,9 @@ public:
     // A name that has failed often of late is paused (see LoginThrottle): while the pause lasts every login
     // of it is refused at once, the right password too, and LastLoginWait tells the seconds left, for the
     // caller's message. The failures are kept in the database (LUMIRLOGIN, by the server's clock), so every
-    // client and process shares them; a database set up before that table keeps them in this run only.
+    // client and process shares them; a database set up before that table keeps them in this run only. Each
+    // login claims its look at the password in one conditional statement, so logins sent at once cannot all
+    // pass a pause that only one of them may.
     bool ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave);
     // The seconds Name must still wait before a login of it is looked at; 0 when it may try.
     int LoginPause(const QString &Name);
@@ -88,6 +92,9 @@ public:
     void SetReadOnly(bool Value) { m_readOnly = Value; }
     bool ReadOnly() const { return m_readOnly; }
     int LastLoginWait() const { return m_lastLoginWait; }
+    // Whether the last login was refused for the pause alone, its password not looked at: the user is then
+    // told only that the name is paused and for how long (LoginWaitText), not that something was wrong.
+    bool LastLoginPaused() const { return m_lastLoginPaused; }
     LoginThrottle &Throttle() { return m_throttle; }
     bool ActionUserPass(const QString &ValueOld, const QString &ValueNew);
     bool EventBaseTableFind(const QString &Value);
@@ -134,6 +141,10 @@ public:
     // fixed fields. Returns the number of rows written, -1 when the sheet cannot be opened (nobody is
     // logged in).
     int BaseSheetSave(const ReportInfo &ValueReport, const EntryGrid &Values);
+    // Makes the form's value table (with its row index) when it has none yet, for the logged-in user's save to
+    // call before its unit of work: a server commits the open transaction at a CREATE, so a table made inside
+    // the save would split it in two.
+    void EnsureValueTable(const ReportInfo &ValueReport);
     // The row titles of the current form, slot r for row r (1 ... 1000).
     QString RowName(int Row) const { return Row >= 1 && Row < VolRowName.size() ? VolRowName.at(Row) : QString(); }
     const ReportInfo &CurrentSheet() const { return VolSheet; }
@@ -235,6 +246,11 @@ public:
         SqlSession::Transaction m_unit;
     };
 
+    // Runs Body in a unit of work of its own and commits it; a unit the server gave up (a deadlock) or that met
+    // a key another client took a moment before runs again in a new one, a few times, so that what Body reads
+    // (the largest key too) is read anew. Inside an open unit Body simply joins it, and a give-up goes to the outer
+    // unit's caller.
+    void RunUnit(const std::function<void()> &Body);
     // Whether a unit of work is open (rows written now arrive with it or not at all).
     bool InTransaction() const { return m_session.InTransaction(); }
 
@@ -368,9 +384,26 @@ private:
     // Whether the last look at a name's failures found its row: a login that found none has none to delete.
     bool m_loginRowSeen = true;
     int m_lastLoginWait = 0;
+    bool m_lastLoginPaused = false;
+    // The login under way has claimed its look at the password (counted as a failure in advance), by making
+    // the name's row.
+    bool m_loginClaimed = false;
+    bool m_claimInserted = false;
+    struct LoginRow {
+        int Failures = 0;
+        QVariant LastFail; // as the engine gave it, to be compared again as it is
+        qint64 Since = 0;  // milliseconds from the last failure to now, by the database's clock
+    };
+    std::optional<LoginRow> LoginRead(const QString &Name);
+    // Claims one look at Name's password unless the name is paused: 0 when claimed (the attempt already
+    // counted as a failure), else the seconds of the pause left.
+    int LoginClaim(const QString &Name);
     std::optional<std::pair<int, qint64>> LoginFailures(const QString &Name);
     void LoginFailed(const QString &Name);
-    void LoginSucceeded(const QString &Name);
+    // Deletes the name's failures (a login proved the password).
+    void LoginForget(const QString &Name);
+    // Gives back the claim of a login that ended in an error; never throws.
+    void LoginClaimReturn(const QString &Name) noexcept;
 
     Dataset m_queryView{QStringLiteral("QueryView")};
     Dataset m_status{QStringLiteral("TviewSTATUS")};

@@ -12,6 +12,8 @@
 #include "foundation/NolCore.h"
 
 #include <QCryptographicHash>
+#include <QSqlQuery>
+#include <algorithm>
 #include <optional>
 
 namespace lumir {
@@ -50,13 +52,32 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const OperationScope operation(m_session, "ActionUserLog");
     TSarvikDataUser &user = m_core.AppUser();
     const QString n = TextLower(ValueName);
-    // Before anything is asked, so that a paused name tells nothing about the password; the refusal itself
-    // is not counted, or the pause would grow while the user waits it out.
-    m_lastLoginWait = LoginPause(n);
-    if (m_lastLoginWait > 0)
+    // Before anything is asked, so that a paused name tells nothing about the password. The attempt is claimed
+    // in one conditional statement that counts it as a failure in advance: logins sent at the same moment are
+    // looked at one claim each, and those that find the name paused are refused without a look and not counted,
+    // or the pause would grow while the user waits it out.
+    m_lastLoginPaused = false;
+    m_lastLoginWait = LoginClaim(n);
+    if (m_lastLoginWait > 0) {
+        m_lastLoginPaused = true;
         return user.UserLog();
+    }
+    // A login that ends in an error (a fault of the database, a disabled user, a name on several rows) is no
+    // failed guess: its claim is given back. A refusal keeps it (the failure is counted), a login forgets it.
+    struct ClaimKeeper {
+        TAppDB &Db;
+        const QString &Name;
+        bool Armed;
+        ~ClaimKeeper()
+        {
+            if (Armed)
+                Db.LoginClaimReturn(Name);
+        }
+    } claim{*this, n, m_loginClaimed};
     const auto refused = [&] {
-        LoginFailed(n);
+        claim.Armed = false;
+        if (!m_loginClaimed)
+            LoginFailed(n);
         m_lastLoginWait = LoginPause(n); // the pause this failure began, for the caller's message
         return user.UserLog();
     };
@@ -87,6 +108,8 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const QString job = row.AsString(QStringLiteral("USERADDR"));
     const QString fullName = row.AsString(QStringLiteral("USERFULL"));
     const QString permission = row.AsString(QStringLiteral("PERMISSION"));
+    const bool mustChange =
+        row.FindField(QStringLiteral("MUSTCHANGE")) && row.AsInteger(QStringLiteral("MUSTCHANGE")) != 0;
     // The stamp names the key the user is known by once logged in: a key shorter than ten characters leaves
     // the one the user holder has.
     const QString cleanKey = PackUpper(key);
@@ -95,21 +118,31 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     // the site keeps them plain for older clients.
     const bool upgrade = !IsPasswordHash(stored) && !m_keepPlainPasswords && !m_readOnly;
     if (!m_readOnly) {
-        // The hash and the login's stamp arrive together or not at all, and the user counts as logged in
-        // only once they have.
-        std::optional<Transaction> unit;
+        // The hash, the login's stamp and the forgetting of the name's failures arrive together or not at all,
+        // and the user counts as logged in only once they have.
+        Transaction unit(*this);
         if (upgrade) {
-            unit.emplace(*this);
             row.Edit();
             row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValuePass));
             row.Post();
         }
-        EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
-                                QStringLiteral("USERKEY = '") + SqlEscape(stampKey) + QStringLiteral("'")),
-                    false);
-        if (unit)
-            unit->Commit();
+        // A login that must set a new password first is not yet a login: it is stamped when the password is set.
+        if (!mustChange)
+            EventSqlRun(QueryUpdate(QStringLiteral("LUMIRUSER"), QStringLiteral("LASTLOGIN = SYSDATETIME()"),
+                                    QStringLiteral("USERKEY = '") + SqlEscape(stampKey) + QStringLiteral("'")),
+                        false);
+        LoginForget(n);
+        unit.Commit();
+    } else {
+        try {
+            LoginForget(n);
+        } catch (const DataError &e) {
+            // A database this user may only read keeps no count to forget.
+            if (e.ErrorKind() == DataError::Kind::ConnectionLost || e.ErrorKind() == DataError::Kind::Connection)
+                throw;
+        }
     }
+    claim.Armed = false;
 
     user.SetUserKey(key);
     user.SetUserName(ValueName);
@@ -125,7 +158,7 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     m_core.LoginLevel = level;
 
     user.SetUserLog(true);
-    LoginSucceeded(n);
+    m_throttle.Succeeded(n);
     m_core.SaveUserSettings(ValueSave);
     return user.UserLog();
 }
@@ -142,36 +175,124 @@ QString LoginKey(const QString &Name)
 
 } // namespace
 
-// The name's failures within the window and the milliseconds since the last of them, by the server's
-// clock; nothing when it has none that count.
+// The name's failures within the window and the milliseconds since the last of them, by the database's clock
+// (on an embedded file: the clock of the client that asks); nothing when it has none that count. A last failure
+// that lies in the asking clock's future (the clients of a shared file disagree, or a clock was wrong) counts as
+// having just happened: a pause is never longer than its limit, whatever the clocks say.
+std::optional<TAppDB::LoginRow> TAppDB::LoginRead(const QString &Name)
+{
+    const QList<QVariantList> rows =
+        ReadRows(QStringLiteral("select FAILURES, LASTFAIL, SYSDATETIME() as SYSDT from LUMIRLOGIN where LOGINKEY = ?"),
+                 {LoginKey(Name)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    LoginRow row;
+    row.Failures = rows.first().value(0).toInt();
+    row.LastFail = rows.first().value(1);
+    const QDateTime last = DatabaseDateTime(row.LastFail);
+    const QDateTime now = DatabaseDateTime(rows.first().value(2));
+    row.Since = last.isValid() && now.isValid() ? last.msecsTo(now) : LoginThrottle::WindowMs + 1;
+    return row;
+}
+
 std::optional<std::pair<int, qint64>> TAppDB::LoginFailures(const QString &Name)
 {
-    if (!EventSqlRun(QStringLiteral("select FAILURES, LASTFAIL, SYSDATETIME() as SYSDT from LUMIRLOGIN where "
-                                    "LOGINKEY = '") +
-                         SqlEscape(LoginKey(Name)) + QLatin1Char('\''),
-                     true) ||
-        m_queryView.IsEmpty()) {
-        m_loginRowSeen = false;
+    const std::optional<LoginRow> row = LoginRead(Name);
+    m_loginRowSeen = row.has_value();
+    if (!row || row->Since > LoginThrottle::WindowMs)
         return std::nullopt;
-    }
-    m_loginRowSeen = true;
-    const QDateTime last = DatabaseDateTime(m_queryView.Value(QStringLiteral("LASTFAIL")));
-    const QDateTime now = DatabaseDateTime(m_queryView.Value(QStringLiteral("SYSDT")));
-    const qint64 since = last.isValid() && now.isValid() ? last.msecsTo(now) : LoginThrottle::WindowMs + 1;
-    if (since > LoginThrottle::WindowMs)
-        return std::nullopt;
-    return std::pair{m_queryView.AsInteger(QStringLiteral("FAILURES")), since};
+    return std::pair{row->Failures, std::max<qint64>(row->Since, 0)};
 }
+
+namespace {
+
+int SecondsLeft(int Failures, qint64 Since)
+{
+    const qint64 left = LoginThrottle::PauseAfter(Failures) * qint64(1000) - std::max<qint64>(Since, 0);
+    return left > 0 ? int((left + 999) / 1000) : 0;
+}
+
+} // namespace
 
 int TAppDB::LoginPause(const QString &Name)
 {
     if (!TableFind(LoginTable))
         return m_throttle.Remaining(Name);
     const auto failures = LoginFailures(Name);
-    if (!failures)
+    return failures ? SecondsLeft(failures->first, failures->second) : 0;
+}
+
+int TAppDB::LoginClaim(const QString &Name)
+{
+    m_loginClaimed = m_claimInserted = false;
+    if (!TableFind(LoginTable)) {
+        if (const int left = m_throttle.Remaining(Name); left > 0)
+            return left;
+        m_throttle.Failed(Name);
+        m_loginClaimed = true;
         return 0;
-    const qint64 left = LoginThrottle::PauseAfter(failures->first) * qint64(1000) - failures->second;
-    return left > 0 ? int((left + 999) / 1000) : 0;
+    }
+    const QString key = LoginKey(Name);
+    try {
+        // Each round reads the row and changes it only if nobody changed it since (its count and time are
+        // those read); another client's claim in between makes the round start again with what it wrote.
+        std::optional<LoginRow> seen;
+        for (int round = 0; round < 100; ++round) {
+            const std::optional<LoginRow> row = LoginRead(Name);
+            m_loginRowSeen = row.has_value();
+            if (!row) {
+                try {
+                    EventSqlRun(QStringLiteral("insert into LUMIRLOGIN (LOGINKEY, FAILURES, LASTFAIL) values ('") +
+                                    SqlEscape(key) + QStringLiteral("', 1, SYSDATETIME())"),
+                                false);
+                    m_loginRowSeen = m_loginClaimed = m_claimInserted = true;
+                    return 0;
+                } catch (const DataError &e) {
+                    if (e.ErrorKind() != DataError::Kind::DuplicateKey) // another client's first claim came first
+                        throw;
+                    continue;
+                }
+            }
+            const bool expired = row->Since > LoginThrottle::WindowMs;
+            const int failures = expired ? 0 : row->Failures;
+            // A time in the future is brought to the present once, so that the pause it sets ends.
+            const bool future = !expired && row->Since < 0;
+            const int left = SecondsLeft(failures, row->Since);
+            if (left > 0 && !future)
+                return left;
+            const QString count = left > 0 ? QString::number(failures) : QString::number(failures + 1);
+            QString where = QStringLiteral("LOGINKEY = ? and FAILURES = ?");
+            QVariantList binds = {key, row->Failures};
+            // The time is compared too, so that a count started again from one is not taken for an older one;
+            // should an engine give the time back in a form that never compares equal, the count alone decides.
+            const bool sameAsBefore = seen && seen->Failures == row->Failures && seen->LastFail == row->LastFail;
+            if (!row->LastFail.isNull() && !sameAsBefore) {
+                where += QStringLiteral(" and LASTFAIL = ?");
+                binds << row->LastFail;
+            }
+            seen = row;
+            RequireServer();
+            const qint64 claimed = m_session
+                                       .Send(QStringLiteral("update LUMIRLOGIN set FAILURES = ") + count +
+                                                 QStringLiteral(", LASTFAIL = SYSDATETIME() where ") + where,
+                                             binds, false)
+                                       ->numRowsAffected();
+            if (claimed > 0) {
+                if (left > 0)
+                    return left;
+                m_loginClaimed = true;
+                return 0;
+            }
+        }
+        // Claims kept overtaken by others for the whole time: a crowd of logins of this name; this one waits.
+        return LoginThrottle::LongestWait;
+    } catch (const DataError &e) {
+        // A database this user may only read keeps no count: its logins are looked at as they come.
+        if (!m_readOnly || e.ErrorKind() == DataError::Kind::ConnectionLost ||
+            e.ErrorKind() == DataError::Kind::Connection)
+            throw;
+        return LoginPause(Name);
+    }
 }
 
 void TAppDB::LoginFailed(const QString &Name)
@@ -200,13 +321,30 @@ void TAppDB::LoginFailed(const QString &Name)
     }
 }
 
-void TAppDB::LoginSucceeded(const QString &Name)
+void TAppDB::LoginForget(const QString &Name)
 {
-    m_throttle.Succeeded(Name);
-    // A failure another client counted since the look before the login stays: it only makes a pause likelier.
-    if (m_loginRowSeen && TableFind(LoginTable))
+    // The attempt counted in advance, and what came before it, is forgotten with the row.
+    if ((m_loginRowSeen || m_loginClaimed) && TableFind(LoginTable))
         EventSqlChange(QStringLiteral("delete from LUMIRLOGIN where LOGINKEY = '") + SqlEscape(LoginKey(Name)) +
                        QLatin1Char('\''));
+}
+
+void TAppDB::LoginClaimReturn(const QString &Name) noexcept
+{
+    try {
+        if (!TableFind(LoginTable)) {
+            m_throttle.ForgetLast(Name);
+            return;
+        }
+        const QString where = QStringLiteral(" where LOGINKEY = '") + SqlEscape(LoginKey(Name)) + QLatin1Char('\'');
+        // The row this claim made goes again unless another claim has counted since; else one count less.
+        if (m_claimInserted)
+            EventSqlChange(QStringLiteral("delete from LUMIRLOGIN") + where + QStringLiteral(" and FAILURES = 1"));
+        EventSqlChange(QStringLiteral("update LUMIRLOGIN set FAILURES = FAILURES - 1") + where +
+                       QStringLiteral(" and FAILURES > 0"));
+    } catch (...) {
+        // Given back only where it can be: a count left behind can only make a pause likelier.
+    }
 }
 
 bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
@@ -224,9 +362,14 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
         return false;
     row.Edit();
     row.SetValue(QStringLiteral("USERPASS"), HashPassword(ValueNew));
+    const bool wasPending =
+        row.FindField(QStringLiteral("MUSTCHANGE")) && row.AsInteger(QStringLiteral("MUSTCHANGE")) != 0;
     if (row.FindField(QStringLiteral("MUSTCHANGE")))
         row.SetValue(QStringLiteral("MUSTCHANGE"), 0);
     row.Post();
+    // The login that waited for this new password counts from now (it left no stamp of its own).
+    if (wasPending)
+        EventLastLogin();
     WriteAudit(*this, AuditAction::User, 0, 0, m_core.AppUser().UserKey(),
                QStringLiteral("өөрийн нууц үгийг солисон"));
     work.Commit();

@@ -272,6 +272,18 @@ bool TAppDB::EventReportOpen(const ReportInfo &ValueReport, const QString &Value
     return false;
 }
 
+void TAppDB::EnsureValueTable(const ReportInfo &ValueReport)
+{
+    const OperationScope operation(m_session, "EnsureValueTable");
+    if (m_readOnly || !m_core.AppUser().UserLog() || m_session.InTransaction() || !ServerActive())
+        return;
+    const QString t = ValueTableName(ValueReport.Key());
+    if (TableFind(t))
+        return;
+    VolSheet.Assign(&ValueReport);
+    EventReportTableCreate(t);
+}
+
 QString TAppDB::EventColumnList(int n) { return ValueTableColumns(n); }
 
 bool TAppDB::EventReportTableCreate(const QString &Table)

@@ -63,6 +63,13 @@ void LoginThrottle::Failed(const QString &Name)
     Recent(Name).push_back(m_clock());
 }
 
+void LoginThrottle::ForgetLast(const QString &Name)
+{
+    QList<qint64> &times = Recent(Name);
+    if (!times.isEmpty())
+        times.removeLast();
+}
+
 void LoginThrottle::Succeeded(const QString &Name)
 {
     m_failures.remove(TextLower(TextTrim(Name)));

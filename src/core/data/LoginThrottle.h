@@ -37,6 +37,8 @@ public:
     // Waits that long before the answer; returns the seconds waited.
     int Wait(const QString &Name);
     void Failed(const QString &Name);
+    // Takes the last failure back (a login that ended in an error rather than a refusal).
+    void ForgetLast(const QString &Name);
     void Succeeded(const QString &Name);
 
 private:

@@ -35,7 +35,9 @@ DataError::Kind KindOfServerError(int code)
     case 1062: // duplicate entry
         return DataError::Kind::DuplicateKey;
     case 1213: // deadlock found when trying to get lock; the transaction was rolled back
-        return DataError::Kind::Deadlock;
+    // The unit's snapshot is older than a table or index another client has just made (a form's first save
+    // elsewhere): "please retry transaction", in a new one.
+    case 1412: return DataError::Kind::Deadlock;
     case 1927: // connection was killed
     case 2006: // server has gone away
     case 2013: // lost connection during query

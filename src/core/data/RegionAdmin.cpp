@@ -107,21 +107,24 @@ void AddSoum(TAppDB &Db, int Aimag, int Soum, const QString &Name)
     const QString name = CheckedName(Name);
     if (Soum < 1 || Soum > 99)
         throw Refused(QStringLiteral("Сумын код 1-ээс 99 хүртэл байна."));
-    TAppDB::Transaction work(Db);
-    if (RegionKey(Db, Aimag, 0) == 0)
-        throw Refused(QStringLiteral("Ийм аймаг алга: ") + ZeroFill(Aimag, 2));
-    if (RegionKey(Db, Aimag, Soum) != 0)
-        throw Refused(QStringLiteral("Ийм кодтой сум аль хэдийн байна: ") + Code(Aimag, Soum));
-    // Users entered with the code before it was listed would silently become this soum's.
-    RefuseWhileHeld(Db, Aimag, Soum, QStringLiteral("Сум нэмсэнгүй"));
-    Db.EventSqlRun(QStringLiteral("select max(REGIONNODE) as N from LUMIRREGION where REGIONSA = %1").arg(Aimag), true);
-    const int node = Db.QueryView().AsInteger(QStringLiteral("N")) + 1;
-    const int key = Db.EventNextKey(QStringLiteral("LUMIRREGION"), QStringLiteral("REGKEY"));
-    Db.Write(RowInsertStatement(QStringLiteral("LUMIRREGION"),
-                                {QStringLiteral("REGKEY"), QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"),
-                                 QStringLiteral("REGIONNODE"), QStringLiteral("REGIONNAME")},
-                                {key, Aimag, Soum, node, name}));
-    work.Commit();
+    // The region's key is the largest one plus one: another administrator's soum stored a moment before makes
+    // the unit run again with the key after it.
+    Db.RunUnit([&] {
+        if (RegionKey(Db, Aimag, 0) == 0)
+            throw Refused(QStringLiteral("Ийм аймаг алга: ") + ZeroFill(Aimag, 2));
+        if (RegionKey(Db, Aimag, Soum) != 0)
+            throw Refused(QStringLiteral("Ийм кодтой сум аль хэдийн байна: ") + Code(Aimag, Soum));
+        // Users entered with the code before it was listed would silently become this soum's.
+        RefuseWhileHeld(Db, Aimag, Soum, QStringLiteral("Сум нэмсэнгүй"));
+        Db.EventSqlRun(QStringLiteral("select max(REGIONNODE) as N from LUMIRREGION where REGIONSA = %1").arg(Aimag),
+                       true);
+        const int node = Db.QueryView().AsInteger(QStringLiteral("N")) + 1;
+        const int key = Db.EventNextKey(QStringLiteral("LUMIRREGION"), QStringLiteral("REGKEY"));
+        Db.Write(RowInsertStatement(QStringLiteral("LUMIRREGION"),
+                                    {QStringLiteral("REGKEY"), QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"),
+                                     QStringLiteral("REGIONNODE"), QStringLiteral("REGIONNAME")},
+                                    {key, Aimag, Soum, node, name}));
+    });
 }
 
 int NextFreeSoum(TAppDB &Db, int Aimag)

@@ -6,13 +6,21 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace lumir {
 
-Q_LOGGING_CATEGORY(lcData, "lumir.data")
+// Off below critical by default: the warnings carry the server's own words and the statement, which belong in a
+// log the administrator turns on (QT_LOGGING_RULES="lumir.data.warning=true"), not on a user's terminal.
+Q_LOGGING_CATEGORY(lcData, "lumir.data", QtCriticalMsg)
 
 namespace {
-constexpr int MaxAppendAttempts = 20;
+// Units opening a form for the first time on deadline day all append after the same largest key: each round one
+// of them stores its rows and the others run again, after a short random wait that spreads them.
+constexpr int MaxAppendAttempts = 100;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -164,8 +172,15 @@ std::unique_ptr<QSqlQuery> SqlSession::Send(const QString &Canonical, const QVar
             if (!reopen.isEmpty())
                 detail += QLatin1Char(' ') + reopen;
         }
-        // A statement that only waited too long for another client says nothing the user could act on.
-        throw Failure(DataError(kind, FailureText(kind, detail)), kind == DataError::Kind::Deadlock ? QString() : text);
+        // A statement that only waited too long for another client, or met a key another client had just
+        // stored, says nothing the user could act on: the Mongolian sentence alone, the server's words only to
+        // the log (and the statement, of a key, to the details and the log, never to the message).
+        if (kind == DataError::Kind::Deadlock || kind == DataError::Kind::DuplicateKey) {
+            qCWarning(lcData).noquote() << detail;
+            throw Failure(DataError(kind, FailureText(kind, QString()).trimmed()),
+                          kind == DataError::Kind::Deadlock ? QString() : text);
+        }
+        throw Failure(DataError(kind, FailureText(kind, detail)), text);
     }
 }
 
@@ -270,8 +285,16 @@ void SqlSession::RetryOnDuplicateKey(const std::function<void()> &Append, const 
         } catch (const DataError &e) {
             if (e.ErrorKind() != DataError::Kind::DuplicateKey || attempt >= MaxAppendAttempts)
                 throw;
+            // Inside a unit of work on MariaDB every plain read gives the unit's first snapshot: the largest key
+            // read again is the one that just failed, however often. Only the whole unit, run again in a new
+            // transaction, sees the other client's rows; it is given up as a server gives up a deadlock.
+            if (m_inTransaction && Engine() == SqlEngine::MariaDB)
+                throw Failure(
+                    DataError(DataError::Kind::Deadlock, FailureText(DataError::Kind::Deadlock, QString()).trimmed()),
+                    QString());
         }
         ++m_appendRetries;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 10) * (1 + std::rand() % 10)));
         Refresh();
     }
 }

@@ -80,7 +80,9 @@ public:
     // DbEngine::BulkStore inside the rules of a unit of work: false when the adapter declines.
     bool BulkStore(const QString &Table, const QString &KeyField, const SheetRows &Rows, qint64 &RowsFound);
     // Runs Append, which writes new rows in one statement; a duplicate-key answer (another client appended
-    // at the same moment) makes it run again, up to a limit, after Refresh has read what is there now.
+    // at the same moment) makes it run again, up to a limit, after Refresh has read what is there now. Inside
+    // a unit of work on an engine whose reads there come from the unit's snapshot (MariaDB) nothing read again
+    // would differ: the unit is then given up with a Deadlock error, for its caller to run in a new one.
     void RetryOnDuplicateKey(const std::function<void()> &Append, const std::function<void()> &Refresh);
     // How often an append met rows another client had just written and ran again.
     int AppendRetries() const { return m_appendRetries; }

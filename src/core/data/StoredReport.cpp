@@ -5,6 +5,7 @@
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -83,7 +84,9 @@ QString NothingSavedText() { return QStringLiteral("Тайланг хадгал�
 
 namespace {
 
-constexpr int MaxSaveAttempts = 5;
+// Units saving a form for the first time at once all take the next row keys from the same largest key: each
+// round one of them stores its rows and the others run again, so the attempts allow for a deadline's crowd.
+constexpr int MaxSaveAttempts = 40;
 
 // One attempt of a save: every row of the sheet and the status in one transaction.
 // Correct is asked for just before the status, so that the check can run while the rows are written.
@@ -149,9 +152,12 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
             return SaveOutcome{result.Correct(), result.Texts(), std::move(result.Failure)};
         }).share();
 
-        // A server that gives this save up to let another client's transaction through (a deadlock) has
-        // undone all of it; the save then runs again, a few times, before the user is told.
+        // A server that gives this save up to let another client's transaction through (a deadlock, or row keys
+        // another unit took a moment before) has undone all of it; the save then runs again in a new
+        // transaction, up to a limit, before the user is told.
         const bool outermost = !Db.InTransaction();
+        if (outermost)
+            Db.EnsureValueTable(info);
         for (int attempt = 1;; ++attempt) {
             try {
                 StoreSheet(Db, info, Values, [&] { return checked.get().Correct; }, Action);
@@ -160,7 +166,7 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
                 if (e.ErrorKind() != DataError::Kind::Deadlock || !outermost || attempt >= MaxSaveAttempts)
                     throw;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(attempt * (5 + std::rand() % 20)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 10) * (5 + std::rand() % 20)));
         }
         outcome = checked.get();
     } catch (const DataError &e) {

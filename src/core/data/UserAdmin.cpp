@@ -115,6 +115,22 @@ bool HasAdministrator(TAppDB &Db)
            Db.QueryView().AsInteger(QStringLiteral("N")) > 0;
 }
 
+namespace {
+
+// The administrators counted inside the open unit under a lock of the rows read, so that another unit adding
+// one waits for this one (SQLite's unit holds the file's write lock from its start).
+int AdministratorsLocked(TAppDB &Db)
+{
+    QString count = QStringLiteral("select count(*) as N from LUMIRUSER where PERMISSION = 9");
+    if (Db.Engine() == SqlEngine::MariaDB)
+        count += QStringLiteral(" for update");
+    else if (Db.Engine() == SqlEngine::SqlServer)
+        count.replace(QStringLiteral("from LUMIRUSER"), QStringLiteral("from LUMIRUSER with (updlock, holdlock)"));
+    return Db.EventSqlRun(count, true) ? Db.QueryView().AsInteger(QStringLiteral("N")) : 0;
+}
+
+} // namespace
+
 void AddUser(TAppDB &Db, const NewUser &User)
 {
     // The checks and the insert are one unit, so a name taken a moment before by another client is seen;
@@ -140,6 +156,9 @@ void AddUser(TAppDB &Db, const NewUser &User)
         throw Refused(QStringLiteral("Ийм нэвтрэх нэртэй хэрэглэгч аль хэдийн байна: ") + name);
     if (Db.EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERKEY"), key))
         throw Refused(QStringLiteral("Ийм түлхүүртэй хэрэглэгч аль хэдийн байна: ") + key);
+    if (User.FirstAdministrator && (User.Permission != 9 || AdministratorsLocked(Db) > 0))
+        throw Refused(QStringLiteral(
+            "Өгөгдлийн санд 9-р эрхтэй хэрэглэгч аль хэдийн байна: түүгээр нэвтэрч хэрэглэгч нэмнэ үү."));
     Db.Write(RowInsertStatement(
         QStringLiteral("LUMIRUSER"),
         {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"), QStringLiteral("USERFULL"),
@@ -167,9 +186,14 @@ bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
     const QString key = rows.AsString(QStringLiteral("USERKEY"));
     rows.Edit();
     rows.SetValue(QStringLiteral("USERPASS"), HashPassword(Password));
+    const bool ownPending = rows.FindField(QStringLiteral("MUSTCHANGE")) &&
+                            rows.AsInteger(QStringLiteral("MUSTCHANGE")) != 0 &&
+                            IsLoggedInUser(Db, rows.AsString(QStringLiteral("USERKEY")));
     if (rows.FindField(QStringLiteral("MUSTCHANGE")) && IsLoggedInUser(Db, rows.AsString(QStringLiteral("USERKEY"))))
         rows.SetValue(QStringLiteral("MUSTCHANGE"), 0);
     rows.Post();
+    if (ownPending) // the login that waited for this password counts from now
+        Db.EventLastLogin();
     WriteAudit(Db, AuditAction::User, 0, 0, key, QStringLiteral("нууц үг солисон: ") + TrimLower(Name));
     work.Commit();
     return true;

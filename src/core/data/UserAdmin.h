@@ -17,6 +17,9 @@ struct NewUser {
     int OrgKey = 0; // 1 or more: enters reports; 0: statistics staff
     int Aimag = 0, Soum = 0, OrgType = 0, UnitNumber = 0, Level = 0;
     QString Owner; // USEROWNER, the supervising user's key (letters and digits)
+    // Added without a login as the database's first administrator: refused when an administrator exists by
+    // the time the user is stored (two of them sent at once must not both be stored).
+    bool FirstAdministrator = false;
 };
 
 // The rule a new password keeps, as the messages and the README state it.

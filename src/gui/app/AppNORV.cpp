@@ -498,11 +498,16 @@ void TAppLUMIR::ActionFileUserExecute()
     EventStatusRefresh();
 }
 
-// A refused login says so, whether the name or the password was wrong; while the name is paused after repeated
-// failures (the pause is kept in the database, so every client shares it) it says how long to wait. Nothing
-// waits here: a paused name is refused at once, so the window never freezes.
+// A refused login says so, whether the name or the password was wrong; a failure that began the name's pause
+// (kept in the database, so every client shares it) also says how long to wait, and a login during the pause,
+// its password not looked at, says only that. Nothing waits here: a paused name is refused at once, so the
+// window never freezes.
 void TAppLUMIR::ShowLoginRefused(const QString &Name)
 {
+    if (m_data->LastLoginPaused() && m_data->LastLoginWait() > 0 && !Name.isEmpty()) {
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, LoginWaitText(m_data->LastLoginWait()));
+        return;
+    }
     QString text = texts::LoginRefused();
     if (m_data->LastLoginWait() > 0 && !Name.isEmpty())
         text += QLatin1Char('\n') + LoginWaitText(m_data->LastLoginWait());

@@ -122,8 +122,11 @@ TEST_P(Administration, ResetPasswordMustBeChangedAtNextLogin)
     EXPECT_FALSE(LogIn(QStringLiteral("эрдмин"), UnitPass));
     ASSERT_TRUE(LogIn(QStringLiteral("эрдмин"), QStringLiteral("Түр-нууц-үг")));
     EXPECT_TRUE(MustChangePassword(*db));
+    // Not a login yet (the command line refuses it, the window asks for the new password first): no stamp.
+    EXPECT_EQ(UserField(QStringLiteral("эрдмин"), QStringLiteral("LASTLOGIN")), QString());
     ASSERT_TRUE(db->ActionUserPass(QStringLiteral("Түр-нууц-үг"), QStringLiteral("Өөрийн-нууц-үг")));
     EXPECT_FALSE(MustChangePassword(*db));
+    EXPECT_NE(UserField(QStringLiteral("эрдмин"), QStringLiteral("LASTLOGIN")), QString());
     ASSERT_TRUE(LogIn(QStringLiteral("эрдмин"), QStringLiteral("Өөрийн-нууц-үг")));
     EXPECT_FALSE(MustChangePassword(*db));
     EXPECT_EQ(UserField(QStringLiteral("эрдмин"), QStringLiteral("MUSTCHANGE")), QStringLiteral("0"));

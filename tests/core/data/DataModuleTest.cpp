@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QThread>
@@ -265,7 +266,7 @@ TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
     EXPECT_EQ(core->LoginSoum, 12);
     EXPECT_EQ(core->LoginUnitNum, 5); // REGIONSD, not REGIONSH
     EXPECT_EQ(core->LoginLevel, 2);
-    // The new hash and the stamp go in one unit of work.
+    // The new hash and the stamp go in one unit of work (with the forgetting of the name's failures).
     EXPECT_EQ(SentBesideThrottle(), QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
                                  QStringLiteral("begin transaction"),
                                  QStringLiteral("update LUMIRUSER set USERPASS = ? where USERKEY = ?"),
@@ -283,7 +284,12 @@ TEST_P(DataModule, LoginFillsTheUserAndTheLoginValuesAndHashesAPlainPassword)
     core->UserLogout();
     sent.clear();
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false)); // now against the hash
-    EXPECT_EQ(SentBesideThrottle().size(), 2);                              // nothing to rehash
+    // Nothing to rehash: the stamp alone, in the unit that also forgets the name's failures.
+    EXPECT_EQ(SentBesideThrottle(), QStringList({QStringLiteral("select *  from LUMIRUSER where USERNAME='bat'"),
+                                                 QStringLiteral("begin transaction"),
+                                                 QStringLiteral("update LUMIRUSER set LASTLOGIN = SYSDATETIME() where "
+                                                                "USERKEY = '03129705001'"),
+                                                 QStringLiteral("commit")}));
     EXPECT_EQ(UserField(bat.key, QStringLiteral("USERPASS")).toString(), stored);
     option.SetSession(QStringLiteral("User"));
     EXPECT_EQ(option.EventOptionReadString(QStringLiteral("User name")), QStringLiteral("Guest"));
@@ -918,6 +924,35 @@ TEST_F(DataModuleOnSQLite, ADatabaseWithoutTheFailureTableCountsFailuresInTheRun
     EXPECT_FALSE(older.ActionUserLog(QStringLiteral("bat"), bat.pass, false));
     EXPECT_EQ(older.LastLoginWait(), 1);
     EXPECT_FALSE(older.TableFind(QStringLiteral("LUMIRLOGIN"))); // nothing was made for it
+}
+
+// On a shared file each client's clock writes the failures: one running 30 days fast must not pause a name for
+// 30 days. A last failure in the reader's future counts as just now: the pause lasts at most its own length
+// from then (here 1 s), and the right password gets in once it is over.
+TEST_F(DataModuleOnSQLite, AFailureTimedByAClockAheadPausesAtMostForThePause)
+{
+    const UserRow bat = Bat();
+    AddUser(bat);
+    const QString loginKey =
+        QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("bat"), QCryptographicHash::Sha256).toHex());
+    db->EventSqlRun(QStringLiteral("insert into LUMIRLOGIN (LOGINKEY, FAILURES, LASTFAIL) values ('%1', 5, "
+                                   "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime', '+30 days'))")
+                        .arg(loginKey),
+                    false);
+    EXPECT_EQ(db->LoginPause(QStringLiteral("bat")), 1);
+    EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    EXPECT_TRUE(db->LastLoginPaused());
+    EXPECT_EQ(db->LastLoginWait(), 1);
+    QThread::msleep(1100);
+    EXPECT_EQ(db->LoginPause(QStringLiteral("bat")), 0);
+    EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), bat.pass, false));
+    // A clock far behind makes the failures look old: they are forgotten, which only shortens a pause.
+    core->UserLogout();
+    db->EventSqlRun(QStringLiteral("insert into LUMIRLOGIN (LOGINKEY, FAILURES, LASTFAIL) values ('%1', 10, "
+                                   "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime', '-30 days'))")
+                        .arg(loginKey),
+                    false);
+    EXPECT_EQ(db->LoginPause(QStringLiteral("bat")), 0);
 }
 
 // A refused statement tells where it came from: the operation and the statement travel with the error (for

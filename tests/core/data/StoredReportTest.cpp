@@ -325,6 +325,50 @@ TEST_P(StoredReports, ASaveWhoseStatusRowIsGoneFailsAndChangesNothing)
     EXPECT_EQ(StoredText(), before);
 }
 
+// A statistics officer confirms the unit's report on another connection while the unit saves it: the
+// confirmation's transaction holds the status row when the save starts and commits a moment later. The save
+// reads the lock again inside its own transaction, waits for the confirmation, and refuses: the confirmed
+// values stay exactly as they were confirmed, with no audit row for the refused save.
+TEST_P(StoredReports, AConfirmationLandingDuringTheSaveKeepsTheConfirmedValues)
+{
+    ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
+    const QString before = StoredText();
+    const QString audits = QStringLiteral("select count(*) from LUMIRAUDIT");
+    const int auditsBefore = DirectValue(audits).toInt();
+    std::promise<void> holding;
+    std::thread officer([&, engine = GetParam(), profile = scratch->Profile()] {
+        {
+            QSqlDatabase d = test::DirectConnection(profile, engine, QStringLiteral("confirming-officer"));
+            if (d.open()) {
+                QSqlQuery q(d);
+                q.exec(engine == Engine::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+                q.exec(QStringLiteral("update LUMIRSTATUS set CONFIRM = 1, CONFIRMBY = '6100000001' where "
+                                      "REPORTKEY = 7 and USERKEY = '") +
+                       Clinic + QLatin1Char('\''));
+                holding.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                q.exec(QStringLiteral("commit"));
+            } else {
+                holding.set_value();
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("confirming-officer"));
+    });
+    holding.get_future().wait();
+    try {
+        SaveReport(*db, form, Grid({{7, 7, 14}, {7, 7, 14}, {7, 7, 14}, {21, 21, 42}}));
+        ADD_FAILURE() << "the save did not stop at the confirmation";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.Message().startsWith(NothingSavedText())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(S(u"баталгаажуулсан"))) << e.Message().toStdString();
+    }
+    officer.join();
+    EXPECT_EQ(StoredText(), before);
+    EXPECT_EQ(DirectValue(QStringLiteral("select CONFIRM from LUMIRSTATUS where REPORTKEY = 7")).toInt(), 1);
+    EXPECT_EQ(DirectValue(audits).toInt(), auditsBefore);
+}
+
 // The form is made smaller by another program while this one saves: the editor's transaction holds the changed
 // catalogue row when the save starts and commits a moment later. The save waits for it, sees the new size and
 // refuses, so no value is stored beyond the form.

@@ -64,6 +64,10 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
             [this](QListWidgetItem *Item) { JumpToLine(ListError->row(Item)); });
     BttnClose = DialogButton("BttnClose", QStringLiteral("&Хаах"), ModalClose);
     ButtonKeys(BttnClose, BttnClose);
+    // Enter checks on the check button; confirming and undoing take a click or Space, never a stray Enter.
+    ButtonKeys(BttnCheck, BttnClose);
+    for (QPushButton *b : {BttnCheck, BttnConfirm, BttnUndo})
+        b->setAutoDefault(false);
 
     auto *checkRow = new QHBoxLayout;
     checkRow->addWidget(BttnCheck);
@@ -165,12 +169,14 @@ int TWindowViewer::ActionConfirm(bool Undo)
     if (!m_data)
         return 0;
     Dataset &clients = m_data->TViewClient();
-    const ApprovalBatch batch =
-        ConfirmReports(*m_data, VolRepForm.Key(), SelectedScopeUnits(GridOrgName, clients), Undo);
-    // The list was read again for each unit; the grid shows it afresh.
+    const QStringList units = SelectedScopeUnits(GridOrgName, clients);
+    const QString current = clients.IsEmpty() ? QString() : clients.AsString(QStringLiteral("USERKEY"));
+    const ApprovalBatch batch = ConfirmReports(*m_data, VolRepForm.Key(), units, Undo);
+    // The list was read again for each unit; the grid shows it afresh with the same units highlighted, beside
+    // the report still shown.
     GridOrgName->Unbind();
     ReadReportScope(*m_data, VolRepForm.Key());
-    GridOrgName->Bind(&clients);
+    RebindScopeList(GridOrgName, clients, current, units);
     m_errorCells.clear();
     ListError->clear();
     ListError->addItems(batch.Refused);

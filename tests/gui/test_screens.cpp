@@ -311,7 +311,11 @@ void ScreenTests::consolidation()
         auto &v = static_cast<TWindowViewer &>(D);
         v.GridOrgNameDblClick();
         v.ActionCheck();
-        return Look(QStringLiteral("viewer"), ModalClose)(D);
+        const int result = Look(QStringLiteral("viewer"), ModalClose)(D);
+        // Its button row with a refusal beside it: undoing a confirmation the unit does not have writes nothing.
+        v.ActionConfirm(true);
+        Look(QStringLiteral("viewer-refusal"), ModalClose)(D);
+        return result;
     });
     w.findChild<QAction *>(QStringLiteral("ActionReportView"))->trigger();
 

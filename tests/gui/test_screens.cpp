@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -308,12 +309,15 @@ void ScreenTests::consolidation()
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         Dataset &clients = db.TViewClient();
         clients.Locate(QStringLiteral("VALID"), 2);
+        auto *list = D.findChild<QTableView *>(QStringLiteral("GridOrgName"));
+        list->setCurrentIndex(list->model()->index(clients.RecNo() - 1, 1)); // as the user's click
         auto &v = static_cast<TWindowViewer &>(D);
         v.GridOrgNameDblClick();
         v.ActionCheck();
         const int result = Look(QStringLiteral("viewer"), ModalClose)(D);
-        // Its button row with a refusal beside it: undoing a confirmation the unit does not have writes nothing.
-        v.ActionConfirm(true);
+        // Its button row with a refusal beside it: the shown unit's wrong report cannot be confirmed, nothing is
+        // written.
+        v.ActionConfirm(false);
         Look(QStringLiteral("viewer-refusal"), ModalClose)(D);
         return result;
     });

@@ -68,17 +68,24 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
     ButtonKeys(BttnCheck, BttnClose);
     for (QPushButton *b : {BttnCheck, BttnConfirm, BttnUndo})
         b->setAutoDefault(false);
+    // Room around the longer captions as on the other buttons, whatever the style's own padding.
+    for (QPushButton *b : {BttnConfirm, BttnUndo})
+        b->setMinimumSize(b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 28, 25);
 
+    // What the check or the confirmation found stands on a line of its own above the buttons: beside them a
+    // longer count would be drawn over the undo button.
+    LabelCheck->setWordWrap(true);
     auto *checkRow = new QHBoxLayout;
     checkRow->addWidget(BttnCheck);
     checkRow->addWidget(BttnConfirm);
     checkRow->addWidget(BttnUndo);
-    checkRow->addWidget(LabelCheck, 1);
+    checkRow->addStretch(1);
     checkRow->addWidget(BttnClose);
     auto *panel = new QVBoxLayout;
     panel->addWidget(LabelOrgName);
     panel->addWidget(GridReport, 1);
     panel->addWidget(ListError);
+    panel->addWidget(LabelCheck);
     panel->addLayout(checkRow);
     auto *all = new QHBoxLayout(this);
     all->setContentsMargins(0, 0, 6, 6);

@@ -35,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -494,6 +495,8 @@ void KeyTests::escapeClosesEveryWindow_data()
                                          << false;
     QTest::newRow("audit") << QStringLiteral("ActionBaseAudit") << QStringLiteral("GridAudit") << false;
     QTest::newRow("region list") << QStringLiteral("ActionBaseRegion") << QStringLiteral("GridViewRegion") << false;
+    QTest::newRow("region list, on an edit button")
+        << QStringLiteral("ActionBaseRegion") << QStringLiteral("BttnRename") << false;
     QTest::newRow("help") << QStringLiteral("ActionHelpGuide") << QString() << false;
     QTest::newRow("consolidated report") << QStringLiteral("TTotalReportWin") << QStringLiteral("DBGridReport")
                                          << false;
@@ -509,7 +512,8 @@ void KeyTests::escapeClosesEveryWindow()
     QFETCH(QString, window);
     QFETCH(QString, focus);
     QFETCH(bool, ctrlF4);
-    LogIn(window == QStringLiteral("ActionBaseUsers") ? QStringLiteral("admin") : QStringLiteral("orkhon"));
+    const bool admin = window == QStringLiteral("ActionBaseUsers") || focus == QStringLiteral("BttnRename");
+    LogIn(admin ? QStringLiteral("admin") : QStringLiteral("orkhon"));
     const auto press = [&] {
         if (ctrlF4)
             Press(Qt::Key_F4, Qt::ControlModifier, "ctrl+F4");
@@ -607,38 +611,58 @@ void KeyTests::enterPressesNoConfirmationButton()
 }
 
 // After an import that asked first ("fewer than half of the cells"), the window's keys work at once: Ctrl+S
-// saves what was imported without a click into the grid.
+// saves what was imported without a click into the grid. The dialogs run their own modal loops here, as for
+// the user, so the main window loses and regains its activation as it does then.
 void KeyTests::keysReachTheGridAfterAnImport()
 {
     TEntryReportWin *w = Open(1);
     QVERIFY(w);
-    ModalScript script;
-    script.On(QStringLiteral("ImportFewCells"), [](QDialog &D) {
-        return Interact(D, [](QDialog &Q) {
-            for (QAbstractButton *b : Q.findChildren<QAbstractButton *>())
+    const ModalRunner before = SetModalRunner({});
+    QStringList seen;
+    QTimer driver;
+    driver.setInterval(100);
+    QElapsedTimer clock;
+    clock.start();
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (clock.elapsed() > 15000) { // stuck: leave every dialog, the comparison below tells where
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                QTimer::singleShot(0, d, [d] { d->reject(); });
+            return;
+        }
+        if (auto *dialog = qobject_cast<TWindowImport *>(modal); dialog && !seen.contains(QStringLiteral("import"))) {
+            seen << QStringLiteral("import");
+            if (!dialog->OpenWorkbook(QStringLiteral(LUMIR_TEST_DATA "/workbooks/kinds-lo.xlsx")))
+                return;
+            auto *sheets = Child<QComboBox>(*dialog, "ComboSheetName");
+            dialog->ShowSheet(sheets->findText(QStringLiteral("Маягт")));
+            // Pressed once this timer's turn is over: the question runs a loop of its own.
+            QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(*dialog, "BttnSave")->click(); });
+        } else if (modal->objectName() == QStringLiteral("ImportFewCells") &&
+                   !seen.contains(QStringLiteral("question"))) {
+            seen << QStringLiteral("question");
+            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
                 if (b->text() == QStringLiteral("Тийм"))
-                    b->click();
-        });
+                    QTimer::singleShot(0, b, [b] { b->click(); });
+        }
     });
-    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
-        return Interact(D, [&](QDialog &) {
-            auto &dialog = static_cast<TWindowImport &>(D);
-            QVERIFY(dialog.OpenWorkbook(QStringLiteral(LUMIR_TEST_DATA "/workbooks/kinds-lo.xlsx")));
-            auto *sheets = Child<QComboBox>(D, "ComboSheetName");
-            dialog.ShowSheet(sheets->findText(QStringLiteral("Маягт")));
-            Child<QPushButton>(D, "BttnSave")->setFocus(Qt::TabFocusReason);
-            Press(Qt::Key_Return, Qt::NoModifier, "Return");
-        });
-    });
-    Action("ActionReportImport")->trigger();
-    QCOMPARE(script.Shown.size(), 2);
+    driver.start();
+    Press(Qt::Key_F6, Qt::NoModifier, "F6"); // returns once the import is over
+    QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 20000));
+    driver.stop();
+    SetModalRunner(before);
+    QCOMPARE(seen, (QStringList{QStringLiteral("import"), QStringLiteral("question")}));
     QVERIFY(w->Modified());
     // The window manager gives the main window back its activation (offscreen the test does).
     if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &m_program->MainWindow(); }, 1000))
         m_program->MainWindow().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m_program->MainWindow()));
+    QTest::qWait(200);
     QCOMPARE(FocusName(), w->ValueGrid()->objectName());
-    script.Shown.clear();
+    QVERIFY(Action("ActionReportSave")->isEnabled());
+    ModalScript script; // the save's message
     Press(Qt::Key_S, Qt::ControlModifier, "ctrl+s");
     QVERIFY2(QTest::qWaitFor([&] { return !w->Modified(); }, 3000),
              qPrintable(script.Shown.join(QStringLiteral(" / "))));

@@ -44,7 +44,8 @@ lumir_install_deps() {
     fi
     echo "Installing: $missing"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
+    # Another apt at work (an unattended upgrade) is waited for, up to ten minutes, instead of failing at once.
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
     # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $missing
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing
 }

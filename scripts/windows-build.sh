@@ -12,7 +12,7 @@
 #   build/windows/tests/                the test programs, run under Wine by scripts/windows-test.sh
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CACHE=${LUMIR_WINDOWS_CACHE:-$HOME/.cache/lumir-windows}
 PREFIX=$CACHE/prefix
 SRC=$CACHE/src
@@ -32,7 +32,8 @@ for arg in "$@"; do
     esac
 done
 export LUMIR_WINDOWS_PREFIX=$PREFIX
-mkdir -p "$PREFIX"/{bin,lib,include} "$SRC" "$WORK" "$STAMPS" "$OUT"
+# apt waits for another apt (an unattended upgrade) to let go of its lock instead of failing at once.
+APT=(apt-get -o DPkg::Lock::Timeout=600)
 
 say() { printf '== %s (%s)\n' "$*" "$(date +%H:%M:%S)"; }
 done_step() { [[ -f $STAMPS/$1 ]]; }
@@ -50,20 +51,30 @@ packages() {
              wine64 nsis tcl autoconf automake libtool googletest; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
     done
-    if ! grep -rqs '^Types: deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        cat > /etc/apt/sources.list.d/lumir-debian-src.sources <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+    # The sources built must be those of the installed packages, which come from the security suite too: a
+    # source entry without it unpacks older versions than the ones installed.
+    local codename list=/etc/apt/sources.list.d/lumir-debian-src.sources want others
+    # shellcheck disable=SC1091
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+    want=$(printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+        "Suites: $codename $codename-updates" "Components: main" \
+        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "" \
+        "Types: deb-src" "URIs: http://deb.debian.org/debian-security" "Suites: $codename-security" \
+        "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg")
+    others=$(grep -rls '^Types: deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/ | grep -vxF "$list" || true)
+    if [[ -n $others ]]; then
+        # The machine's own source entries are used as they are; without the security suite they are older.
+        # shellcheck disable=SC2086
+        grep -qs -- "-security" $others ||
+            echo "warning: the source entries in $others lack $codename-security; the sources may be older than the packages" >&2
+    elif [[ $(cat "$list" 2>/dev/null) != "$want" ]]; then
+        echo "$want" > "$list"
         update=1
     fi
     if ((${#need[@]} || update)); then
         say "Debian packages: ${need[*]:-} (and the source index)"
-        apt-get update -qq
-        ((${#need[@]} == 0)) || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+        "${APT[@]}" update -qq
+        ((${#need[@]} == 0)) || DEBIAN_FRONTEND=noninteractive "${APT[@]}" install -y -qq "${need[@]}" >/dev/null
     fi
 }
 
@@ -219,20 +230,69 @@ program() {
     cmake --build "$b" --parallel "$JOBS" >>"$b.log" 2>&1 || { grep -m8 -A6 'error' "$b.log"; exit 2; }
 }
 
-# The DLLs a Windows binary imports, found among ours, Qt's and the compiler's, followed to the end.
-RUNTIME_DIRS=("$PREFIX/bin" /usr/$TRIPLE/lib /usr/lib/gcc/$TRIPLE/*-posix)
+# The DLLs every Windows has (in its system folder), which a program folder never carries. A DLL imported by
+# the program, Qt or a library that is neither ours, nor the compiler's runtime, nor one of these fails the
+# build: left out of the folder it would stop the program from starting on a user's machine.
+WINDOWS_DLLS=" advapi32 authz bcrypt cfgmgr32 comctl32 comdlg32 crypt32 d2d1 d3d9 d3d11 d3d12 d3dcompiler_47 dbghelp
+ dnsapi dwmapi dwrite dxgi gdi32 gdiplus hid imm32 iphlpapi kernel32 kernelbase mpr msimg32 msvcrt ncrypt netapi32
+ normaliz ntdll odbc32 ole32 oleacc oleaut32 opengl32 powrprof psapi rpcrt4 secur32 setupapi shcore shell32 shlwapi
+ sspicli ucrtbase user32 userenv usp10 uxtheme version winhttp wininet winmm winspool wldap32 ws2_32 wtsapi32 "
+windows_dll() {
+    local name=${1,,}
+    name=${name%.dll}
+    name=${name%.drv}
+    # The API sets (api-ms-win-crt-*, ext-ms-*) are names Windows itself resolves.
+    [[ $name == api-ms-win-* || $name == ext-ms-* || $WINDOWS_DLLS == *" $name "* ]]
+}
+
+# Where the imports are looked for: our libraries and Qt, MinGW's libraries and the cross compiler's runtime
+# (libstdc++, libgcc_s), asked of the compiler itself once the packages are installed: a list made when the
+# script starts is empty on a machine that has no compiler yet.
+RUNTIME_DIRS=()
+runtime_dirs() {
+    local dll path
+    RUNTIME_DIRS=("$PREFIX/bin" "/usr/$TRIPLE/lib")
+    for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
+        path=$($TRIPLE-g++-posix -print-file-name="$dll")
+        [[ -f $path ]] || { echo "the cross compiler has no $dll (is g++-mingw-w64-x86-64-posix installed?)" >&2; exit 2; }
+        [[ " ${RUNTIME_DIRS[*]} " == *" $(dirname "$path") "* ]] || RUNTIME_DIRS+=("$(dirname "$path")")
+    done
+}
+
+# The DLLs a Windows binary imports, copied into dest from RUNTIME_DIRS and followed to the end. An import
+# found nowhere and not Windows' own is added to MISSING_IMPORTS ("binary: dll").
+OBJDUMP=${OBJDUMP:-$TRIPLE-objdump}
+MISSING_IMPORTS=()
 copy_imports() {
     local file=$1 dest=$2 dll found dir
-    for dll in $($TRIPLE-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+    for dll in $("$OBJDUMP" -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
         [[ -f $dest/$dll ]] && continue
         found=""
         for dir in "${RUNTIME_DIRS[@]}"; do
             [[ -f $dir/$dll ]] && { found=$dir/$dll; break; }
         done
-        [[ -n $found ]] || continue # a DLL of Windows itself
+        if [[ -z $found ]]; then
+            windows_dll "$dll" || MISSING_IMPORTS+=("$(basename "$file"): $dll")
+            continue
+        fi
         cp "$found" "$dest/"
         copy_imports "$dest/$dll" "$dest"
     done
+}
+
+# Every import of the binaries in the program folder, gathered into it; the build fails on one found nowhere.
+gather_imports() {
+    local d=$1 f
+    runtime_dirs
+    MISSING_IMPORTS=()
+    for f in "$d"/*.exe "$d"/*/*.dll; do
+        [[ -f $f ]] && copy_imports "$f" "$d"
+    done
+    if ((${#MISSING_IMPORTS[@]})); then
+        echo "imports found neither in ${RUNTIME_DIRS[*]} nor among Windows' own DLLs:" >&2
+        printf '  %s\n' "${MISSING_IMPORTS[@]}" >&2
+        exit 2
+    fi
 }
 
 # --- The folder users get: the two programs, the DLLs they import and the Qt plugins they load.
@@ -245,8 +305,7 @@ dist() {
     cp "$PREFIX"/plugins/sqldrivers/{qsqlite,qsqlodbc,qsqlmysql}.dll "$d/sqldrivers/"
     cp "$PREFIX"/plugins/styles/*.dll "$d/styles/" 2>/dev/null || rmdir "$d/styles"
     cp "$PREFIX"/plugins/imageformats/{qico,qjpeg,qgif}.dll "$d/imageformats/" 2>/dev/null || true
-    local f
-    for f in "$d"/*.exe "$d"/*/*.dll; do copy_imports "$f" "$d"; done
+    gather_imports "$d"
     $TRIPLE-strip --strip-unneeded "$d"/*.exe "$d"/*.dll "$d"/*/*.dll
     cp "$ROOT/README.md" "$d/README.md"
 }
@@ -262,15 +321,22 @@ installer() {
         -DOUTFILE="$OUT/vardo-lumir-$version-setup.exe" "$ROOT/packaging/windows/installer.nsi"
 }
 
-packages
-zlib
-sqlite
-connector
-qt
-sodium
-xlsxwriter
-[[ $WITH_TESTS == ON ]] && gtest
-program
-dist
-((WITH_INSTALLER)) && installer
-say "done: $OUT/dist/Vardo-Lumir"
+main() {
+    mkdir -p "$PREFIX"/{bin,lib,include} "$SRC" "$WORK" "$STAMPS" "$OUT"
+    packages
+    zlib
+    sqlite
+    connector
+    qt
+    sodium
+    xlsxwriter
+    [[ $WITH_TESTS == ON ]] && gtest
+    program
+    dist
+    ((WITH_INSTALLER)) && installer
+    say "done: $OUT/dist/Vardo-Lumir"
+}
+
+# Sourced with LUMIR_WINDOWS_BUILD_FUNCTIONS=1, the script only defines its steps, so that one can be tried
+# alone (tests/tools/windows-imports-test.sh tries the gathering of imports).
+[[ ${LUMIR_WINDOWS_BUILD_FUNCTIONS:-} == 1 ]] || main

@@ -166,6 +166,13 @@ fi
 
 # --- The installer, silently: the program lands under Program Files with its Start-menu entry and runs
 # from there; the uninstaller removes what it installed and leaves a user's database where it was.
+# The installed programs run as on a user's machine: Wine's Windows folder and the install folder are all
+# they find, not the build's libraries and the compiler's runtime that windows-run.sh puts on the path for
+# the tests. Wine's loader errors are kept, so that a DLL the installer lacks is named.
+installed_run() {
+    env -u WINEPATH -u QT_PLUGIN_PATH WINEDEBUG=-all,err+module WINEDLLOVERRIDES=mscoree,mshtml= \
+        WINEPREFIX="${WINEPREFIX:-${LUMIR_WINDOWS_CACHE:-$HOME/.cache/lumir-windows}/wine}" wine "$@"
+}
 if wants installer; then
     echo "== the installer under Wine"
     setup=$(ls "$WIN"/vardo-lumir-*-setup.exe 2>/dev/null | head -1)
@@ -181,8 +188,20 @@ if wants installer; then
         check() { if eval "$2"; then echo "  ok       $1"; else echo "  FAILS    $1"; failed=1; fi; }
         check "installed under Program Files" '[[ -f "$target/lumir.exe" && -f "$target/sqldrivers/qsqlmysql.dll" ]]'
         check "Start-menu entry in Mongolian" '[[ -f "$menu/Vardo-Lumir Тайлангийн систем.lnk" && -f "$menu/Устгах.lnk" ]]'
-        check "the installed lumir-cli.exe runs" \
-            '[[ $("$RUN" "$target/lumir-cli.exe" calc "2*-(3)" 2>/dev/null) == $(printf -- "-6\tok") ]]'
+        installed_run "$target/lumir-cli.exe" calc "2*-(3)" >"$out/installed-cli.txt" 2>"$out/installed-cli.err" </dev/null
+        check "the installed lumir-cli.exe runs with its own DLLs" \
+            '[[ $(cat "$out/installed-cli.txt") == $(printf -- "-6\tok") ]] && ! grep -q "err:module:import_dll" "$out/installed-cli.err"'
+        # The window program runs until it is stopped: still running after 30 seconds, with no loader error,
+        # it found every DLL.
+        export -f installed_run
+        timeout 30 xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'installed_run "$0"' "$target/lumir.exe" \
+            >"$out/installed-gui.txt" 2>&1 </dev/null
+        # shellcheck disable=SC2034 # read by check's eval
+        gui_status=$?
+        WINEPREFIX="${WINEPREFIX:-${LUMIR_WINDOWS_CACHE:-$HOME/.cache/lumir-windows}/wine}" wineserver -k 2>/dev/null || true
+        check "the installed lumir.exe starts with its own DLLs" \
+            '[[ $gui_status == 124 ]] && ! grep -q "err:module:import_dll" "$out/installed-gui.txt"'
+        grep -h -m5 "err:module:import_dll" "$out/installed-cli.err" "$out/installed-gui.txt"
         "$RUN" "$target/uninstall.exe" /S >/dev/null 2>&1
         for _ in $(seq 30); do [[ -e $target/lumir.exe ]] || break; sleep 1; done # it runs from a copy
         check "uninstalled: no program, no shortcuts" '[[ ! -e "$target" && ! -e "$menu" ]]'

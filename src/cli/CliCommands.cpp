@@ -18,7 +18,7 @@ int Usage(QTextStream &Stream)
                              "  db demo [--if-empty]      db init-ийн үүсгэсэн санд туршилтын өгөгдөл ачаална\n"
                              "  user add НЭР --key ТҮЛХҮҮР --user АДМИН [...]   хэрэглэгч нэмнэ (нууц үгийг асууна)\n"
                              "  user passwd НЭР --user АДМИН   хэрэглэгчийн нууц үгийг солино\n"
-                             "  users hash-passwords      энгийн бичигдсэн нууц үгийг нууцална\n"
+                             "  users hash-passwords --user АДМИН   энгийн бичигдсэн нууц үгийг нууцална\n"
                              "  user list --user АДМИН [--aimag N] [--type N] [--text ҮГ]   хэрэглэгчдийн жагсаалт\n"
                              "  user disable|enable НЭР --user АДМИН   хэрэглэгчийг хаана, нээнэ\n"
                              "  user reset НЭР --user АДМИН   түр нууц үг тавина (хэрэглэгч нэвтрэхдээ солино)\n"
@@ -72,7 +72,7 @@ const QList<CommandOptions> &KnownOptions()
           QStringLiteral("--permission"), QStringLiteral("--org"), QStringLiteral("--aimag"), QStringLiteral("--soum"),
           QStringLiteral("--type"), QStringLiteral("--number"), QStringLiteral("--level"), QStringLiteral("--owner")}},
         {QStringLiteral("user passwd"), {QStringLiteral("--user")}},
-        {QStringLiteral("users hash-passwords"), {}},
+        {QStringLiteral("users hash-passwords"), {QStringLiteral("--user")}},
         {QStringLiteral("user list"),
          {QStringLiteral("--user"), QStringLiteral("--aimag"), QStringLiteral("--type"), QStringLiteral("--text")}},
         {QStringLiteral("user disable"), {QStringLiteral("--user")}},
@@ -152,6 +152,11 @@ int Run(const QStringList &Arguments)
             return Usage(err);
         }
         break;
+    }
+    // After the unknown options: a mistyped option said to lack its value would send the user the wrong way.
+    if (!args.Error.isEmpty()) {
+        err << QStringLiteral("lumir-cli: ") << args.Error << "\n";
+        return Usage(err);
     }
     if (command == QLatin1String("db init"))
         return CmdDbInit(args, out, err);

@@ -9,20 +9,36 @@ namespace lumir::cli {
 Arguments Arguments::Parse(const QStringList &Args, const QStringList &FlagNames)
 {
     Arguments a;
+    const auto refuse = [&](const QString &Why) {
+        if (a.Error.isEmpty())
+            a.Error = Why;
+    };
+    const auto isOption = [](const QString &s) { return s.startsWith(QLatin1String("--")) && s.size() > 2; };
     for (int i = 0; i < Args.size(); ++i) {
         const QString &s = Args[i];
-        if (!s.startsWith(QLatin1String("--")) || s.size() == 2) {
+        if (!isOption(s)) {
             a.Words << s;
             continue;
         }
         const qsizetype eq = s.indexOf(QLatin1Char('='));
+        const QString name = eq > 0 ? s.left(eq) : s;
+        if (a.Options.contains(name) || a.Flags.contains(name)) {
+            refuse(
+                QStringLiteral("«%1» сонголтыг хоёр удаа өгсөн байна: аль нь зөв болохыг тодорхойлж нэг удаа өгнө үү.")
+                    .arg(name));
+            if (eq < 0 && !FlagNames.contains(s) && i + 1 < Args.size() && !isOption(Args[i + 1]))
+                ++i; // its value is not a word of the command
+            continue;
+        }
         if (eq > 0) {
-            a.Options.insert(s.left(eq), s.mid(eq + 1));
+            a.Options.insert(name, s.mid(eq + 1));
         } else if (FlagNames.contains(s)) {
             a.Flags << s;
-        } else if (i + 1 < Args.size()) {
+        } else if (i + 1 < Args.size() && !isOption(Args[i + 1])) {
             a.Options.insert(s, Args[++i]);
         } else {
+            // "--text --user x" would otherwise search for "--user" and lose the login; "--text" last, for "".
+            refuse(QStringLiteral("«%1» сонголтын утгыг өгөөгүй байна (%1 УТГА эсвэл %1=УТГА гэж өгнө үү).").arg(s));
             a.Options.insert(s, QString());
         }
     }
@@ -66,6 +82,7 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
         start.CreatableFile.clear();
     }
     m_where = DsnText(start.Profile);
+    m_guard = GuardDatabaseFile(start.Profile);
 
     m_db = std::make_unique<TAppDB>(*m_core, start);
     m_db->SetRememberConnection(false); // a tool's visit does not change where the program starts

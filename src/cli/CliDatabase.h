@@ -4,6 +4,7 @@
 
 #include "data/AppDATA.h"
 #include "data/SqlTrace.h"
+#include "foundation/SafeFile.h"
 #include "report/ExcelImport.h"
 
 #include <QStringList>
@@ -18,6 +19,10 @@ struct Arguments {
     QStringList Words;
     QHash<QString, QString> Options;
     QStringList Flags; // options without a value (--if-empty)
+    // Why the line cannot be read, in Mongolian; empty when it can. An option given twice (which of the two
+    // was meant?) and an option without its value (the next option or nothing follows it) are refused here,
+    // for every command, before anything is opened.
+    QString Error;
 
     static Arguments Parse(const QStringList &Args, const QStringList &FlagNames);
     std::optional<QString> Option(const QString &Name) const;
@@ -33,6 +38,9 @@ public:
 
 private:
     bool m_ok = false;
+    // The database file is no output's target from the start, before the connection is opened: the trace
+    // file is opened first.
+    std::unique_ptr<OutputGuard> m_guard;
     std::unique_ptr<SqlTraceFile> m_trace;
     std::unique_ptr<TAppCore> m_core;
     std::unique_ptr<TAppDB> m_db;

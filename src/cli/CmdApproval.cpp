@@ -74,9 +74,7 @@ int CmdAudit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             return RefusedStatus;
         }
         for (const AuditEntry &e : rows)
-            Out << e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "\t" << e.User << "\t"
-                << AuditWord(e.Action) << "\t" << (e.Form ? QString::number(e.Form) : QString()) << "\t"
-                << (e.Year ? QString::number(e.Year) : QString()) << "\t" << e.Unit << "\t" << e.Detail << "\n";
+            Out << AuditLine(e) << "\n";
         return 0;
     });
 }

@@ -8,6 +8,7 @@
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
 #include "consolidation/SubmissionOverview.h"
+#include "data/ReportApproval.h"
 
 #include <QFile>
 
@@ -113,7 +114,9 @@ int CmdStatus(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         }
         Out << form.Title() << "\n";
         for (const ScopeUnit &u : scope.Units)
-            Out << u.Key << "\t" << SubmissionStatusText(u.Valid) << "\t" << u.Name << "\n";
+            Out << u.Key << "\t" << SubmissionStatusText(u.Valid)
+                << (u.FormChanged ? QStringLiteral(" (") + FormChangedText() + QLatin1Char(')') : QString()) << "\t"
+                << u.Name << "\n";
         Out << ScopeCountTexts(CountScope(scope)).join(QStringLiteral(", ")) << "\n";
         return 0;
     });

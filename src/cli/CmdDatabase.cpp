@@ -2,6 +2,7 @@
 #include "CliDatabase.h"
 
 #include "data/DemoData.h"
+#include "foundation/NolCore.h"
 
 namespace lumir::cli {
 
@@ -21,11 +22,24 @@ int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         if (!added.isEmpty())
             Out << QStringLiteral("Нэмэв (багана, индекс): ") << added.join(QStringLiteral(", ")) << "\n";
         // Reported, not mended: which row of a doubled name is the right one only the administrator knows.
+        // A login looks the name up lower-cased and as it is written, so what each doubled name does is said
+        // as it is: the one row written in small letters logs in, rows written otherwise never do, and a name
+        // written alike on several rows logs nobody in.
         const QStringList doubled = cli.Db().UserNameDuplicates();
         if (!doubled.isEmpty())
-            Err << QStringLiteral("Давхардсан нэвтрэх нэр (нэр бүр нэг хэрэглэгчийнх байх ёстой; засах хүртэл эдгээр "
-                                  "нэрээр нэвтрэх боломжгүй): ")
-                << doubled.join(QStringLiteral(", ")) << "\n";
+            Err << QStringLiteral("Давхардсан нэвтрэх нэр (нэр бүр нэг хэрэглэгчийнх байх ёстой; аль мөр нь зөвийг "
+                                  "администратор шийдэж засна уу):\n");
+        for (const QString &name : doubled) {
+            const int exact = cli.Db().EventUserFind(name);
+            Err << "  " << OneLineText(name) << ": "
+                << (exact == 1  ? QStringLiteral("жижиг үсгээр бичигдсэн нэг мөрийн хэрэглэгч нэвтэрнэ, бусад мөрийн "
+                                                  "хэрэглэгч энэ нэрээр нэвтэрч чадахгүй.")
+                    : exact > 1 ? QStringLiteral("ижил бичигдсэн хэд хэдэн мөр байгаа тул энэ нэрээр хэн ч нэвтэрч "
+                                                 "чадахгүй.")
+                                : QStringLiteral("аль ч мөр жижиг үсгээр бичигдээгүй тул энэ нэрээр хэн ч нэвтэрч "
+                                                 "чадахгүй."))
+                << "\n";
+        }
         return 0;
     });
 }

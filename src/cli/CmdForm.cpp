@@ -6,6 +6,7 @@
 #include "CliLogin.h"
 #include "foundation/SafeFile.h"
 
+#include "data/ReportApproval.h"
 #include "foundation/NolCore.h"
 
 #include <QFile>
@@ -96,7 +97,9 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     }
     return AsUser(Args, false, Err, [&](TAppDB &Db) {
         QString why;
-        const bool stored = newKey || form->Key < 1 ? Db.ActionFormCreate(*form, why) : Db.BaseFormSave(*form, why);
+        int marked = 0;
+        const bool stored =
+            newKey || form->Key < 1 ? Db.ActionFormCreate(*form, why) : Db.BaseFormSave(*form, why, &marked);
         if (!stored) {
             Err << Args.Words[2] << ": " << why << "\n";
             return 1;
@@ -106,6 +109,8 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Out << back.Key << '\t' << back.Year << '\t' << back.Name << '\n';
         Err << QStringLiteral("Маягтыг хадгалав: ") << back.Key << " (" << back.Rows << QStringLiteral(" мөр, ")
             << back.Columns << QStringLiteral(" багана)\n");
+        if (marked > 0)
+            Err << FormChangeMarkedText(marked) << "\n";
         return 0;
     });
 }

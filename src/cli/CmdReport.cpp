@@ -4,6 +4,7 @@
 #include "CliLogin.h"
 
 #include "app/AppMessages.h"
+#include "data/ReportApproval.h"
 #include "data/StoredReport.h"
 #include "report/ExcelImport.h"
 #include "report/PreviousYear.h"
@@ -118,6 +119,15 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         QStringLiteral("Хэрэглэх нь: lumir-cli import --database DSN --user НЭР --form ДУГААР ФАЙЛ.xls|ФАЙЛ.xlsx "
                        "[--sheet ДУГААР|НЭР] [--dry-run]\n"),
         true, Err, [&](TAppDB &Db, const StoredReport &Report) {
+            // A confirmed report takes no import: refused, as the save would refuse it, before anything is
+            // written (the status rows of forms not yet entered among them), and a trial run says so too.
+            const ReportLock lock = ReadReportLock(Db, Report.Info.Key(), Db.Core().AppUser().UserKey());
+            if (lock.Locked) {
+                Err << lock.Text() << "\n";
+                if (dryRun)
+                    Out << QStringLiteral("Туршилт: юу ч хадгалсангүй.\n");
+                return FailureStatus;
+            }
             EntryGrid values = Report.Values;
             ImportResult found;
             QString error;
@@ -140,7 +150,10 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 failure = std::move(result.Failure);
             } else {
                 Db.SetReadOnly(false);
-                Db.ActionUserStatus(); // the status row the save records its check in
+                // The status row the save records its check in, made with those of the other forms not yet
+                // entered, as the entry window makes them; a unit that has its row already makes none.
+                if (!lock.StatusStored)
+                    Db.ActionUserStatus();
                 SaveOutcome outcome = SaveReport(Db, Report.Info, values, SaveLines::All, AuditAction::Import);
                 lines = std::move(outcome.Lines);
                 failure = std::move(outcome.CheckFailure);

@@ -1,7 +1,7 @@
 // lumir-cli user add | passwd | reset | disable | enable | list, users hash-passwords
-// Adding a user and setting a password are an administrator's work: both log in as a permission-9 user
-// first, since everyone with the shared database's credentials can start this program. The one exception
-// is a database without an administrator yet, where the first one is added without a login.
+// Adding a user, setting a password and hashing the plain ones are an administrator's work: both log in as a
+// permission-9 user first, since everyone with the shared database's credentials can start this program. The one
+// exception is a database without an administrator yet, where the first one is added without a login.
 #include "CliLogin.h"
 
 #include "Terminal.h"
@@ -210,11 +210,19 @@ int CmdUserList(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     });
 }
 
+// Rewrites every plain password: an administrator's work like the rest of the user table (status 2 when the
+// login fails, 1 when the user is no administrator).
 int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
+    if (Args.Words.size() != 2) {
+        Err << QStringLiteral("Хэрэглэх нь: lumir-cli users hash-passwords --user АДМИН\n");
+        return FailureStatus;
+    }
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
-        return 1;
+        return FailureStatus;
+    if (const int admitted = AdmitAdministrator(cli.Db(), Args, false, 1, Err); admitted != 0)
+        return admitted;
     return Guarded(Err, [&] {
         const int n = HashPlainPasswords(cli.Db());
         Out << QStringLiteral("Нууцлагдаагүй нууц үгийг нууцлав: %1 хэрэглэгч.\n").arg(n);

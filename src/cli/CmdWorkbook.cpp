@@ -58,7 +58,7 @@ int CmdWorkbook(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         return UsageStatus;
     }
     const std::optional<int> sheet =
-        FindImportSheet(book->SheetNames(), Args.Option(QStringLiteral("--sheet")).value_or(QString()), error);
+        FindImportSheet(*book, Args.Option(QStringLiteral("--sheet")).value_or(QString()), error);
     if (!sheet) {
         Err << error << "\n";
         return UsageStatus;

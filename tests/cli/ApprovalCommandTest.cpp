@@ -2,6 +2,10 @@
 // outcome, the lock a confirmation puts on the unit's import, and db init upgrading an older database.
 #include "CliProcess.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,6 +30,23 @@ protected:
     test::CliResult Run(const QStringList &Args, const QString &Password = QString()) const
     {
         return test::RunCli(home, QStringList{QStringLiteral("--database"), Dsn()} + Args, Password);
+    }
+    // The first column of the first row Statement gives, on a connection of its own; -1 when it gives none.
+    int Count(const QString &Statement) const
+    {
+        int n = -1;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+            d.setDatabaseName(home.filePath(QStringLiteral("lumir.db")));
+            EXPECT_TRUE(d.open());
+            QSqlQuery q(d);
+            EXPECT_TRUE(q.exec(Statement)) << Statement.toStdString();
+            if (q.next())
+                n = q.value(0).toInt();
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("count"));
+        return n;
     }
     test::CliResult Confirm(const QString &Unit, bool Undo = false) const
     {
@@ -82,13 +103,37 @@ TEST_F(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
         EXPECT_FALSE(r.result.Err.trimmed().isEmpty()) << r.name;
     }
 
-    // Locked: the import is refused with the lock's sentence; check and export still work.
+    // Locked: the import is refused with the lock's sentence and writes nothing (no status row of a form the
+    // unit has not entered yet, no audit row); a trial run says the same instead of "no errors".
+    const auto counts = [&] {
+        return std::pair{Count(QStringLiteral("select count(*) from LUMIRSTATUS")),
+                         Count(QStringLiteral("select count(*) from LUMIRAUDIT"))};
+    };
+    const auto before = counts();
     const test::CliResult import = Run(
         {QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"), book},
         unitPassword);
-    EXPECT_NE(import.Status, 0);
+    EXPECT_EQ(import.Status, 2);
     EXPECT_TRUE(import.Err.contains(QStringLiteral("баталгаажуулсан тул өөрчлөх боломжгүй")))
         << import.Err.toStdString();
+    const test::CliResult trial =
+        Run({QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"),
+             book, QStringLiteral("--dry-run")},
+            unitPassword);
+    EXPECT_EQ(trial.Status, 2);
+    EXPECT_TRUE(trial.Err.contains(QStringLiteral("баталгаажуулсан тул өөрчлөх боломжгүй"))) << trial.Err.toStdString();
+    EXPECT_FALSE(trial.Out.contains(QStringLiteral("Алдаагүй"))) << trial.Out.toStdString();
+    EXPECT_EQ(counts(), before);
+    // A report confirmed before the time was kept: the lock names no date (and no dash in its place).
+    ASSERT_EQ(Count(QStringLiteral("update LUMIRSTATUS set CONFIRMED = NULL where CONFIRM = 1 and REPORTKEY = 1")), -1);
+    const test::CliResult undated = Run(
+        {QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"), book},
+        unitPassword);
+    // Энхтуяа Ганзориг: the full name of the demo's Orkhon statistician, who confirmed.
+    EXPECT_TRUE(undated.Err.contains(QStringLiteral("Тайланг Энхтуяа Ганзориг баталгаажуулсан тул өөрчлөх боломжгүй.")))
+        << undated.Err.toStdString();
+    EXPECT_FALSE(undated.Err.contains(QStringLiteral("-нд"))) << undated.Err.toStdString();
+    EXPECT_EQ(counts(), before);
     EXPECT_EQ(
         Run({QStringLiteral("check"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1")},
             unitPassword)
@@ -109,6 +154,54 @@ TEST_F(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
         {QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"), book},
         unitPassword);
     EXPECT_EQ(again.Status, 0) << again.Err.toStdString();
+}
+
+// The administrator adds a column whose formula the demo's confirmed reports of form 1 fail: form import says
+// how many it marked, and the statistics user's list of the units' reports shows the mark beside them.
+TEST_F(ApprovalCommand, AFormChangeMarksTheConfirmedReportsItsFormulasFail)
+{
+    const QString admin = QStringLiteral("admin"), adminPassword = QStringLiteral("Admin-2021");
+    const QString file = home.filePath(QStringLiteral("form1.json"));
+    ASSERT_EQ(Run({QStringLiteral("form"), QStringLiteral("export"), QStringLiteral("1"), file,
+                   QStringLiteral("--user"), admin},
+                  adminPassword)
+                  .Status,
+              0);
+    QFile json(file);
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    QJsonObject form = QJsonDocument::fromJson(json.readAll()).object();
+    json.close();
+    QJsonArray columns = form.value(QStringLiteral("column_titles")).toArray();
+    columns.append(QJsonObject{{QStringLiteral("number"), 6},
+                               {QStringLiteral("title"), QStringLiteral("Check")},
+                               {QStringLiteral("formula"), QStringLiteral("2+3")}});
+    form.insert(QStringLiteral("column_titles"), columns);
+    form.insert(QStringLiteral("columns"), 6);
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    json.write(QJsonDocument(form).toJson());
+    json.close();
+    const int confirmed = Count(QStringLiteral("select count(*) from LUMIRSTATUS where REPORTKEY = 1 and CONFIRM = 1"));
+    ASSERT_GT(confirmed, 0);
+
+    const test::CliResult imported =
+        Run({QStringLiteral("form"), QStringLiteral("import"), file, QStringLiteral("--user"), admin}, adminPassword);
+    ASSERT_EQ(imported.Status, 0) << imported.Err.toStdString();
+    // The new column is empty in every stored report, so every confirmed one fails it.
+    EXPECT_TRUE(imported.Err.contains(QStringLiteral("Баталгаажсан %1 тайлан").arg(confirmed)))
+        << imported.Err.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRSTATUS where REPORTKEY = 1 and FORMCHANGED = 1")),
+              confirmed);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRSTATUS where REPORTKEY = 1 and CONFIRM = 1")), confirmed);
+
+    const test::CliResult status =
+        Run({QStringLiteral("status"), QStringLiteral("--user"), Orkhon, QStringLiteral("--form"), QStringLiteral("1")},
+            OrkhonPassword);
+    ASSERT_EQ(status.Status, 0) << status.Err.toStdString();
+    const int marked = Count(QStringLiteral("select count(*) from LUMIRSTATUS s join LUMIRUSER u on u.USERKEY = "
+                                            "s.USERKEY where s.REPORTKEY = 1 and s.FORMCHANGED = 1 and u.USEROWNER = "
+                                            "'61000000001'"));
+    ASSERT_GT(marked, 0);
+    EXPECT_EQ(status.Out.count(QStringLiteral("\tзөв (маягт өөрчлөгдсөн)\t")), marked) << status.Out.toStdString();
 }
 
 // An older database: no audit table, no confirmation columns. db init adds them and says so; the change

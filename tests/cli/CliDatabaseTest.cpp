@@ -1,4 +1,5 @@
 // lumir-cli's database commands, run as a user runs them.
+#include "CliProcess.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/Dsn.h"
@@ -123,11 +124,37 @@ TEST_F(Cli, DbInitListsLoginNamesHeldByMoreThanOneUser)
     ASSERT_TRUE(direct(QStringLiteral("drop index UX_LUMIRUSER_1")));
     ASSERT_TRUE(direct(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME) values ('0000000001', 'бат'), "
                                       "('0000000002', 'бат'), ('0000000003', 'дорж')")));
+    // Names that differ in case only: a login looks the name up lower-cased, so the row written in small
+    // letters logs in and the other never does; a name in capitals alone logs nobody in.
+    const QString hash = HashPassword(QStringLiteral("Password-1"));
+    ASSERT_TRUE(direct(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME, USERPASS) values ('0000000011', "
+                                      "'Болд', '%1'), ('0000000012', 'болд', '%1'), ('0000000013', 'САРАА', '%1'), "
+                                      "('0000000014', 'Сараа', '%1')")
+                           .arg(hash)));
     Result r = Run({QStringLiteral("db"), QStringLiteral("init"), Dsn()});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Давхардсан нэвтрэх нэр")) && r.err.contains(QStringLiteral("бат")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Давхардсан нэвтрэх нэр"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("  бат: ижил бичигдсэн хэд хэдэн мөр байгаа тул энэ нэрээр хэн ч "
+                                              "нэвтэрч чадахгүй.\n")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("  болд: жижиг үсгээр бичигдсэн нэг мөрийн хэрэглэгч нэвтэрнэ, бусад "
+                                              "мөрийн хэрэглэгч энэ нэрээр нэвтэрч чадахгүй.\n")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("  сараа: аль ч мөр жижиг үсгээр бичигдээгүй тул энэ нэрээр хэн ч "
+                                              "нэвтэрч чадахгүй.\n")))
         << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("дорж")));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("засах хүртэл"))) << "the old sentence said no doubled name logs in";
+    {
+        // What the sentences say, tried: the small-letter row of "болд" logs in, by either spelling.
+        TAppCore core(std::make_unique<NoVault>());
+        auto db = Open(core, QStringLiteral("file:") + file);
+        EXPECT_TRUE(db->ActionUserLog(QStringLiteral("БОЛД"), QStringLiteral("Password-1"), false));
+        EXPECT_EQ(core.AppUser().UserKey(), QStringLiteral("0000000012"));
+        core.UserLogout();
+        EXPECT_FALSE(db->ActionUserLog(QStringLiteral("Сараа"), QStringLiteral("Password-1"), false));
+    }
+    ASSERT_TRUE(direct(QStringLiteral("delete from LUMIRUSER where USERKEY > '0000000010'")));
     EXPECT_TRUE(direct(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME) values ('0000000004', 'дорж')")));
 
     ASSERT_TRUE(direct(QStringLiteral("delete from LUMIRUSER where USERKEY in ('0000000002', '0000000004')")));
@@ -306,9 +333,29 @@ TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
                                  {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS")},
                                  {QStringLiteral("0000000009"), QStringLiteral("old"), QStringLiteral("plain")}));
     db.reset();
+    // Rewriting the password column is an administrator's work like the rest: without a login, or as a unit,
+    // nothing changes; the administrator's run is one change and one audit row.
+    const auto auditRows = [this] {
+        return lumir::test::SqliteColumn(file,
+                                         QStringLiteral("select AUDITDETAIL from LUMIRAUDIT where AUDITDETAIL like "
+                                                        "'%нууцалсан%'"));
+    };
     r = Run({QStringLiteral("users"), QStringLiteral("hash-passwords"), Dsn()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--user НЭР"))) << r.err.toStdString();
+    qputenv("LUMIR_USER_PASSWORD", "шинэ нууц үг");
+    r = Run({QStringLiteral("users"), QStringLiteral("hash-passwords"), QStringLiteral("--user=дулмаа"), Dsn()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("9-р эрхтэй"))) << r.err.toStdString();
+    EXPECT_EQ(lumir::test::SqliteColumn(file, QStringLiteral("select USERPASS from LUMIRUSER where USERNAME = 'old'")),
+              QStringLiteral("plain\n"));
+    EXPECT_EQ(auditRows(), QString());
+    qputenv("LUMIR_USER_PASSWORD", "Admin-2021");
+    r = Run({QStringLiteral("users"), QStringLiteral("hash-passwords"), asAdmin, Dsn()});
+    qunsetenv("LUMIR_USER_PASSWORD");
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral(": 1 хэрэглэгч"))) << r.out.toStdString();
+    EXPECT_EQ(auditRows(), QStringLiteral("энгийн бичигдсэн нууц үгийг нууцалсан: 1 хэрэглэгч\n"));
 
     db = Open(core, QStringLiteral("file:") + file);
     core.UserLogout();

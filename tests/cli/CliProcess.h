@@ -33,6 +33,9 @@ inline CliResult RunCli(const QTemporaryDir &Home, const QStringList &Args, cons
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Home.filePath(QStringLiteral("data")));
+    // Windows' roaming and local folders too: the program's files of its user stay in the scratch folder.
+    env.insert(QStringLiteral("APPDATA"), Home.filePath(QStringLiteral("AppData/Roaming")));
+    env.insert(QStringLiteral("LOCALAPPDATA"), Home.filePath(QStringLiteral("AppData/Local")));
     env.remove(QStringLiteral("LUMIR_USER_PASSWORD"));
     if (!Password.isNull())
         env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);

@@ -265,7 +265,7 @@ TEST_F(ConsolidateCommand, StatusSummaryRefusalsExitWithTwo)
          QStringLiteral("Хэрэглэх нь: lumir-cli status")},
         {"--csv without a file",
          base + QStringList{QStringLiteral("uls"), QStringLiteral("--summary"), QStringLiteral("--csv")},
-         QStringLiteral("Хэрэглэх нь: lumir-cli status")},
+         QStringLiteral("«--csv» сонголтын утгыг өгөөгүй")},
         {"an option status does not take",
          base + QStringList{QStringLiteral("uls"), QStringLiteral("--summary"), QStringLiteral("--xlsx"),
                             QStringLiteral("a.xlsx")},

@@ -75,6 +75,16 @@ TEST_F(WorkbookCommand, SheetAndWindowAsAsked)
     EXPECT_FALSE(r.Out.contains(QStringLiteral("D9\t")));
 }
 
+// A workbook whose first tab is a chart sheet (openpyxl wrote it): the first worksheet is shown.
+TEST_F(WorkbookCommand, AChartTabFirstShowsTheFirstWorksheet)
+{
+    const CliResult r = Show({Fixture("chart-first-openpyxl.xlsx")});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    const QStringList lines = r.Out.split(u'\n', Qt::SkipEmptyParts);
+    for (const char *line : {"C3\tnumber\t125", "D4\tnumber\t300", "B5\tnumber\t3", "D5\tnumber\t0.25"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+}
+
 // Every failure: a Mongolian reason on standard error, nothing on standard output, exit status 2.
 TEST_F(WorkbookCommand, FailuresSayWhyAndExitWithTwo)
 {
@@ -91,6 +101,8 @@ TEST_F(WorkbookCommand, FailuresSayWhyAndExitWithTwo)
         {{Fixture("kinds-lo.xls"), QStringLiteral("--columns=x")}, QStringLiteral("--columns")},
         {{Fixture("kinds-lo.xls"), QStringLiteral("--rows=2000000")}, QStringLiteral("1048576")},
         {{}, U(u"Хэрэглэх нь")},
+        {{Fixture("chart-first-openpyxl.xlsx"), QStringLiteral("--sheet=1")}, U(u"«Диаграм» бол диаграмын хуудас")},
+        {{Fixture("biff4.xls")}, U(u"хэт хуучин")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());

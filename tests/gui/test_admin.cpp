@@ -5,17 +5,22 @@
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/HelpWindow.h"
+#include "consolidation/dlgAudit.h"
 #include "data/UserAdmin.h"
 #include "dialogs/dlgTAbout.h"
+#include "entry/ReportEntry.h"
 #include "forms/UsersWindow.h"
 #include "forms/dlgBaseRegion.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -38,6 +43,37 @@ ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
     };
 }
 
+// With LUMIR_SHOTS_DIR set, keeps a picture of W there to look at.
+void Shot(QWidget &W, const QString &Name)
+{
+    const QString shots = qEnvironmentVariable("LUMIR_SHOTS_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(QDir().mkpath(shots) && W.grab().save(QDir(shots).filePath(Name + QStringLiteral(".png"))));
+}
+
+// What a user reads on D: its title, labels, buttons and the tips of both.
+QStringList ShownTexts(QDialog &D)
+{
+    QStringList texts{D.windowTitle()};
+    for (QLabel *l : D.findChildren<QLabel *>())
+        texts << l->text() << l->toolTip();
+    for (QAbstractButton *b : D.findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(&D))
+            texts << b->text() << b->toolTip();
+    texts.removeAll(QString());
+    return texts;
+}
+
+QStringList WithLatinLetters(const QStringList &Texts)
+{
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    QStringList out;
+    for (const QString &t : Texts)
+        if (t.contains(latin))
+            out << t;
+    return out;
+}
+
 } // namespace
 
 class AdminTests : public QObject {
@@ -52,10 +88,15 @@ private slots:
     void usersWindowDisablesAndEnables();
     void usersWindowAddKeepsARefusedEntry();
     void regionListEditableOnlyByAnAdministrator();
+    void adminDialogsSpeakMongolian_data();
+    void adminDialogsSpeakMongolian();
+    void regionNoteHasItsOwnPlace();
+    void auditNamesPeopleAndTellsAnImportFromATypedSave();
     void disabledLoginIsRefusedWithItsReason();
     void resetLoginGoesOnOnlyAfterAChange();
     void helpOpensThePageOfTheActiveWindow_data();
     void helpOpensThePageOfTheActiveWindow();
+    void helpFromTheOverviewIsItsPage();
     void aboutBoxOpensTheHelp();
 
 private:
@@ -154,24 +195,51 @@ void AdminTests::usersWindowDisablesAndEnables()
     UsersWindow *window = OpenUsersWindow();
     QVERIFY(window);
     auto *list = Child<QTableWidget>(*window, "UserList");
+    auto *disable = Child<QPushButton>(*window, "UserDisable");
+    // Named for what it does: "Хаах" closes windows everywhere else.
+    QCOMPARE(disable->text(), QStringLiteral("Идэвхгүй болгох"));
     Child<QLineEdit>(*window, "FilterText")->setText(Unit);
     QCOMPARE(list->rowCount(), 1);
     list->selectRow(0);
     QCOMPARE(window->ChosenName(), Unit);
-    Child<QPushButton>(*window, "UserDisable")->click();
-    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгчийг хаав: ") + Unit);
+    // Asked first; "Үгүй" is the default and changes nothing.
+    QString defaultAnswer, question;
+    int answer = QMessageBox::No;
+    ModalScript script;
+    script.On(QStringLiteral("DisableUserQuestion"), [&](QDialog &D) {
+        auto &box = static_cast<QMessageBox &>(D);
+        defaultAnswer = box.defaultButton() ? box.defaultButton()->text() : QString();
+        question = box.text();
+        return answer;
+    });
+    disable->click();
+    QCOMPARE(script.Shown.size(), 1);
+    QCOMPARE(defaultAnswer, QStringLiteral("Үгүй"));
+    QVERIFY2(question.contains(Unit), qPrintable(question));
+    QCOMPARE(list->item(0, 8)->text(), QString());
+    QVERIFY(m_program->Data().EventSqlRun(
+        QStringLiteral("select USERDISABLED from LUMIRUSER where USERNAME = '") + Unit + QLatin1Char('\''), true));
+    QCOMPARE(m_program->Data().QueryView().AsInteger(QStringLiteral("USERDISABLED")), 0);
+    answer = QMessageBox::Yes;
+    list->selectRow(0);
+    disable->click();
+    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгчийг идэвхгүй болгов: ") + Unit);
     QCOMPARE(list->item(0, 8)->text(), QStringLiteral("тийм"));
     // The administrator's own row is refused, with the reason in the window.
     Child<QLineEdit>(*window, "FilterText")->setText(QStringLiteral("admin"));
     list->selectRow(0);
-    Child<QPushButton>(*window, "UserDisable")->click();
+    disable->click();
     QVERIFY2(window->Note().contains(QStringLiteral("Өөрийгөө")), qPrintable(window->Note()));
     QCOMPARE(list->item(0, 8)->text(), QString());
 
+    // Enabling again is not asked.
+    script.Shown.clear();
     Child<QLineEdit>(*window, "FilterText")->setText(Unit);
     list->selectRow(0);
     Child<QPushButton>(*window, "UserEnable")->click();
+    QCOMPARE(script.Shown, QStringList());
     QCOMPARE(list->item(0, 8)->text(), QString());
+    QCOMPARE(window->Note(), QStringLiteral("Хэрэглэгчийг идэвхжүүлэв: ") + Unit);
 }
 
 void AdminTests::usersWindowAddKeepsARefusedEntry()
@@ -234,8 +302,23 @@ void AdminTests::regionListEditableOnlyByAnAdministrator()
     const QString holder = data.QueryView().AsString(QStringLiteral("USERNAME"));
 
     QStringList notes;
+    // The codes "add soum" proposed, each with whether the list or a user already has it.
+    QStringList proposed;
+    const auto propose = [&](QDialog &D) {
+        const int a = Child<QSpinBox>(D, "RegionAimag")->value(), s = Child<QSpinBox>(D, "RegionSoum")->value();
+        QVERIFY(data.EventSqlRun(QStringLiteral("select (select count(*) from LUMIRREGION where REGIONSA = %1 and "
+                                                "REGIONSS = %2) + (select count(*) from LUMIRUSER where REGIONSA = "
+                                                "%1 and REGIONSS = %2) as N")
+                                     .arg(a)
+                                     .arg(s),
+                                 true));
+        proposed << QStringLiteral("%1-%2 %3").arg(a).arg(s).arg(data.QueryView().AsInteger(QStringLiteral("N")));
+    };
     ModalScript script;
     script.On(QStringLiteral("AddSoumDialog"), [&](QDialog &D) {
+        propose(D);
+        Child<QSpinBox>(D, "RegionAimag")->setValue(aimag == 45 ? 61 : 45);
+        propose(D);
         Child<QSpinBox>(D, "RegionAimag")->setValue(aimag);
         Child<QSpinBox>(D, "RegionSoum")->setValue(90);
         Child<QLineEdit>(D, "RegionName")->setText(QStringLiteral("Шинэ сум"));
@@ -256,11 +339,177 @@ void AdminTests::regionListEditableOnlyByAnAdministrator()
         return int(ModalOk);
     });
     Action("ActionBaseRegion")->trigger();
+    // Codes nobody has, under the aimag of the row chosen and then under the one typed.
+    QCOMPARE(proposed.size(), 2);
+    for (const QString &p : proposed)
+        QVERIFY2(p.endsWith(QStringLiteral(" 0")) && !p.contains(QStringLiteral("-0 ")), qPrintable(p));
     QCOMPARE(notes.size(), 2);
     QCOMPARE(notes[0], QStringLiteral("Сум нэмэв."));
     QVERIFY2(notes[1].startsWith(QStringLiteral("Шилжүүлсэнгүй")) && notes[1].contains(holder), qPrintable(notes[1]));
     QVERIFY(data.EventSqlRun(QStringLiteral("select count(*) as N from LUMIRREGION where REGIONSS in (90, 91)"), true));
     QCOMPARE(data.QueryView().AsInteger(QStringLiteral("N")), 1);
+}
+
+// The audit list names the person and the unit (their keys in the tips) and tells values imported from a
+// workbook from values typed, though both are saved with Ctrl+S.
+void AdminTests::auditNamesPeopleAndTellsAnImportFromATypedSave()
+{
+    const QString clinic = QStringLiteral("enkh.elit");
+    LogIn(clinic, DemoPassword(clinic));
+    QVERIFY(m_core->AppUser().UserLog());
+    const QString key = m_core->AppUser().UserKey();
+    TEntryReportWin *w = nullptr;
+    {
+        ModalScript script;
+        Dataset &status = m_program->Data().TviewSTATUS();
+        script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {
+            status.Locate(QStringLiteral("REPORTKEY"), 1);
+            return int(ModalOk);
+        });
+        Action("ActionReportEntry")->trigger();
+        QMdiSubWindow *sub = m_program->MainWindow().MdiArea()->activeSubWindow();
+        w = sub ? qobject_cast<TEntryReportWin *>(sub->widget()) : nullptr;
+    }
+    QVERIFY(w);
+    ModalScript script;
+    script.On(QStringLiteral("TToolMessage"), int(ModalOk));
+    script.On(QStringLiteral("DialogOpen"), [](QDialog &D) {
+        static_cast<QFileDialog &>(D).selectFile(
+            QFileInfo(QStringLiteral(LUMIR_TEST_DATA "/workbooks/beds.xlsx")).absoluteFilePath());
+        return int(QDialog::Accepted);
+    });
+    script.On(QStringLiteral("TWindowImport"), [](QDialog &D) {
+        Child<QPushButton>(D, "BttnExcelOpen")->click();
+        return int(ModalOk);
+    });
+    QVERIFY(w->ActionImportFromExcel());
+    QVERIFY(w->ActionSaveToServer());
+    // Typed after the import was saved: a save of its own.
+    QTableView *grid = w->ValueGrid();
+    QVERIFY(grid->model()->setData(grid->model()->index(0, 2), QStringLiteral("101")));
+    QVERIFY(w->ActionSaveToServer());
+    m_program->MainWindow().MdiArea()->closeAllSubWindows();
+    m_core->UserLogout();
+
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    QStringList rows, tips;
+    script.On(QStringLiteral("TWindowAudit"), [&](QDialog &D) {
+        Interact(D, [](QDialog &Shown) { Shot(Shown, QStringLiteral("audit-names")); });
+        QTableWidget *grid = static_cast<TWindowAudit &>(D).Rows();
+        for (int r = 0; r < 2 && r < grid->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 5; ++c)
+                cells << grid->item(r, c)->text();
+            rows << cells.join(QStringLiteral(" | "));
+            tips << grid->item(r, 1)->toolTip() + QLatin1Char(' ') + grid->item(r, 5)->toolTip();
+        }
+        return int(ModalClose);
+    });
+    Action("ActionBaseAudit")->trigger();
+    // Newest first.
+    QCOMPARE(rows, (QStringList{QStringLiteral("Нарантуяа Сүхээ | хадгалсан | 1 | 2021 | Энх-Элит хувийн эмнэлэг"),
+                                QStringLiteral("Нарантуяа Сүхээ | импортолсон | 1 | 2021 | Энх-Элит хувийн эмнэлэг")}));
+    QCOMPARE(tips, (QStringList{key + QLatin1Char(' ') + key, key + QLatin1Char(' ') + key}));
+}
+
+void AdminTests::adminDialogsSpeakMongolian_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("add user") << QStringLiteral("UserDialog") << QStringLiteral("UserAdd");
+    QTest::newRow("edit user") << QStringLiteral("UserDialog") << QStringLiteral("UserEdit");
+    QTest::newRow("reset password") << QStringLiteral("ResetDialog") << QStringLiteral("UserReset");
+    QTest::newRow("disable") << QStringLiteral("DisableUserQuestion") << QStringLiteral("UserDisable");
+    QTest::newRow("add soum") << QStringLiteral("AddSoumDialog") << QStringLiteral("BttnAddSoum");
+    QTest::newRow("rename") << QStringLiteral("RenameDialog") << QStringLiteral("BttnRename");
+    QTest::newRow("move") << QStringLiteral("MoveDialog") << QStringLiteral("BttnMove");
+    QTest::newRow("area") << QStringLiteral("AreaDialog") << QStringLiteral("BttnArea");
+}
+
+// The dialogs of the administration windows, which have no model to follow, say nothing in English: no "OK"
+// (their buttons say what they do, in the program's words), no "Cancel".
+void AdminTests::adminDialogsSpeakMongolian()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, button);
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    QStringList texts;
+    ModalScript script;
+    script.On(dialog, [&](QDialog &D) {
+        Interact(D, [&](QDialog &Shown) {
+            texts = ShownTexts(Shown);
+            Shot(Shown, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        });
+        return int(ModalCancel);
+    });
+    if (button.startsWith(QStringLiteral("User"))) {
+        Action("ActionBaseUsers")->trigger();
+        UsersWindow *window = OpenUsersWindow();
+        QVERIFY(window);
+        Child<QLineEdit>(*window, "FilterText")->setText(Unit);
+        Child<QTableWidget>(*window, "UserList")->selectRow(0);
+        Child<QPushButton>(*window, button.toLatin1().constData())->click();
+    } else {
+        script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+            Child<QPushButton>(D, button.toLatin1().constData())->click();
+            return int(ModalOk);
+        });
+        Action("ActionBaseRegion")->trigger();
+    }
+    QVERIFY2(script.Shown.join(QLatin1Char(' ')).contains(dialog), qPrintable(script.Shown.join(QLatin1Char(' '))));
+    QVERIFY(texts.size() >= 3);
+    // The login name is the user's own; it may be written in Latin letters.
+    texts.replaceInStrings(Unit, QString());
+    const QStringList english = WithLatinLetters(texts);
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
+}
+
+// The answer to a change stands between the list and the buttons, whole, over no row of the list.
+void AdminTests::regionNoteHasItsOwnPlace()
+{
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    TAppDB &data = m_program->Data();
+    // Moving a soum that units hold is refused with a long list of them.
+    QVERIFY(data.EventSqlRun(QStringLiteral("select REGIONSA, REGIONSS from LUMIRUSER where REGIONSS > 0 "
+                                            "group by REGIONSA, REGIONSS order by count(*) desc"),
+                             true));
+    const int aimag = data.QueryView().AsInteger(QStringLiteral("REGIONSA"));
+    const int soum = data.QueryView().AsInteger(QStringLiteral("REGIONSS"));
+    QString note;
+    QRect grid, label, buttons, dialog;
+    int needed = 0;
+    ModalScript script;
+    script.On(QStringLiteral("MoveDialog"), [&](QDialog &D) {
+        Child<QSpinBox>(D, "RegionSoum")->setValue(97);
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            data.TviewRegion().Locate(QStringLiteral("REGKEY"), aimag * 100 + soum);
+            Child<QPushButton>(D, "BttnMove")->click();
+            QTest::qWait(50);
+            auto *l = Child<QLabel>(D, "LabelNote");
+            note = l->text();
+            const auto at = [&D](QWidget *W) { return QRect(W->mapTo(&D, QPoint(0, 0)), W->size()); };
+            grid = at(Child<QWidget>(D, "GridViewRegion"));
+            label = at(l);
+            buttons = at(Child<QWidget>(D, "BttnMove")->parentWidget());
+            dialog = D.rect();
+            needed = l->heightForWidth(l->width());
+            Shot(D, QStringLiteral("regions-refused"));
+        });
+    });
+    Action("ActionBaseRegion")->trigger();
+    QVERIFY2(note.startsWith(QStringLiteral("Шилжүүлсэнгүй")), qPrintable(note));
+    QVERIFY2(!label.intersects(grid) && !label.intersects(buttons) && dialog.contains(label),
+             qPrintable(QStringLiteral("note %1,%2 %3x%4, list ends at %5, buttons start at %6")
+                            .arg(label.x())
+                            .arg(label.y())
+                            .arg(label.width())
+                            .arg(label.height())
+                            .arg(grid.bottom())
+                            .arg(buttons.top())));
+    QVERIFY2(label.height() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(label.height()).arg(needed)));
 }
 
 void AdminTests::disabledLoginIsRefusedWithItsReason()
@@ -320,6 +569,8 @@ void AdminTests::helpOpensThePageOfTheActiveWindow_data()
                              << QStringLiteral("Тайлан нэгтгэх");
     QTest::newRow("users") << QStringLiteral("UsersWindow") << QStringLiteral("admin.html")
                            << QStringLiteral("Хэрэглэгч, орон нутгийн код удирдах");
+    QTest::newRow("overview") << QStringLiteral("TSubmissionOverviewWin") << QStringLiteral("overview.html")
+                              << QStringLiteral("Тайлангийн ирц");
     QTest::newRow("unknown") << QStringLiteral("SomeOtherWindow") << QStringLiteral("index.html")
                              << QStringLiteral("Тусламж");
 }
@@ -354,6 +605,19 @@ void AdminTests::helpOpensThePageOfTheActiveWindow()
         const QUrl url = help->Browser()->source().resolved(QUrl(m.next().captured(1)));
         QVERIFY2(QFile::exists(QLatin1Char(':') + url.path()), qPrintable(url.toString()));
     }
+}
+
+// F1 over the real submission overview (F8) of a statistics user opens the overview's page.
+void AdminTests::helpFromTheOverviewIsItsPage()
+{
+    LogIn(QStringLiteral("orkhon"), DemoPassword(QStringLiteral("orkhon")));
+    Action("ActionReportOverview")->trigger();
+    const QMdiSubWindow *active = m_program->MainWindow().MdiArea()->activeSubWindow();
+    QVERIFY(active && active->widget()->objectName() == QStringLiteral("TSubmissionOverviewWin"));
+    Action("ActionHelpGuide")->trigger();
+    QVERIFY(Help() && Help()->isVisible());
+    QCOMPARE(Help()->Browser()->source(), QUrl(QStringLiteral("qrc:/help/overview.html")));
+    QVERIFY(Help()->Browser()->toPlainText().contains(QStringLiteral("Тайлангийн ирц")));
 }
 
 void AdminTests::aboutBoxOpensTheHelp()

@@ -84,6 +84,7 @@ private slots:
     void viewerShowsAndChecksAUnitsReport();
     void overviewRefusesUnitsAndRefreshes();
     void viewerConfirmsTheSelectedUnits();
+    void viewerShowsTheFormChangeMark();
     void calculationListConfirmsAndUndoes();
     void consolidatedBesideLastYear();
     void gridShowsWhatItsExportHolds_data();
@@ -533,6 +534,35 @@ void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
     d.close();
     d = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("confirmed"));
+}
+
+// A confirmed report that a change of its form left failing is marked: the viewer counts the marked reports
+// and names the mark beside the unit it shows.
+void ConsolidationWindowTests::viewerShowsTheFormChangeMark()
+{
+    TAppDB &db = OnACopy(QStringLiteral("marked.db"), QStringLiteral("orkhon"));
+    const QString marked = QStringLiteral("61019802001");
+    db.EventSqlChange(QStringLiteral("update LUMIRSTATUS set FORMCHANGED = 1 where REPORTKEY = 1 and USERKEY = '") +
+                      marked + QLatin1Char('\''));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
+    QStringList seen;
+    script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
+        auto &v = static_cast<TWindowViewer &>(D);
+        seen << Child<QLabel>(D, "LabelCheck")->text();
+        Dataset &clients = db.TViewClient();
+        for (const QString &unit : {marked, QStringLiteral("61049905001")}) {
+            clients.Locate(QStringLiteral("USERKEY"), unit);
+            v.GridOrgNameDblClick();
+            seen << v.ShownOrganisation();
+        }
+        return int(ModalClose);
+    });
+    Action("ActionReportView")->trigger();
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0], QStringLiteral("Маягт өөрчлөгдсөн тайлан: 1"));
+    QVERIFY2(seen[1].contains(QStringLiteral("— маягт өөрчлөгдсөн")), qPrintable(seen[1]));
+    QVERIFY2(!seen[2].contains(QStringLiteral("өөрчлөгдсөн")), qPrintable(seen[2]));
 }
 
 // The calculation dialog's list confirms the selected units' correct reports and refuses the wrong one with

@@ -3,6 +3,7 @@
 
 #include "app/AppCore.h"
 #include "app/RememberedSizes.h"
+#include "dialogs/FileDialogs.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"
@@ -17,11 +18,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
+#include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace lumir;
@@ -73,6 +78,7 @@ private slots:
     void settingsPickersHoldAnyColour();
     void dialogsRememberTheirSize();
     void aboutCaptionAndBoard();
+    void fileListColumnsSpeakMongolian();
 
 private:
     TAppCore m_core{std::make_unique<MemoryVault>()};
@@ -646,6 +652,64 @@ void DialogTests::aboutCaptionAndBoard()
     QCOMPARE(dialog.Browse(QColor(5, 6, 7), QStringLiteral("Vardo-Lumir Тайлангийн систем v2021 тухай")), int(ModalOk));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Vardo-Lumir Тайлангийн систем v2021 тухай"));
     QCOMPARE(board, QColor(5, 6, 7));
+}
+
+// The detailed list of a file dialog: Qt writes sizes and dates in the desktop's language and takes kinds from
+// the platform ("KiB", "13 Dec", "Microsoft Excel Worksheet"); ours are Mongolian.
+void DialogTests::fileListColumnsSpeakMongolian()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDateTime when(QDate(2026, 12, 13), QTime(9, 5));
+    const auto make = [&](const QString &Name, qint64 Size) {
+        QFile f(dir.filePath(Name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(Size, 'x')) == Size && f.flush());
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    make(QStringLiteral("beds.xlsx"), 3 * 1024 + 512);
+    make(QStringLiteral("old.xls"), 12);
+    make(QStringLiteral("notes"), 2 * 1024 * 1024);
+    // The program's catalogue of Qt's texts, for this test alone, so that the picture is the user's.
+    QTranslator qtTexts;
+    QVERIFY(qtTexts.load(QStringLiteral(":/translations/qtbase_mn.qm")));
+    QCoreApplication::installTranslator(&qtTexts);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&qtTexts); });
+    QStringList rows, cut;
+    ModalScript script;
+    script.On(QStringLiteral("DialogOpen"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            auto &dialog = static_cast<QFileDialog &>(D);
+            dialog.setDirectory(dir.path());
+            auto *list = Child<QTreeView>(D, "treeView");
+            QAbstractItemModel *files = list->model();
+            const auto listed = [&] { return files->rowCount(list->rootIndex()) == 3; };
+            QVERIFY(QTest::qWaitFor(listed, 5000));
+            for (int r = 0; r < 3; ++r) {
+                QStringList cells;
+                for (int c = 0; c < 4; ++c)
+                    cells << files->index(r, c, list->rootIndex()).data().toString();
+                rows << cells.join(QStringLiteral(" | "));
+                // Each text fits its column whole, not cut with "…".
+                for (int c = 1; c < 4; ++c)
+                    if (list->fontMetrics().horizontalAdvance(cells[c]) + 8 > list->header()->sectionSize(c))
+                        cut << cells[c];
+            }
+            if (const QString shots = qEnvironmentVariable("LUMIR_SHOTS_DIR"); !shots.isEmpty())
+                QVERIFY(QDir().mkpath(shots) && D.grab().save(QDir(shots).filePath(QStringLiteral("file-list.png"))));
+            QVERIFY(QMetaObject::invokeMethod(&dialog, "reject"));
+        });
+    });
+    QFileDialog dialog(&m_owner, QStringLiteral("Файл"));
+    dialog.setObjectName(QStringLiteral("DialogOpen"));
+    dialog.setViewMode(QFileDialog::Detail);
+    QCOMPARE(AskFileName(dialog, QString()), QString());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+    rows.sort();
+    const QString date = QLocale(QLocale::Mongolian, QLocale::Mongolia).toString(when, QLocale::ShortFormat);
+    QCOMPARE(rows, (QStringList{QStringLiteral("beds.xlsx | 3.5 кБ | Excel ажлын ном | ") + date,
+                                QStringLiteral("notes | 2.0 МБ | Файл | ") + date,
+                                QStringLiteral("old.xls | 12 байт | Excel 97-2003 ажлын ном | ") + date}));
+    QVERIFY2(!date.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(date));
 }
 
 QTEST_MAIN(DialogTests)

@@ -78,6 +78,7 @@ private slots:
     void importFillsTheGrid_data();
     void importFillsTheGrid();
     void importRefusalsChangeNothing();
+    void importOpensOnTheFirstWorksheet();
     void importAsksOrRefusesWhenTheSheetIsThin();
     void confirmedReportIsReadOnly();
     void lastYearBesideAndWarnings();
@@ -738,6 +739,35 @@ void EntryWindowTests::importRefusalsChangeNothing()
     });
     QVERIFY(!w->ActionImportFromExcel());
     QCOMPARE(Cell(w, 2, 1), firstCell);
+    QVERIFY(!w->Modified());
+}
+
+// A workbook whose first tab is a chart sheet (openpyxl wrote it): the tab is listed, marked and cannot be
+// chosen, and the preview opens on the worksheet after it.
+void EntryWindowTests::importOpensOnTheFirstWorksheet()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    ModalScript script;
+    script.On(QStringLiteral("TWindowImport"), [&](QDialog &D) {
+        auto &dialog = static_cast<TWindowImport &>(D);
+        auto *sheets = D.findChild<QComboBox *>(QStringLiteral("ComboSheetName"));
+        [&] {
+            QVERIFY(dialog.OpenWorkbook(Workbook("chart-first-openpyxl.xlsx")));
+            QCOMPARE(sheets->count(), 2);
+            QCOMPARE(sheets->itemText(0), U(u"Диаграм (диаграм)"));
+            QVERIFY(!(sheets->model()->flags(sheets->model()->index(0, 0)) & Qt::ItemIsEnabled));
+            QCOMPARE(sheets->currentIndex(), 1);
+            QCOMPARE(sheets->currentText(), U(u"Маягт"));
+            // The preview shows the worksheet: its first cell, and a number of its table.
+            auto *view = D.findChild<QTableView *>(QStringLiteral("ExcelDataView"));
+            QCOMPARE(view->model()->index(0, 0).data().toString(), U(u"Үзүүлэлт"));
+            QCOMPARE(view->model()->index(2, 2).data().toString(), QStringLiteral("125"));
+        }();
+        return int(ModalCancel);
+    });
+    w->Run(ReportCommand::Import);
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowImport")});
     QVERIFY(!w->Modified());
 }
 

@@ -10,10 +10,12 @@
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
 #include "app/HelpWindow.h"
+#include "consolidation/dlgAudit.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/dlgTOption.h"
 #include "entry/ReportEntry.h"
 #include "entry/dlgReportImport.h"
+#include "forms/UsersWindow.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QAbstractButton>
@@ -141,6 +143,10 @@ private slots:
     void escapeClosesEveryWindow();
     void enterPressesNoConfirmationButton();
     void keysReachTheGridAfterAnImport();
+
+    // The administration windows and the guide over them.
+    void userDialogTabsThroughEveryField();
+    void helpFromTheAuditShowsItsPageAndTakesKeys();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -666,6 +672,114 @@ void KeyTests::keysReachTheGridAfterAnImport()
     Press(Qt::Key_S, Qt::ControlModifier, "ctrl+s");
     QVERIFY2(QTest::qWaitFor([&] { return !w->Modified(); }, 3000),
              qPrintable(script.Shown.join(QStringLiteral(" / "))));
+}
+
+// ---- The administration windows and the guide over them ----
+
+namespace {
+
+// The control that has the focus, a spin box's own edit named by its box.
+QString FocusedField()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (w && qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+        w = w->parentWidget();
+    return w ? w->objectName() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// Tab walks the add-user dialog's fields in the order it shows them, the password after the login name.
+void KeyTests::userDialogTabsThroughEveryField()
+{
+    ModalScript login;
+    login.On(QStringLiteral("TToolLogin"), [](QDialog &D) {
+        Child<QLineEdit>(D, "EntryUsername")->setText(QStringLiteral("admin"));
+        Child<QLineEdit>(D, "EntryPassword")->setText(DemoPassword(QStringLiteral("admin")));
+        return int(ModalOk);
+    });
+    Action("ActionBaseUsers")->trigger();
+    QMdiSubWindow *sub = Area().activeSubWindow();
+    auto *window = sub ? qobject_cast<UsersWindow *>(sub->widget()) : nullptr;
+    QVERIFY(window);
+    QStringList fields;
+    for (const char *name :
+         {"UserKey", "UserName", "UserPassword", "UserFull", "UserUnit", "UserOwner", "UserPermission", "UserOrg",
+          "UserAimag", "UserSoum", "UserType", "UserNumber", "UserLevel"})
+        fields << QString::fromLatin1(name);
+    QStringList walked;
+    ModalScript script;
+    script.On(QStringLiteral("UserDialog"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            Child<QLineEdit>(D, "UserKey")->setFocus();
+            walked << FocusedField();
+            for (int i = 1; i < fields.size(); ++i) {
+                Press(Qt::Key_Tab, Qt::NoModifier, "Tab");
+                walked << FocusedField();
+            }
+            Shot(D, QStringLiteral("user-dialog"));
+        });
+    });
+    Child<QPushButton>(*window, "UserAdd")->click();
+    QCOMPARE(walked, fields);
+}
+
+// F1 in the audit list, a modal dialog, opens the audit's page in a guide that takes keys (not one frozen
+// behind the dialog), centred on the main window rather than where the window manager puts new windows.
+void KeyTests::helpFromTheAuditShowsItsPageAndTakesKeys()
+{
+    ModalScript login;
+    login.On(QStringLiteral("TToolLogin"), [](QDialog &D) {
+        Child<QLineEdit>(D, "EntryUsername")->setText(QStringLiteral("admin"));
+        Child<QLineEdit>(D, "EntryPassword")->setText(DemoPassword(QStringLiteral("admin")));
+        return int(ModalOk);
+    });
+    Action("ActionFileUser")->trigger();
+    QVERIFY(m_core->AppUser().UserLog());
+    QUrl opened, afterKey;
+    bool active = false;
+    QRect helpFrame;
+    ModalScript script;
+    script.On(QStringLiteral("TWindowAudit"), [&](QDialog &D) {
+        QTimer::singleShot(0, &D, [&] {
+            [&] {
+                QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &D; }, 3000));
+                Child<QWidget>(D, "GridAudit")->setFocus();
+                Press(Qt::Key_F1, Qt::NoModifier, "F1");
+                auto *help = m_program->MainWindow().findChild<HelpWindow *>();
+                QVERIFY(help && QTest::qWaitFor([&] { return help->isVisible(); }, 3000));
+                opened = help->Browser()->source();
+                active = QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }, 3000);
+                Shot(*help, QStringLiteral("help-audit"));
+                // A key pressed in the guide reaches it: Space on its contents button.
+                Child<QPushButton>(*help, "HelpContents")->setFocus();
+                Press(Qt::Key_Space, Qt::NoModifier, "space");
+                if (!QTest::qWaitFor([&] { return help->Browser()->source() != opened; }, 2000))
+                    qWarning("the key did not reach the guide");
+                afterKey = help->Browser()->source();
+                helpFrame = help->frameGeometry();
+                help->close();
+            }();
+            D.done(ModalClose);
+        });
+        return D.exec();
+    });
+    Action("ActionBaseAudit")->trigger();
+    QCOMPARE(script.Shown.size(), 1);
+    QCOMPARE(opened, QUrl(QStringLiteral("qrc:/help/audit.html")));
+    QVERIFY(active);
+    QCOMPARE(afterKey, QUrl(QStringLiteral("qrc:/help/index.html")));
+    const QRect main = m_program->MainWindow().frameGeometry();
+    // Centred on the main window (give or take the frame the window manager adds).
+    const QPoint off = helpFrame.center() - main.center();
+    QVERIFY2(std::abs(off.x()) <= 40 && std::abs(off.y()) <= 40,
+             qPrintable(QStringLiteral("guide at %1,%2, main window %3,%4 %5x%6")
+                            .arg(helpFrame.x())
+                            .arg(helpFrame.y())
+                            .arg(main.x())
+                            .arg(main.y())
+                            .arg(main.width())
+                            .arg(main.height())));
 }
 
 QTEST_MAIN(KeyTests)

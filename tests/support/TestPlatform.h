@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <optional>
 
@@ -18,6 +19,29 @@
 #endif
 
 namespace lumir::test {
+
+// Points every place the program keeps settings and files of its user into Home, for this process and the
+// processes it starts: the XDG folders and HOME, the roaming and local application-data folders of Windows,
+// and (through Qt's test mode) Qt's own folders and the registry key, which then lives under
+// HKEY_CURRENT_USER\Software\qttest (TestRegistryKey). A test never reads, changes or deletes the real
+// user's settings.
+inline void UseOwnSettings(const QString &Home)
+{
+    qputenv("HOME", Home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (Home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (Home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("APPDATA", (Home + QStringLiteral("/AppData/Roaming")).toUtf8());
+    qputenv("LOCALAPPDATA", (Home + QStringLiteral("/AppData/Local")).toUtf8());
+#ifdef Q_OS_WIN
+    QStandardPaths::setTestModeEnabled(true);
+#endif
+}
+
+// The registry key of the program's settings while UseOwnSettings is in force (Windows).
+inline QString TestRegistryKey()
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\qttest\\Software\\Vardo-Lumir");
+}
 
 inline bool UnderWine()
 {

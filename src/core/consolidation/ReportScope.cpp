@@ -1,6 +1,10 @@
 #include "ReportScope.h"
 
 #include "data/AppDATA.h"
+#include "data/ReportApproval.h"
+#include "foundation/NolBaseQuery.h"
+
+#include <QSet>
 
 namespace lumir {
 
@@ -21,6 +25,20 @@ ReportScope ReadReportScope(TAppDB &Db, int FormKey)
         scope.Units.push_back({clients.ValueAt(r, key).toString(), clients.ValueAt(r, name).toString(),
                                clients.ValueAt(r, type).toInt(), clients.ValueAt(r, valid).toInt()});
     clients.First();
+    // The reports a change of their form has marked, for the statistics user to see and release.
+    if (FormChangeMarksReady(Db) &&
+        Db.EventSqlRun(QuerySelect(QStringLiteral("LUMIRSTATUS"), QStringLiteral("USERKEY"),
+                                   QStringLiteral("FORMCHANGED = 1 and REPORTKEY = ") + QString::number(FormKey) +
+                                       QStringLiteral(" and REPORTYEAR = ") + QString::number(Db.Year()),
+                                   QString()),
+                       true)) {
+        QSet<QString> marked;
+        Dataset &d = Db.QueryView();
+        for (d.First(); !d.Eof(); d.Next())
+            marked.insert(d.AsString(QStringLiteral("USERKEY")));
+        for (ScopeUnit &u : scope.Units)
+            u.FormChanged = marked.contains(u.Key);
+    }
     return scope;
 }
 

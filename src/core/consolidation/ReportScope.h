@@ -18,6 +18,7 @@ struct ScopeUnit {
     QString Name;    // the unit's name as the list shows it (USERORG)
     int OrgType = 0; // REGIONSH
     int Valid = 0;   // the report's status: 1 correct, 2 with errors, anything else not entered
+    bool FormChanged = false; // confirmed, and fails its form since the form changed (FormChangedText)
 };
 
 struct ReportScope {

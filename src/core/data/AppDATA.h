@@ -159,8 +159,9 @@ public:
     // Saves the catalogue row of Form.Key in Form.Year (inserting it when that year has none), the form's
     // titles (which every year of the key shares) and the size copied into the units' status rows, in one
     // transaction. New columns are added to the value table first. Refuses to cut rows or columns that
-    // hold stored values.
-    bool BaseFormSave(const FormDefinition &Form, QString &Why);
+    // hold stored values. The confirmed reports of the form are checked again in the same transaction
+    // (RecheckConfirmedReports); Marked, when given, receives how many fail the changed form.
+    bool BaseFormSave(const FormDefinition &Form, QString &Why, int *Marked = nullptr);
     // The stored reports (one per unit and year) of form Key that hold a value outside Rows x Columns.
     int BaseFormReportsBeyond(int Key, int Rows, int Columns);
     struct YearCopyResult {

@@ -7,12 +7,14 @@
 
 #include "Audit.h"
 #include "BulkStatements.h"
+#include "ReportApproval.h"
 #include "Schema.h"
 #include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace lumir {
@@ -206,7 +208,7 @@ bool TAppDB::ActionFormCreate(FormDefinition &Form, QString &Why)
     return true;
 }
 
-bool TAppDB::BaseFormSave(const FormDefinition &Form, QString &Why)
+bool TAppDB::BaseFormSave(const FormDefinition &Form, QString &Why, int *Marked)
 {
     FormDefinition form = Form;
     if (!EventFormAccepted(form, Why))
@@ -215,15 +217,35 @@ bool TAppDB::BaseFormSave(const FormDefinition &Form, QString &Why)
         Why = QStringLiteral("Тайлангийн түлхүүр 1 ... 999999 байна.");
         return false;
     }
+    // The confirmed reports are checked against the changed form, and a database without the column for
+    // their marks would let one that fails it stand as correct.
+    if (!FormChangeMarksReady(*this)) {
+        Why = QStringLiteral("Өгөгдлийн сан шинэчлэгдээгүй байна (LUMIRSTATUS.FORMCHANGED багана алга) тул маягтыг "
+                             "хадгалсангүй. Администратор «lumir-cli db init» ажиллуулна уу.");
+        return false;
+    }
     const QString table = ValueTableName(form.Key);
-    const int have = EventValueColumns(table);
+    int have = 0, lost = 0;
+    {
+        // The checks only read: finding the value table for the first time on this connection must not mend
+        // its row index here (TableFind does, for a writing connection), or a refused cut would still change
+        // the database. The index is made sure of below, once the change is accepted.
+        const bool readOnly = m_readOnly;
+        m_readOnly = true;
+        const auto restore = qScopeGuard([&] { m_readOnly = readOnly; });
+        have = EventValueColumns(table);
+        if (have > 0)
+            lost = BaseFormReportsBeyond(form.Key, form.Rows, form.Columns);
+    }
     if (have > 0) {
-        if (const int lost = BaseFormReportsBeyond(form.Key, form.Rows, form.Columns); lost > 0) {
+        if (lost > 0) {
             Why = QStringLiteral("Маягтыг ") + Num(form.Rows) + QStringLiteral(" мөр, ") + Num(form.Columns) +
                   QStringLiteral(" багана болгож багасгавал ") + Num(lost) +
                   QStringLiteral(" хадгалсан тайлангийн утга алдагдана. Хэмжээг өөрчилсөнгүй.");
             return false;
         }
+        if (!m_readOnly)
+            EventValueIndexEnsure(table);
         // The table grows first: some servers end a transaction at a change of a table's shape, and fields
         // the catalogue does not use yet harm nothing should the save below fail.
         if (form.Columns > have) {
@@ -245,7 +267,11 @@ bool TAppDB::BaseFormSave(const FormDefinition &Form, QString &Why)
                    .arg(insert ? QStringLiteral("нэмсэн") : QStringLiteral("зассан"), form.Name)
                    .arg(form.Rows)
                    .arg(form.Columns));
+    // A confirmed report that the changed formulas fail is marked for its statistics user.
+    const int marked = RecheckConfirmedReports(*this, form.Key);
     transaction.Commit();
+    if (Marked)
+        *Marked = marked;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "SqlText.h"
 #include "consolidation/ReportScope.h"
 #include "foundation/NolBaseQuery.h"
+#include "foundation/NolCore.h"
 
 #include <QSet>
 
@@ -79,6 +80,22 @@ void WriteAudit(TAppDB &Db, AuditAction Action, int FormKey, int Year, const QSt
                       QStringLiteral(", ") + text(Unit) + QStringLiteral(", ") + text(Detail.left(DetailWidth)) +
                       QLatin1Char(')'));
     unit.Commit();
+}
+
+QStringList AuditCells(const AuditEntry &Entry)
+{
+    return {Entry.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            OneLineText(Entry.User),
+            OneLineText(AuditWord(Entry.Action)),
+            Entry.Form ? QString::number(Entry.Form) : QString(),
+            Entry.Year ? QString::number(Entry.Year) : QString(),
+            OneLineText(Entry.Unit),
+            OneLineText(Entry.Detail)};
+}
+
+QString AuditLine(const AuditEntry &Entry)
+{
+    return AuditCells(Entry).join(QLatin1Char('\t'));
 }
 
 bool ReadAudit(TAppDB &Db, const AuditQuery &Query, std::vector<AuditEntry> &Rows, QString &Why)

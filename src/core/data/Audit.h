@@ -53,6 +53,13 @@ struct AuditEntry {
     QString Detail;
 };
 
+// The row as the listings show it: time, user, action word, form, year, unit and detail, each on one line with
+// what could break or disguise a line written as an escape (OneLineText). Whatever a stored row holds, it is
+// one line of the command's output and one row of the window's table.
+QStringList AuditCells(const AuditEntry &Entry);
+// The cells joined by tabs: one row of `lumir-cli audit`.
+QString AuditLine(const AuditEntry &Entry);
+
 struct AuditQuery {
     int Form = 0; // 0: every form
     QString Unit; // a unit's key; empty: every unit

@@ -9,6 +9,8 @@
 #include "SqlDialect.h"
 #include "foundation/NolServer.h"
 
+#include "foundation/SafeFile.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSet>
@@ -108,6 +110,8 @@ public:
     const EngineDialect &Dialect() const { return m_dialect; }
     QString Translate(const QString &Canonical) const { return TranslateStatement(m_dialect, Canonical); }
     virtual DataError::Kind Classify(const QSqlError &Error) const = 0;
+    // The words of an error for the user: the client's own, unless the engine knows better ones.
+    virtual QString ErrorText(const QSqlError &Error) const { return Error.text(); }
     // Opens a transaction; the error is invalid when it worked.
     virtual QSqlError Begin(QSqlDatabase &Db);
 
@@ -191,6 +195,9 @@ public:
     SqlEngine Engine() const override { return SqlEngine::SQLite; }
     bool Remote() const override { return false; }
     DataError::Kind Classify(const QSqlError &Error) const override;
+    // A write refused because the file is opened for reading says so in Mongolian.
+    QString ErrorText(const QSqlError &Error) const override;
+    // Refuses at once, with that sentence, when the file is opened for reading.
     QSqlError Begin(QSqlDatabase &Db) override;
     void StreamRows(const QString &Text, const StreamVisit &Visit) override;
     // A prepared update by key stepped for every row (and an insert for a row not stored), the values bound
@@ -203,7 +210,12 @@ protected:
     void Prepare(QSqlDatabase &Db) override;
 
 private:
+    // Why a change cannot be written (the file opened for reading), empty when it can.
+    QString ReadOnlyText() const;
+
     bool m_memory;
+    QString m_readOnlyFile;               // the file, when opened for reading only
+    std::unique_ptr<OutputGuard> m_guard; // no export may be written over the open file
 };
 
 class MariaDbEngine final : public DbEngine {

@@ -4,6 +4,8 @@
 #include "Schema.h"
 #include "foundation/NolCore.h"
 
+#include <algorithm>
+
 namespace lumir {
 
 namespace {
@@ -24,8 +26,8 @@ QString CheckedName(const QString &Name)
     const QString name = TextTrim(Name);
     if (name.isEmpty() || name.size() > 150)
         throw Refused(QStringLiteral("Нэр хоосон эсвэл 150 тэмдэгтээс урт байна."));
-    if (HasUnstorableCharacter(name))
-        throw Refused(QStringLiteral("Нэр") + UnstorableCharacterText());
+    if (const QString problem = StoredTextProblem(QStringLiteral("Нэр"), name); !problem.isEmpty())
+        throw Refused(problem);
     return name;
 }
 
@@ -120,6 +122,33 @@ void AddSoum(TAppDB &Db, int Aimag, int Soum, const QString &Name)
                                  QStringLiteral("REGIONNODE"), QStringLiteral("REGIONNAME")},
                                 {key, Aimag, Soum, node, name}));
     work.Commit();
+}
+
+int NextFreeSoum(TAppDB &Db, int Aimag)
+{
+    if (!Db.EventSqlRun(QStringLiteral("select REGIONSS from LUMIRREGION where REGIONSA = %1").arg(Aimag), true))
+        return 0;
+    QList<bool> listed(100, false);
+    bool aimag = false;
+    int highest = 0;
+    Dataset &rows = Db.QueryView();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const int soum = rows.AsInteger(QStringLiteral("REGIONSS"));
+        if (soum == 0)
+            aimag = true;
+        else if (soum >= 1 && soum <= 99) {
+            listed[soum] = true;
+            highest = std::max(highest, soum);
+        }
+    }
+    if (!aimag)
+        return 0;
+    for (int step = 0; step < 99; ++step) {
+        const int soum = (highest + step) % 99 + 1;
+        if (!listed[soum] && Holders(Db, Aimag, soum).isEmpty())
+            return soum;
+    }
+    return 0;
 }
 
 void RenameRegion(TAppDB &Db, int Aimag, int Soum, const QString &Name)

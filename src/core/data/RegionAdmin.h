@@ -11,6 +11,10 @@ namespace lumir {
 
 // Adds soum Soum (1 ... 99) under aimag Aimag, which must exist, after the aimag's last soum.
 void AddSoum(TAppDB &Db, int Aimag, int Soum, const QString &Name);
+// The code "add soum" proposes under Aimag: the one after the aimag's highest soum, else the lowest free one,
+// passing over codes that a user or a stored report holds (AddSoum would refuse them); 0 when the aimag is
+// not listed or every code 1 ... 99 is taken.
+int NextFreeSoum(TAppDB &Db, int Aimag);
 // Renames an aimag (Soum 0) or a soum; the code keeps its meaning, so nothing stands in the way.
 void RenameRegion(TAppDB &Db, int Aimag, int Soum, const QString &Name);
 // Gives soum (Aimag, Soum) the code (ToAimag, ToSoum): under another aimag, or another number. Refused while

@@ -47,7 +47,10 @@ QList<TableDef> Declare()
         {QStringLiteral("LUMIRSTATUS"),
          {Int("STATUSKEY", true), Text("USERKEY", 20), Int("ORGKEY"), Int("REPORTKEY"), Int("REPORTYEAR"),
           Text("REPORTNAME", 250), Int("REPORTCOL"), Int("REPORTROW"), Int("REPORTVALID"), Int("CONFIRM"),
-          Text("ERRORMSG", 250), Stamp("CREATED"), Text("CONFIRMBY", 20), Stamp("CONFIRMED")},
+          Text("ERRORMSG", 250), Stamp("CREATED"), Text("CONFIRMBY", 20), Stamp("CONFIRMED"),
+          // 1: confirmed, then failed its form's formulas when an administrator changed them (ReportApproval).
+          // Added after the audit table was declared, so its readers look for it themselves.
+          Int("FORMCHANGED")},
          Names({"STATUSKEY"}),
          {Names({"USERKEY", "REPORTKEY", "REPORTYEAR"})},
          {Names({"REPORTKEY", "REPORTYEAR"})},

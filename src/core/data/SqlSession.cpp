@@ -149,7 +149,7 @@ std::unique_ptr<QSqlQuery> SqlSession::Send(const QString &Canonical, const QVar
         const QSqlError error = q->lastError();
         q.reset();
         const DataError::Kind kind = m_engine->Classify(error);
-        QString detail = error.text();
+        QString detail = m_engine->ErrorText(error);
         if (kind == DataError::Kind::ConnectionLost && m_inTransaction) {
             // No new connection while a unit of work is open: what the server had of the unit is gone, and
             // statements sent on a new connection would each commit by themselves. The unit fails whole and
@@ -292,7 +292,7 @@ SqlSession::Transaction::Transaction(SqlSession &Session) : m_session(Session)
         throw StatementFaults::Failure();
     if (const QSqlError error = m_session.m_engine->Begin(db); error.isValid()) {
         const DataError::Kind kind = m_session.m_engine->Classify(error);
-        throw DataError(kind, FailureText(kind, error.text()));
+        throw DataError(kind, FailureText(kind, m_session.m_engine->ErrorText(error)));
     }
     m_open = true;
     m_session.m_inTransaction = true;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QUrl>
 #include <memory>
 #include <sqlite3.h>
 
@@ -75,7 +76,42 @@ void SqliteEngine::Configure(QSqlDatabase &Db, const NolRecsBaseServer &Profile,
         QDir().mkpath(file.absolutePath());
     }
     Db.setDatabaseName(path);
-    Db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, Options.LoginTimeout) * 1000));
+    QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, Options.LoginTimeout) * 1000)};
+    // A file the user may only read, or one in a folder the user may only read (where no journal can be
+    // made), is opened for reading: the commands that only read work on it, and a change is refused with a
+    // sentence that says why (ReadOnlyText) instead of failing the connection.
+    m_readOnlyFile.clear();
+    const QFileInfo folder(file.absolutePath());
+    if (file.exists() && (!file.isWritable() || !folder.isWritable())) {
+        m_readOnlyFile = path;
+        options << QStringLiteral("QSQLITE_OPEN_READONLY");
+        // A database in write-ahead mode is read through its -shm file, which a read-only folder cannot get.
+        // Without a -wal file there nobody is writing to it (a writer would have made one), so it is read as
+        // the file stands.
+        if (!folder.isWritable() && !QFileInfo::exists(path + QStringLiteral("-wal"))) {
+            options << QStringLiteral("QSQLITE_OPEN_URI");
+            Db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+        }
+    }
+    Db.setConnectOptions(options.join(QLatin1Char(';')));
+    m_guard = std::make_unique<OutputGuard>(path);
+}
+
+QString SqliteEngine::ReadOnlyText() const
+{
+    if (m_readOnlyFile.isEmpty())
+        return {};
+    return QStringLiteral("Өгөгдлийн сангийн файлыг зөвхөн уншиж болно (файл эсвэл түүний хавтаст бичих эрх алга): "
+                          "%1. Өөрчлөлтийг хадгалсангүй; өөрчлөх командыг бичих эрхтэй хэрэглэгч ажиллуулна уу.")
+        .arg(QDir::toNativeSeparators(m_readOnlyFile));
+}
+
+QString SqliteEngine::ErrorText(const QSqlError &Error) const
+{
+    if (!m_readOnlyFile.isEmpty() && (Error.nativeErrorCode().toInt() & 0xff) == SQLITE_READONLY)
+        return ReadOnlyText();
+    return Error.text();
 }
 
 void SqliteEngine::Prepare(QSqlDatabase &Db)
@@ -92,7 +128,8 @@ void SqliteEngine::Prepare(QSqlDatabase &Db)
         sqlite3_create_function_v2(h, "getdate", 0, SQLITE_UTF8, nullptr, LocalNow, nullptr, nullptr, nullptr) !=
             SQLITE_OK)
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(QString::fromUtf8(sqlite3_errmsg(h))));
-    if (!m_memory)
+    // Write-ahead mode is a change of the file: one opened for reading keeps the mode it has.
+    if (!m_memory && m_readOnlyFile.isEmpty())
         RunSession(Db, QStringLiteral("PRAGMA journal_mode=WAL"));
 
     // A new, empty database gets the fixed tables, so the program runs out of the box.
@@ -101,7 +138,7 @@ void SqliteEngine::Prepare(QSqlDatabase &Db)
     QSqlQuery q(Db);
     if (!q.exec(count) || !q.next())
         throw DataError(DataError::Kind::Connection, ConnectionFailedText(q.lastError().text()));
-    if (q.value(0).toInt() > 0)
+    if (q.value(0).toInt() > 0 || !m_readOnlyFile.isEmpty())
         return;
     q.finish();
     for (const TableDef &t : FixedTables()) {
@@ -126,6 +163,10 @@ DataError::Kind SqliteEngine::Classify(const QSqlError &Error) const
 
 QSqlError SqliteEngine::Begin(QSqlDatabase &Db)
 {
+    // Every change is a unit of work: on a file opened for reading it is refused here, in words the user can
+    // act on.
+    if (!m_readOnlyFile.isEmpty())
+        throw DataError(DataError::Kind::Usage, ReadOnlyText());
     // A deferred transaction that reads first and writes later cannot wait for the write lock: when another
     // writer got in between, SQLite refuses at once instead of calling the busy handler. Taking the lock at
     // the start makes concurrent saves queue behind each other within the busy timeout.
@@ -201,7 +242,10 @@ bool SqliteEngine::BulkStore(const QString &Table, const QString &KeyField, cons
     const auto failure = [&] {
         DataError error(sqlite3_errcode(h) == SQLITE_CONSTRAINT ? DataError::Kind::DuplicateKey
                                                                 : DataError::Kind::Statement,
-                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") + QString::fromUtf8(sqlite3_errmsg(h)));
+                        QStringLiteral("Сервер хүсэлтийг биелүүлсэнгүй. ") +
+                            (sqlite3_errcode(h) == SQLITE_READONLY && !m_readOnlyFile.isEmpty()
+                                 ? ReadOnlyText()
+                                 : QString::fromUtf8(sqlite3_errmsg(h))));
         error.SetContext(QString(), *current);
         return error;
     };

@@ -46,6 +46,17 @@ void RequireUserFlags(const Dataset &Row)
                                      "\"lumir-cli db init\" командыг ажиллуулна уу."));
 }
 
+// The names and the unit a user row keeps: what the database would give back changed, and what would not show
+// as itself on one line of a list or the change log, is refused (see StoredTextProblem).
+void RequireStorableNames(const QString &Name, const QString &FullName, const QString &Unit)
+{
+    for (const QString &problem : {StoredTextProblem(QStringLiteral("Нэвтрэх нэр"), Name),
+                                   StoredTextProblem(QStringLiteral("Овог нэр"), FullName),
+                                   StoredTextProblem(QStringLiteral("Байгууллагын нэр"), Unit)})
+        if (!problem.isEmpty())
+            throw Refused(problem);
+}
+
 bool IsLoggedInUser(TAppDB &Db, const QString &Key)
 {
     return PackUpper(Key) == PackUpper(Db.Core().AppUser().UserKey());
@@ -120,8 +131,7 @@ void AddUser(TAppDB &Db, const NewUser &User)
     if (name.isEmpty() || name.size() > 100)
         throw Refused(QStringLiteral("Нэвтрэх нэр хоосон эсвэл хэт урт байна."));
     // A name the database would give back changed could be stored but never found again by its text.
-    if (HasUnstorableCharacter(User.Name) || HasUnstorableCharacter(User.FullName) || HasUnstorableCharacter(User.Unit))
-        throw Refused(QStringLiteral("Нэр") + UnstorableCharacterText());
+    RequireStorableNames(User.Name, User.FullName, User.Unit);
     if (const QString why = NewPasswordProblem(User.Password); !why.isEmpty())
         throw Refused(why);
     if (TextTrim(User.FullName).size() > 150 || TextTrim(User.Unit).size() > 150)
@@ -167,11 +177,13 @@ bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password)
 
 int HashPlainPasswords(TAppDB &Db)
 {
+    RequireAdministrator(Db);
+    RequireAudit(Db);
+    TAppDB::Transaction work(Db);
     if (!Db.EventSqlRun(QStringLiteral("select USERKEY, USERPASS from LUMIRUSER"), true))
         return 0;
     Dataset &rows = Db.QueryView();
     rows.SetTable(QStringLiteral("LUMIRUSER"), KeyFieldsOf(QStringLiteral("LUMIRUSER")));
-    TAppDB::Transaction work(Db);
     int count = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const QString stored = rows.AsString(QStringLiteral("USERPASS"));
@@ -182,6 +194,9 @@ int HashPlainPasswords(TAppDB &Db)
         rows.Post();
         ++count;
     }
+    if (count > 0) // one row for the whole change; a run that found nothing plain changed nothing
+        WriteAudit(Db, AuditAction::User, 0, 0, QString(),
+                   QStringLiteral("энгийн бичигдсэн нууц үгийг нууцалсан: %1 хэрэглэгч").arg(count));
     work.Commit();
     return count;
 }
@@ -242,8 +257,7 @@ void EditUser(TAppDB &Db, const UserRecord &User)
     const QString name = TrimLower(User.Name);
     if (name.isEmpty() || name.size() > 100)
         throw Refused(QStringLiteral("Нэвтрэх нэр хоосон эсвэл хэт урт байна."));
-    if (HasUnstorableCharacter(User.Name) || HasUnstorableCharacter(User.FullName) || HasUnstorableCharacter(User.Unit))
-        throw Refused(QStringLiteral("Нэр") + UnstorableCharacterText());
+    RequireStorableNames(User.Name, User.FullName, User.Unit);
     if (TextTrim(User.FullName).size() > 150 || TextTrim(User.Unit).size() > 150)
         throw Refused(QStringLiteral("Нэр эсвэл байгууллагын нэр 150 тэмдэгтээс урт байна."));
     if (!LettersAndDigits(PackUpper(User.Owner)))
@@ -287,6 +301,11 @@ void SetUserDisabled(TAppDB &Db, const QString &Name, bool Disabled)
     RequireUserFlags(row);
     if (Disabled && IsLoggedInUser(Db, row.AsString(QStringLiteral("USERKEY"))))
         throw Refused(QStringLiteral("Өөрийгөө хаах боломжгүй: өгөгдлийн сан администраторгүй үлдэж болно."));
+    // Nothing to change is no change: it is said, and not written to the change log as if it were one.
+    if ((row.AsInteger(QStringLiteral("USERDISABLED")) != 0) == Disabled)
+        throw Refused((Disabled ? QStringLiteral("Хэрэглэгч аль хэдийн хаалттай байна: ")
+                                : QStringLiteral("Хэрэглэгч хаалттай биш байна: ")) +
+                      TrimLower(Name).left(100));
     row.Edit();
     row.SetValue(QStringLiteral("USERDISABLED"), Disabled ? 1 : 0);
     row.Post();

@@ -48,7 +48,8 @@ void AddUser(TAppDB &Db, const NewUser &User);
 // password that breaks the rule is refused with a DataError. Set by the logged-in user for their own name, it
 // counts as the change a reset asked for.
 bool SetUserPassword(TAppDB &Db, const QString &Name, const QString &Password);
-// Replaces every password still kept in plain text by its hash; returns how many there were.
+// Replaces every password still kept in plain text by its hash; returns how many there were. The
+// administrator's work (DataError otherwise), one unit of work with one audit row when any was replaced.
 int HashPlainPasswords(TAppDB &Db);
 
 // ----- The administrator's work on existing users. Each operation wants a logged-in permission-9 user,
@@ -73,7 +74,8 @@ QList<UserRecord> ListUsers(TAppDB &Db, const UserFilter &Filter = {});
 // Stores the name, full name, unit, owner, organisation, region fields and permission of the user with
 // User.Key. An administrator cannot take permission 9 from themselves.
 void EditUser(TAppDB &Db, const UserRecord &User);
-// A disabled user cannot log in; their reports stay. An administrator cannot disable themselves.
+// A disabled user cannot log in; their reports stay. An administrator cannot disable themselves. Disabling a
+// disabled user (enabling an enabled one) is refused: nothing would change.
 void SetUserDisabled(TAppDB &Db, const QString &Name, bool Disabled);
 // Sets a temporary password that the user must change at the next login.
 void ResetUserPassword(TAppDB &Db, const QString &Name, const QString &Temporary);

@@ -132,21 +132,84 @@ QString UnstorableCharacterText()
     return QStringLiteral(" хадгалах боломжгүй тэмдэгт (NUL, U+FEFF, U+FFFE, U+FFFF) агуулж болохгүй.");
 }
 
+namespace {
+// Letters and marks that print as nothing at all: the Hangul fillers, the combining grapheme joiner, the
+// Khmer inherent vowels and the Mongolian vowel separator (a space in older Unicode, a format character now).
+bool BlankPrinting(char32_t C)
+{
+    return C == 0x115F || C == 0x1160 || C == 0x3164 || C == 0xFFA0 || C == 0x034F || C == 0x17B4 || C == 0x17B5 ||
+           C == 0x180E;
+}
+
+bool Hidden(char32_t C)
+{
+    switch (QChar::category(C)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return BlankPrinting(C);
+    }
+}
+
+// The code points of T; a lone surrogate stays itself (QString::toUcs4 would make it U+FFFD).
+template <typename Visit> void EachCodePoint(const QString &T, Visit &&V)
+{
+    for (qsizetype i = 0; i < T.size(); ++i) {
+        const QChar c = T.at(i);
+        if (c.isHighSurrogate() && i + 1 < T.size() && T.at(i + 1).isLowSurrogate()) {
+            V(QChar::surrogateToUcs4(c, T.at(i + 1)));
+            ++i;
+        } else {
+            V(char32_t(c.unicode()));
+        }
+    }
+}
+} // namespace
+
 bool HasHiddenCharacter(const QString &T)
 {
-    for (const QChar c : T) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            continue;
-        if (c.category() == QChar::Other_Format || c.category() == QChar::Other_Control)
-            return true;
-    }
-    return false;
+    bool hidden = false;
+    EachCodePoint(T, [&](char32_t C) { hidden = hidden || Hidden(C); });
+    return hidden;
 }
 
 QString HiddenCharacterText()
 {
-    return QStringLiteral(" харагдахгүй тэмдэгт (бичих чиглэл солих, тэг өргөнтэй тэмдэгт, удирдах тэмдэгт) "
-                          "агуулж болохгүй.");
+    return QStringLiteral(" харагдахгүй тэмдэгт (мөр шилжүүлэх, табуляц, бичих чиглэл солих, тэг өргөнтэй, удирдах "
+                          "тэмдэгт) агуулж болохгүй.");
+}
+
+QString StoredTextProblem(const QString &What, const QString &T)
+{
+    if (HasUnstorableCharacter(T))
+        return What + UnstorableCharacterText();
+    if (HasHiddenCharacter(T))
+        return What + HiddenCharacterText();
+    return {};
+}
+
+QString OneLineText(const QString &T)
+{
+    QString out;
+    out.reserve(T.size());
+    EachCodePoint(T, [&](char32_t C) {
+        if (C == U'\\')
+            out += QStringLiteral("\\\\");
+        else if (C == U'\n')
+            out += QStringLiteral("\\n");
+        else if (C == U'\r')
+            out += QStringLiteral("\\r");
+        else if (C == U'\t')
+            out += QStringLiteral("\\t");
+        else if (Hidden(C) || C == 0xFEFF || C == 0xFFFE || C == 0xFFFF)
+            out += (C > 0xFFFF ? QStringLiteral("\\U") : QStringLiteral("\\u")) +
+                   QStringLiteral("%1").arg(uint(C), C > 0xFFFF ? 8 : 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += QString::fromUcs4(&C, 1);
+    });
+    return out;
 }
 
 bool IsNumberText(const QString &T)

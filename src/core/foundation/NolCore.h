@@ -43,11 +43,21 @@ bool IsNumberText(const QString &T);
 bool HasUnstorableCharacter(const QString &T);
 // The message part for such a text: "... may not hold ...".
 QString UnstorableCharacterText();
-// T holds a character that is not shown but changes what is shown: a format character (right-to-left
-// overrides and isolates, zero-width spaces and joiners, soft hyphen ...) or a control character other
-// than tab and line breaks. Names in lists could be made to look like other names with them.
+// T holds a character that is not shown as itself on one line of a list or a log: a control character
+// (line breaks and tabs too), a line or paragraph separator, a format character (right-to-left overrides and
+// isolates, zero-width spaces and joiners, soft hyphen, tag characters ...), a lone surrogate, or a filler
+// that prints as a blank letter. Names in lists could be made to look like other names with them, and a line
+// break in a name would let it pass for a line of its own in the change log.
 bool HasHiddenCharacter(const QString &T);
 QString HiddenCharacterText();
+// The one check of a text a user gives the program to keep (a login or full name, a unit's or organisation's
+// name, an address, a region's name, a form's name or title): empty when it may be stored, else What followed
+// by why not ("Нэр хадгалах боломжгүй ..."). Lengths are the callers' to check.
+QString StoredTextProblem(const QString &What, const QString &T);
+// T for one line of a listing: a backslash, a control, format or other hidden character (see
+// HasHiddenCharacter) is written as an escape (\\, \n, \r, \t, \u200B, \U000E0041), everything else as it
+// is. A stored text written out this way can neither break the line nor pass for another text.
+QString OneLineText(const QString &T);
 int TextToInt(const QString &T);
 int DigitsToInt(const QString &T);
 QString SentenceCase(const QString &T);

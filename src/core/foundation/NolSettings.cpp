@@ -386,7 +386,10 @@ void TSarvikOption::OpenStore()
             p = QStringLiteral("\\Software\\Temp\\") + title;
         }
 #ifdef Q_OS_WIN
-        VarOptionSave = std::make_unique<RegistryBackend>(RegKeyRootName(VarOptionRegKey) + p);
+        // In Qt's test mode the key moves under Software\qttest of its root, as Qt's own folders move to qttest
+        // ones: a test never reads, writes or deletes the user's real settings.
+        const QString testKey = QStandardPaths::isTestModeEnabled() ? QStringLiteral("\\Software\\qttest") : QString();
+        VarOptionSave = std::make_unique<RegistryBackend>(RegKeyRootName(VarOptionRegKey) + testKey + p);
 #else
         VarOptionSave = std::make_unique<IniBackend>(RegistrySubstituteFile(VarOptionRegKey, p),
                                                      NolEnumWinEncode::VelEncodeUTF8, true);

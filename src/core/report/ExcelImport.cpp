@@ -181,23 +181,52 @@ int ExcelImport::FillGrid(EntryGrid &Values) const
     return filled;
 }
 
-std::optional<int> FindImportSheet(const QStringList &Names, const QString &Wanted, QString &Error)
+std::optional<int> FindImportSheet(const QStringList &Names, const QString &Wanted, QString &Error,
+                                   const std::vector<bool> &Charts)
 {
+    const auto isChart = [&](qsizetype At) {
+        return At >= 0 && std::size_t(At) < Charts.size() && Charts[std::size_t(At)];
+    };
     if (Names.isEmpty()) {
         Error = QStringLiteral("Ажлын номд хуудас алга.");
         return std::nullopt;
     }
-    if (Wanted.isEmpty())
-        return 0;
-    if (const int at = Names.indexOf(Wanted); at >= 0)
-        return at;
+    std::optional<int> found;
+    if (Wanted.isEmpty()) {
+        for (int i = 0; i < Names.size() && !found; ++i)
+            if (!isChart(i))
+                found = i;
+        if (!found) {
+            Error = QStringLiteral("Ажлын номд зөвхөн диаграмын хуудас байна, нүдтэй хуудас алга.");
+            return std::nullopt;
+        }
+        return found;
+    }
     bool ok = false;
     const int number = Wanted.toInt(&ok);
-    if (ok && number >= 1 && number <= Names.size())
-        return number - 1;
-    Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.")
-                .arg(ShortForMessage(Wanted), SheetNamesForMessage(Names));
-    return std::nullopt;
+    if (const int at = Names.indexOf(Wanted); at >= 0)
+        found = at;
+    else if (ok && number >= 1 && number <= Names.size())
+        found = number - 1;
+    if (!found) {
+        Error = QStringLiteral("Ажлын номд «%1» хуудас алга. Хуудаснууд: %2.")
+                    .arg(ShortForMessage(Wanted), SheetNamesForMessage(Names));
+        return std::nullopt;
+    }
+    if (isChart(*found)) {
+        Error = QStringLiteral("%1; өөр хуудас сонгоно уу.").arg(ChartSheetReason(Names.at(*found)));
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::optional<int> FindImportSheet(const WorkbookReader &Book, const QString &Wanted, QString &Error)
+{
+    const QStringList names = Book.SheetNames();
+    std::vector<bool> charts(static_cast<std::size_t>(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        charts[std::size_t(i)] = Book.IsChartSheet(i);
+    return FindImportSheet(names, Wanted, Error, charts);
 }
 
 bool ImportWorkbook(const QString &Path, const QString &Wanted, EntryGrid &Values, ImportResult &Result, QString &Error)
@@ -206,7 +235,7 @@ bool ImportWorkbook(const QString &Path, const QString &Wanted, EntryGrid &Value
     if (!book)
         return false;
     const QStringList names = book->SheetNames();
-    const std::optional<int> sheet = FindImportSheet(names, Wanted, Error);
+    const std::optional<int> sheet = FindImportSheet(*book, Wanted, Error);
     if (!sheet)
         return false;
     ExcelImport import;

@@ -88,9 +88,14 @@ private:
     std::unordered_map<std::size_t, QString> m_texts; // the preview cells that show a text
 };
 
-// Which sheet an import reads: a number from 1 or a name. The first sheet when empty.
-// Nothing, with a Mongolian message, when the workbook has no such sheet.
-std::optional<int> FindImportSheet(const QStringList &Names, const QString &Wanted, QString &Error);
+// Which sheet an import reads: a number from 1 or a name (numbered as the workbook's tabs, chart sheets
+// too). When empty, the first sheet that is not a chart sheet (Charts: by sheet, a chart sheet; missing
+// flags mean none). Nothing, with a Mongolian message, when the workbook has no such sheet or Wanted names
+// a chart sheet.
+std::optional<int> FindImportSheet(const QStringList &Names, const QString &Wanted, QString &Error,
+                                   const std::vector<bool> &Charts = {});
+// The same for an open workbook.
+std::optional<int> FindImportSheet(const WorkbookReader &Book, const QString &Wanted, QString &Error);
 
 struct ImportResult {
     QString SheetName;

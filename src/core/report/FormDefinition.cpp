@@ -220,10 +220,8 @@ std::vector<FormProblem> ValidateForm(const FormDefinition &Form)
             QStringLiteral("Тайлангийн нэр ") + QString::number(FormDefinition::MaxNameLength) +
                 QStringLiteral(" тэмдэгтээс урт байна."));
     // A name or title the database would give back changed is refused rather than stored changed.
-    if (HasUnstorableCharacter(Form.Name))
-        add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн нэр") + UnstorableCharacterText());
-    else if (HasHiddenCharacter(Form.Name))
-        add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн нэр") + HiddenCharacterText());
+    if (const QString problem = StoredTextProblem(QStringLiteral("Тайлангийн нэр"), Form.Name); !problem.isEmpty())
+        add(FormulaOf::Column, 0, problem);
     if (Form.Key < 0 || Form.Key > FormDefinition::MaxKey)
         add(FormulaOf::Column, 0, QStringLiteral("Тайлангийн түлхүүр 1 ... 999999 байна."));
     if (Form.Group < 0 || Form.Group > FormDefinition::MaxGroup)
@@ -242,10 +240,8 @@ std::vector<FormProblem> ValidateForm(const FormDefinition &Form)
                 add(kind, number,
                     QStringLiteral("гарчиг ") + QString::number(FormDefinition::MaxTitleLength) +
                         QStringLiteral(" тэмдэгтээс урт байна."));
-            if (HasUnstorableCharacter(titles[i].Text))
-                add(kind, number, QStringLiteral("гарчиг") + UnstorableCharacterText());
-            else if (HasHiddenCharacter(titles[i].Text))
-                add(kind, number, QStringLiteral("гарчиг") + HiddenCharacterText());
+            if (const QString problem = StoredTextProblem(QStringLiteral("гарчиг"), titles[i].Text); !problem.isEmpty())
+                add(kind, number, problem);
             if (auto e = ValidateFormula(kind, number, titles[i].Formula, Form.Rows, Form.Columns))
                 add(kind, number, *e);
         }

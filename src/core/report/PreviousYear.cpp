@@ -14,8 +14,15 @@ QString ValueOrBlank(const std::optional<double> &Value)
     return Value ? EntryValueText(Value) : QStringLiteral("хоосон");
 }
 
+// Beyond this a change is written as "more than": a last-year value near zero would otherwise give a number of
+// hundreds of digits, or "+inf%" once it no longer fits.
+constexpr double LargestPercent = 1e6;
+
 QString PercentText(double Percent)
 {
+    if (!(std::fabs(Percent) <= LargestPercent)) // a NaN too, though the callers never give one
+        return (Percent < 0 ? QStringLiteral("<-") : QStringLiteral(">+")) + QString::number(LargestPercent, 'f', 0) +
+               QLatin1Char('%');
     // One decimal is enough to judge a change; more would suggest a precision the values rarely have.
     const double rounded = std::round(Percent * 10) / 10;
     return (rounded > 0 ? QStringLiteral("+") : QString()) + QString::number(rounded, 'f', 1) + QLatin1Char('%');

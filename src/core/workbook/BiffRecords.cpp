@@ -32,6 +32,22 @@ double F64(const char *P)
 
 QString Damaged() { return QStringLiteral("файл гэмтсэн эсвэл дутуу байна"); }
 
+// Excel 2.x-4.0 wrote the records of BIFF2, BIFF3 and BIFF4 as the whole file, with no compound container,
+// beginning with their BOF (0x0009, 0x0209, 0x0409); their cells are laid out otherwise and are not read
+// here. Such a file is told apart from a damaged one, so that the unit knows to save it again.
+bool IsOldBiffFile(const QByteArray &File)
+{
+    if (File.size() < 8)
+        return false;
+    const quint16 type = U16(File.constData()), length = U16(File.constData() + 2);
+    return (type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16;
+}
+QString TooOld()
+{
+    return QStringLiteral("файл Excel 2.x-4.0-ийн хэт хуучин хэлбэртэй (BIFF2-BIFF4) байна; Excel 97-2003 (.xls) "
+                          "эсвэл .xlsx хэлбэрээр хадгалаад дахин оруулна уу");
+}
+
 class CompoundFile {
 public:
     enum class Read : std::uint8_t { Found, Missing, Damaged };
@@ -268,13 +284,14 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
 {
     m_names.clear();
     m_offsets.clear();
+    m_charts.clear();
     m_xfDates.clear();
     m_sstParts.clear();
     m_sharedTexts.clear();
     m_sharedTextsRead = false;
     CompoundFile cfb(File);
     if (!cfb.Open()) {
-        Reason = QStringLiteral("Excel 97-2003 (.xls) файл биш эсвэл гэмтсэн байна");
+        Reason = IsOldBiffFile(File) ? TooOld() : QStringLiteral("Excel 97-2003 (.xls) файл биш эсвэл гэмтсэн байна");
         return false;
     }
     CompoundFile::Read read = cfb.Stream(QStringLiteral("Workbook"), m_book);
@@ -316,6 +333,10 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
                 Reason = Damaged();
                 return false;
             }
+            if (type != 0x0809) { // a BIFF2-BIFF4 stream put in a container
+                Reason = TooOld();
+                return false;
+            }
             biff8 = U16(data) >= 0x0600;
             m_biff8 = biff8;
         } else if (type == 0x000A) { // EOF of the globals
@@ -328,14 +349,16 @@ bool BiffWorkbook::Open(const QByteArray &File, QString &Reason)
             dateFormats.insert(U16(data), IsDateFormatCode(RecordString(data + 2, data + length, biff8)));
         } else if (type == 0x00E0 && length >= 4) { // XF
             xfFormats.push_back(U16(data + 2));
-        } else if (type == 0x0085 && length >= 8) { // BOUNDSHEET: worksheets only
-            if (static_cast<unsigned char>(data[5]) == 0) {
+        } else if (type == 0x0085 && length >= 8) { // BOUNDSHEET: worksheets, and chart sheets to list them
+            const auto kind = static_cast<unsigned char>(data[5]);
+            if (kind == 0 || kind == 2) {
                 if (m_names.size() == WorkbookLimits::MaxSheets) {
                     Reason = QStringLiteral("ажлын номд %1-аас олон хуудас байна").arg(WorkbookLimits::MaxSheets);
                     return false;
                 }
                 m_names << RecordString(data + 6, data + length, biff8, true);
                 m_offsets.push_back(U32(data));
+                m_charts.push_back(kind == 2);
             }
         }
     }
@@ -463,6 +486,10 @@ bool BiffWorkbook::ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector
     SheetCellCollector collected(Cells);
     if (Index < 0 || static_cast<std::size_t>(Index) >= m_offsets.size()) {
         Reason = QStringLiteral("%1-р хуудас алга").arg(Index + 1);
+        return false;
+    }
+    if (m_charts[static_cast<std::size_t>(Index)]) {
+        Reason = ChartSheetReason(m_names.at(Index));
         return false;
     }
     const char *base = m_book.constData();

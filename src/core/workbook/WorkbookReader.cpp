@@ -69,6 +69,20 @@ void SheetCellCollector::Finish()
     m_places = {};
 }
 
+int WorkbookReader::FirstWorksheet() const
+{
+    const qsizetype count = SheetNames().size();
+    for (int i = 0; i < count; ++i)
+        if (!IsChartSheet(i))
+            return i;
+    return -1;
+}
+
+QString ChartSheetReason(const QString &Name)
+{
+    return QStringLiteral("«%1» бол диаграмын хуудас, түүнд нүд алга").arg(ShortForMessage(Name));
+}
+
 QString ShortForMessage(const QString &Text, qsizetype Max)
 {
     return Text.size() <= Max ? Text : Text.left(Max) + QChar(u'…');

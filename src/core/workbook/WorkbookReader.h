@@ -49,8 +49,17 @@ struct WorkbookLimits {
 class WorkbookReader {
 public:
     virtual ~WorkbookReader() = default;
-    // The sheet names in workbook order.
+    // The sheet names in workbook order, as the workbook's tabs show them: chart sheets too.
     virtual QStringList SheetNames() const = 0;
+    // Whether sheet Index (from 0) is a chart sheet: a tab that holds one chart and no cells. It is listed so
+    // that the list matches the tabs a person sees, but it has nothing to import: ReadSheet refuses it.
+    virtual bool IsChartSheet(int Index) const
+    {
+        (void)Index;
+        return false;
+    }
+    // The first sheet that holds cells (not a chart sheet), or -1 when there is none.
+    int FirstWorksheet() const;
     // Whether ReadSheet also gives the texts of text, Boolean and error cells (a preview shows them; the
     // import itself needs only numbers, so by default they are not read).
     void SetReadTexts(bool Value) { m_readTexts = Value; }
@@ -130,6 +139,9 @@ private:
 // The sheet names for a message that lists them: all of a few, else the first few and their count, so a
 // message stays short however many sheets a file claims.
 QString SheetNamesForMessage(const QStringList &Names);
+
+// The reason ReadSheet gives for a chart sheet.
+QString ChartSheetReason(const QString &Name);
 
 // Text from a file, cut to Max characters for a message (a name in a hostile file may be megabytes long).
 QString ShortForMessage(const QString &Text, qsizetype Max = 40);

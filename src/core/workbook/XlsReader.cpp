@@ -31,6 +31,7 @@ public:
     }
 
     QStringList SheetNames() const override { return m_book.SheetNames(); }
+    bool IsChartSheet(int Index) const override { return m_book.IsChartSheet(Index); }
 
     bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells, QString &Error) override
     {

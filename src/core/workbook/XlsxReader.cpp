@@ -1,11 +1,14 @@
 // Office Open XML (.xlsx) workbooks: a zip archive (ZipArchive) of XML parts, the small ones (workbook,
 // relationships, styles) read with QXmlStreamReader, the large sheet part with our own scanner (SheetXml).
-// The import needs no text, so shared strings are never read: a cell's type attribute says it is text.
+// The import needs no text, so shared strings are read only for a preview: a cell's type attribute says it is
+// text. A chart sheet (a tab with only a chart) is listed among the sheets but never read as cells.
 // Dates are numbers too in this format; they are told apart by the number format their cell style names,
 // as a spreadsheet program does when it shows them.
 //
 // A part that declares a document type is refused before anything in it is expanded: workbooks written by
-// spreadsheet programs never have one, and it is the road to entity expansion.
+// spreadsheet programs never have one, and it is the road to entity expansion. The shared texts' part is
+// checked for one when the workbook is opened, so a workbook is refused alike whether its texts are read
+// (a preview) or not (the import).
 #include "BiffRecords.h"
 #include "SheetXml.h"
 #include "WorkbookReader.h"
@@ -46,6 +49,7 @@ public:
 
     bool Load(QString &Error)
     {
+        Error.clear(); // a part's failure is told by Error, so it starts empty
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
             return Fail(Error, QStringLiteral("файлыг нээж чадсангүй"));
@@ -89,13 +93,16 @@ public:
                         id = x.value().toString();
                 m_names << a.value(QLatin1String("name")).toString();
                 m_parts << links.value(id);
+                m_charts.push_back(links.value(QStringLiteral("kind:") + id).endsWith(QLatin1String("/chartsheet")));
             }
         }
-        if (!Finished(r, refused, Error))
+        if (!Finished(r, refused, workbook, Error))
             return false;
         for (auto it = links.cbegin(); it != links.cend(); ++it)
             if (it.key().startsWith(QLatin1String("type:")) && it.key().endsWith(QLatin1String("/sharedStrings")))
                 m_sharedPart = it.value();
+        if (!CheckSharedTextsProlog(Error))
+            return false;
         for (auto it = links.cbegin(); it != links.cend(); ++it)
             if (it.key().startsWith(QLatin1String("type:")) && it.key().endsWith(QLatin1String("/styles")))
                 return LoadStyles(it.value(), Error);
@@ -103,12 +110,19 @@ public:
     }
 
     QStringList SheetNames() const override { return m_names; }
+    bool IsChartSheet(int Index) const override
+    {
+        return Index >= 0 && static_cast<std::size_t>(Index) < m_charts.size() &&
+               m_charts[static_cast<std::size_t>(Index)];
+    }
 
     bool ReadSheet(int Index, int MaxRows, int MaxColumns, std::vector<SheetCell> &Cells, QString &Error) override
     {
         SheetCellCollector collected(Cells);
         if (Index < 0 || Index >= m_names.size())
             return Fail(Error, QStringLiteral("%1-р хуудас алга").arg(Index + 1));
+        if (IsChartSheet(Index))
+            return Fail(Error, ChartSheetReason(m_names.at(Index)));
         QByteArray xml;
         QString reason;
         if (m_parts.at(Index).isEmpty() || !m_zip.Extract(m_parts.at(Index), xml, reason))
@@ -172,7 +186,7 @@ public:
         };
         if (!ScanSheetXml(std::string_view(xml.constData(), static_cast<std::size_t>(xml.size())), take, reason)) {
             Cells.clear(); // a sheet is read whole or not at all
-            return Fail(Error, reason);
+            return Fail(Error, QStringLiteral("«%1» хэсэг: %2").arg(ShortForMessage(m_parts.at(Index)), reason));
         }
         collected.Finish();
         return true;
@@ -185,17 +199,38 @@ private:
         return false;
     }
 
-    bool Finished(const QXmlStreamReader &Xml, bool Refused, QString &Error) const
+    // Whether a small part was read to its end; the failure names the part and, for damage, the line.
+    bool Finished(const QXmlStreamReader &Xml, bool Refused, const QString &Part, QString &Error) const
     {
         if (Refused)
-            return Fail(Error, QStringLiteral("XML хэсэгт DTD буюу entity тодорхойлолт байна"));
+            return Fail(
+                Error, QStringLiteral("«%1» XML хэсэгт DTD буюу entity тодорхойлолт байна").arg(ShortForMessage(Part)));
         if (Xml.hasError())
-            return Fail(Error, QStringLiteral("XML хэсэг гэмтсэн байна (%1-р мөр)").arg(Xml.lineNumber()));
+            return Fail(Error, QStringLiteral("«%1» XML хэсэг гэмтсэн байна (%2-р мөр)")
+                                   .arg(ShortForMessage(Part))
+                                   .arg(Xml.lineNumber()));
         return true;
     }
 
-    // The relationships of a part: "Id" -> target part, and "type:Type" -> target part. A missing
-    // relationships part is no error (nothing is linked).
+    // The shared texts' part up to its first element: a document type declaration there is refused as in
+    // every other part, also when the texts themselves are never read.
+    bool CheckSharedTextsProlog(QString &Error) const
+    {
+        if (m_sharedPart.isEmpty() || !m_zip.Contains(m_sharedPart))
+            return true;
+        QByteArray xml;
+        QString reason;
+        if (!m_zip.Extract(m_sharedPart, xml, reason))
+            return Fail(Error, reason);
+        QXmlStreamReader r(xml);
+        bool refused = false;
+        while (NextToken(r, refused) && !r.isStartElement())
+            continue; // the declarations before the root element
+        return Finished(r, refused, m_sharedPart, Error);
+    }
+
+    // The relationships of a part: "Id" -> target part, "type:Type" -> target part and "kind:Id" -> Type. A
+    // missing relationships part is no error (nothing is linked).
     QHash<QString, QString> Relationships(const QString &Part, const QString &Folder, QString &Error) const
     {
         QHash<QString, QString> links;
@@ -224,9 +259,11 @@ private:
                                                  : QDir::cleanPath((Folder.isEmpty() ? QString() : Folder + u'/') + target);
                 links.insert(a.value(QLatin1String("Id")).toString(), target);
                 links.insert(QStringLiteral("type:") + a.value(QLatin1String("Type")).toString(), target);
+                links.insert(QStringLiteral("kind:") + a.value(QLatin1String("Id")).toString(),
+                             a.value(QLatin1String("Type")).toString());
             }
         }
-        Finished(r, refused, Error);
+        Finished(r, refused, Part, Error);
         return links;
     }
 
@@ -265,7 +302,7 @@ private:
         }
         if (m_sharedTexts.size() >= WorkbookLimits::MaxSharedTexts)
             return true;
-        return Finished(r, refused, Error);
+        return Finished(r, refused, m_sharedPart, Error);
     }
 
     bool LoadStyles(const QString &Part, QString &Error)
@@ -295,7 +332,7 @@ private:
                 m_dateStyles.push_back(customDate.contains(id) ? customDate.value(id) : IsBuiltInDateFormat(id));
             }
         }
-        return Finished(r, refused, Error);
+        return Finished(r, refused, Part, Error);
     }
 
     QString m_path;
@@ -303,6 +340,7 @@ private:
     ZipArchive m_zip;
     QStringList m_names;
     QStringList m_parts;             // the zip entry of each sheet
+    std::vector<bool> m_charts;      // by sheet: a chart sheet
     std::vector<bool> m_dateStyles;  // by cell style index: the style's number format shows dates
     QString m_sharedPart;            // the shared texts' zip entry, if the workbook has one
     QStringList m_sharedTexts;

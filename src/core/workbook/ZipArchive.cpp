@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +24,10 @@ using le::U16;
 using le::U32;
 
 QString Damaged() { return QStringLiteral("zip архив гэмтсэн эсвэл дутуу байна"); }
+QString DamagedEntry(const QString &Name)
+{
+    return QStringLiteral("zip архивын «%1» хэсэг гэмтсэн эсвэл дутуу байна").arg(ShortForMessage(Name));
+}
 QString TooLarge() { return QStringLiteral("задалсан хэсэг 200 MiB-аас их байна"); }
 QString TooCompressed() { return QStringLiteral("шахалтын харьцаа 200:1-ээс их байна"); }
 
@@ -66,6 +72,10 @@ bool ZipArchive::Open(const QByteArray &Data, QString &Reason)
         return false;
     }
     m_entries.reserve(count);
+    // Names are looked up regardless of case, so two entries whose names differ only in case are the same
+    // entry twice; which copy counts is up to each reader, and so is what a person saw, so neither is read.
+    QSet<QString> names;
+    names.reserve(count);
     qint64 at = cdOffset;
     for (int i = 0; i < count; ++i) {
         if (at + 46 > end || U32(base + at) != CentralSignature) {
@@ -87,6 +97,12 @@ bool ZipArchive::Open(const QByteArray &Data, QString &Reason)
             return false;
         }
         e.Name = QString::fromUtf8(base + at + 46, nameLength);
+        const QString folded = e.Name.toCaseFolded();
+        if (names.contains(folded)) {
+            Reason = QStringLiteral("zip архивт «%1» хэсэг давхар байна").arg(ShortForMessage(e.Name));
+            return false;
+        }
+        names.insert(folded);
         m_entries.push_back(std::move(e));
         at = next;
     }
@@ -127,18 +143,18 @@ bool ZipArchive::Extract(const QString &Name, QByteArray &Out, QString &Reason) 
     const char *base = m_data.constData();
     const qint64 local = static_cast<qint64>(e->LocalOffset);
     if (local + 30 > size || U32(base + local) != LocalSignature) {
-        Reason = Damaged();
+        Reason = DamagedEntry(Name);
         return false;
     }
     const qint64 start = local + 30 + U16(base + local + 26) + U16(base + local + 28);
     if (start > size || static_cast<quint64>(size - start) < e->Compressed) {
-        Reason = Damaged();
+        Reason = DamagedEntry(Name);
         return false;
     }
     const char *in = base + start;
     if (e->Method == 0) {
         if (e->Compressed != e->Size) {
-            Reason = Damaged();
+            Reason = DamagedEntry(Name);
             return false;
         }
         Out = QByteArray(in, static_cast<qsizetype>(e->Size));
@@ -148,7 +164,7 @@ bool ZipArchive::Extract(const QString &Name, QByteArray &Out, QString &Reason) 
                                                 std::max<quint64>(e->Compressed, 1) * WorkbookLimits::MaxRatio);
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
-            Reason = Damaged();
+            Reason = DamagedEntry(Name);
             return false;
         }
         Out.resize(static_cast<qsizetype>(std::min<quint64>(std::max<quint64>(e->Size, 4096), limit)));
@@ -175,13 +191,13 @@ bool ZipArchive::Extract(const QString &Name, QByteArray &Out, QString &Reason) 
             if (rc != Z_OK && rc != Z_STREAM_END) {
                 inflateEnd(&z);
                 Out.clear();
-                Reason = Damaged();
+                Reason = DamagedEntry(Name);
                 return false;
             }
             if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) { // the stream ends before its end mark
                 inflateEnd(&z);
                 Out.clear();
-                Reason = Damaged();
+                Reason = DamagedEntry(Name);
                 return false;
             }
         }
@@ -189,7 +205,7 @@ bool ZipArchive::Extract(const QString &Name, QByteArray &Out, QString &Reason) 
         Out.resize(static_cast<qsizetype>(produced));
         if (produced != e->Size) {
             Out.clear();
-            Reason = Damaged();
+            Reason = DamagedEntry(Name);
             return false;
         }
     } else {
@@ -199,7 +215,7 @@ bool ZipArchive::Extract(const QString &Name, QByteArray &Out, QString &Reason) 
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // a fuzzer cannot mend checksums; it would never pass one
     if (crc32(0, reinterpret_cast<const Bytef *>(Out.constData()), static_cast<uInt>(Out.size())) != e->Crc) {
         Out.clear();
-        Reason = Damaged();
+        Reason = DamagedEntry(Name);
         return false;
     }
 #endif

@@ -5,7 +5,8 @@
 // inflated entry and its compression ratio, whatever the headers claim (the inflated bytes are counted).
 //
 // The archive is walked through its central directory; only stored and deflated entries are read, which is
-// what spreadsheet programs write. Zip64 archives and encrypted entries are refused.
+// what spreadsheet programs write. Zip64 archives, encrypted entries and two entries of the same name (which
+// readers resolve differently) are refused.
 
 #include <QByteArray>
 #include <QString>

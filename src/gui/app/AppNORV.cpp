@@ -13,6 +13,7 @@
 #include "consolidation/dlgViewReports.h"
 #include "consolidation/dlgAudit.h"
 #include "data/AppDATA.h"
+#include "data/ReportApproval.h"
 #include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolFrmChange.h"
@@ -784,6 +785,7 @@ void TAppLUMIR::ActionBaseAuditExecute()
     if (!EventAccessCheck(true))
         return;
     TWindowAudit window(this);
+    connect(&window, &TWindowAudit::HelpWanted, this, &TAppLUMIR::ActionHelpGuideExecute);
     window.Browse(*m_data, m_core.ColorBackground);
 }
 
@@ -849,7 +851,13 @@ void TAppLUMIR::EventFormEdit(FormDefinition &Form)
     m_forms.WindowReportEdit->Browse(m_core.ColorBackground, Form, [this](const FormDefinition &F, QString &Why) {
         // The editor stays open with the reason when the database refuses, so nothing typed is lost.
         try {
-            return m_data->BaseFormSave(F, Why);
+            int marked = 0;
+            const bool saved = m_data->BaseFormSave(F, Why, &marked);
+            // The confirmed reports the change left failing are marked for their statistics users; the
+            // administrator is told how many.
+            if (saved && marked > 0)
+                m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground, FormChangeMarkedText(marked));
+            return saved;
         } catch (const DataError &e) {
             Why = QStringLiteral("Маягтыг хадгалж чадсангүй. ") + e.Message();
             return false;
@@ -871,7 +879,7 @@ void TAppLUMIR::ActionHelpGuideExecute()
         new EscapeCloses(m_help);
     }
     const QMdiSubWindow *active = m_mdi->activeSubWindow();
-    m_help->ShowPage(HelpPageFor(active ? active->widget() : nullptr));
+    m_help->ShowPage(HelpPageNow(this, active ? active->widget() : nullptr));
 }
 
 void TAppLUMIR::ActionBaseUsersExecute()

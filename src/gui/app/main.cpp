@@ -25,7 +25,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("vardo-lumir"));
     const lumir::StartChoice start =
         lumir::ChooseStartProfile(core, lumir::DefaultStartSources(QApplication::arguments()));
-    // --trace-sql FILE: every statement the program sends, one a line. The file outlives the data module.
+    // --trace-sql FILE: every statement the program sends, one a line. The file outlives the data module. It
+    // is never the database file: that is guarded from the start.
+    const std::unique_ptr<lumir::OutputGuard> guard = lumir::GuardDatabaseFile(start.Start.Profile);
     std::unique_ptr<lumir::SqlTraceFile> trace;
     lumir::LumirProgram program(core, start.Start);
     QString traceError;

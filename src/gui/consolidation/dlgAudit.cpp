@@ -2,9 +2,12 @@
 
 #include "data/AppDATA.h"
 #include "data/Audit.h"
+#include "data/AuditNames.h"
+#include "foundation/NolCore.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -49,22 +52,42 @@ void TWindowAudit::Browse(TAppDB &Data, const QColor &ValueColor)
     } catch (const DataError &e) {
         why = e.Message();
     }
+    AuditNames names;
+    try {
+        names = ReadAuditNames(Data, rows);
+    } catch (const DataError &) {
+        // Without the names the rows still tell what happened, by keys.
+    }
     GridAudit->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const AuditEntry &e = rows[std::size_t(r)];
-        const QStringList cells = {e.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                   e.User,
-                                   AuditWord(e.Action),
-                                   e.Form ? QString::number(e.Form) : QString(),
-                                   e.Year ? QString::number(e.Year) : QString(),
-                                   e.Unit,
-                                   e.Detail};
-        for (int c = 0; c < cells.size(); ++c)
-            GridAudit->setItem(r, c, new QTableWidgetItem(cells[c]));
+        // The stored row as one line a cell (see AuditCells), with the people and units named; the keys, which
+        // the names stand for, and the whole of a long detail in the tips.
+        QStringList cells = AuditCells(e);
+        cells[1] = OneLineText(names.Person(e.User));
+        if (!e.Unit.isEmpty())
+            cells[5] = OneLineText(names.Unit(e.Unit));
+        const QStringList tips = {QString(), OneLineText(e.User),
+                                  QString(), QString(), QString(), OneLineText(e.Unit), cells.at(6)};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(tips[c]);
+            GridAudit->setItem(r, c, item);
+        }
     }
     FitColumns(GridAudit);
     LabelNote->setText(why.isEmpty() ? QStringLiteral("Нийт: ") + QString::number(rows.size()) : why);
     ShowModal();
+}
+
+void TWindowAudit::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
+        Event->accept();
+        emit HelpWanted();
+        return;
+    }
+    ToolDialog::keyPressEvent(Event);
 }
 
 QString TWindowAudit::Note() const

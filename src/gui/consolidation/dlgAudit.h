@@ -20,6 +20,14 @@ public:
     QTableWidget *Rows() const { return GridAudit; }
     QString Note() const;
 
+signals:
+    // F1 in the list: the guide's page about it is wanted. A modal dialog does not pass the key on to the
+    // main window's help command.
+    void HelpWanted();
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
 private:
     QTableWidget *GridAudit;
     QLabel *LabelNote;

@@ -107,8 +107,10 @@ bool TWindowViewer::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QC
     ListError->clear();
     ListError->hide();
     // The grid shows the units as the data module lists them; a double click reads the unit under its cursor.
-    if (!ReadReportScope(Data, VolRepForm.Key()).Listed)
+    const ReportScope scope = ReadReportScope(Data, VolRepForm.Key());
+    if (!scope.Listed)
         return false;
+    NoteFormChanged(scope);
     GridOrgName->Bind(&Data.TViewClient());
     const int result = ShowModal();
     GridOrgName->Unbind();
@@ -132,7 +134,11 @@ void TWindowViewer::GridOrgNameDblClick()
         return;
     }
     const QString key = clients.AsString(QStringLiteral("USERKEY"));
-    LabelOrgName->setText(QStringLiteral("Байгууллага: ") + clients.AsString(QStringLiteral("USERORG")));
+    LabelOrgName->setText(QStringLiteral("Байгууллага: ") + clients.AsString(QStringLiteral("USERORG")) +
+                          (m_formChanged.contains(key) ? QStringLiteral(" — ") + FormChangedText() +
+                                                             QStringLiteral(": тайлан шинэ томьёонд таарахгүй; "
+                                                                            "баталгаажуулалтыг цуцалбал нэгж засна.")
+                                                       : QString()));
     if (!m_data->BaseReportOpen(VolRepForm, key))
         return;
     m_shownKey = key;
@@ -182,7 +188,7 @@ int TWindowViewer::ActionConfirm(bool Undo)
     // The list was read again for each unit; the grid shows it afresh with the same units highlighted, beside
     // the report still shown.
     GridOrgName->Unbind();
-    ReadReportScope(*m_data, VolRepForm.Key());
+    NoteFormChanged(ReadReportScope(*m_data, VolRepForm.Key()));
     RebindScopeList(GridOrgName, clients, current, units);
     m_errorCells.clear();
     ListError->clear();
@@ -190,6 +196,17 @@ int TWindowViewer::ActionConfirm(bool Undo)
     ListError->setVisible(!batch.Refused.isEmpty());
     LabelCheck->setText(ApprovalBatchText(batch, Undo));
     return batch.Done;
+}
+
+void TWindowViewer::NoteFormChanged(const ReportScope &Scope)
+{
+    m_formChanged.clear();
+    for (const ScopeUnit &u : Scope.Units)
+        if (u.FormChanged)
+            m_formChanged << u.Key;
+    if (!m_formChanged.isEmpty())
+        LabelCheck->setText(FormChangedText().left(1).toUpper() + FormChangedText().mid(1) +
+                            QStringLiteral(" тайлан: ") + QString::number(m_formChanged.size()));
 }
 
 void TWindowViewer::JumpToLine(int Line)

@@ -19,6 +19,7 @@ class QTableView;
 namespace lumir {
 
 class DatasetGrid;
+struct ReportScope;
 class DatasetModel;
 class TAppDB;
 
@@ -50,6 +51,8 @@ private:
     ReportInfo VolRepForm;
     TAppDB *m_data = nullptr;
     QString m_shownKey;
+    QStringList m_formChanged; // the units whose confirmed report fails the form since it changed
+    void NoteFormChanged(const ReportScope &Scope);
     std::vector<std::pair<int, int>> m_errorCells; // (row, column) of each error line
 
     DatasetGrid *GridOrgName;

@@ -302,13 +302,14 @@ bool TEntryReportWin::ActionSaveToServer()
         // Judged by the formulas the window's check uses, read with the sheet.
         const StoredReport &stored = m_model->Stored();
         outcome = SaveReport(m_data, info, m_model->Values(), stored.ColumnFormulas, stored.RowFormulas,
-                             SaveLines::FirstOnly);
+                             SaveLines::FirstOnly, m_imported ? AuditAction::Import : AuditAction::Save);
     } catch (const DataError &e) {
         // Nothing was stored; the values stay in the window, still unsaved.
         m_forms.ToolMessage->BrowseERR(core.ColorBackground, e.Message());
         return false;
     }
     SetModified(false);
+    m_imported = false;
     // Saved either way: the caption says so, the colour and the text tell a report with errors.
     if (outcome.Correct)
         m_forms.ToolMessage->ShowTEXT(core.ColorBackground, core.ColorText, QStringLiteral("Хадгалах"),
@@ -426,6 +427,7 @@ bool TEntryReportWin::ActionImportFromExcel()
     }
     EntryGrid &values = m_model->Values();
     dialog.Import().FillGrid(values);
+    m_imported = true;
     std::vector<std::pair<int, int>> cells;
     cells.reserve(std::size_t(values.Rows()) * std::size_t(values.Columns()));
     for (int r = 1; r <= values.Rows(); ++r)

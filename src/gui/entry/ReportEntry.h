@@ -100,6 +100,8 @@ private:
     QTableView *m_titles = nullptr;
     EntryValueView *m_values = nullptr;
     QString m_locked;
+    // The values not yet saved came from a workbook (F6): their save is audited as an import.
+    bool m_imported = false;
 };
 
 } // namespace lumir

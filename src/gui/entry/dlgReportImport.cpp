@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -185,10 +186,14 @@ bool TWindowImport::OpenWorkbook(const QString &Path)
     if (book)
         book->SetReadTexts(true);
     std::vector<SheetCell> cells;
+    // The preview opens on the first sheet with cells; a chart sheet is listed but cannot be chosen.
+    const int first = book ? book->FirstWorksheet() : -1;
     if (book && book->SheetNames().isEmpty())
         error = WorkbookReadFailure(Path, QStringLiteral("ажлын номд хуудас алга"));
+    else if (book && first < 0)
+        error = WorkbookReadFailure(Path, QStringLiteral("ажлын номд зөвхөн диаграмын хуудас байна"));
     else if (book)
-        book->ReadSheet(0, m_import.SheetRows(), m_import.SheetColumns(), cells, error);
+        book->ReadSheet(first, m_import.SheetRows(), m_import.SheetColumns(), cells, error);
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
         // The sheet list, the preview and the workbook shown stay as they were.
@@ -198,8 +203,17 @@ bool TWindowImport::OpenWorkbook(const QString &Path)
     }
     VolExcelFile = std::move(book);
     ComboSheetName->clear();
-    ComboSheetName->addItems(VolExcelFile->SheetNames());
-    ComboSheetName->setCurrentIndex(0);
+    const QStringList names = VolExcelFile->SheetNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (!VolExcelFile->IsChartSheet(i)) {
+            ComboSheetName->addItem(names.at(i));
+            continue;
+        }
+        ComboSheetName->addItem(names.at(i) + QStringLiteral(" (диаграм)"));
+        if (auto *items = qobject_cast<QStandardItemModel *>(ComboSheetName->model()))
+            items->item(i)->setEnabled(false);
+    }
+    ComboSheetName->setCurrentIndex(first);
     m_import.ShowSheet(cells);
     Refresh();
     return true;

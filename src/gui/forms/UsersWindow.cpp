@@ -1,5 +1,6 @@
 #include "UsersWindow.h"
 
+#include "app/AppTexts.h"
 #include "data/DataError.h"
 #include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
@@ -39,14 +40,30 @@ QLineEdit *TextBox(QWidget *Parent, const char *Name, const QString &Value, bool
     return edit;
 }
 
-// Shows a dialog of the fields in Form with a line for the reason and OK and Cancel. OK closes it only when
-// Accept, which returns the reason for a refusal, refuses nothing, so nothing typed is lost.
-int RunForm(QDialog &D, QFormLayout *Form, const std::function<QString()> &Accept)
+// Shows a dialog of the fields in Form with a line for the reason and the buttons Accept (captioned AcceptText)
+// and Cancel. Accepting closes it only when Accept, which returns the reason for a refusal, refuses nothing, so
+// nothing typed is lost. Tab walks the fields in the order the form shows them, then the buttons.
+int RunForm(QDialog &D, QFormLayout *Form, const QString &AcceptText, const std::function<QString()> &Accept)
 {
     auto *why = new QLabel(&D);
     why->setObjectName(QStringLiteral("DialogWhy"));
     why->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &D);
+    buttons->button(QDialogButtonBox::Ok)->setText(AcceptText);
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts::ButtonCancel());
+    // The fields were made in another order than the rows show them.
+    QWidget *previous = nullptr;
+    for (int r = 0; r < Form->rowCount(); ++r) {
+        QLayoutItem *item = Form->itemAt(r, QFormLayout::FieldRole);
+        QWidget *field = item ? item->widget() : nullptr;
+        if (!field)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, field);
+        previous = field;
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &D, [&D] { D.done(ModalCancel); });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &D, [&] {
         const QString refused = Accept();
@@ -98,7 +115,7 @@ bool UserDialog(QWidget *Parent, UserRecord &User, bool New,
     form->addRow(QStringLiteral("Байгууллагын төрөл"), type);
     form->addRow(QStringLiteral("Дугаар"), number);
     form->addRow(QStringLiteral("Түвшин"), level);
-    return RunForm(d, form, [&] {
+    return RunForm(d, form, texts::ButtonSave(), [&] {
                UserRecord u = User;
                u.Key = key->text();
                u.Name = name->text();
@@ -152,7 +169,7 @@ UsersWindow::UsersWindow(TAppDB &Data, QWidget *Parent) : QWidget(Parent), m_dat
     m_list->setHorizontalHeaderLabels({QStringLiteral("Түлхүүр"), QStringLiteral("Нэвтрэх нэр"),
                                        QStringLiteral("Овог нэр"), QStringLiteral("Байгууллага"), QStringLiteral("Эрх"),
                                        QStringLiteral("Аймаг"), QStringLiteral("Сум"), QStringLiteral("Төрөл"),
-                                       QStringLiteral("Хаалттай"), QStringLiteral("Нууц үг солих")});
+                                       QStringLiteral("Идэвхгүй"), QStringLiteral("Нууц үг солих")});
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -180,8 +197,9 @@ UsersWindow::UsersWindow(TAppDB &Data, QWidget *Parent) : QWidget(Parent), m_dat
     button("UserAdd", QStringLiteral("Нэмэх"), [this] { AddUser(); });
     button("UserEdit", QStringLiteral("Засах"), [this] { EditUser(); });
     button("UserReset", QStringLiteral("Нууц үг шинэчлэх"), [this] { ResetPassword(); });
-    button("UserDisable", QStringLiteral("Хаах"), [this] { SetDisabled(true); });
-    button("UserEnable", QStringLiteral("Нээх"), [this] { SetDisabled(false); });
+    // Not "Хаах": every window closes with that word.
+    button("UserDisable", QStringLiteral("Идэвхгүй болгох"), [this] { SetDisabled(true); });
+    button("UserEnable", QStringLiteral("Идэвхжүүлэх"), [this] { SetDisabled(false); });
     buttons->addStretch(1);
 
     auto *all = new QVBoxLayout(this);
@@ -307,7 +325,7 @@ void UsersWindow::ResetPassword()
         return first->text() != again->text() ? QStringLiteral("Хоёр нууц үг таарахгүй байна.")
                                               : Attempt([&] { ResetUserPassword(m_data, name, first->text()); });
     };
-    if (RunForm(d, form, accept) == ModalOk) {
+    if (RunForm(d, form, texts::ButtonSave(), accept) == ModalOk) {
         m_note->setText(QStringLiteral("Түр нууц үг тавив, хэрэглэгч дараагийн нэвтрэхдээ солино: ") + name);
         Refresh();
     }
@@ -318,8 +336,15 @@ void UsersWindow::SetDisabled(bool Disabled)
     const QString name = ChosenName();
     if (name.isEmpty())
         return;
+    // A disabled user cannot log in until enabled again: asked first, "Үгүй" the default.
+    if (Disabled && !AskYesNo(this, QStringLiteral("DisableUserQuestion"), QStringLiteral("Идэвхгүй болгох"),
+                              QStringLiteral("%1 хэрэглэгчийг идэвхгүй болгох уу? Идэвхжүүлэх хүртэл тэр "
+                                             "нэвтэрч чадахгүй; тайлангууд нь хэвээр үлдэнэ.")
+                                  .arg(name)))
+        return;
     Apply([&] { SetUserDisabled(m_data, name, Disabled); },
-          (Disabled ? QStringLiteral("Хэрэглэгчийг хаав: ") : QStringLiteral("Хэрэглэгчийг нээв: ")) + name);
+          (Disabled ? QStringLiteral("Хэрэглэгчийг идэвхгүй болгов: ") : QStringLiteral("Хэрэглэгчийг идэвхжүүлэв: ")) +
+              name);
 }
 
 } // namespace lumir

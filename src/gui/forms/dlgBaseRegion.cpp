@@ -1,5 +1,6 @@
 #include "dlgBaseRegion.h"
 
+#include "app/AppTexts.h"
 #include "data/AppDATA.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
@@ -36,8 +37,20 @@ QLineEdit *NameEntry(QDialog &Form, const QString &Value)
     return edit;
 }
 
+// The soum code "add soum" offers under Aimag: the next free one; 1 when it cannot be read (the add then says
+// why it refuses).
+int ProposedSoum(TAppDB *Admin, int Aimag)
+{
+    try {
+        const int soum = Admin ? NextFreeSoum(*Admin, Aimag) : 0;
+        return soum > 0 ? soum : 1;
+    } catch (const DataError &) {
+        return 1;
+    }
+}
+
 // Shows Form with its labelled fields (made on it, so that they are read after it closed); true when the user
-// pressed OK.
+// pressed "Хадгалах".
 bool AskFields(QDialog &d, const char *Name, const QString &Title, const QList<std::pair<QString, QWidget *>> &Fields)
 {
     d.setObjectName(QLatin1String(Name));
@@ -46,6 +59,8 @@ bool AskFields(QDialog &d, const char *Name, const QString &Title, const QList<s
     for (const auto &[label, field] : Fields)
         form->addRow(label, field);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    buttons->button(QDialogButtonBox::Ok)->setText(texts::ButtonSave());
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts::ButtonCancel());
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, [&d] { d.done(ModalOk); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, [&d] { d.done(ModalCancel); });
     auto *all = new QVBoxLayout(&d);
@@ -83,9 +98,14 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
     OnKeys(OKButton, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}, [this] { OKButton->click(); });
     OnEscape(GridViewRegion, [this] { done(ModalCancel); });
 
+    // The answer to a change has a place of its own between the list and the buttons, kept from the start so
+    // that the dialog's fixed size counts it (see FitNote for a longer one).
     LabelNote = new QLabel(this);
     LabelNote->setObjectName(QStringLiteral("LabelNote"));
     LabelNote->setWordWrap(true);
+    LabelNote->setContentsMargins(6, 0, 6, 0);
+    LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelNote->setMinimumHeight(2 * LabelNote->fontMetrics().lineSpacing());
     LabelNote->hide();
     EditButtons = new QWidget(this);
     auto *edits = new QHBoxLayout(EditButtons);
@@ -103,7 +123,10 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
     button("BttnAddSoum", QStringLiteral("Сум нэмэх"), [this, current] {
         QDialog form(this);
         QSpinBox *aimag = Code(form, 99, current("REGIONSA"), "RegionAimag");
-        QSpinBox *soum = Code(form, 99, 1, "RegionSoum");
+        // A code no soum and nobody has yet, in the aimag chosen.
+        QSpinBox *soum = Code(form, 99, ProposedSoum(m_admin, aimag->value()), "RegionSoum");
+        connect(aimag, &QSpinBox::valueChanged, soum,
+                [this, soum](int Aimag) { soum->setValue(ProposedSoum(m_admin, Aimag)); });
         QLineEdit *name = NameEntry(form, QString());
         Change(
             [&] {
@@ -192,12 +215,23 @@ void TWindowBaseRegionData::Change(const std::function<bool()> &Ask, const std::
     } catch (const DataError &e) {
         LabelNote->setText(e.Message());
     }
-    LabelNote->show();
+    FitNote();
     GridViewRegion->Unbind();
     m_admin->ActionBaseRegion();
     m_table->SetFiltered(false);
     m_table->First();
     GridViewRegion->Bind(m_table);
+}
+
+void TWindowBaseRegionData::FitNote()
+{
+    // A refusal that names many holders takes more lines than were kept: the dialog grows, the list keeps
+    // its rows.
+    if (!layout() || !isVisible())
+        return;
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    if (needed > height())
+        setFixedHeight(needed);
 }
 
 int TWindowBaseRegionData::Browse(Dataset &ValueTable, const QColor &ValueColor, TAppDB *Admin)
@@ -207,7 +241,7 @@ int TWindowBaseRegionData::Browse(Dataset &ValueTable, const QColor &ValueColor,
     m_admin = Admin;
     EditButtons->setVisible(Admin != nullptr);
     LabelNote->clear();
-    LabelNote->hide();
+    LabelNote->setVisible(Admin != nullptr);
     // A consolidated report may have left the list on one aimag's soums.
     ValueTable.First();
     ValueTable.SetFiltered(false);

@@ -28,6 +28,8 @@ public:
 private:
     // Runs Change (after Ask collected its values) and reads the list again.
     void Change(const std::function<bool()> &Ask, const std::function<void()> &Apply, const QString &Done);
+    // Makes room for the whole of the note's text.
+    void FitNote();
 
     DatasetGrid *GridViewRegion;
     QPushButton *OKButton;

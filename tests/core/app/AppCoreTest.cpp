@@ -1,6 +1,8 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 
+#include "TestPlatform.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -36,24 +38,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-#ifdef Q_OS_WIN
-        QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vardo-Lumir"), QSettings::NativeFormat)
-            .remove(QString());
+        test::UseOwnSettings(home.path());
+#ifdef Q_OS_WIN // the test's own key, emptied before each test; the user's key is never touched
+        QSettings(test::TestRegistryKey(), QSettings::NativeFormat).remove(QString());
 #endif
     }
     QString RegistryFile() const
     {
         return home.path() + QStringLiteral("/.config/vardo-lumir-registry/HKEY_CURRENT_USER/Software/Vardo-Lumir.ini");
     }
-    // What the settings store holds, as "SECTION/name=value" lines sorted: the registry key itself on Windows
-    // (emptied before each test: run these in a test account or Wine prefix), else its substitute file.
+    // What the settings store holds, as "SECTION/name=value" lines sorted: the test's registry key on Windows,
+    // else the registry's substitute file.
     QStringList StoredSettings() const
     {
         QStringList lines;
 #ifdef Q_OS_WIN
-        QSettings registry(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vardo-Lumir"), QSettings::NativeFormat);
+        QSettings registry(test::TestRegistryKey(), QSettings::NativeFormat);
         for (const QString &key : registry.allKeys())
             lines << key + QLatin1Char('=') + registry.value(key).toString();
 #else

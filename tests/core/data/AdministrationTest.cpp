@@ -325,6 +325,35 @@ TEST_P(Administration, RegionChangesThatWouldOrphanAreRefused)
     EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRREGION where REGIONSA = 61")), 3);
 }
 
+// "Add soum" proposes a code that AddSoum takes: after the aimag's highest soum, over codes held by a user,
+// round to the lowest gap when the top is taken.
+TEST_P(Administration, NextFreeSoumIsOneAddSoumTakes)
+{
+    if (NoDatabase())
+        return;
+    ASSERT_TRUE(LogIn(QStringLiteral("admin"), AdminPass));
+    EXPECT_EQ(NextFreeSoum(*db, 61), 3);
+    EXPECT_EQ(NextFreeSoum(*db, 45), 1);
+    EXPECT_EQ(NextFreeSoum(*db, 62), 0); // no such aimag
+    {
+        QSqlDatabase direct = scratch->Direct();
+        ASSERT_TRUE(direct.open());
+        // Soum 3 of Orkhon is held by a user though not listed; the top code is listed, 4 ... 98 are free.
+        test::Exec(direct, QStringLiteral("update LUMIRUSER set REGIONSS = 3 where USERNAME = 'orkhon'"));
+        test::Exec(direct, QStringLiteral("insert into LUMIRREGION (REGKEY, REGIONSA, REGIONSS, REGIONNODE, "
+                                          "REGIONNAME) values (4599, 45, 99, 1, 'Сүүлч')"));
+    }
+    EXPECT_EQ(NextFreeSoum(*db, 61), 4);
+    EXPECT_EQ(NextFreeSoum(*db, 45), 1);
+    for (const int aimag : {61, 45}) {
+        const int soum = NextFreeSoum(*db, aimag);
+        AddSoum(*db, aimag, soum, QStringLiteral("Шинэ сум"));
+        EXPECT_NE(NextFreeSoum(*db, aimag), soum);
+    }
+    EXPECT_EQ(NextFreeSoum(*db, 61), 5);
+    EXPECT_EQ(NextFreeSoum(*db, 45), 2);
+}
+
 TEST_P(Administration, AreasAreAddedAndEditedByTheirAimag)
 {
     if (NoDatabase())
@@ -349,3 +378,60 @@ TEST_P(Administration, AreasAreAddedAndEditedByTheirAimag)
 INSTANTIATE_TEST_SUITE_P(Engines, Administration, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);
 
 } // namespace
+
+// Every name the administrator stores (a user's login, full and unit names, a region's or an area's name)
+// is refused with the same sentence when it holds a line break, a tab or an invisible character, and nothing
+// changes: the rows and the change log stay as they were.
+TEST_P(Administration, NamesWithHiddenCharactersAreRefusedEverywhere)
+{
+    if (NoDatabase())
+        return;
+    ASSERT_TRUE(LogIn(QStringLiteral("admin"), AdminPass));
+    const QString audits = QStringLiteral("select count(*) from LUMIRAUDIT");
+    const QString rows = QStringLiteral("select count(*) from LUMIRUSER");
+    const int auditsBefore = Count(audits), rowsBefore = Count(rows);
+    const UserRecord erdmin = ListUsers(*db, {0, 0, QStringLiteral("эрдмин")}).value(0);
+    for (const QString &bad :
+         {QStringLiteral("a\nb"), QStringLiteral("a\tb"), QStringLiteral("a\rb"), QString::fromUtf16(u"a\u200Bb"),
+          QString::fromUtf16(u"\u202Eab"), QString::fromUtf16(u"a\u2028b")}) {
+        SCOPED_TRACE(bad.toStdString());
+        NewUser added;
+        added.Key = QStringLiteral("61010301009");
+        added.Name = QStringLiteral("шинэ");
+        added.Password = UnitPass;
+        for (int which = 0; which < 3; ++which) {
+            NewUser u = added;
+            (which == 0 ? u.Name : which == 1 ? u.FullName : u.Unit) = bad;
+            EXPECT_TRUE(Refusal([&] { AddAdministeredUser(*db, u); }).contains(QStringLiteral("харагдахгүй тэмдэгт")));
+        }
+        for (QString UserRecord::*field : {&UserRecord::Name, &UserRecord::FullName, &UserRecord::Unit}) {
+            UserRecord u = erdmin;
+            u.*field = bad;
+            EXPECT_TRUE(Refusal([&] { EditUser(*db, u); }).contains(QStringLiteral("харагдахгүй тэмдэгт")));
+        }
+        EXPECT_TRUE(Refusal([&] { AddSoum(*db, 61, 3, bad); }).contains(QStringLiteral("харагдахгүй тэмдэгт")));
+        EXPECT_TRUE(Refusal([&] { RenameRegion(*db, 61, 1, bad); }).contains(QStringLiteral("харагдахгүй тэмдэгт")));
+        EXPECT_TRUE(Refusal([&] { EditArea(*db, {61, 2, bad, 1}); }).contains(QStringLiteral("харагдахгүй тэмдэгт")));
+    }
+    EXPECT_EQ(Count(audits), auditsBefore);
+    EXPECT_EQ(Count(rows), rowsBefore);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRREGION")), 4);
+    const UserRecord after = ListUsers(*db, {0, 0, QStringLiteral("эрдмин")}).value(0);
+    EXPECT_EQ(after.Name + after.FullName + after.Unit, erdmin.Name + erdmin.FullName + erdmin.Unit);
+}
+
+// A user's own password change (the program's dialog) writes one audit row, by the user about the user.
+TEST_P(Administration, AnOwnPasswordChangeWritesOneAuditRow)
+{
+    if (NoDatabase())
+        return;
+    ASSERT_TRUE(LogIn(QStringLiteral("эрдмин"), UnitPass));
+    const QString about = QStringLiteral("select count(*) from LUMIRAUDIT where AUDITACTION = 'user' and USERKEY = "
+                                         "'61010301001' and UNITKEY = '61010301001'");
+    const int all = Count(QStringLiteral("select count(*) from LUMIRAUDIT")), before = Count(about);
+    EXPECT_FALSE(db->ActionUserPass(QStringLiteral("wrong password"), QStringLiteral("Шинэ-нууц-үг")));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRAUDIT")), all);
+    ASSERT_TRUE(db->ActionUserPass(UnitPass, QStringLiteral("Шинэ-нууц-үг")));
+    EXPECT_EQ(Count(about), before + 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRAUDIT")), all + 1);
+}

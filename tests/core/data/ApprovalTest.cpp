@@ -1,10 +1,13 @@
 // Confirmation of units' reports by statistics users, the lock it puts on a report, the audit rows written
 // with every change, and the upgrade of a database made before any of them existed; on an SQLite file and on
 // the MariaDB server.
+#include "consolidation/ReportScope.h"
 #include "data/Audit.h"
+#include "data/AuditNames.h"
 #include "data/ReportApproval.h"
 #include "data/Schema.h"
 #include "data/StoredReport.h"
+#include "report/FormDefinition.h"
 
 #include "TestSupport.h"
 
@@ -257,6 +260,31 @@ TEST_P(Approval, TheAuditIsReadWithinTheReadersScope)
     EXPECT_FALSE(why.isEmpty());
 }
 
+// The audit keeps keys; the list names the person who acted and the unit concerned. A unit without a name of
+// its own is named as a person, a person without a full name by the login, a key no longer in the user table
+// stays a key.
+TEST_P(Approval, TheAuditNamesPeopleAndUnits)
+{
+    Direct(QStringLiteral("update LUMIRUSER set USERADDR = '") + S(u"Сайн эмнэлэг") +
+           QStringLiteral("' where USERKEY = '") + Good + QLatin1Char('\''));
+    Login(QStringLiteral("aimagstat"));
+    ASSERT_TRUE(ConfirmReport(*db, 7, Good, false).Done);
+    Direct(QStringLiteral("insert into LUMIRAUDIT (AUDITTIME, USERKEY, AUDITACTION, UNITKEY) values "
+                          "('2021-01-01 00:00:00', '99999999999', 'user', '99999999998')"));
+    Login(QStringLiteral("admin"));
+    std::vector<AuditEntry> rows;
+    QString why;
+    ASSERT_TRUE(ReadAudit(*db, {}, rows, why)) << why.toStdString();
+    const AuditNames names = ReadAuditNames(*db, rows);
+    QStringList seen;
+    for (const AuditEntry &e : rows)
+        seen << e.Action + QLatin1Char(' ') + names.Person(e.User) + QStringLiteral(" / ") + names.Unit(e.Unit);
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({S(u"confirm Аймгийн статистикч / Сайн эмнэлэг"), S(u"save far / far"),
+                                 S(u"save good / Сайн эмнэлэг"), QStringLiteral("user 99999999999 / 99999999998")}))
+        << seen.join(QLatin1Char('\n')).toStdString();
+}
+
 // A database made by the version before confirmation and audit: its status table lacks the new columns, the
 // audit table is missing and so is an index. Changes are refused until set-up adds them; set-up adds exactly
 // those and leaves every row as it was.
@@ -303,7 +331,8 @@ TEST_P(Approval, SetUpUpgradesAnOlderDatabaseWithoutTouchingItsRows)
     QStringList added;
     EXPECT_EQ(old.CreateFixedTables(&added), QStringList{QStringLiteral("LUMIRAUDIT")});
     EXPECT_EQ(added, QStringList({QStringLiteral("IX_LUMIRUSER_1"), QStringLiteral("LUMIRSTATUS.CONFIRMBY"),
-                                  QStringLiteral("LUMIRSTATUS.CONFIRMED"), QStringLiteral("IX_LUMIRSTATUS_1")}));
+                                  QStringLiteral("LUMIRSTATUS.CONFIRMED"), QStringLiteral("LUMIRSTATUS.FORMCHANGED"),
+                                  QStringLiteral("IX_LUMIRSTATUS_1")}));
     EXPECT_EQ(fingerprint(), before);
     QStringList again;
     EXPECT_TRUE(old.CreateFixedTables(&again).isEmpty());
@@ -312,6 +341,76 @@ TEST_P(Approval, SetUpUpgradesAnOlderDatabaseWithoutTouchingItsRows)
     ASSERT_TRUE(old.ActionUserLog(QStringLiteral("aimagstat"), QStringLiteral("pw"), false));
     EXPECT_TRUE(ConfirmReport(old, 7, Good, false).Done);
     EXPECT_EQ(Confirmed(Good), 1);
+}
+
+// An administrator adds a column whose formula the confirmed reports fail: they stay confirmed (and counted)
+// but are marked for the statistics user, whose undo hands the report back to the unit as one with errors;
+// a report not confirmed is left to the unit's next save. A later change they pass clears the marks.
+TEST_P(Approval, AFormChangeMarksTheConfirmedReportsItsFormulasFail)
+{
+    Login(QStringLiteral("aimagstat"));
+    ASSERT_TRUE(ConfirmReport(*db, 7, Good, false).Done);
+    Login(QStringLiteral("national"));
+    ASSERT_TRUE(ConfirmReport(*db, 7, Far, false).Done);
+    const auto status = [this](const QString &Unit, const char *Field) {
+        return DirectValue(QStringLiteral("select %1 from LUMIRSTATUS where REPORTKEY=7 and USERKEY='%2'")
+                               .arg(QLatin1String(Field), Unit))
+            .toInt();
+    };
+
+    Login(QStringLiteral("admin"));
+    FormDefinition form;
+    ASSERT_TRUE(db->BaseFormRead(7, 2021, form));
+    form.Resize(2, 2);
+    for (int n = 1; n <= 2; ++n) {
+        form.Title(FormulaOf::Row, n).Text = S(u"Мөр ") + QString::number(n);
+        form.Title(FormulaOf::Column, n).Text = S(u"Багана ") + QString::number(n);
+    }
+    form.Title(FormulaOf::Column, 2).Formula = QStringLiteral("1"); // the new column repeats the first
+    QString why;
+    int marked = -1;
+    ASSERT_TRUE(db->BaseFormSave(form, why, &marked)) << why.toStdString();
+    EXPECT_EQ(marked, 2);
+    for (const QString &unit : {Good, Far}) {
+        EXPECT_EQ(status(unit, "FORMCHANGED"), 1) << unit.toStdString();
+        EXPECT_EQ(status(unit, "CONFIRM"), 1) << unit.toStdString();
+        EXPECT_EQ(status(unit, "REPORTVALID"), 1) << unit.toStdString();
+    }
+    EXPECT_EQ(status(Wrong, "FORMCHANGED"), 0);
+
+    // The statistics user sees the mark in the list of the units' reports.
+    Login(QStringLiteral("aimagstat"));
+    QStringList shown;
+    for (const ScopeUnit &u : ReadReportScope(*db, 7).Units)
+        if (u.FormChanged)
+            shown << u.Key;
+    EXPECT_EQ(shown, QStringList{Good});
+    // Undone, the report has errors: it cannot be confirmed again before the unit corrects it.
+    ASSERT_TRUE(ConfirmReport(*db, 7, Good, true).Done);
+    EXPECT_EQ(status(Good, "REPORTVALID"), 2);
+    EXPECT_EQ(status(Good, "FORMCHANGED"), 0);
+    EXPECT_TRUE(DirectValue(QStringLiteral("select AUDITDETAIL from LUMIRAUDIT where AUDITACTION='undo'"))
+                    .toString()
+                    .contains(FormChangedText()));
+    EXPECT_FALSE(ConfirmReport(*db, 7, Good, false).Done);
+    Login(QStringLiteral("good"));
+    ReportInfo wide = Form();
+    wide.SetColumn(2);
+    EntryGrid corrected(2, 2);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c)
+            corrected.SetValue(r, c, 5);
+    EXPECT_TRUE(SaveReport(*db, wide, corrected).Correct);
+    Login(QStringLiteral("aimagstat"));
+    EXPECT_TRUE(ConfirmReport(*db, 7, Good, false).Done);
+
+    // Without the formula every confirmed report passes again: the remaining mark goes.
+    Login(QStringLiteral("admin"));
+    form.Title(FormulaOf::Column, 2).Formula.clear();
+    ASSERT_TRUE(db->BaseFormSave(form, why, &marked)) << why.toStdString();
+    EXPECT_EQ(marked, 0);
+    EXPECT_EQ(status(Far, "FORMCHANGED"), 0);
+    EXPECT_EQ(status(Far, "CONFIRM"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Approval, testing::Values(Engine::SQLite, Engine::MariaDB), test::EngineName);

@@ -46,6 +46,20 @@ protected:
         scratch.reset();
     }
 
+    // Logs in an administrator of its own (the hashing of plain passwords is an administrator's work).
+    void LogInAdministrator()
+    {
+        UserRow admin;
+        admin.permission = 9;
+        admin.orgkey = 0;
+        admin.key = QStringLiteral("0000000099");
+        admin.name = QStringLiteral("root");
+        admin.pass = HashPassword(QStringLiteral("Admin-2021"));
+        AddUser(admin);
+        core->UserLogout();
+        ASSERT_TRUE(db->ActionUserLog(QStringLiteral("root"), QStringLiteral("Admin-2021"), false));
+    }
+
     std::unique_ptr<TAppCore> NewCore()
     {
         return std::make_unique<TAppCore>(std::make_unique<test::MemoryVault>(vault));
@@ -769,7 +783,9 @@ TEST_P(DataModule, AnEmptyOrMissingStoredPasswordIsALockedAccount)
             SCOPED_TRACE((name + QLatin1Char('/') + typed).toStdString());
             EXPECT_FALSE(db->ActionUserLog(name, typed, false));
         }
+    LogInAdministrator();
     EXPECT_EQ(HashPlainPasswords(*db), 0);
+    core->UserLogout();
     EXPECT_EQ(UserField(empty.key, QStringLiteral("USERPASS")).toString(), QString());
     EXPECT_FALSE(db->ActionUserLog(QStringLiteral("bat"), QString(), false));
 }
@@ -820,6 +836,7 @@ TEST_P(DataModule, PlainPasswordsStayPlainAtLoginWhereTheSiteKeepsThem)
         ASSERT_TRUE(module.ActionUserLog(QStringLiteral("bat"), plain.pass, false));
     }
     EXPECT_EQ(UserField(plain.key, QStringLiteral("USERPASS")).toString(), plain.pass);
+    LogInAdministrator();
     EXPECT_EQ(HashPlainPasswords(*db), 1);
     EXPECT_TRUE(IsPasswordHash(UserField(plain.key, QStringLiteral("USERPASS")).toString()));
     EXPECT_TRUE(db->ActionUserLog(QStringLiteral("bat"), plain.pass, false));

@@ -159,7 +159,7 @@ TEST(Schema, FixedTablesGetEachEnginesTypesAndKeys)
                                         "ORGKEY INT, REPORTKEY INT, REPORTYEAR INT, REPORTNAME NVARCHAR(250), "
                                         "REPORTCOL INT, REPORTROW INT, REPORTVALID INT, CONFIRM INT, ERRORMSG "
                                         "NVARCHAR(250), CREATED DATETIME2, CONFIRMBY NVARCHAR(20), CONFIRMED "
-                                        "DATETIME2, constraint PK_LUMIRSTATUS primary key "
+                                        "DATETIME2, FORMCHANGED INT, constraint PK_LUMIRSTATUS primary key "
                                         "(STATUSKEY), constraint UQ_LUMIRSTATUS_1 unique (USERKEY, REPORTKEY, "
                                         "REPORTYEAR))"));
     EXPECT_EQ(server[1], QStringLiteral("create index IX_LUMIRSTATUS_1 on LUMIRSTATUS (REPORTKEY, REPORTYEAR)"));
@@ -169,7 +169,7 @@ TEST(Schema, FixedTablesGetEachEnginesTypesAndKeys)
     EXPECT_TRUE(maria.endsWith(QStringLiteral(") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_uca1400_as_ci")));
     EXPECT_EQ(FixedTables().size(), 9);
     // A column declared after the table was made is added without NOT NULL (the rows there have none).
-    const ColumnDef &confirmed = status->Columns.last();
+    const ColumnDef &confirmed = status->Columns.at(status->Columns.size() - 2);
     EXPECT_EQ(AddColumnStatement(*status, confirmed, SqlServer),
               QStringLiteral("alter table LUMIRSTATUS add CONFIRMED DATETIME2"));
     EXPECT_EQ(AddColumnStatement(*status, confirmed, MariaDB),

@@ -245,6 +245,43 @@ TEST_P(FormCatalogue, ColumnsGrowUnderStoredValuesAndCutsThatLoseValuesAreRefuse
     EXPECT_FALSE(db->BaseFormSave(form, why)); // column 4 still holds the 7
 }
 
+// A refused cut changes nothing, also on a connection that meets the value table for the first time: a table
+// that lost its row index gets it back when a change is saved, not when one is refused.
+TEST_P(FormCatalogue, ARefusedCutLeavesTheValueTableAsItWas)
+{
+    Login(QStringLiteral("admin"));
+    FormDefinition form = Form(S(u"Маягт"), 2, 2);
+    QString why;
+    ASSERT_TRUE(db->ActionFormCreate(form, why)) << why.toStdString();
+    const QString table = ValueTableName(form.Key), index = ValueTableIndexName(table);
+    StoreReport(form.Key, 2, 2, {{1, 2}, {3, 4}});
+    const QString indexes =
+        GetParam() == Engine::MariaDB
+            ? QStringLiteral("select count(*) from INFORMATION_SCHEMA.STATISTICS where TABLE_SCHEMA = database() "
+                             "and TABLE_NAME = '%1' and INDEX_NAME = '%2'")
+                  .arg(table, index)
+            : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = '%1'").arg(index);
+    ASSERT_GE(Count(indexes), 1);
+    {
+        QSqlDatabase direct = scratch->Direct();
+        ASSERT_TRUE(direct.open());
+        QSqlQuery q(direct);
+        ASSERT_TRUE(q.exec(GetParam() == Engine::MariaDB ? QStringLiteral("drop index %1 on %2").arg(index, table)
+                                                         : QStringLiteral("drop index %1").arg(index)))
+            << q.lastError().text().toStdString();
+    }
+    ASSERT_EQ(Count(indexes), 0);
+    db->SetServerActive(false); // the program's next run
+    Login(QStringLiteral("admin"));
+    form.Resize(1, 2);
+    EXPECT_FALSE(db->BaseFormSave(form, why));
+    EXPECT_TRUE(why.contains(S(u"Хэмжээг өөрчилсөнгүй"))) << why.toStdString();
+    EXPECT_EQ(Count(indexes), 0);
+    form.Resize(2, 3);
+    ASSERT_TRUE(db->BaseFormSave(form, why)) << why.toStdString();
+    EXPECT_GE(Count(indexes), 1);
+}
+
 TEST_P(FormCatalogue, ANewYearKeepsKeysAndLeavesPresentFormsAlone)
 {
     Login(QStringLiteral("admin"));

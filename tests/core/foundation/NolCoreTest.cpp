@@ -117,3 +117,52 @@ TEST(NolCore, DateParts)
     EXPECT_EQ(MonthOfDate(QDate(2021, 12, 31)), 12);
     EXPECT_EQ(YearOfDate(QDate(2021, 12, 31)), 2021);
 }
+
+// The one check of a text a user gives the program to keep, and the one way a stored text is written on one
+// line of a listing: what the check refuses is exactly what the listing writes as an escape, so a stored text
+// can neither break a line of the change log nor look like another text.
+TEST(NolCore, HiddenCharactersAreRefusedAndWrittenAsEscapes)
+{
+    const struct {
+        const char *What;
+        QString Text;
+        bool Refused;
+        QString OneLine;
+    } cases[] = {
+        {"line feed", U(u"Клиник\n2026-12-13"), true, U(u"Клиник\\n2026-12-13")},
+        {"carriage return", U(u"a\rb"), true, U(u"a\\rb")},
+        {"tab", U(u"a\tb"), true, U(u"a\\tb")},
+        {"other control", U(u"a\u001Bb\u007F"), true, U(u"a\\u001Bb\\u007F")},
+        {"C1 control (NEL)", U(u"a\u0085b"), true, U(u"a\\u0085b")},
+        {"line separator", U(u"a\u2028b"), true, U(u"a\\u2028b")},
+        {"paragraph separator", U(u"a\u2029b"), true, U(u"a\\u2029b")},
+        {"zero-width space", U(u"erd\u200Bmin"), true, U(u"erd\\u200Bmin")},
+        {"zero-width joiner", U(u"a\u200Db"), true, U(u"a\\u200Db")},
+        {"right-to-left override", U(u"\u202Eabc"), true, U(u"\\u202Eabc")},
+        {"isolate", U(u"\u2067abc\u2069"), true, U(u"\\u2067abc\\u2069")},
+        {"soft hyphen", U(u"a\u00ADb"), true, U(u"a\\u00ADb")},
+        {"byte order mark", U(u"a\uFEFFb"), true, U(u"a\\uFEFFb")},
+        {"Hangul filler", U(u"a\u3164b"), true, U(u"a\\u3164b")},
+        {"tag letter (outside the first plane)", U(u"a\U000E0041"), true, U(u"a\\U000E0041")},
+        {"lone surrogate", QString(QChar(0xD800)), true, U(u"\\uD800")},
+        {"backslash is written doubled, not refused", U(u"a\\nb"), false, U(u"a\\\\nb")},
+        {"Mongolian, Latin, blanks and signs", U(u"Өвөрхангай, «Эмнэлэг» №2 (A-1)"), false,
+         U(u"Өвөрхангай, «Эмнэлэг» №2 (A-1)")},
+        {"no-break space and a letter outside the first plane", U(u"a\u00A0b \U0001D400"), false,
+         U(u"a\u00A0b \U0001D400")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(HasHiddenCharacter(c.Text), c.Refused);
+        const QString problem = StoredTextProblem(QStringLiteral("Нэр"), c.Text);
+        EXPECT_EQ(!problem.isEmpty(), c.Refused) << problem.toStdString();
+        if (c.Refused) {
+            EXPECT_TRUE(problem.startsWith(QStringLiteral("Нэр "))) << problem.toStdString();
+        }
+        EXPECT_EQ(OneLineText(c.Text), c.OneLine);
+        EXPECT_FALSE(OneLineText(c.Text).contains(QLatin1Char('\n')));
+    }
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_TRUE(StoredTextProblem(QStringLiteral("Нэр"), withNul).contains(QStringLiteral("NUL")));
+    EXPECT_EQ(OneLineText(withNul), QStringLiteral("a\\u0000b"));
+}

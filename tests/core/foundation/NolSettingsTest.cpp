@@ -1,5 +1,7 @@
 #include "foundation/NolSettings.h"
 
+#include "TestPlatform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+        test::UseOwnSettings(home.path());
         TSarvikOption::SetProgramFile(home.path() + QStringLiteral("/bin/lumir"));
     }
     void TearDown() override { TSarvikOption::SetProgramFile(QString()); }
@@ -115,9 +115,8 @@ TEST_F(SettingsStore, FileModeResolvesPaths)
     special.SetFolderSpecial(NolEnumWinSysFolder::VelSysFolderRoaming);
     special.SetOptionName(QStringLiteral("Lumir/prefs.txt"));
     special.EventOptionWriteString(QStringLiteral("a"), QStringLiteral("b"));
-#ifdef Q_OS_WIN
-    EXPECT_EQ(special.OptionName(),
-              QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + QStringLiteral("/Lumir/prefs.ini"));
+#ifdef Q_OS_WIN // the test's own roaming folder (UseOwnSettings), never the user's
+    EXPECT_EQ(special.OptionName(), home.path() + QStringLiteral("/AppData/Roaming/Lumir/prefs.ini"));
 #else
     EXPECT_EQ(special.OptionName(), home.path() + QStringLiteral("/.config/Lumir/prefs.ini"));
 #endif

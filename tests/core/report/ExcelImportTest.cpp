@@ -249,6 +249,33 @@ TEST(ExcelImport, SheetByNumberOrName)
     EXPECT_TRUE(error.contains(QStringLiteral("100000"))) << error.toStdString();
 }
 
+// Chart sheets keep their tab's number but are never chosen: by default the first worksheet is, and naming a
+// chart sheet is refused with the reason.
+TEST(ExcelImport, AChartSheetIsNeverTheImportedSheet)
+{
+    const QStringList names{U(u"Диаграм"), U(u"Маягт"), U(u"График"), U(u"Тайлбар")};
+    const std::vector<bool> charts{true, false, true, false};
+    const struct {
+        QString Wanted;
+        int Sheet; // -1: refused
+        const char16_t *Reason;
+    } cases[] = {{QString(), 1, u""},
+                 {QStringLiteral("2"), 1, u""},
+                 {QStringLiteral("4"), 3, u""},
+                 {QStringLiteral("1"), -1, u"«Диаграм» бол диаграмын хуудас"},
+                 {U(u"График"), -1, u"«График» бол диаграмын хуудас"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Wanted.toStdString());
+        QString error;
+        EXPECT_EQ(FindImportSheet(names, c.Wanted, error, charts).value_or(-1), c.Sheet);
+        EXPECT_TRUE(error.contains(QString::fromUtf16(c.Reason))) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.Sheet >= 0);
+    }
+    QString error;
+    EXPECT_FALSE(FindImportSheet(QStringList{U(u"Диаграм")}, QString(), error, std::vector<bool>{true}));
+    EXPECT_TRUE(error.contains(U(u"зөвхөн диаграмын хуудас"))) << error.toStdString();
+}
+
 TEST(ExcelImport, AFileThatCannotBeReadChangesNothing)
 {
     for (const char *name : {"bomb-lying.xlsx", "entities.xlsx", "truncated.xls", "kinds-lo.ods"}) {

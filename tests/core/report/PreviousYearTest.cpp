@@ -103,6 +103,29 @@ TEST(PreviousYear, LinesAndTipsNameBothValues)
     EXPECT_EQ(ChangePercent(Empty, 8.0), -100.0);
 }
 
+// A last-year value near zero (one typed as 1e-320 is stored as it is) gave "+inf%": a change too large to
+// write is written as "more than a million per cent", either way.
+TEST(PreviousYear, AChangeTooLargeToWriteSaysMoreThanAMillionPerCent)
+{
+    const struct {
+        double This, Last;
+        const char16_t *Change;
+    } cases[] = {
+        {1e16, 1e-320, u">+1000000%"}, {-1e16, 1e-320, u"<-1000000%"}, {1e16, -1e-300, u">+1000000%"},
+        {10001, 1, u"+1000000.0%"},    {10002, 1, u">+1000000%"},      {9999.5, 1, u"+999850.0%"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Change).toStdString());
+        const QStringList lines =
+            PreviousYearWarningTexts(ComparePreviousYear(MakeGrid({{c.This}}), MakeGrid({{c.Last}}), 0.5));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QLatin1Char('(') + QString::fromUtf16(c.Change) + QLatin1Char(')')))
+            << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("inf")));
+        EXPECT_TRUE(PreviousYearTip(c.This, c.Last).endsWith(QString::fromUtf16(c.Change)));
+    }
+}
+
 TEST(PreviousYear, RatioIsAPositiveShareOrPercentage)
 {
     const struct {

@@ -201,6 +201,16 @@ TEST(WorkbookReader, DamagedAndHostileFilesAreRefusedWithTheReason)
         // Millions of sheets or relationships in a small file once filled gigabytes.
         {Fixture("many-sheets.xlsx"), true, U(u"10000-аас олон хуудас")},
         {Fixture("many-relationships.xlsx"), true, U(u"10000-аас олон холбоос")},
+        // Two entries of one name: readers differ on which copy counts, so neither is read.
+        {Fixture("duplicate-entry.xlsx"), true, U(u"«xl/worksheets/sheet1.xml» хэсэг давхар")},
+        {Fixture("fuzz-bad-cell-ref.xlsx"), true, U(u"«xl/worksheets/sheet1.xml» хэсэг давхар")},
+        // A document type in the shared texts is refused on opening, though the import never reads the texts.
+        {Fixture("dtd-shared.xlsx"), true, U(u"«xl/sharedStrings.xml» XML хэсэгт DTD")},
+        // A damaged part is named with its line.
+        {Fixture("damaged-rels.xlsx"), true, U(u"«_rels/.rels» XML хэсэг гэмтсэн байна (2-р мөр)")},
+        // Excel 3.0 and 4.0 files (LibreOffice reads them): too old, not damaged.
+        {Fixture("biff3.xls"), true, U(u"хэт хуучин хэлбэртэй (BIFF2-BIFF4)")},
+        {Fixture("biff4.xls"), true, U(u"хэт хуучин хэлбэртэй (BIFF2-BIFF4)")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
@@ -219,12 +229,50 @@ TEST(WorkbookReader, DamagedAndHostileFilesAreRefusedWithTheReason)
     }
 }
 
+// A chart sheet (a tab holding only a chart) is listed with the other tabs, in their order, so that a sheet's
+// number is the tab's; it is never read as cells, and the first worksheet is the one an import opens on.
+// openpyxl wrote chart-first-openpyxl.xlsx with the chart tab first; chart-tab.xls lists its first sheet as
+// a chart sheet.
+TEST(WorkbookReader, ChartSheetsAreListedButNeverReadAsCells)
+{
+    const struct {
+        const char *Name;
+        QStringList Sheets;
+        const char *Ref; // a cell of the worksheet after the chart tab
+        double Number;
+    } cases[] = {
+        {"chart-first-openpyxl.xlsx", {U(u"Диаграм"), U(u"Маягт")}, "C3", 125},
+        {"chart-tab.xls", {U(u"Хуудас 1"), U(u"Хуудас 2")}, "A1", 42},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString error;
+        for (bool texts : {false, true}) {
+            const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture(c.Name), error);
+            ASSERT_TRUE(book) << error.toStdString();
+            book->SetReadTexts(texts);
+            EXPECT_EQ(book->SheetNames(), c.Sheets);
+            EXPECT_TRUE(book->IsChartSheet(0));
+            EXPECT_FALSE(book->IsChartSheet(1));
+            EXPECT_FALSE(book->IsChartSheet(2));
+            EXPECT_EQ(book->FirstWorksheet(), 1);
+            std::vector<SheetCell> cells{SheetCell{}};
+            EXPECT_FALSE(book->ReadSheet(0, 100, 30, cells, error));
+            EXPECT_TRUE(cells.empty());
+            EXPECT_TRUE(error.contains(QStringLiteral("«%1» бол диаграмын хуудас").arg(c.Sheets.at(0))))
+                << error.toStdString();
+            ExpectCells(ReadCells(*book, 1), {{c.Ref, CellKind::Number, c.Number}});
+        }
+    }
+}
+
 // A sheet with a cell reference that is none, found by our fuzzer after cells before it were read: the
-// sheet is refused whole, not handed on in part.
+// sheet is refused whole, not handed on in part. (The fuzzer's file also doubled an entry's name, which is
+// refused on its own; the copy read here has the name mended.)
 TEST(WorkbookReader, ASheetIsReadWholeOrNotAtAll)
 {
     QString error;
-    const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture("fuzz-bad-cell-ref.xlsx"), error);
+    const std::unique_ptr<WorkbookReader> book = OpenWorkbook(Fixture("fuzz-bad-cell-ref-unique.xlsx"), error);
     ASSERT_TRUE(book) << error.toStdString();
     QStringList reasons;
     for (int sheet = 0; sheet < book->SheetNames().size(); ++sheet) {

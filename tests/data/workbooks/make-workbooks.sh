@@ -210,4 +210,6 @@ book("entities.xlsx", lol + '<worksheet xmlns="http://schemas.openxmlformats.org
 PYTHON
 # The .xls files no program writes on purpose, derived from the ones above.
 $PY make-xls-variants.py
+# The sheet kinds and the damage told by its part, derived from kinds-lo.xlsx and made with openpyxl.
+$PY make-sheet-kinds.py
 ls -l

@@ -12,6 +12,9 @@ wrote (make-workbooks.sh runs this after it has made them; run it from this fold
   bad-offset-chart.xls     chart-lo.xls whose sheet offset points at the chart's BOF
   old-formula.xls          kinds-lo.xls with the formulas of E5 and E6 in the FORMULA records of BIFF3 (0x0206)
                            and BIFF4 (0x0406)
+  chart-tab.xls            kinds-xlwt.xls whose first sheet is listed as a chart sheet (BOUNDSHEET type 2),
+                           as a workbook whose first tab is a chart lists it
+  biff3.xls, biff4.xls     a worksheet as Excel 3.0 and 4.0 saved one: the records alone, with no container
 
 The container is written here too: a header, one allocation table sector, one directory sector with the root
 and the workbook stream, then the stream.
@@ -166,3 +169,16 @@ for at, kind, data in records(bytes(kinds)):
     if kind == 0x0006 and struct.unpack_from("<HH", data) in ((4, 4), (5, 4)):
         struct.pack_into("<H", kinds, at, 0x0206 if data[0] == 4 else 0x0406)
 write_compound_file("old-formula.xls", bytes(kinds))
+
+# chart-tab.xls: the first BOUNDSHEET's sheet type byte (offset 5 of its data) says chart.
+tabs = bytearray(xlwt_book)
+at = sheet_offsets(xlwt_book)[0][0]
+tabs[at + 4 + 5] = 2
+write_compound_file("chart-tab.xls", bytes(tabs))
+
+# biff3.xls, biff4.xls: BOF (version, worksheet), DIMENSIONS, a NUMBER in A1 and a LABEL in A2, EOF.
+for name, bof in (("biff3.xls", 0x0209), ("biff4.xls", 0x0409)):
+    old = record(bof, struct.pack("<HHH", 0, 0x0010, 0)) + record(0x0200, struct.pack("<HHHHH", 0, 2, 0, 1, 0))
+    old += record(0x0203, struct.pack("<HHHd", 0, 0, 15, 42.0)) + record(0x0204, struct.pack("<HHHH", 1, 0, 15, 3) + b"abc")
+    old += record(0x000A, b"")
+    open(name, "wb").write(old)

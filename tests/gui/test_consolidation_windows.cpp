@@ -12,9 +12,9 @@
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
-#include "dialogs/BarChart.h"
 #include "data/DatasetModel.h"
 #include "data/RowStatements.h"
+#include "dialogs/BarChart.h"
 #include "report/NumberText.h"
 #include "workbook/WorkbookReader.h"
 
@@ -738,7 +738,8 @@ void ConsolidationWindowTests::gridShowsWhatItsExportHolds()
         for (int c = 1; c <= t.ValueFields(); c += 2) {
             const QString last = m->headerData(c + 2, Qt::Horizontal).toString();
             QVERIFY2(last.contains(QStringLiteral("2020 он\n")), qPrintable(last));
-            QCOMPARE(QString(last).remove(QStringLiteral("2020 он\n")), m->headerData(c + 1, Qt::Horizontal).toString());
+            QCOMPARE(QString(last).remove(QStringLiteral("2020 он\n")),
+                     m->headerData(c + 1, Qt::Horizontal).toString());
             QCOMPARE(m->headerData(c + 2, Qt::Horizontal, GridBandRole),
                      m->headerData(c + 1, Qt::Horizontal, GridBandRole));
         }
@@ -773,8 +774,8 @@ void ConsolidationWindowTests::gridShowsWhatItsExportHolds()
     std::map<std::pair<int, int>, QString> sheet;
     for (const SheetCell &cell : cells)
         if (cell.Row >= top)
-            sheet[{cell.Row - top, cell.Column}] = cell.Kind == CellKind::Number ? PlainNumberText(cell.Number)
-                                                                                 : cell.Text;
+            sheet[{cell.Row - top, cell.Column}] =
+                cell.Kind == CellKind::Number ? PlainNumberText(cell.Number) : cell.Text;
     for (int r = 0; r < m->rowCount(); ++r)
         for (int c = 0; c < m->columnCount(); ++c) {
             const auto at = sheet.find({r, c});

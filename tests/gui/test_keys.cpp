@@ -494,8 +494,8 @@ void KeyTests::escapeClosesEveryWindow_data()
     QTest::addColumn<bool>("ctrlF4");    // Ctrl+F4 instead of Escape
     QTest::newRow("viewer, in its list") << QStringLiteral("ActionReportView") << QStringLiteral("GridOrgName")
                                          << false;
-    QTest::newRow("viewer, on the undo button") << QStringLiteral("ActionReportView") << QStringLiteral("BttnUndo")
-                                                << false;
+    QTest::newRow("viewer, on the undo button")
+        << QStringLiteral("ActionReportView") << QStringLiteral("BttnUndo") << false;
     QTest::newRow("viewer, Ctrl+F4") << QStringLiteral("ActionReportView") << QStringLiteral("GridOrgName") << true;
     QTest::newRow("calculation options") << QStringLiteral("ActionReportCalc") << QStringLiteral("GridOrgName")
                                          << false;

@@ -32,12 +32,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 

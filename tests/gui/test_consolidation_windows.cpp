@@ -12,9 +12,11 @@
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
-#include "dialogs/BarChart.h"
 #include "data/DatasetModel.h"
 #include "data/RowStatements.h"
+#include "dialogs/BarChart.h"
+#include "report/NumberText.h"
+#include "workbook/WorkbookReader.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,6 +87,8 @@ private slots:
     void viewerShowsTheFormChangeMark();
     void calculationListConfirmsAndUndoes();
     void consolidatedBesideLastYear();
+    void gridShowsWhatItsExportHolds_data();
+    void gridShowsWhatItsExportHolds();
 
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
@@ -127,6 +132,10 @@ private:
         QMdiSubWindow *s = m_program->MainWindow().MdiArea()->activeSubWindow();
         return s ? qobject_cast<T *>(s->widget()) : nullptr;
     }
+
+    // A copy of the demo database with last year's reports of form 1 (2020): every value doubled, the same
+    // statuses. Made once.
+    QString LastYearFile();
 
     QTemporaryDir m_dir;
     QString m_file;
@@ -468,19 +477,49 @@ void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
     int done = -1;
-    QStringList refused;
+    QStringList refused, after;
+    QString wrongName, shownBefore, shownAfter;
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         auto &v = static_cast<TWindowViewer &>(D);
+        // The wrong unit's report is shown, then both units are selected.
+        Dataset &clients = db.TViewClient();
+        auto *list = Child<QTableView>(D, "GridOrgName");
+        const auto rowOf = [&](const QString &Key) {
+            for (int r = 0; r < clients.RecordCount(); ++r)
+                if (clients.ValueAt(r, clients.FieldIndex(QStringLiteral("USERKEY"))).toString() == Key)
+                    return r;
+            return -1;
+        };
+        list->setCurrentIndex(list->model()->index(rowOf(QStringLiteral("61049803001")), 1));
+        wrongName = clients.AsString(QStringLiteral("USERORG"));
+        v.GridOrgNameDblClick();
+        shownBefore = v.ShownOrganisation();
         SelectUnits(D, {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
         Child<QPushButton>(D, "BttnConfirm")->click();
         done = Child<QLabel>(D, "LabelCheck")->text().contains(QStringLiteral("Баталгаажуулав: 1")) ? 1 : 0;
         refused = v.ErrorLines();
+        // The list read again still has its cursor on the shown unit and both units selected.
+        shownAfter = v.ShownOrganisation();
+        after << clients.AsString(QStringLiteral("USERKEY"))
+              << QString::number(list->currentIndex().row() == rowOf(QStringLiteral("61049803001")));
+        QStringList selected;
+        for (const QModelIndex &row : list->selectionModel()->selectedRows())
+            selected << clients.ValueAt(row.row(), clients.FieldIndex(QStringLiteral("USERKEY"))).toString();
+        selected.sort();
+        after << selected;
         return int(ModalClose);
     });
     Action("ActionReportView")->trigger();
     QCOMPARE(done, 1);
     QCOMPARE(refused.size(), 1);
     QVERIFY2(refused[0].contains(QStringLiteral("алдаатай")), qPrintable(refused[0]));
+    // The refusal names the unit as the list does, not by its key.
+    QVERIFY(!wrongName.isEmpty());
+    QVERIFY2(refused[0].startsWith(wrongName + QStringLiteral(" нэгжийн")), qPrintable(refused[0]));
+    QVERIFY2(!refused[0].contains(QStringLiteral("61049803001")), qPrintable(refused[0]));
+    QCOMPARE(shownAfter, shownBefore);
+    QCOMPARE(after, (QStringList{QStringLiteral("61049803001"), QStringLiteral("1"), QStringLiteral("61049803001"),
+                                 QStringLiteral("61049905001")}));
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("confirmed"));
     d.setDatabaseName(run);
     QVERIFY(d.open());
@@ -561,17 +600,18 @@ void ConsolidationWindowTests::calculationListConfirmsAndUndoes()
     QCOMPARE(actions, (QStringList{QStringLiteral("confirm"), QStringLiteral("undo")}));
 }
 
-// Last year's reports (2020) in a copy of the demo database: every value of form 1 doubled, the same
-// statuses; the whole total then shows twice this year's total beside each column.
-void ConsolidationWindowTests::consolidatedBesideLastYear()
+QString ConsolidationWindowTests::LastYearFile()
 {
     const QString file = m_dir.filePath(QStringLiteral("last-year.db"));
-    QFile::remove(file);
-    QVERIFY(QFile::copy(m_file, file));
+    if (QFile::exists(file))
+        return file;
+    if (!QFile::copy(m_file, file))
+        qFatal("cannot copy the demo database");
     {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("last-year"));
         d.setDatabaseName(file);
-        QVERIFY(d.open());
+        if (!d.open())
+            qFatal("cannot open the copy");
         QSqlQuery q(d);
         for (const char *statement :
              {"insert into LUMIRSTATUS (STATUSKEY, USERKEY, ORGKEY, REPORTKEY, REPORTYEAR, REPORTVALID) select "
@@ -580,11 +620,19 @@ void ConsolidationWindowTests::consolidatedBesideLastYear()
               "insert into RF000001 select SHEETKEY + 10000, USERKEY, 2020, TITLESTR, TITLENUM, ORGKEY, REAGIONSA, "
               "REAGIONSS, REAGIONSH, Column0001 * 2, Column0002 * 2, Column0003 * 2, Column0004 * 2, Column0005 * 2 "
               "from RF000001 where REPORTYEAR=2021"})
-            QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+            if (!q.exec(QString::fromLatin1(statement)))
+                qFatal("%s", qPrintable(q.lastError().text()));
         q = QSqlQuery();
         d.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("last-year"));
+    return file;
+}
+
+// Last year's reports beside this year's: the whole total then shows twice this year's total beside each column.
+void ConsolidationWindowTests::consolidatedBesideLastYear()
+{
+    const QString file = LastYearFile();
     m_program.reset();
     m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(file), 2021});
     m_program->MainWindow().show();
@@ -623,6 +671,121 @@ void ConsolidationWindowTests::consolidatedBesideLastYear()
     });
     Action("ActionReportCalc")->trigger();
     QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().size(), 1);
+}
+
+void ConsolidationWindowTests::gridShowsWhatItsExportHolds_data()
+{
+    QTest::addColumn<int>("report"); // the mode's button: whole total, by region, by organisation
+    QTest::addColumn<int>("title");  // -1: none; 0 follows a row, 1 a column
+    QTest::addColumn<int>("look");   // the followed row or column, as the list offers it
+    QTest::addColumn<bool>("lastYear");
+    for (const bool last : {false, true}) {
+        const char *with = last ? " beside last year" : "";
+        QTest::addRow("whole total%s", with) << 0 << -1 << 0 << last;
+        QTest::addRow("regions following row 2%s", with) << 1 << 0 << 1 << last;
+        QTest::addRow("regions following column 3%s", with) << 1 << 1 << 2 << last;
+        QTest::addRow("organisations following row 1%s", with) << 2 << 0 << 0 << last;
+        QTest::addRow("organisations following column 2%s", with) << 2 << 1 << 1 << last;
+    }
+}
+
+// Every cell of the result grid against the result table and against the workbook the window writes, in
+// each mode with and without last year's columns: the grid shows exactly what the export holds.
+void ConsolidationWindowTests::gridShowsWhatItsExportHolds()
+{
+    QFETCH(int, report);
+    QFETCH(int, title);
+    QFETCH(int, look);
+    QFETCH(bool, lastYear);
+    m_program.reset();
+    m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(LastYearFile()), 2021});
+    m_program->MainWindow().show();
+    LogIn(QStringLiteral("uls"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
+        Pick(D, "RadioReport", report);
+        if (title >= 0) {
+            Pick(D, "RadioTitle", title);
+            Child<QComboBox>(D, "ComboTitle")->setCurrentIndex(look);
+        }
+        Child<QCheckBox>(D, "CheckLastYear")->setChecked(lastYear);
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("TToolErrorText"), ModalOk);
+    Action("ActionReportCalc")->trigger();
+    auto *w = ActiveChild<TTotalReportWin>();
+    QVERIFY(w);
+    const ResultTable &t = w->Result();
+    QVERIFY(t.RowCount() > 1);
+    QAbstractItemModel *m = w->Grid()->model();
+    QCOMPARE(m->rowCount(), t.RowCount());
+    QCOMPARE(m->columnCount(), 2 + t.ValueFields());
+    int filled = 0;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        QCOMPARE(m->index(r, 0).data().toString(), t.At(r).TitleStr);
+        for (int c = 1; c <= t.ValueFields(); ++c) {
+            const std::optional<double> v = t.At(r).Value(c);
+            const QString shown = m->index(r, c + 1).data().toString();
+            QVERIFY2(shown == (v ? PlainNumberText(*v) : QString()),
+                     qPrintable(QStringLiteral("row %1, field %2: %3").arg(r).arg(c).arg(shown)));
+            filled += v ? 1 : 0;
+        }
+    }
+    QVERIFY(filled > t.RowCount());
+    // Last year's column stands right of this year's under the same caption with the year.
+    if (lastYear)
+        for (int c = 1; c <= t.ValueFields(); c += 2) {
+            const QString last = m->headerData(c + 2, Qt::Horizontal).toString();
+            QVERIFY2(last.contains(QStringLiteral("2020 он\n")), qPrintable(last));
+            QCOMPARE(QString(last).remove(QStringLiteral("2020 он\n")),
+                     m->headerData(c + 1, Qt::Horizontal).toString());
+            QCOMPARE(m->headerData(c + 2, Qt::Horizontal, GridBandRole),
+                     m->headerData(c + 1, Qt::Horizontal, GridBandRole));
+        }
+
+    // With LUMIR_SHOTS_DIR set (on an X server), a picture of the grid scrolled sideways: the leading columns
+    // and their captions stay, the value captions stand above their values.
+    if (const QString shots = qEnvironmentVariable("LUMIR_SHOTS_DIR"); !shots.isEmpty() && lastYear) {
+        m_program->MainWindow().resize(1100, 600);
+        QTest::qWait(100);
+        w->Grid()->horizontalScrollBar()->setValue(w->Grid()->horizontalScrollBar()->maximum() / 2 + 37);
+        QTest::qWait(100);
+        QVERIFY(QDir().mkpath(shots));
+        QString name = QStringLiteral("last-year-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        QVERIFY(m_program->MainWindow().grab().save(QDir(shots).filePath(name)));
+    }
+
+    // The workbook read back: its rows below the captions hold the grid's cells.
+    const QString book = m_dir.filePath(QStringLiteral("grid.xlsx"));
+    QVERIFY(w->SaveToFile(book));
+    QString error;
+    std::unique_ptr<WorkbookReader> reader = OpenWorkbook(book, error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->SetReadTexts(true);
+    std::vector<SheetCell> cells;
+    QVERIFY2(reader->ReadSheet(0, 10000, 1000, cells, error), qPrintable(error));
+    int lastRow = 0;
+    for (const SheetCell &cell : cells)
+        lastRow = std::max(lastRow, cell.Row);
+    const int top = lastRow + 1 - t.RowCount();
+    QVERIFY(top > 0);
+    std::map<std::pair<int, int>, QString> sheet;
+    for (const SheetCell &cell : cells)
+        if (cell.Row >= top)
+            sheet[{cell.Row - top, cell.Column}] =
+                cell.Kind == CellKind::Number ? PlainNumberText(cell.Number) : cell.Text;
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const auto at = sheet.find({r, c});
+            const QString written = at == sheet.end() ? QString() : at->second;
+            QVERIFY2(m->index(r, c).data().toString() == written,
+                     qPrintable(QStringLiteral("row %1, column %2: grid %3, workbook %4")
+                                    .arg(r)
+                                    .arg(c)
+                                    .arg(m->index(r, c).data().toString(), written)));
+        }
 }
 
 QTEST_MAIN(ConsolidationWindowTests)

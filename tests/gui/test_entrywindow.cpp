@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -271,6 +272,19 @@ void EntryWindowTests::typingAndEnter()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(Cell(w, 2, 1), QStringLiteral("77"));
     QCOMPARE(grid->currentIndex().column(), 3);
+    // A refused value leaves the cursor on its cell, with Enter as with Tab; what was there stays.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        script.Shown.clear();
+        const QModelIndex at = grid->currentIndex();
+        const QString before = at.data().toString();
+        QTest::keyClick(grid, Qt::Key_X);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("yz"));
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        QCOMPARE(script.Shown.size(), 1);
+        QCOMPARE(grid->currentIndex(), at);
+        QCOMPARE(at.data().toString(), before);
+    }
 }
 
 void EntryWindowTests::paste_data()
@@ -773,12 +787,23 @@ void EntryWindowTests::importAsksOrRefusesWhenTheSheetIsThin()
         auto *sheets = D.findChild<QComboBox *>(QStringLiteral("ComboSheetName"));
         auto *found = D.findChild<QLabel *>(QStringLiteral("LabelFound"));
         D.setResult(ModalNone);
+        // The line about the sheet is whole, below the preview and its scroll bar, in the size the dialog opened at.
+        const auto lineFits = [&] {
+            D.show();
+            D.layout()->activate();
+            const QWidget *view = D.findChild<QWidget *>(QStringLiteral("ExcelDataView"));
+            return found->height() >= found->heightForWidth(found->width()) &&
+                   found->geometry().top() >= view->geometry().bottom();
+        };
         [&] {
             QVERIFY(dialog.OpenWorkbook(Workbook("kinds-lo.xlsx")));
             dialog.ShowSheet(sheets->findText(QStringLiteral("Тайлбар")));
             QVERIFY(!save->isEnabled());
             QVERIFY2(found->text().contains(QStringLiteral("мөрийн дугаар")), qPrintable(found->text()));
+            QVERIFY2(lineFits(), qPrintable(found->text()));
             dialog.ShowSheet(sheets->findText(QStringLiteral("Маягт"))); // 3 of the form's 5 columns
+            QVERIFY2(lineFits(), qPrintable(found->text()));
+            D.hide();
             QVERIFY(save->isEnabled());
             save->click();
             QVERIFY(script.Shown.constLast().startsWith(QStringLiteral("ImportFewCells")));
@@ -817,6 +842,11 @@ void EntryWindowTests::confirmedReportIsReadOnly()
     QVERIFY2(line->text().contains(QStringLiteral("2021-12-01 09:30")), qPrintable(line->text()));
     QVERIFY2(line->text().contains(U(u"Энхтуяа Ганзориг")), qPrintable(line->text()));
     QCOMPARE(w->ValueGrid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Its save and import stand disabled on the toolbar and in the menu; the check and the export do not.
+    QVERIFY(!Action("ActionReportSave")->isEnabled());
+    QVERIFY(!Action("ActionReportImport")->isEnabled());
+    QVERIFY(Action("ActionReportCheck")->isEnabled());
+    QVERIFY(Action("ActionReportExport")->isEnabled());
 
     const QString before = Cell(w, 2, 2);
     ModalScript script;

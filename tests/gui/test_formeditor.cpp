@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -20,6 +21,8 @@ private slots:
     void formulasAreJudgedWhileTyped();
     void aRefusedSaveKeepsTheDialogOpen();
     void typingInAFormulaIsJudgedAtEveryKey();
+    void escapeAsksBeforeDroppingChanges_data();
+    void escapeAsksBeforeDroppingChanges();
 
 private:
     static FormDefinition Sample()
@@ -144,6 +147,44 @@ void FormEditorTests::typingInAFormulaIsJudgedAtEveryKey()
     QCOMPARE(seen, (QStringList{QStringLiteral("4+1"), QStringLiteral("2"),
                                 QStringLiteral("«4+1»: 4-р мөр маягтад байхгүй (маягт 3 мөртэй)."), QStringLiteral("0"),
                                 QStringLiteral("2*1"), QString(), QStringLiteral("1")}));
+}
+
+void FormEditorTests::escapeAsksBeforeDroppingChanges_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<int>("answer"); // to the question, when one is asked
+    QTest::addColumn<bool>("left");
+    QTest::newRow("nothing changed: leaves without asking") << false << int(QMessageBox::No) << true;
+    QTest::newRow("a title changed, kept") << true << int(QMessageBox::No) << false;
+    QTest::newRow("a title changed, dropped") << true << int(QMessageBox::Yes) << true;
+}
+
+// Escape in the titles' list (where no control takes it) leaves the editor as its cancel button does: with
+// changes, only once the user agreed to drop them.
+void FormEditorTests::escapeAsksBeforeDroppingChanges()
+{
+    QFETCH(bool, change);
+    QFETCH(int, answer);
+    QFETCH(bool, left);
+    TWindowReportEdit editor(&m_owner);
+    ModalScript script;
+    script.On(QStringLiteral("FormUnsavedQuestion"), answer);
+    bool gone = false;
+    script.On(QStringLiteral("TWindowReportEdit"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            auto *columns = Child<QTableWidget>(D, "GridColumns");
+            if (change)
+                columns->item(1, 0)->setText(QStringLiteral("Эмэгтэй"));
+            columns->setFocus();
+            QTest::keyClick(columns, Qt::Key_Escape);
+            gone = !D.isVisible();
+            D.hide();
+        });
+    });
+    FormDefinition form = Sample();
+    QVERIFY(!editor.Browse(Qt::white, form, [](const FormDefinition &, QString &) { return true; }));
+    QCOMPARE(gone, left);
+    QCOMPARE(script.Shown.size(), change ? 2 : 1);
 }
 
 QTEST_MAIN(FormEditorTests)

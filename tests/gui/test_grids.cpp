@@ -536,6 +536,16 @@ void GridTests::reportGridShowsExactNumbersAndKeepsItsLeadingColumns()
     QVERIFY(!frozen->isColumnHidden(0) && !frozen->isColumnHidden(1) && frozen->isColumnHidden(2));
     QCOMPARE(frozen->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
     QVERIFY(grid.visualRect(model.index(59, 31)).left() >= frozen->width());
+    // Their captions stay above them too: over the leading columns the heading is the frozen view's, as high
+    // as the grid's, and the scrolled captions pass under it.
+    QCOMPARE(frozen->horizontalHeader()->height(), grid.horizontalHeader()->height());
+    for (const int x : {2, grid.columnWidth(0) + 2, frozen->width() - 2}) {
+        const QPoint caption(frozen->x() + x, frozen->y() + grid.horizontalHeader()->height() / 2);
+        QWidget *top = grid.childAt(caption);
+        const QString what = top ? QString::fromLatin1(top->metaObject()->className()) : QString();
+        QVERIFY2(top && (top == frozen || frozen->isAncestorOf(top)),
+                 qPrintable(QStringLiteral("at x %1: %2").arg(x).arg(what)));
+    }
     // Moving left lands on a value cell that is not hidden under them.
     for (int i = 0; i < 29; ++i)
         QTest::keyClick(grid.viewport(), Qt::Key_Left);

@@ -14,6 +14,7 @@
 #include "dialogs/FileDialogs.h"
 #include "dialogs/dlgTOption.h"
 #include "entry/ReportEntry.h"
+#include "entry/dlgReportImport.h"
 #include "forms/UsersWindow.h"
 #include "workbook/XlsxWriter.h"
 
@@ -138,6 +139,10 @@ private slots:
     void ctrlF4ClosesTheActiveWindow();
     void enterMovesOnAndTheFocusedButtonIsMarked();
     void refusedLoginSaysSo();
+    void escapeClosesEveryWindow_data();
+    void escapeClosesEveryWindow();
+    void enterPressesNoConfirmationButton();
+    void keysReachTheGridAfterAnImport();
 
     // The administration windows and the guide over them.
     void userDialogTabsThroughEveryField();
@@ -146,6 +151,7 @@ private slots:
 private:
     QAction *Action(const char *Name) { return m_program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
     TEntryReportWin *Open(int Key);
+    void LogIn(const QString &Name);
     QMdiArea &Area() { return *m_program->MainWindow().MdiArea(); }
 
     QTemporaryDir m_dir;
@@ -368,9 +374,13 @@ void KeyTests::ctrlF4ClosesTheActiveWindow_data()
     QTest::addColumn<bool>("typed");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("nothing typed: closes without asking") << false << int(ModalNone) << true;
-    QTest::newRow("unsaved, kept") << true << int(QMessageBox::Cancel) << false;
-    QTest::newRow("unsaved, discarded") << true << int(QMessageBox::Discard) << true;
+    QTest::addColumn<bool>("escape"); // Escape instead of Ctrl+F4
+    for (const bool escape : {false, true}) {
+        const char *key = escape ? "Escape" : "Ctrl+F4";
+        QTest::addRow("%s, nothing typed: closes without asking", key) << false << int(ModalNone) << true << escape;
+        QTest::addRow("%s, unsaved, kept", key) << true << int(QMessageBox::Cancel) << false << escape;
+        QTest::addRow("%s, unsaved, discarded", key) << true << int(QMessageBox::Discard) << true << escape;
+    }
 }
 
 void KeyTests::ctrlF4ClosesTheActiveWindow()
@@ -378,13 +388,17 @@ void KeyTests::ctrlF4ClosesTheActiveWindow()
     QFETCH(bool, typed);
     QFETCH(int, answer);
     QFETCH(bool, closed);
+    QFETCH(bool, escape);
     TEntryReportWin *w = Open(1);
     QVERIFY(w);
     if (typed)
         w->ValueGrid()->model()->setData(w->ValueGrid()->model()->index(0, 2), QStringLiteral("5"));
     ModalScript script;
     script.On(QStringLiteral("UnsavedQuestion"), answer);
-    Press(Qt::Key_F4, Qt::ControlModifier, "ctrl+F4");
+    if (escape)
+        Press(Qt::Key_Escape, Qt::NoModifier, "Escape");
+    else
+        Press(Qt::Key_F4, Qt::ControlModifier, "ctrl+F4");
     QVERIFY(QTest::qWaitFor(
         [&] { return Area().subWindowList().isEmpty() == closed && (!typed || !script.Shown.isEmpty()); }, 2000));
     QCOMPARE(Area().subWindowList().isEmpty(), closed);
@@ -460,6 +474,205 @@ void KeyTests::refusedLoginSaysSo()
     QTest::qWait(1200);
     QCOMPARE(attempt(Unit, DemoPassword(Unit)), QStringList());
     QVERIFY(m_core->AppUser().UserLog());
+}
+
+void KeyTests::LogIn(const QString &Name)
+{
+    ModalScript script;
+    script.On(QStringLiteral("TToolLogin"), [Name](QDialog &D) {
+        D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Name);
+        D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(Name));
+        return int(ModalOk);
+    });
+    Action("ActionFileUser")->trigger();
+    QVERIFY(m_core->AppUser().UserLog());
+}
+
+void KeyTests::escapeClosesEveryWindow_data()
+{
+    QTest::addColumn<QString>("window"); // the command's action
+    QTest::addColumn<QString>("focus");  // the control that has the focus when the key is pressed
+    QTest::addColumn<bool>("ctrlF4");    // Ctrl+F4 instead of Escape
+    QTest::newRow("viewer, in its list") << QStringLiteral("ActionReportView") << QStringLiteral("GridOrgName")
+                                         << false;
+    QTest::newRow("viewer, on the undo button")
+        << QStringLiteral("ActionReportView") << QStringLiteral("BttnUndo") << false;
+    QTest::newRow("viewer, Ctrl+F4") << QStringLiteral("ActionReportView") << QStringLiteral("GridOrgName") << true;
+    QTest::newRow("calculation options") << QStringLiteral("ActionReportCalc") << QStringLiteral("GridOrgName")
+                                         << false;
+    QTest::newRow("audit") << QStringLiteral("ActionBaseAudit") << QStringLiteral("GridAudit") << false;
+    QTest::newRow("region list") << QStringLiteral("ActionBaseRegion") << QStringLiteral("GridViewRegion") << false;
+    QTest::newRow("region list, on an edit button")
+        << QStringLiteral("ActionBaseRegion") << QStringLiteral("BttnRename") << false;
+    QTest::newRow("help") << QStringLiteral("ActionHelpGuide") << QString() << false;
+    QTest::newRow("consolidated report") << QStringLiteral("TTotalReportWin") << QStringLiteral("DBGridReport")
+                                         << false;
+    QTest::newRow("overview") << QStringLiteral("ActionReportOverview") << QString() << false;
+    QTest::newRow("users") << QStringLiteral("ActionBaseUsers") << QString() << false;
+}
+
+// Every window of the program leaves with Escape (a window with unsaved values asks first: see
+// ctrlF4ClosesTheActiveWindow), whichever of its controls has the focus; the dialogs that stand for windows
+// leave with Ctrl+F4 as well.
+void KeyTests::escapeClosesEveryWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    QFETCH(bool, ctrlF4);
+    const bool admin = window == QStringLiteral("ActionBaseUsers") || focus == QStringLiteral("BttnRename");
+    LogIn(admin ? QStringLiteral("admin") : QStringLiteral("orkhon"));
+    const auto press = [&] {
+        if (ctrlF4)
+            Press(Qt::Key_F4, Qt::ControlModifier, "ctrl+F4");
+        else
+            Press(Qt::Key_Escape, Qt::NoModifier, "Escape");
+    };
+    const auto focusOn = [&](QWidget &Top) {
+        if (focus.isEmpty())
+            return;
+        QWidget *w = Top.findChild<QWidget *>(focus);
+        QVERIFY2(w, qPrintable(focus));
+        w->setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return FocusName() == focus; }, 1000));
+    };
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), [this](QDialog &) {
+        m_program->Data().TviewReport().Locate(QStringLiteral("REPORTKEY"), 1);
+        return int(ModalOk);
+    });
+    script.On(QStringLiteral("TToolErrorText"), ModalOk);
+    bool left = false;
+    const auto leaves = [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            focusOn(D);
+            press();
+            left = QTest::qWaitFor([&] { return !D.isVisible(); }, 2000);
+        });
+    };
+    for (const char *dialog : {"TWindowViewer", "TWindowAudit", "TWindowBaseRegionData"})
+        script.On(QString::fromLatin1(dialog), leaves);
+    if (window == QStringLiteral("ActionReportCalc"))
+        script.On(QStringLiteral("TWindowReportCalc"), leaves);
+    else
+        script.On(QStringLiteral("TWindowReportCalc"), ModalOk);
+
+    const bool child = window == QStringLiteral("TTotalReportWin") ||
+                       window == QStringLiteral("ActionReportOverview") || window == QStringLiteral("ActionBaseUsers");
+    Action(window == QStringLiteral("TTotalReportWin") ? "ActionReportCalc" : qPrintable(window))->trigger();
+    if (window == QStringLiteral("ActionHelpGuide")) {
+        auto *help = m_program->MainWindow().findChild<QWidget *>(QStringLiteral("HelpWindow"));
+        QVERIFY(help && help->isVisible());
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        static_cast<HelpWindow *>(help)->Browser()->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 1000));
+        Press(Qt::Key_Escape, Qt::NoModifier, "Escape");
+        QVERIFY(QTest::qWaitFor([&] { return !help->isVisible(); }, 2000));
+        return;
+    }
+    if (child) {
+        QCOMPARE(Area().subWindowList().size(), 1);
+        m_program->MainWindow().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_program->MainWindow()));
+        QWidget *w = Area().activeSubWindow()->widget();
+        if (focus.isEmpty())
+            w->setFocus();
+        focusOn(*w);
+        press();
+        QVERIFY(QTest::qWaitFor([&] { return Area().subWindowList().isEmpty(); }, 2000));
+        return;
+    }
+    QVERIFY2(left, qPrintable(script.Shown.join(QStringLiteral(" / "))));
+}
+
+// In the viewer Tab and Enter, typed on by someone who thinks another window has the keys, confirm or undo
+// nothing: no button fires on Enter unless Enter is its purpose, and the undo has none.
+void KeyTests::enterPressesNoConfirmationButton()
+{
+    LogIn(QStringLiteral("orkhon"));
+    ModalScript script;
+    script.On(QStringLiteral("TWindowReportNameView"), [this](QDialog &) {
+        m_program->Data().TviewReport().Locate(QStringLiteral("REPORTKEY"), 1);
+        return int(ModalOk);
+    });
+    QStringList said;
+    script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            for (const char *button : {"BttnConfirm", "BttnUndo"}) {
+                Child<QPushButton>(D, button)->setFocus(Qt::TabFocusReason);
+                QVERIFY(QTest::qWaitFor([&] { return FocusName() == QLatin1String(button); }, 1000));
+                Press(Qt::Key_Return, Qt::NoModifier, "Return");
+                Press(Qt::Key_Enter, Qt::KeypadModifier, "KP_Enter");
+                said << Child<QLabel>(D, "LabelCheck")->text();
+            }
+            QVERIFY(D.isVisible());
+            Shot(D, QStringLiteral("viewer-keys"));
+            Child<QPushButton>(D, "BttnClose")->click();
+        });
+    });
+    Action("ActionReportView")->trigger();
+    QCOMPARE(said, (QStringList{QString(), QString()}));
+    QVERIFY(m_program->Data().EventSqlRun(
+        QStringLiteral("select count(*) as N from LUMIRAUDIT where AUDITACTION in ('confirm', 'undo')"), true));
+    QCOMPARE(m_program->Data().QueryView().AsInteger(QStringLiteral("N")), 0);
+}
+
+// After an import that asked first ("fewer than half of the cells"), the window's keys work at once: Ctrl+S
+// saves what was imported without a click into the grid. The dialogs run their own modal loops here, as for
+// the user, so the main window loses and regains its activation as it does then.
+void KeyTests::keysReachTheGridAfterAnImport()
+{
+    TEntryReportWin *w = Open(1);
+    QVERIFY(w);
+    const ModalRunner before = SetModalRunner({});
+    QStringList seen;
+    QTimer driver;
+    driver.setInterval(100);
+    QElapsedTimer clock;
+    clock.start();
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (clock.elapsed() > 15000) { // stuck: leave every dialog, the comparison below tells where
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                QTimer::singleShot(0, d, [d] { d->reject(); });
+            return;
+        }
+        if (auto *dialog = qobject_cast<TWindowImport *>(modal); dialog && !seen.contains(QStringLiteral("import"))) {
+            seen << QStringLiteral("import");
+            if (!dialog->OpenWorkbook(QStringLiteral(LUMIR_TEST_DATA "/workbooks/kinds-lo.xlsx")))
+                return;
+            auto *sheets = Child<QComboBox>(*dialog, "ComboSheetName");
+            dialog->ShowSheet(sheets->findText(QStringLiteral("Маягт")));
+            // Pressed once this timer's turn is over: the question runs a loop of its own.
+            QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(*dialog, "BttnSave")->click(); });
+        } else if (modal->objectName() == QStringLiteral("ImportFewCells") &&
+                   !seen.contains(QStringLiteral("question"))) {
+            seen << QStringLiteral("question");
+            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+                if (b->text() == QStringLiteral("Тийм"))
+                    QTimer::singleShot(0, b, [b] { b->click(); });
+        }
+    });
+    driver.start();
+    Press(Qt::Key_F6, Qt::NoModifier, "F6"); // returns once the import is over
+    QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 20000));
+    driver.stop();
+    SetModalRunner(before);
+    QCOMPARE(seen, (QStringList{QStringLiteral("import"), QStringLiteral("question")}));
+    QVERIFY(w->Modified());
+    // The window manager gives the main window back its activation (offscreen the test does).
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &m_program->MainWindow(); }, 1000))
+        m_program->MainWindow().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_program->MainWindow()));
+    QTest::qWait(200);
+    QCOMPARE(FocusName(), w->ValueGrid()->objectName());
+    QVERIFY(Action("ActionReportSave")->isEnabled());
+    ModalScript script; // the save's message
+    Press(Qt::Key_S, Qt::ControlModifier, "ctrl+s");
+    QVERIFY2(QTest::qWaitFor([&] { return !w->Modified(); }, 3000),
+             qPrintable(script.Shown.join(QStringLiteral(" / "))));
 }
 
 // ---- The administration windows and the guide over them ----

@@ -32,9 +32,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -308,10 +309,17 @@ void ScreenTests::consolidation()
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         Dataset &clients = db.TViewClient();
         clients.Locate(QStringLiteral("VALID"), 2);
+        auto *list = D.findChild<QTableView *>(QStringLiteral("GridOrgName"));
+        list->setCurrentIndex(list->model()->index(clients.RecNo() - 1, 1)); // as the user's click
         auto &v = static_cast<TWindowViewer &>(D);
         v.GridOrgNameDblClick();
         v.ActionCheck();
-        return Look(QStringLiteral("viewer"), ModalClose)(D);
+        const int result = Look(QStringLiteral("viewer"), ModalClose)(D);
+        // Its button row with a refusal beside it: the shown unit's wrong report cannot be confirmed, nothing is
+        // written.
+        v.ActionConfirm(false);
+        Look(QStringLiteral("viewer-refusal"), ModalClose)(D);
+        return result;
     });
     w.findChild<QAction *>(QStringLiteral("ActionReportView"))->trigger();
 

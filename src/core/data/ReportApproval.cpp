@@ -91,6 +91,8 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
     if (unit == scope.Units.end())
         return refused(QStringLiteral("%1 нэгж таны хариуцах нэгжүүдэд байхгүй.").arg(Unit));
     const QString unitName = unit->Name;
+    // A refusal names the unit as the lists show it; its key only when it has no name.
+    const QString named = unitName.trimmed().isEmpty() ? Unit : unitName.trimmed();
 
     TAppDB::Transaction transaction(Db);
     const bool marks = FormChangeMarksReady(Db);
@@ -101,7 +103,7 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
     if (Db.RemoteDatabase())
         read += QStringLiteral(" for update");
     if (!Db.EventSqlRun(read, true) || Db.QueryView().IsEmpty())
-        return refused(QStringLiteral("%1 нэгж %2 онд тайлангаа оруулаагүй байна.").arg(Unit).arg(Db.Year()));
+        return refused(QStringLiteral("%1 нэгж %2 онд тайлангаа оруулаагүй байна.").arg(named).arg(Db.Year()));
     Dataset &d = Db.QueryView();
     d.First();
     const int valid = d.AsInteger(QStringLiteral("REPORTVALID"));
@@ -109,13 +111,13 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
     const bool formChanged = marks && d.AsInteger(QStringLiteral("FORMCHANGED")) == 1;
     if (!Undo) {
         if (valid == 2)
-            return refused(QStringLiteral("%1 нэгжийн тайлан алдаатай тул баталгаажуулах боломжгүй.").arg(Unit));
+            return refused(QStringLiteral("%1 нэгжийн тайлан алдаатай тул баталгаажуулах боломжгүй.").arg(named));
         if (valid != 1)
-            return refused(QStringLiteral("%1 нэгж %2 онд тайлангаа оруулаагүй байна.").arg(Unit).arg(Db.Year()));
+            return refused(QStringLiteral("%1 нэгж %2 онд тайлангаа оруулаагүй байна.").arg(named).arg(Db.Year()));
         if (confirmed)
-            return refused(QStringLiteral("%1 нэгжийн тайлан аль хэдийн баталгаажсан байна.").arg(Unit));
+            return refused(QStringLiteral("%1 нэгжийн тайлан аль хэдийн баталгаажсан байна.").arg(named));
     } else if (!confirmed) {
-        return refused(QStringLiteral("%1 нэгжийн тайлан баталгаажаагүй байна.").arg(Unit));
+        return refused(QStringLiteral("%1 нэгжийн тайлан баталгаажаагүй байна.").arg(named));
     }
     QString set = Undo ? QStringLiteral("CONFIRM = 0, CONFIRMBY = NULL, CONFIRMED = NULL")
                        : QStringLiteral("CONFIRM = 1, CONFIRMBY = '") + SqlEscape(core.AppUser().UserKey()) +

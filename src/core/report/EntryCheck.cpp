@@ -112,6 +112,7 @@ void EntryCheck::CheckTitles(FormulaOf Kind, const std::vector<FormulaTitle> &Ti
     for (const FormulaTitle *title : ordered) {
         if (Done())
             return;
+        m_titleLines.clear();
         QString text = TextTrim(title->Formula);
         QString piece;
         while (!text.isEmpty() && !Done()) {
@@ -284,6 +285,9 @@ void EntryCheck::AddLine(FormulaOf Kind, int Title, int Row, int Column, long do
     else
         line.Text = QString::number(Title) + QStringLiteral("-р мөр, ") + QString::number(Column) +
                     QStringLiteral("-р багана = ") + NumberToText(Computed);
+    if (m_titleLines.contains(line.Text))
+        return; // another formula of the title said the same of this cell
+    m_titleLines.insert(line.Text);
     m_result.Lines.push_back(std::move(line));
 }
 

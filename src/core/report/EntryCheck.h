@@ -11,6 +11,7 @@
 #include "ClassReport.h"
 #include "NumberText.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -185,6 +186,9 @@ private:
     std::u16string m_literals;
     std::u16string m_expression; // room for the longest expression of the formula being checked
     std::size_t m_expressionSize = 0;
+    // The lines of the title being checked: two of its formulas that give a cell the same wrong value make
+    // one line, not two that read alike.
+    QSet<QString> m_titleLines;
 };
 
 } // namespace lumir

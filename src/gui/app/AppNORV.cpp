@@ -33,6 +33,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -98,6 +99,28 @@ void ClaimCloseKey(QMdiSubWindow *Sub)
             if (!a->shortcuts().isEmpty() && a->shortcuts() == desktopClose)
                 a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4)});
 }
+
+// Escape closes a window as its close command does (a window with unsaved values asks first), once no control
+// inside took the key for itself: an open cell editor drops what was typed, a list closes its popup.
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(QWidget *Window) : QObject(Window), m_window(Window) { Window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched != m_window || Event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        m_window->close(); // one deleted on close goes only once the key is delivered (deleteLater)
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -687,6 +710,7 @@ QMdiSubWindow *TAppLUMIR::OpenReportWindow(QWidget *Window)
     QMdiSubWindow *sub = m_mdi->addSubWindow(Window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     ClaimCloseKey(sub);
+    new EscapeCloses(sub);
     sub->showMaximized();
     return sub;
 }
@@ -855,8 +879,10 @@ void TAppLUMIR::ActionHelpAboutExecute()
 
 void TAppLUMIR::ActionHelpGuideExecute()
 {
-    if (!m_help)
+    if (!m_help) {
         m_help = new HelpWindow(this);
+        new EscapeCloses(m_help);
+    }
     const QMdiSubWindow *active = m_mdi->activeSubWindow();
     m_help->ShowPage(HelpPageNow(this, active ? active->widget() : nullptr));
 }

@@ -6,6 +6,7 @@
 #include "report/ReportNames.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 namespace lumir {
@@ -34,14 +35,32 @@ QStringList SelectedScopeUnits(const QTableView *Grid, Dataset &Clients)
     return units;
 }
 
+void RebindScopeList(DatasetGrid *Grid, Dataset &Clients, const QString &Current, const QStringList &Selected)
+{
+    Grid->Unbind();
+    if (!Current.isEmpty())
+        Clients.Locate(QStringLiteral("USERKEY"), Current);
+    Grid->Bind(&Clients);
+    const int key = Clients.FieldIndex(QStringLiteral("USERKEY"));
+    if (key < 0 || !Grid->model())
+        return;
+    for (int r = 0; r < Clients.RecordCount(); ++r)
+        if (Selected.contains(Clients.ValueAt(r, key).toString()))
+            Grid->selectionModel()->select(Grid->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const std::vector<GridCaption> &Captions,
                       int LabelWidth, int ValueWidth)
 {
     QStringList fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
     QStringList titles = {QStringLiteral("Тайлан"), QStringLiteral("№")};
     QStringList bands = {QString(), QString()};
-    for (const GridCaption &caption : Captions) {
-        fields << ColumnFieldName(caption.Number);
+    // Value field c stands under Captions[c - 1]: a caption's number is the form's column it names, which
+    // is not the field when last year's columns stand beside this year's (two captions of one number).
+    for (std::size_t c = 0; c < Captions.size(); ++c) {
+        const GridCaption &caption = Captions[c];
+        fields << ColumnFieldName(int(c) + 1);
         titles << caption.Lower();
         bands << caption.Band;
     }

@@ -22,6 +22,9 @@ class DatasetModel;
 DatasetGrid *ScopeListGrid(QWidget *Parent, int Width);
 // The keys of the units selected in a scope list over Clients; the current one when none is selected.
 QStringList SelectedScopeUnits(const QTableView *Grid, Dataset &Clients);
+// Rebinds Grid to Clients after the list was read again, its cursor back on unit Current and the rows of
+// Selected selected again, so what was highlighted stays on the same units.
+void RebindScopeList(DatasetGrid *Grid, Dataset &Clients, const QString &Current, const QStringList &Selected);
 
 // Shows Source in Grid through Model, value field c under Captions[c - 1].
 void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const std::vector<GridCaption> &Captions,

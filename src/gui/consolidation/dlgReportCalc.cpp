@@ -245,9 +245,12 @@ int TWindowReportCalc::ActionConfirm(bool Undo)
 {
     if (!m_data)
         return 0;
-    const ApprovalBatch batch =
-        ConfirmReports(*m_data, VolReport.Key(), SelectedScopeUnits(GridOrgName, m_data->TViewClient()), Undo);
+    Dataset &clients = m_data->TViewClient();
+    const QStringList units = SelectedScopeUnits(GridOrgName, clients);
+    const QString current = clients.IsEmpty() ? QString() : clients.AsString(QStringLiteral("USERKEY"));
+    const ApprovalBatch batch = ConfirmReports(*m_data, VolReport.Key(), units, Undo);
     ReadScope();
+    RebindScopeList(GridOrgName, clients, current, units); // the same units stay highlighted
     QStringList lines{ApprovalBatchText(batch, Undo)};
     lines << batch.Refused;
     LabelConfirm->setText(lines.join(QLatin1Char('\n')));

@@ -64,17 +64,28 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
             [this](QListWidgetItem *Item) { JumpToLine(ListError->row(Item)); });
     BttnClose = DialogButton("BttnClose", QStringLiteral("&Хаах"), ModalClose);
     ButtonKeys(BttnClose, BttnClose);
+    // Enter checks on the check button; confirming and undoing take a click or Space, never a stray Enter.
+    ButtonKeys(BttnCheck, BttnClose);
+    for (QPushButton *b : {BttnCheck, BttnConfirm, BttnUndo})
+        b->setAutoDefault(false);
+    // Room around the longer captions as on the other buttons, whatever the style's own padding.
+    for (QPushButton *b : {BttnConfirm, BttnUndo})
+        b->setMinimumSize(b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 28, 25);
 
+    // What the check or the confirmation found stands on a line of its own above the buttons: beside them a
+    // longer count would be drawn over the undo button.
+    LabelCheck->setWordWrap(true);
     auto *checkRow = new QHBoxLayout;
     checkRow->addWidget(BttnCheck);
     checkRow->addWidget(BttnConfirm);
     checkRow->addWidget(BttnUndo);
-    checkRow->addWidget(LabelCheck, 1);
+    checkRow->addStretch(1);
     checkRow->addWidget(BttnClose);
     auto *panel = new QVBoxLayout;
     panel->addWidget(LabelOrgName);
     panel->addWidget(GridReport, 1);
     panel->addWidget(ListError);
+    panel->addWidget(LabelCheck);
     panel->addLayout(checkRow);
     auto *all = new QHBoxLayout(this);
     all->setContentsMargins(0, 0, 6, 6);
@@ -171,12 +182,14 @@ int TWindowViewer::ActionConfirm(bool Undo)
     if (!m_data)
         return 0;
     Dataset &clients = m_data->TViewClient();
-    const ApprovalBatch batch =
-        ConfirmReports(*m_data, VolRepForm.Key(), SelectedScopeUnits(GridOrgName, clients), Undo);
-    // The list was read again for each unit; the grid shows it afresh.
+    const QStringList units = SelectedScopeUnits(GridOrgName, clients);
+    const QString current = clients.IsEmpty() ? QString() : clients.AsString(QStringLiteral("USERKEY"));
+    const ApprovalBatch batch = ConfirmReports(*m_data, VolRepForm.Key(), units, Undo);
+    // The list was read again for each unit; the grid shows it afresh with the same units highlighted, beside
+    // the report still shown.
     GridOrgName->Unbind();
     NoteFormChanged(ReadReportScope(*m_data, VolRepForm.Key()));
-    GridOrgName->Bind(&clients);
+    RebindScopeList(GridOrgName, clients, current, units);
     m_errorCells.clear();
     ListError->clear();
     ListError->addItems(batch.Refused);

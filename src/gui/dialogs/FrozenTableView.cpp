@@ -24,7 +24,9 @@ FrozenTableView::FrozenTableView(int FrozenColumns, QWidget *Parent)
     m_frozen->setVerticalScrollMode(ScrollPerPixel);
     m_frozen->setFrameShape(QFrame::NoFrame);
     m_frozen->setEditTriggers(NoEditTriggers);
-    viewport()->stackUnder(m_frozen);
+    // The grid's own heading was made after the frozen view and would lie on top of it: scrolled sideways,
+    // the value columns' captions would pass over the leading columns while their cells pass under them.
+    m_frozen->raise();
 
     // Widths and heights follow the grid; the two scroll up and down together.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int Logical, int, int Size) {
@@ -85,6 +87,7 @@ void FrozenTableView::LayOutFrozen()
     const int left = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
     m_frozen->setGeometry(left + frameWidth(), frameWidth(), FrozenWidth(),
                           viewport()->height() + horizontalHeader()->height());
+    m_frozen->raise(); // above a heading set later, too
 }
 
 void FrozenTableView::resizeEvent(QResizeEvent *Event)

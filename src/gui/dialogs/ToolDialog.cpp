@@ -47,6 +47,8 @@ QPushButton *ToolDialog::DialogButton(const char *Name, const QString &Caption, 
     b->setAutoDefault(false);
     b->setFixedSize(Size);
     connect(b, &QPushButton::clicked, this, [this, Result] { done(Result); });
+    if (!m_escape && (Result == ModalCancel || Result == ModalClose))
+        m_escape = b;
     return b;
 }
 
@@ -67,6 +69,10 @@ void ToolDialog::SetEmblemLayout(QBoxLayout *Content, const QMargins &Margins)
 int ToolDialog::ShowModal()
 {
     ensurePolished();
+    // A push button in a dialog presses itself on Enter when it has the focus; ours do only where a route
+    // says so (ButtonKeys), so Tab and Enter never fire a button that confirms, undoes or deletes.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
     // Dialogs without a layout place their controls themselves and have set their size already.
     const QSize wanted = layout() ? sizeHint() : size();
     if (m_rememberAs.isEmpty()) {
@@ -100,12 +106,27 @@ void ToolDialog::PlaceOverOwner()
 
 void ToolDialog::keyPressEvent(QKeyEvent *Event)
 {
+    const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
+    if ((Event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+        (Event->key() == Qt::Key_F4 && modifiers == Qt::ControlModifier)) {
+        Event->accept();
+        Leave();
+        return;
+    }
     switch (Event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter: Event->accept(); return;
     default: QDialog::keyPressEvent(Event);
     }
+}
+
+void ToolDialog::Leave()
+{
+    if (m_escape && m_escape->isVisible() && m_escape->isEnabled())
+        m_escape->click(); // the button's own way out: a question first where it asks one
+    else if (!m_escape)
+        close(); // as the close box does
 }
 
 namespace {

@@ -2,6 +2,9 @@
 // What our modal dialogs share: the caller's background colour, centring over the main window, a size
 // that never goes below the designed client area, showing through the modal seam, and key routes (what
 // Enter, Escape and Space do on one control) in place of QDialog's own Enter and Escape handling.
+// Escape (and Ctrl+F4, which closes a child window) that no control's route took presses the dialog's
+// cancel or close button, or closes it as its border's close box would; Enter presses no button that has
+// no route for it, so no button fires by accident.
 
 #include "ModalRunner.h"
 
@@ -31,6 +34,7 @@ public:
 
 protected:
     // A button that closes the dialog with Result when pressed; Enter elsewhere in the dialog never presses it.
+    // The first one made with ModalCancel or ModalClose is the one Escape presses.
     QPushButton *DialogButton(const char *Name, const QString &Caption, int Result, QSize Size = QSize(121, 25));
     // The dialog's layout: the emblem on the left, Content beside it.
     void SetEmblemLayout(QBoxLayout *Content, const QMargins &Margins);
@@ -43,11 +47,16 @@ protected:
     int ShowModal();
     // Where ShowModal puts the dialog once its size is fixed: centred over the main window.
     virtual void PlaceOverOwner();
-    // Only the key routes decide what Enter and Escape do.
+    // Only the key routes decide what Enter does; Escape that reaches the dialog leaves it (see above).
     void keyPressEvent(QKeyEvent *Event) override;
+    // What Escape presses instead of the first cancel or close button (nothing: the close box's way).
+    void SetEscapeButton(QAbstractButton *Button) { m_escape = Button; }
 
 private:
+    void Leave();
+
     QSize m_designSize;
+    QAbstractButton *m_escape = nullptr;
     QString m_rememberAs;
 };
 

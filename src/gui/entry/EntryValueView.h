@@ -5,25 +5,38 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace lumir {
 
-// Enter ends the typing in a cell and goes on in the next one, as Tab does.
+// Enter ends the typing in a cell and goes on in the next one, as Tab does. A value the grid refuses (the
+// user is told why) leaves the cursor on its cell, so the next typing does not land one cell further on.
 class EntryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override
+    {
+        const QByteArray property = Editor->metaObject()->userProperty().name();
+        m_refused = !property.isEmpty() && !Model->setData(Index, Editor->property(property.constData()), Qt::EditRole);
+    }
 
 protected:
     bool eventFilter(QObject *Editor, QEvent *Event) override
     {
         if (Event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(Event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const auto *key = static_cast<QKeyEvent *>(Event);
+            const bool back = key->key() == Qt::Key_Backtab ||
+                              (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab || back) {
                 auto *w = static_cast<QWidget *>(Editor);
+                m_refused = false;
                 emit commitData(w);
-                emit closeEditor(w, QAbstractItemDelegate::EditNextItem);
+                emit closeEditor(w, m_refused ? QAbstractItemDelegate::NoHint
+                                    : back    ? QAbstractItemDelegate::EditPreviousItem
+                                              : QAbstractItemDelegate::EditNextItem);
                 return true;
             }
         }
@@ -36,6 +49,9 @@ protected:
             line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return w;
     }
+
+private:
+    mutable bool m_refused = false; // the last value given to the model was refused
 };
 
 // The value grid: Enter moves on like Tab; editing actions work on the selected cells.

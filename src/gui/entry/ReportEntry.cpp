@@ -245,6 +245,10 @@ void TEntryReportWin::SetCompareWithPrevious(bool Value, double Ratio)
 
 bool TEntryReportWin::Offers(ReportCommand Command) const
 {
+    // A confirmed report is only read: its save and import are not offered, so their buttons stand disabled
+    // (the lock line above the grid says why).
+    if (!m_locked.isEmpty() && (Command == ReportCommand::Save || Command == ReportCommand::Import))
+        return false;
     return Command == ReportCommand::Save || Command == ReportCommand::Check || Command == ReportCommand::Export ||
            Command == ReportCommand::Import;
 }
@@ -407,6 +411,12 @@ bool TEntryReportWin::ActionImportFromExcel()
     if (!m_model || !m_forms.WindowImport || RefusedByLock())
         return false;
     FinishEditing();
+    // The dialog and its questions took the focus; the keys (Ctrl+S, F6) go to the grid again afterwards,
+    // whether or not something was imported.
+    struct FocusBack {
+        QWidget *Grid;
+        ~FocusBack() { Grid->setFocus(Qt::OtherFocusReason); }
+    } back{m_values};
     TWindowImport &dialog = *m_forms.WindowImport;
     // The dialog closes with "Импорт хийх" only over a found block; a preview without one imports nothing.
     if (!dialog.Browse(m_data.Core().ColorBackground, info.Column(), info.Row()) || !dialog.Import().Found())

@@ -110,6 +110,10 @@ TWindowImport::TWindowImport(QWidget *Owner, TToolMessage *Messages)
     LabelFound = new QLabel(this);
     LabelFound->setObjectName(QStringLiteral("LabelFound"));
     LabelFound->setWordWrap(true);
+    // The dialog's size is fixed when it opens, before a workbook is chosen: room is kept for the longest
+    // line about the sheet (three lines), so it is neither cut nor drawn over the preview's scroll bar.
+    LabelFound->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelFound->setMinimumHeight(3 * LabelFound->fontMetrics().lineSpacing() + 4);
 
     // Not a plain closing button: it is enabled only while a found block is shown, and asks first when the
     // sheet fills fewer than half of the form's cells.

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumir {
 
@@ -153,6 +154,8 @@ TWindowReportEdit::TWindowReportEdit(QWidget *Owner) : ToolDialog(Owner, QSize(1
     // Saving asks the caller first; the dialog closes only when the form was stored.
     disconnect(BttnSave, nullptr, this, nullptr);
     connect(BttnSave, &QPushButton::clicked, this, &TWindowReportEdit::TrySave);
+    disconnect(BttnCancel, nullptr, this, nullptr);
+    connect(BttnCancel, &QPushButton::clicked, this, &TWindowReportEdit::TryCancel);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(LabelState, 1);
     bottom->addWidget(BttnSave);
@@ -204,6 +207,7 @@ bool TWindowReportEdit::Browse(const QColor &ValueColor, FormDefinition &Form, S
 void TWindowReportEdit::Fill(const FormDefinition &Form)
 {
     m_form = Form;
+    m_opened = Form;
     m_form.Resize(RangeLimit(Form.Rows, 1, ReportInfo::MaxRows), RangeLimit(Form.Columns, 1, ReportInfo::MaxColumns));
     m_filling = true;
     EntryReportName->setText(m_form.Name);
@@ -213,6 +217,27 @@ void TWindowReportEdit::Fill(const FormDefinition &Form)
     m_filling = false;
     LabelState->clear();
     SizesChanged();
+    m_opened = m_form; // as the fields show it, sizes within the limits
+}
+
+bool TWindowReportEdit::Changed() const
+{
+    const auto same = [](const std::vector<FormTitle> &A, const std::vector<FormTitle> &B) {
+        return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](const FormTitle &X, const FormTitle &Y) {
+            return X.Text == Y.Text && X.Formula == Y.Formula;
+        });
+    };
+    return m_form.Name != m_opened.Name || m_form.Group != m_opened.Group || m_form.Rows != m_opened.Rows ||
+           m_form.Columns != m_opened.Columns || !same(m_form.ColumnTitles, m_opened.ColumnTitles) ||
+           !same(m_form.RowTitles, m_opened.RowTitles);
+}
+
+void TWindowReportEdit::TryCancel()
+{
+    if (Changed() && !AskYesNo(this, QStringLiteral("FormUnsavedQuestion"), windowTitle(),
+                               QStringLiteral("Маягтын өөрчлөлтийг хадгалаагүй байна. Хадгалахгүйгээр хаах уу?")))
+        return;
+    done(ModalCancel);
 }
 
 void TWindowReportEdit::SizesChanged()

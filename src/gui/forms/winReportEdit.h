@@ -34,6 +34,8 @@ public:
     FormDefinition Sheet() const;
     // The number of formulas that cannot be saved as they stand.
     int BadFormulas() const { return m_bad; }
+    // Whether anything differs from the form as it was opened.
+    bool Changed() const;
 
 private:
     void Fill(const FormDefinition &Form);
@@ -42,6 +44,8 @@ private:
     void Revalidate();
     void RefreshPreview();
     void TrySave();
+    // Cancel (the button, Escape, Ctrl+F4): with changes, asks first whether to leave them unsaved.
+    void TryCancel();
 
     QLineEdit *EntryReportName;
     QSpinBox *EntryGroup;
@@ -56,6 +60,7 @@ private:
     QPushButton *BttnCancel;
 
     FormDefinition m_form;
+    FormDefinition m_opened;
     Saver m_save;
     int m_bad = 0;
     bool m_filling = false;

@@ -3,6 +3,7 @@
 // test's scratch folder, no terminal to ask a password on, the user's password (when given) in
 // LUMIR_USER_PASSWORD, and Input (when given) on standard input.
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -70,5 +71,38 @@ inline QString SqliteColumn(const QString &File, const QString &Statement)
     QSqlDatabase::removeDatabase(connection);
     return joined;
 }
+
+// A suite on the demo database: the demo is made once by lumir-cli itself, and every test works on its own copy
+// of it (File, in the test's scratch folder Home).
+class DemoCopyTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureCoreApplication();
+        demo = new QTemporaryDir;
+        for (const char *step : {"init", "demo"}) {
+            const CliResult made = RunCli(*demo, {QStringLiteral("db"), QString::fromLatin1(step),
+                                                  QStringLiteral("--database=file:") + DemoFile()});
+            ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete demo;
+        demo = nullptr;
+    }
+    static QString DemoFile() { return demo->filePath(QStringLiteral("demo.db")); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        file = home.filePath(QStringLiteral("lumir.db"));
+        ASSERT_TRUE(QFile::copy(DemoFile(), file));
+    }
+
+    QTemporaryDir home;
+    QString file;
+    static inline QTemporaryDir *demo = nullptr;
+};
 
 } // namespace lumir::test

@@ -19,37 +19,13 @@ namespace {
 
 using Result = lumir::test::CliResult;
 
-class FormCommands : public testing::Test {
+class FormCommands : public lumir::test::DemoCopyTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        lumir::test::EnsureCoreApplication();
-        // The demo database is made once; every test works on its own copy.
-        demo = new QTemporaryDir;
-        for (const char *step : {"init", "demo"}) {
-            const Result made = lumir::test::RunCli(*demo, {QStringLiteral("db"), QString::fromLatin1(step),
-                                                            QStringLiteral("--database=file:") + DemoFile()});
-            ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
-    static QString DemoFile() { return demo->filePath(QStringLiteral("demo.db")); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(QFile::copy(DemoFile(), home.filePath(QStringLiteral("lumir.db"))));
-    }
-
     // Runs lumir-cli on the test's database; User logs in with Password unless User is empty.
     Result Run(QStringList Args, const QString &User = QStringLiteral("admin"),
                const QString &Password = QStringLiteral("Admin-2021"))
     {
-        Args << QStringLiteral("--database=file:") + home.filePath(QStringLiteral("lumir.db"));
+        Args << QStringLiteral("--database=file:") + file;
         if (!User.isEmpty())
             Args << QStringLiteral("--user") << User;
         return lumir::test::RunCli(home, Args, Password);
@@ -67,8 +43,6 @@ protected:
         return QJsonDocument::fromJson(f.readAll()).object();
     }
 
-    QTemporaryDir home;
-    static inline QTemporaryDir *demo = nullptr;
 };
 
 } // namespace

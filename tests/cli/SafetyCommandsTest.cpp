@@ -28,33 +28,8 @@ QString U(const char16_t *s)
 const QString AdminPassword = QStringLiteral("Admin-2021");
 const QString UnitPassword = QStringLiteral("Demo-2021");
 
-class SafetyCommands : public testing::Test {
+class SafetyCommands : public lumir::test::DemoCopyTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        lumir::test::EnsureCoreApplication();
-        // The demo database is made once; every test works on its own copy.
-        demo = new QTemporaryDir;
-        for (const char *step : {"init", "demo"}) {
-            const Result made = lumir::test::RunCli(*demo, {QStringLiteral("db"), QString::fromLatin1(step),
-                                                            QStringLiteral("--database=file:") + DemoFile()});
-            ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete demo;
-        demo = nullptr;
-    }
-    static QString DemoFile() { return demo->filePath(QStringLiteral("demo.db")); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        file = home.filePath(QStringLiteral("lumir.db"));
-        ASSERT_TRUE(QFile::copy(DemoFile(), file));
-    }
-
     // lumir-cli on the test's database, the password of --user in the environment, Input on standard input.
     Result Run(const QStringList &Args, const QString &Password = AdminPassword, const QByteArray &Input = {})
     {
@@ -78,9 +53,6 @@ protected:
                                            : QByteArray("(unreadable)");
     }
 
-    QTemporaryDir home;
-    QString file;
-    static inline QTemporaryDir *demo = nullptr;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "GuiTestSupport.h"
 
+#include <QLineEdit>
+
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/DemoData.h"
@@ -31,6 +33,16 @@ inline QString DemoPassword(const QString &Name)
             return l.Password;
     qFatal("no demo login %s", qPrintable(Name));
     return {};
+}
+
+// The login dialog's answer: Name and Password typed in, then "Нэвтрэх".
+inline ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
+{
+    return [Name, Password](QDialog &D) {
+        Child<QLineEdit>(D, "EntryUsername")->setText(Name);
+        Child<QLineEdit>(D, "EntryPassword")->setText(Password);
+        return int(ModalOk);
+    };
 }
 
 } // namespace lumir::test

@@ -34,15 +34,6 @@ namespace {
 
 const QString Unit = QStringLiteral("erdmin");
 
-ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
-{
-    return [Name, Password](QDialog &D) {
-        D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Name);
-        D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(Password);
-        return int(ModalOk);
-    };
-}
-
 // With LUMIR_SHOTS_DIR set, keeps a picture of W there to look at.
 void Shot(QWidget &W, const QString &Name)
 {

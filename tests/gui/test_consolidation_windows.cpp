@@ -95,11 +95,7 @@ private:
     void LogIn(const QString &Name)
     {
         ModalScript script;
-        script.On(QStringLiteral("TToolLogin"), [Name](QDialog &D) {
-            D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Name);
-            D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(Name));
-            return int(ModalOk);
-        });
+        script.On(QStringLiteral("TToolLogin"), LoginAs(Name, DemoPassword(Name)));
         Action("ActionFileUser")->trigger();
         QVERIFY(m_core->AppUser().UserLog());
     }

@@ -82,15 +82,6 @@ const QString Notice = QStringLiteral("Анхааруулга");
 const QString Failure = QStringLiteral("Алдааны мэдээлэл");
 const QString LoginRefused = Message(Failure, texts::LoginRefused());
 
-ModalScript::Answer LoginAs(const QString &Name, const QString &Password)
-{
-    return [Name, Password](QDialog &D) {
-        D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(Name);
-        D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(Password);
-        return int(ModalOk);
-    };
-}
-
 } // namespace
 
 class MainWindowTests : public QObject {

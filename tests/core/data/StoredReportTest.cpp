@@ -68,6 +68,33 @@ protected:
         EXPECT_TRUE(q.exec(Statement)) << q.lastError().text().toStdString();
         return q.next() ? q.value(0) : QVariant();
     }
+    // Another program changes a row on a connection of its own (Name) and holds its transaction for a moment: the
+    // returned thread has begun and run Statement when this returns, and commits 400 ms later.
+    std::thread HoldInAnotherConnection(const QString &Name, const QString &Statement)
+    {
+        std::promise<void> holding;
+        std::future<void> held = holding.get_future();
+        std::thread other([holding = std::move(holding), Name, Statement, engine = GetParam(),
+                           profile = scratch->Profile()]() mutable {
+            {
+                QSqlDatabase d = test::DirectConnection(profile, engine, Name);
+                if (d.open()) {
+                    QSqlQuery q(d);
+                    q.exec(engine == Engine::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+                    q.exec(Statement);
+                    holding.set_value();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    q.exec(QStringLiteral("commit"));
+                } else {
+                    holding.set_value();
+                }
+                d.close();
+            }
+            QSqlDatabase::removeDatabase(Name);
+        });
+        held.wait();
+        return other;
+    }
     int Status() { return DirectValue(QStringLiteral("select REPORTVALID from LUMIRSTATUS where REPORTKEY=7")).toInt(); }
     // The stored values, row by row, "-" for an empty cell.
     QString StoredText()
@@ -335,27 +362,11 @@ TEST_P(StoredReports, AConfirmationLandingDuringTheSaveKeepsTheConfirmedValues)
     const QString before = StoredText();
     const QString audits = QStringLiteral("select count(*) from LUMIRAUDIT");
     const int auditsBefore = DirectValue(audits).toInt();
-    std::promise<void> holding;
-    std::thread officer([&, engine = GetParam(), profile = scratch->Profile()] {
-        {
-            QSqlDatabase d = test::DirectConnection(profile, engine, QStringLiteral("confirming-officer"));
-            if (d.open()) {
-                QSqlQuery q(d);
-                q.exec(engine == Engine::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
-                q.exec(QStringLiteral("update LUMIRSTATUS set CONFIRM = 1, CONFIRMBY = '6100000001' where "
-                                      "REPORTKEY = 7 and USERKEY = '") +
-                       Clinic + QLatin1Char('\''));
-                holding.set_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                q.exec(QStringLiteral("commit"));
-            } else {
-                holding.set_value();
-            }
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("confirming-officer"));
-    });
-    holding.get_future().wait();
+    std::thread officer = HoldInAnotherConnection(
+        QStringLiteral("confirming-officer"),
+        QStringLiteral("update LUMIRSTATUS set CONFIRM = 1, CONFIRMBY = '6100000001' where REPORTKEY = 7 and "
+                       "USERKEY = '") +
+            Clinic + QLatin1Char('\''));
     try {
         SaveReport(*db, form, Grid({{7, 7, 14}, {7, 7, 14}, {7, 7, 14}, {21, 21, 42}}));
         ADD_FAILURE() << "the save did not stop at the confirmation";
@@ -375,25 +386,8 @@ TEST_P(StoredReports, AConfirmationLandingDuringTheSaveKeepsTheConfirmedValues)
 TEST_P(StoredReports, AFormShrunkWhileTheUnitSavesStoresNothingBeyondIt)
 {
     ASSERT_TRUE(SaveReport(*db, form, Grid({{1, 2, 3}, {1, 1, 2}, {0, 0, 0}, {2, 3, 5}})).Correct);
-    std::promise<void> holding;
-    std::thread editor([&, engine = GetParam(), profile = scratch->Profile()] {
-        {
-            QSqlDatabase d = test::DirectConnection(profile, engine, QStringLiteral("shrinking-editor"));
-            if (d.open()) {
-                QSqlQuery q(d);
-                q.exec(engine == Engine::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
-                q.exec(QStringLiteral("update LUMIRREPORT set REPORTROW = 3 where REPORTKEY = 7"));
-                holding.set_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                q.exec(QStringLiteral("commit"));
-            } else {
-                holding.set_value();
-            }
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("shrinking-editor"));
-    });
-    holding.get_future().wait();
+    std::thread editor = HoldInAnotherConnection(
+        QStringLiteral("shrinking-editor"), QStringLiteral("update LUMIRREPORT set REPORTROW = 3 where REPORTKEY = 7"));
     try {
         SaveReport(*db, form, Grid({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}}));
         ADD_FAILURE() << "the save did not fail";

@@ -7,6 +7,8 @@
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
+#include "data/ReportApproval.h"
+#include "consolidation/ReportScope.h"
 #include "consolidation/ReportSum.h"
 #include "consolidation/dlgViewReports.h"
 #include "dialogs/DatasetGrid.h"
@@ -329,6 +331,12 @@ void ScreenTests::consolidation()
     m_clipped << ClippedTexts(w);
     Save(w, QStringLiteral("overview"));
     w.MdiArea()->closeAllSubWindows();
+    // A confirmation and its undo, so that the audit trail has rows to show.
+    bool confirmed = false;
+    for (const ScopeUnit &u : ReadReportScope(db, 1).Units)
+        if (!confirmed && u.Valid == 1 && ConfirmReport(db, 1, u.Key, false).Done)
+            confirmed = ConfirmReport(db, 1, u.Key, true).Done;
+    QVERIFY(confirmed);
     script.On(QStringLiteral("TWindowAudit"), Look(QStringLiteral("audit"), ModalClose));
     w.findChild<QAction *>(QStringLiteral("ActionBaseAudit"))->trigger();
 

@@ -5,6 +5,7 @@
 // count or add up those units read the scope once and pass it on; the consolidation adds up exactly the
 // units it is given.
 
+#include "store/StoreTypes.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -12,23 +13,6 @@
 namespace lumir {
 
 class TAppDB;
-
-struct ScopeUnit {
-    QString Key;     // USERKEY
-    QString Name;    // the unit's name as the list shows it (USERORG)
-    int OrgType = 0; // REGIONSH
-    int Valid = 0;   // the report's status: 1 correct, 2 with errors, anything else not entered
-    bool FormChanged = false; // confirmed, and fails its form since the form changed (FormChangedText)
-};
-
-struct ReportScope {
-    int FormKey = 0;
-    // False when the data module could not fill the list; the callers then show and add up nothing.
-    bool Listed = false;
-    // In the order of the list. A unit listed twice keeps its status on its first row only, and only that
-    // row counts in a consolidation.
-    std::vector<ScopeUnit> Units;
-};
 
 // Reads the scope of the logged-in user for a form. The data module's client list (TViewClient) is left
 // holding the same units, on its first row, for the grids that show it.

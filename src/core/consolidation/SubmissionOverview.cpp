@@ -39,15 +39,6 @@ QString Padded(const QString &Text, int Width, bool Right)
 
 } // namespace
 
-SubmissionCounts &SubmissionCounts::operator+=(const SubmissionCounts &Other)
-{
-    Units += Other.Units;
-    Correct += Other.Correct;
-    Wrong += Other.Wrong;
-    Confirmed += Other.Confirmed;
-    return *this;
-}
-
 bool OverviewBySoum(TAppDB &Db)
 {
     return Db.Core().LoginAimag != 0;

@@ -4,44 +4,13 @@
 // same counts by region and the units still to be chased, with the contact texts of the user table. The
 // window and lumir-cli status --summary show what this reads; the counting itself is the server's.
 
+#include "store/StoreTypes.h"
 #include <QString>
 #include <vector>
 
 namespace lumir {
 
 class TAppDB;
-
-struct SubmissionCounts {
-    int Units = 0;
-    int Correct = 0;
-    int Wrong = 0;
-    int Confirmed = 0;
-    // Units without a status row count here too, as do status rows neither correct nor wrong.
-    int Missing() const { return Units - Correct - Wrong; }
-    SubmissionCounts &operator+=(const SubmissionCounts &Other);
-    bool operator==(const SubmissionCounts &) const = default;
-};
-
-struct FormSubmission {
-    int Key = 0;
-    QString Name;
-    SubmissionCounts Counts;
-};
-
-struct RegionSubmission {
-    int Aimag = 0;
-    int Soum = 0; // 0 in the rows by aimag
-    QString Name; // from the region list (by soum the soum's alone); empty when the list has no such region
-    SubmissionCounts Counts;
-};
-
-struct OpenUnit {
-    QString Key;     // USERKEY
-    QString Name;    // USERADDR: the unit as the scope list names it
-    QString Contact; // USERFULL
-    QString Region;  // the aimag's name, and the soum's after a comma when the unit has one
-    int Valid = 0;   // 2 entered wrong, anything else not entered
-};
 
 // Whether the logged-in user sees regions by soum: an aimag's user, whose scope lies inside one aimag.
 bool OverviewBySoum(TAppDB &Db);

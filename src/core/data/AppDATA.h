@@ -175,10 +175,7 @@ public:
     bool BaseFormSave(const FormDefinition &Form, QString &Why, int *Marked = nullptr);
     // The stored reports (one per unit and year) of form Key that hold a value outside Rows x Columns.
     int BaseFormReportsBeyond(int Key, int Rows, int Columns);
-    struct YearCopyResult {
-        QStringList Copied;  // "12 name"
-        QStringList Present; // already in the target year, left alone
-    };
+    using YearCopyResult = lumir::YearCopyResult;
     // The years a catalogue may be copied from or to.
     static constexpr int FirstCatalogueYear = 1900;
     static constexpr int LastCatalogueYear = 2100;

@@ -14,6 +14,7 @@
 // and refuses before it starts when the database has no audit table yet (RequireAudit).
 
 #include "AppDATA.h"
+#include "store/StoreTypes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace lumir {
-
-enum class AuditAction : std::uint8_t { Save, Import, Confirm, Undo, Form, User };
 
 // The fixed code stored in AUDITACTION ("save", "import", "confirm", "undo", "form", "user").
 QString AuditCode(AuditAction Action);
@@ -43,27 +42,12 @@ void RequireAudit(TAppDB &Db);
 // the caller's unit with it.
 void WriteAudit(TAppDB &Db, AuditAction Action, int FormKey, int Year, const QString &Unit, const QString &Detail);
 
-struct AuditEntry {
-    QDateTime When;
-    QString User;   // the acting user's key
-    QString Action; // the stored code
-    int Form = 0;
-    int Year = 0;
-    QString Unit;
-    QString Detail;
-};
-
 // The row as the listings show it: time, user, action word, form, year, unit and detail, each on one line with
 // what could break or disguise a line written as an escape (OneLineText). Whatever a stored row holds, it is
 // one line of the command's output and one row of the window's table.
 QStringList AuditCells(const AuditEntry &Entry);
 // The cells joined by tabs: one row of `lumir-cli audit`.
 QString AuditLine(const AuditEntry &Entry);
-
-struct AuditQuery {
-    int Form = 0; // 0: every form
-    QString Unit; // a unit's key; empty: every unit
-};
 
 // The audit rows the logged-in user may read, newest first: the administrator (permission 9) every row, a
 // statistics user (no organisation) the rows of the units of the user's scope, anybody else none (Why then

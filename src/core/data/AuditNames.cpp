@@ -8,16 +8,6 @@
 
 namespace lumir {
 
-QString AuditNames::Person(const QString &Key) const
-{
-    return People.value(PackUpper(Key), Key);
-}
-
-QString AuditNames::Unit(const QString &Key) const
-{
-    return Units.value(PackUpper(Key), Key);
-}
-
 AuditNames ReadAuditNames(TAppDB &Db, const std::vector<AuditEntry> &Rows)
 {
     AuditNames names;

@@ -5,6 +5,7 @@
 // shown as it is.
 
 #include "Audit.h"
+#include "store/StoreTypes.h"
 
 #include <QHash>
 #include <QString>
@@ -13,14 +14,6 @@
 namespace lumir {
 
 class TAppDB;
-
-// Keys are compared as the login stamps them (without spaces, in capitals).
-struct AuditNames {
-    QHash<QString, QString> People; // user key -> person
-    QHash<QString, QString> Units;  // unit key -> unit
-    QString Person(const QString &Key) const;
-    QString Unit(const QString &Key) const;
-};
 
 // Reads the names of the users and units Rows mention, in one query of the user table.
 AuditNames ReadAuditNames(TAppDB &Db, const std::vector<AuditEntry> &Rows);

@@ -16,7 +16,9 @@ public:
         Deadlock,       // the server gave the transaction up for another one's sake; run again, it may pass
         Statement,      // the server refused a statement for another reason
         Conversion,     // a value could not be read or stored as the field's type
-        Usage,          // the program used a dataset or a name the wrong way (unknown field, bad filter ...)
+        Usage,          // the program used a dataset or a name the wrong way (unknown field, bad filter ...),
+                        // or the user may not do what was asked (the sentence says why)
+        Locked,         // the report is confirmed: a save is refused with the lock's sentence
     };
 
     DataError(Kind K, const QString &Message) : std::runtime_error(Message.toStdString()), m_kind(K), m_message(Message)

@@ -8,12 +8,13 @@
 #include "Dataset.h"
 #include "SqlDialect.h"
 #include "foundation/NolServer.h"
+#include "store/StoreTypes.h"
 
 #include "foundation/SafeFile.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -66,18 +67,7 @@ public:
 // Receives every statement sent: the canonical text and the engine's text (the same when nothing changed).
 using SqlTraceSink = std::function<void(const QString &Canonical, const QString &Engine)>;
 
-// One row of a result that is read row by row (DbEngine::StreamRows): fields by position. Texts come as UTF-8
-// bytes that stay valid until the next row; a null number reads as 0.
-class StreamRow {
-public:
-    virtual ~StreamRow() = default;
-    virtual bool IsNull(int Field) const = 0;
-    virtual double Number(int Field) const = 0;
-    virtual std::string_view Bytes(int Field) const = 0;
-};
-
-// Receives the rows of StreamRows one at a time; false stops the reading.
-using StreamVisit = std::function<bool(const StreamRow &)>;
+// StreamRow and StreamVisit (store/StoreTypes.h): one row of a result that is read row by row.
 
 struct ConnectOptions {
     // Seconds to wait for a server to answer a login; without a limit a silent listener would hang the

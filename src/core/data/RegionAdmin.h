@@ -6,6 +6,7 @@
 // work and throws DataError with a Mongolian sentence when refused.
 
 #include "AppDATA.h"
+#include "store/StoreTypes.h"
 
 namespace lumir {
 
@@ -21,13 +22,6 @@ void RenameRegion(TAppDB &Db, int Aimag, int Soum, const QString &Name);
 // a user or a stored report holds either code.
 void MoveSoum(TAppDB &Db, int Aimag, int Soum, int ToAimag, int ToSoum);
 
-// An area of the summary: its key is the aimag's code, Group the zone it is listed in, Number its place.
-struct AreaRecord {
-    int Key = 0;
-    int Group = 0;
-    QString Name;
-    int Number = 0;
-};
 // Adds the area of an aimag that has none yet.
 void AddArea(TAppDB &Db, const AreaRecord &Area);
 // Changes the zone, name and number of the area Area.Key (the key stays: it is the aimag's code).

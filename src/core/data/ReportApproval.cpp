@@ -37,15 +37,6 @@ QString UserDisplayName(TAppDB &Db, const QString &Key)
 
 } // namespace
 
-QString ReportLock::Text() const
-{
-    // A report confirmed before the time was kept has no date to name.
-    if (!When.isValid())
-        return QStringLiteral("Тайланг %1 баталгаажуулсан тул өөрчлөх боломжгүй.").arg(ByName);
-    return QStringLiteral("Тайланг %1 %2-нд баталгаажуулсан тул өөрчлөх боломжгүй.")
-        .arg(ByName, When.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-}
-
 ReportLock ReadReportLock(TAppDB &Db, int FormKey, const QString &Unit, bool ForUpdate)
 {
     ReportLock lock;

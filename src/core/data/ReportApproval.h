@@ -9,6 +9,7 @@
 // its status row) for the statistics user, whose undo then hands it back to the unit as a report with errors.
 
 #include "AppDATA.h"
+#include "store/StoreTypes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,25 +17,10 @@
 
 namespace lumir {
 
-struct ReportLock {
-    bool Locked = false;
-    QString By;     // the confirming user's key
-    QString ByName; // the confirming user's full name, else login name, else key
-    QDateTime When; // by the server's clock; invalid for a report confirmed before the time was kept
-    bool StatusStored = false; // the unit has a status row of the form (only such a row can be confirmed)
-    // "Тайланг ... баталгаажуулсан ..." — the line the entry window shows and the sentence saves are refused with.
-    QString Text() const;
-};
-
 // The confirmation of Unit's status row of Form in the working year; not Locked when there is none. With
 // ForUpdate (inside a save's unit of work) the row is read under a write lock on a server, so a confirmation
 // either waits for the save or is seen by it.
 ReportLock ReadReportLock(TAppDB &Db, int FormKey, const QString &Unit, bool ForUpdate = false);
-
-struct ApprovalResult {
-    bool Done = false;
-    QString Why; // the refusal, in Mongolian, when not Done
-};
 
 // Confirms (or, with Undo, releases) Unit's report of Form in the working year as the logged-in user.
 // Refused, with the reason, unless the user is a statistics user whose scope holds the unit, the report is
@@ -43,11 +29,6 @@ struct ApprovalResult {
 // be confirmed again before the unit has corrected and saved it. The change and its audit row are one unit
 // of work. Errors of the database are thrown as DataError.
 ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool Undo);
-
-struct ApprovalBatch {
-    int Done = 0;
-    QStringList Refused; // one reason for each unit refused; a database error ends the batch with its message
-};
 
 // The text a list shows beside a report its form's change has marked.
 QString FormChangedText();

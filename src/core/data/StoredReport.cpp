@@ -99,7 +99,7 @@ void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, con
     // the unit saves either waits for this save or stops it, and is never overwritten.
     const QString unit = Db.Core().AppUser().UserKey();
     if (const ReportLock lock = ReadReportLock(Db, Form.Key(), unit, true); lock.Locked)
-        throw DataError(DataError::Kind::Usage, lock.Text());
+        throw DataError(DataError::Kind::Locked, lock.Text());
     if (Db.BaseSheetSave(Form, Values) < 0)
         throw DataError(DataError::Kind::Usage, QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
     const bool correct = Correct();

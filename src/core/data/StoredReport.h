@@ -6,6 +6,7 @@
 #include "AppDATA.h"
 #include "Audit.h"
 #include "report/EntryCheck.h"
+#include "store/StoreTypes.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace lumir {
-
-struct StoredReport {
-    ReportInfo Info;
-    EntryGrid Values{1, 1};
-    // Slot r - 1 for row r: the title stored with the row's values, else "r-р мөр".
-    QStringList RowTitles;
-    // Slot c - 1 for column c: the form's column title, empty when the form has none for the column.
-    QStringList ColumnTitles;
-    std::vector<FormulaTitle> ColumnFormulas;
-    std::vector<FormulaTitle> RowFormulas;
-};
 
 // The form's column (Type 1) or row (Type 2) titles with their formulas, in title number order.
 std::vector<FormulaTitle> ReadFormulaTitles(TAppDB &Db, int FormKey, int Type);
@@ -35,17 +25,6 @@ QString GeneratedRowTitle(int Row);
 // completed with a record for every row first) with the form's titles and formulas. Nothing when the
 // sheet cannot be opened (nobody logged in). Errors of the database are thrown as DataError.
 std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form, const QString &User = QString());
-
-// How much of the check a save reports: every error line, or only whether there is one (the check then
-// ends at the first, which is all the stored status needs).
-enum class SaveLines : std::uint8_t { All, FirstOnly };
-
-// What a save found, reported as EntryCheckResult describes. A save that could not be done is a DataError.
-struct SaveOutcome {
-    bool Correct = false; // the check found no error; the status is 1, else 2
-    QStringList Lines;    // the check's error lines (with SaveLines::FirstOnly at most one)
-    std::optional<EntryCheckFailure> CheckFailure; // a formula the check could not apply (then the status is 2)
-};
 
 // Stores Values as the logged-in user's report of Form and its check result (status 1 or 2), with its audit
 // row (Action: a save or an import), all in one transaction: when anything fails, the stored report stays

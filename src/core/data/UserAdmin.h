@@ -4,23 +4,9 @@
 // plain text into hashes. Every statement goes through the data module.
 
 #include "AppDATA.h"
+#include "store/StoreTypes.h"
 
 namespace lumir {
-
-struct NewUser {
-    QString Key;  // USERKEY: 10 or 11 letters or digits once spaces are removed
-    QString Name; // login name, stored lower-cased
-    QString Password;
-    QString FullName;
-    QString Unit; // USERADDR, the unit's name
-    int Permission = 0;
-    int OrgKey = 0; // 1 or more: enters reports; 0: statistics staff
-    int Aimag = 0, Soum = 0, OrgType = 0, UnitNumber = 0, Level = 0;
-    QString Owner; // USEROWNER, the supervising user's key (letters and digits)
-    // Added without a login as the database's first administrator: refused when an administrator exists by
-    // the time the user is stored (two of them sent at once must not both be stored).
-    bool FirstAdministrator = false;
-};
 
 // The rule a new password keeps, as the messages and the README state it.
 constexpr int PasswordMinCharacters = 8;
@@ -58,19 +44,6 @@ int HashPlainPasswords(TAppDB &Db);
 // ----- The administrator's work on existing users. Each operation wants a logged-in permission-9 user,
 // changes nothing and throws DataError with a Mongolian sentence when refused, and is one unit of work. -----
 
-struct UserRecord {
-    QString Key, Name, FullName;
-    QString Unit;  // USERADDR
-    QString Owner; // USEROWNER
-    int Permission = 0, OrgKey = 0, Aimag = 0, Soum = 0, OrgType = 0, UnitNumber = 0, Level = 0;
-    bool Disabled = false, MustChange = false;
-};
-// 0 and an empty text match every user; Text is looked for in the key, login name, full name and unit.
-struct UserFilter {
-    int Aimag = 0;
-    int OrgType = 0;
-    QString Text;
-};
 // AddUser by a logged-in administrator (the users window; the command line has its own set-up rule).
 void AddAdministeredUser(TAppDB &Db, const NewUser &User);
 QList<UserRecord> ListUsers(TAppDB &Db, const UserFilter &Filter = {});

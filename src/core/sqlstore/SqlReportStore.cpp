@@ -1,0 +1,462 @@
+#include "SqlReportStore.h"
+
+#include "consolidation/ReportScope.h"
+#include "consolidation/SubmissionOverview.h"
+#include "data/AppDATA.h"
+#include "data/Audit.h"
+#include "data/AuditNames.h"
+#include "data/DataError.h"
+#include "data/RegionAdmin.h"
+#include "data/ReportApproval.h"
+#include "data/StoredReport.h"
+#include "data/UserAdmin.h"
+#include "foundation/NolCore.h"
+#include "report/ReportNames.h"
+
+namespace lumir {
+
+namespace {
+
+StoreErrorKind KindOf(DataError::Kind Kind)
+{
+    switch (Kind) {
+    case DataError::Kind::Connection:
+    case DataError::Kind::ConnectionLost: return StoreErrorKind::Unavailable;
+    case DataError::Kind::DuplicateKey:
+    case DataError::Kind::Deadlock: return StoreErrorKind::Conflict;
+    case DataError::Kind::Statement:
+    case DataError::Kind::Conversion: return StoreErrorKind::Server;
+    case DataError::Kind::Usage: return StoreErrorKind::Refused;
+    case DataError::Kind::Locked: return StoreErrorKind::Locked;
+    }
+    return StoreErrorKind::ProgramFault;
+}
+
+// Runs one operation of the data module and words what it throws as the store's error.
+template <typename Body> auto Guarded(Body &&Run) -> decltype(Run())
+{
+    try {
+        return Run();
+    } catch (const DataError &e) {
+        throw StoreError(KindOf(e.ErrorKind()), e.Message(), e.Details());
+    }
+}
+
+[[noreturn]] void Refuse(const QString &Why)
+{
+    throw StoreError(StoreErrorKind::Refused, Why);
+}
+
+} // namespace
+
+SqlReportStore::SqlReportStore(TAppCore &Core, const StartProfile &Start)
+    : m_owned(std::make_unique<TAppDB>(Core, Start)), m_db(m_owned.get())
+{
+}
+
+SqlReportStore::SqlReportStore(TAppDB &Db) : m_db(&Db) {}
+
+SqlReportStore::~SqlReportStore() = default;
+
+// ----- The session -----
+
+LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password, bool Remember)
+{
+    return Guarded([&] {
+        LoginOutcome outcome;
+        outcome.Done = m_db->ActionUserLog(Name, Password, Remember);
+        outcome.Wait = m_db->LastLoginWait();
+        outcome.Paused = m_db->LastLoginPaused();
+        return outcome;
+    });
+}
+
+void SqlReportStore::LogOut()
+{
+    m_db->Core().UserLogout();
+}
+
+StoreSession SqlReportStore::Session() const
+{
+    TAppCore &core = m_db->Core();
+    StoreSession s;
+    const TSarvikDataUser &user = core.AppUser();
+    s.LoggedIn = user.UserLog();
+    if (!s.LoggedIn)
+        return s;
+    s.UserKey = user.UserKey();
+    s.Name = user.UserName();
+    s.FullName = user.UserFullname();
+    s.Job = user.UserJob();
+    s.OrgKey = core.LoginOrgKey;
+    s.Aimag = core.LoginAimag;
+    s.Soum = core.LoginSoum;
+    s.UnitNumber = core.LoginUnitNum;
+    s.Level = core.LoginLevel;
+    bool number = false;
+    const int permission = user.Permission().trimmed().toInt(&number);
+    s.Permission = number ? permission : -1;
+    s.MustChangePassword = Guarded([&] { return MustChangePassword(*m_db); });
+    return s;
+}
+
+bool SqlReportStore::ChangePassword(const QString &Old, const QString &New)
+{
+    return Guarded([&] {
+        if (const QString problem = NewPasswordProblem(New); !problem.isEmpty())
+            Refuse(problem);
+        return m_db->ActionUserPass(Old, New);
+    });
+}
+
+bool SqlReportStore::SetPassword(const QString &Name, const QString &Password)
+{
+    return Guarded([&] { return SetUserPassword(*m_db, Name, Password); });
+}
+
+int SqlReportStore::WorkingYear() const
+{
+    return m_db->Year();
+}
+
+bool SqlReportStore::Available()
+{
+    return Guarded([&] { return m_db->ServerActive(); });
+}
+
+// ----- Forms -----
+
+std::vector<UnitForm> SqlReportStore::UnitForms()
+{
+    return Guarded([&] {
+        std::vector<UnitForm> forms;
+        if (!m_db->ActionUserStatus())
+            return forms;
+        Dataset &d = m_db->TviewSTATUS();
+        const bool confirmKept = d.FindField(QStringLiteral("CONFIRM"));
+        for (d.First(); !d.Eof(); d.Next()) {
+            UnitForm f;
+            f.Info.SetKey(d.AsInteger(QStringLiteral("REPORTKEY")));
+            f.Info.SetTitle(d.AsString(QStringLiteral("REPORTNAME")));
+            f.Info.SetRow(d.AsInteger(QStringLiteral("REPORTROW")));
+            f.Info.SetColumn(d.AsInteger(QStringLiteral("REPORTCOL")));
+            f.Valid = d.AsInteger(QStringLiteral("REPORTVALID"));
+            f.Confirmed = confirmKept && d.AsInteger(QStringLiteral("CONFIRM")) == 1;
+            forms.push_back(f);
+        }
+        d.First();
+        return forms;
+    });
+}
+
+std::vector<CatalogueEntry> SqlReportStore::Catalogue(int Year)
+{
+    return Guarded([&] {
+        std::vector<CatalogueEntry> entries;
+        const TAppDB::ReadingYear year(*m_db, Year > 0 ? Year : m_db->Year());
+        if (!m_db->ActionBaseReport())
+            return entries;
+        Dataset &d = m_db->TviewReport();
+        for (d.First(); !d.Eof(); d.Next())
+            entries.push_back({d.AsInteger(QStringLiteral("REPORTKEY")), d.AsInteger(QStringLiteral("REPORTYEAR")),
+                               d.AsInteger(QStringLiteral("REPORTGROUP")), d.AsString(QStringLiteral("REPORTNAME")),
+                               d.AsInteger(QStringLiteral("REPORTROW")), d.AsInteger(QStringLiteral("REPORTCOL"))});
+        d.First();
+        return entries;
+    });
+}
+
+std::optional<FormDefinition> SqlReportStore::ReadForm(int Key, int Year)
+{
+    return Guarded([&]() -> std::optional<FormDefinition> {
+        FormDefinition form;
+        if (!m_db->BaseFormRead(Key, Year, form))
+            return std::nullopt;
+        return form;
+    });
+}
+
+std::vector<FormTitleRow> SqlReportStore::Titles(int FormKey, int Kind)
+{
+    return Guarded([&] {
+        std::vector<FormTitleRow> titles;
+        if (!m_db->BaseReportTitle(FormKey, Kind))
+            return titles;
+        Dataset &d = m_db->TviewTitle();
+        const bool formulas = d.FindField(QStringLiteral("TITLEFRML"));
+        for (d.First(); !d.Eof(); d.Next())
+            titles.push_back({d.AsInteger(QStringLiteral("TITLENUM")), d.AsString(QStringLiteral("TITLESTR")),
+                              formulas ? d.AsString(QStringLiteral("TITLEFRML")) : QString()});
+        d.First();
+        return titles;
+    });
+}
+
+void SqlReportStore::CreateForm(FormDefinition &Form)
+{
+    Guarded([&] {
+        QString why;
+        if (!m_db->ActionFormCreate(Form, why))
+            Refuse(why);
+    });
+}
+
+int SqlReportStore::SaveForm(const FormDefinition &Form)
+{
+    return Guarded([&] {
+        QString why;
+        int marked = 0;
+        if (!m_db->BaseFormSave(Form, why, &marked))
+            Refuse(why);
+        return marked;
+    });
+}
+
+int SqlReportStore::ReportsBeyond(int Key, int Rows, int Columns)
+{
+    return Guarded([&] { return m_db->BaseFormReportsBeyond(Key, Rows, Columns); });
+}
+
+YearCopyResult SqlReportStore::CopyYear(int From, int To)
+{
+    return Guarded([&] {
+        YearCopyResult result;
+        QString why;
+        if (!m_db->ActionYearCopy(From, To, result, why))
+            Refuse(why);
+        return result;
+    });
+}
+
+// ----- Reports -----
+
+std::optional<StoredReport> SqlReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
+{
+    return Guarded([&] { return ReadStoredReport(*m_db, Form, Unit); });
+}
+
+std::optional<EntryGrid> SqlReportStore::ReadLastYear(const ReportInfo &Form, const QString &Unit)
+{
+    return Guarded([&] { return m_db->BasePreviousValues(Form, Unit); });
+}
+
+std::function<std::optional<EntryGrid>()> SqlReportStore::LastYearApart(const ReportInfo &Form)
+{
+    std::function<std::optional<EntryGrid>()> read = Guarded([&] { return m_db->PreviousValuesApart(Form); });
+    if (!read)
+        return read;
+    return [read = std::move(read)] { return Guarded(read); };
+}
+
+SaveOutcome SqlReportStore::SaveReport(const ReportInfo &Form, const EntryGrid &Values,
+                                       const std::optional<SaveFormulas> &Formulas, SaveLines Lines, AuditAction Action)
+{
+    return Guarded([&] {
+        if (Formulas)
+            return lumir::SaveReport(*m_db, Form, Values, Formulas->Columns, Formulas->Rows, Lines, Action);
+        return lumir::SaveReport(*m_db, Form, Values, Lines, Action);
+    });
+}
+
+ReportLock SqlReportStore::ReadLock(int FormKey, const QString &Unit)
+{
+    return Guarded([&] { return ReadReportLock(*m_db, FormKey, Unit); });
+}
+
+ApprovalBatch SqlReportStore::Confirm(int FormKey, const QStringList &Units, bool Undo)
+{
+    return Guarded([&] { return ConfirmReports(*m_db, FormKey, Units, Undo); });
+}
+
+// ----- The scope and what consolidations and the overview read -----
+
+ReportScope SqlReportStore::ReadScope(int FormKey)
+{
+    return Guarded([&] { return ReadReportScope(*m_db, FormKey); });
+}
+
+bool SqlReportStore::StreamRows(int FormKey, int Columns, const StreamVisit &Visit, qint64 *RowCount, bool ByUnit)
+{
+    return Guarded([&] { return m_db->ActionReadReportRows(FormKey, Columns, Visit, RowCount, ByUnit); });
+}
+
+bool SqlReportStore::SumsNearData() const
+{
+    return m_db->RemoteDatabase();
+}
+
+std::optional<std::vector<SumRow>> SqlReportStore::SumsByRow(int FormKey, int Columns, const QStringList &Units)
+{
+    return Guarded([&]() -> std::optional<std::vector<SumRow>> {
+        if (!m_db->ActionReadSumOf(FormKey, Columns, Units))
+            return std::nullopt;
+        std::vector<SumRow> rows;
+        Dataset &q = m_db->QueryView();
+        for (q.First(); !q.Eof(); q.Next()) {
+            SumRow r;
+            r.Key = q.AsInteger(QStringLiteral("TITLENUM"));
+            r.Values.reserve(std::size_t(Columns));
+            for (int c = 1; c <= Columns; ++c)
+                r.Values.push_back(q.AsFloat(ColumnFieldName(c)));
+            rows.push_back(std::move(r));
+        }
+        return rows;
+    });
+}
+
+bool SqlReportStore::SumsMayOverflow(int FormKey, int Columns)
+{
+    return Guarded([&] { return m_db->ActionSumsMayOverflow(FormKey, Columns); });
+}
+
+std::vector<RegionEntry> SqlReportStore::Regions()
+{
+    return Guarded([&] {
+        std::vector<RegionEntry> regions;
+        if (!m_db->ActionBaseRegion())
+            return regions;
+        Dataset &d = m_db->TviewRegion();
+        for (d.First(); !d.Eof(); d.Next())
+            regions.push_back({d.AsInteger(QStringLiteral("REGKEY")), d.AsInteger(QStringLiteral("REGIONSA")),
+                               d.AsInteger(QStringLiteral("REGIONSS")), d.AsInteger(QStringLiteral("REGIONNODE")),
+                               d.AsString(QStringLiteral("REGIONNAME"))});
+        d.First();
+        return regions;
+    });
+}
+
+std::vector<AreaRecord> SqlReportStore::Areas()
+{
+    return Guarded([&] {
+        std::vector<AreaRecord> areas;
+        if (!m_db->ActionBaseArea(0))
+            return areas;
+        Dataset &d = m_db->TViewArea();
+        for (d.First(); !d.Eof(); d.Next())
+            areas.push_back({d.AsInteger(QStringLiteral("AREAKEY")), d.AsInteger(QStringLiteral("AREAGROUP")),
+                             d.AsString(QStringLiteral("AREANAME")), d.AsInteger(QStringLiteral("AREANUM"))});
+        d.First();
+        return areas;
+    });
+}
+
+std::vector<FormSubmission> SqlReportStore::FormSubmissions()
+{
+    return Guarded([&] { return ReadFormSubmissions(*m_db); });
+}
+
+std::vector<RegionSubmission> SqlReportStore::RegionSubmissions(int FormKey, bool BySoum)
+{
+    return Guarded([&] { return ReadRegionSubmissions(*m_db, FormKey, BySoum); });
+}
+
+std::vector<OpenUnit> SqlReportStore::OpenUnits(int FormKey)
+{
+    return Guarded([&] { return ReadOpenUnits(*m_db, FormKey); });
+}
+
+// ----- Administration and the audit trail -----
+
+bool SqlReportStore::HasAdministrator()
+{
+    return Guarded([&] { return lumir::HasAdministrator(*m_db); });
+}
+
+QList<UserRecord> SqlReportStore::Users(const UserFilter &Filter)
+{
+    return Guarded([&] { return ListUsers(*m_db, Filter); });
+}
+
+int SqlReportStore::ChangeUser(const UserChange &Change)
+{
+    return Guarded([&] {
+        switch (Change.What) {
+        case UserChange::Kind::Add: AddAdministeredUser(*m_db, Change.Added); return 0;
+        case UserChange::Kind::AddFirstAdministrator: {
+            NewUser first = Change.Added;
+            first.FirstAdministrator = true;
+            AddUser(*m_db, first);
+            return 0;
+        }
+        case UserChange::Kind::Edit: EditUser(*m_db, Change.Edited); return 0;
+        case UserChange::Kind::Disable: SetUserDisabled(*m_db, Change.Name, true); return 0;
+        case UserChange::Kind::Enable: SetUserDisabled(*m_db, Change.Name, false); return 0;
+        case UserChange::Kind::ResetPassword: ResetUserPassword(*m_db, Change.Name, Change.Password); return 0;
+        case UserChange::Kind::HashPlainPasswords: return HashPlainPasswords(*m_db);
+        }
+        return 0;
+    });
+}
+
+int SqlReportStore::NextFreeSoum(int Aimag)
+{
+    return Guarded([&] { return lumir::NextFreeSoum(*m_db, Aimag); });
+}
+
+void SqlReportStore::ChangeRegion(const RegionChange &Change)
+{
+    Guarded([&] {
+        switch (Change.What) {
+        case RegionChange::Kind::AddSoum: AddSoum(*m_db, Change.Aimag, Change.Soum, Change.Name); break;
+        case RegionChange::Kind::Rename: RenameRegion(*m_db, Change.Aimag, Change.Soum, Change.Name); break;
+        case RegionChange::Kind::MoveSoum:
+            MoveSoum(*m_db, Change.Aimag, Change.Soum, Change.ToAimag, Change.ToSoum);
+            break;
+        case RegionChange::Kind::AddArea: AddArea(*m_db, Change.Area); break;
+        case RegionChange::Kind::EditArea: EditArea(*m_db, Change.Area); break;
+        }
+    });
+}
+
+std::vector<AuditEntry> SqlReportStore::Audit(const AuditQuery &Query)
+{
+    return Guarded([&] {
+        std::vector<AuditEntry> rows;
+        QString why;
+        if (!ReadAudit(*m_db, Query, rows, why))
+            Refuse(why);
+        return rows;
+    });
+}
+
+AuditNames SqlReportStore::AuditNamesOf(const std::vector<AuditEntry> &Rows)
+{
+    return Guarded([&] { return ReadAuditNames(*m_db, Rows); });
+}
+
+// ----- The database itself -----
+
+bool SqlReportStore::SetConnected(bool Value)
+{
+    return Guarded([&] {
+        m_db->SetServerActive(Value);
+        return m_db->ServerActive();
+    });
+}
+
+void SqlReportStore::SetReadOnly(bool Value)
+{
+    m_db->SetReadOnly(Value);
+}
+
+void SqlReportStore::SetRememberConnection(bool Value)
+{
+    m_db->SetRememberConnection(Value);
+}
+
+void SqlReportStore::SetTrace(std::function<void(const QString &, const QString &)> Sink)
+{
+    m_db->SetSqlTrace(std::move(Sink));
+}
+
+QStringList SqlReportStore::Upgrade(QStringList *Created, QStringList *Added)
+{
+    return Guarded([&] {
+        const QStringList made = m_db->CreateFixedTables(Added);
+        if (Created)
+            *Created = made;
+        return m_db->UserNameDuplicates();
+    });
+}
+
+} // namespace lumir

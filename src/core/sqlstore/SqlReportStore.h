@@ -1,0 +1,102 @@
+#pragma once
+// SqlReportStore: the store of a program that talks to the database itself, over the data module (TAppDB) and
+// the operations written on it. It is the one place where the seam meets SQL: the windows and commands hold a
+// ReportStore and never see the data module, its datasets or a statement.
+//
+// Besides the store's operations it offers what only a store that owns a database does: opening and closing
+// the connection, setting up and upgrading the tables, the statement trace, a visit that only reads. The
+// programs' start-up and `lumir-cli db` use these; nothing else needs them.
+
+#include "store/ReportStore.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace lumir {
+
+class TAppCore;
+class TAppDB;
+struct StartProfile;
+
+class SqlReportStore final : public ReportStore {
+public:
+    // A store of its own data module, made as the program starts (see TAppDB's constructor).
+    SqlReportStore(TAppCore &Core, const StartProfile &Start);
+    // A store over a data module that lives elsewhere (the tests' scratch databases).
+    explicit SqlReportStore(TAppDB &Db);
+    ~SqlReportStore() override;
+    SqlReportStore(const SqlReportStore &) = delete;
+    SqlReportStore &operator=(const SqlReportStore &) = delete;
+
+    // ----- ReportStore -----
+    LoginOutcome LogIn(const QString &Name, const QString &Password, bool Remember) override;
+    void LogOut() override;
+    StoreSession Session() const override;
+    bool ChangePassword(const QString &Old, const QString &New) override;
+    bool SetPassword(const QString &Name, const QString &Password) override;
+    int WorkingYear() const override;
+    bool Available() override;
+
+    std::vector<UnitForm> UnitForms() override;
+    std::vector<CatalogueEntry> Catalogue(int Year = 0) override;
+    std::optional<FormDefinition> ReadForm(int Key, int Year = 0) override;
+    std::vector<FormTitleRow> Titles(int FormKey, int Kind) override;
+    void CreateForm(FormDefinition &Form) override;
+    int SaveForm(const FormDefinition &Form) override;
+    int ReportsBeyond(int Key, int Rows, int Columns) override;
+    YearCopyResult CopyYear(int From, int To) override;
+
+    std::optional<StoredReport> ReadReport(const ReportInfo &Form, const QString &Unit = QString()) override;
+    std::optional<EntryGrid> ReadLastYear(const ReportInfo &Form, const QString &Unit = QString()) override;
+    std::function<std::optional<EntryGrid>()> LastYearApart(const ReportInfo &Form) override;
+    SaveOutcome SaveReport(const ReportInfo &Form, const EntryGrid &Values,
+                           const std::optional<SaveFormulas> &Formulas = std::nullopt, SaveLines Lines = SaveLines::All,
+                           AuditAction Action = AuditAction::Save) override;
+    ReportLock ReadLock(int FormKey, const QString &Unit) override;
+    ApprovalBatch Confirm(int FormKey, const QStringList &Units, bool Undo) override;
+
+    ReportScope ReadScope(int FormKey) override;
+    bool StreamRows(int FormKey, int Columns, const StreamVisit &Visit, qint64 *RowCount = nullptr,
+                    bool ByUnit = true) override;
+    bool SumsNearData() const override;
+    std::optional<std::vector<SumRow>> SumsByRow(int FormKey, int Columns, const QStringList &Units) override;
+    bool SumsMayOverflow(int FormKey, int Columns) override;
+    std::vector<RegionEntry> Regions() override;
+    std::vector<AreaRecord> Areas() override;
+    std::vector<FormSubmission> FormSubmissions() override;
+    std::vector<RegionSubmission> RegionSubmissions(int FormKey, bool BySoum) override;
+    std::vector<OpenUnit> OpenUnits(int FormKey) override;
+
+    bool HasAdministrator() override;
+    QList<UserRecord> Users(const UserFilter &Filter = {}) override;
+    int ChangeUser(const UserChange &Change) override;
+    int NextFreeSoum(int Aimag) override;
+    void ChangeRegion(const RegionChange &Change) override;
+    std::vector<AuditEntry> Audit(const AuditQuery &Query) override;
+    AuditNames AuditNamesOf(const std::vector<AuditEntry> &Rows) override;
+
+    // ----- The database itself -----
+
+    // Opens (Value true) or closes the connection; true when it is open afterwards.
+    bool SetConnected(bool Value);
+    // A visit that only reads: no login stamp, no tables made (see TAppDB::SetReadOnly).
+    void SetReadOnly(bool Value);
+    // Whether connections that opened are remembered for the next start.
+    void SetRememberConnection(bool Value);
+    // Every statement sent goes to Sink: the canonical text and the engine's text.
+    void SetTrace(std::function<void(const QString &Canonical, const QString &Engine)> Sink);
+    // Creates what the database lacks (tables, columns, indexes); Created receives the tables made, Added the
+    // columns and indexes added to older tables. The login names held by more than one user are returned.
+    QStringList Upgrade(QStringList *Created = nullptr, QStringList *Added = nullptr);
+
+    // The data module under the store, for the code below the seam (the consolidation's server sums until
+    // they are store operations, the tests). Windows and commands never call it.
+    TAppDB &Data() { return *m_db; }
+
+private:
+    std::unique_ptr<TAppDB> m_owned;
+    TAppDB *m_db = nullptr;
+};
+
+} // namespace lumir

@@ -6,6 +6,7 @@
 #include "data/Audit.h"
 #include "data/AuditNames.h"
 #include "data/DataError.h"
+#include "data/DemoData.h"
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
 #include "data/StoredReport.h"
@@ -268,6 +269,11 @@ ApprovalBatch SqlReportStore::Confirm(int FormKey, const QStringList &Units, boo
     return Guarded([&] { return ConfirmReports(*m_db, FormKey, Units, Undo); });
 }
 
+ApprovalResult SqlReportStore::ConfirmReport(int FormKey, const QString &Unit, bool Undo)
+{
+    return Guarded([&] { return lumir::ConfirmReport(*m_db, FormKey, Unit, Undo); });
+}
+
 // ----- The scope and what consolidations and the overview read -----
 
 ReportScope SqlReportStore::ReadScope(int FormKey)
@@ -424,6 +430,19 @@ AuditNames SqlReportStore::AuditNamesOf(const std::vector<AuditEntry> &Rows)
     return Guarded([&] { return ReadAuditNames(*m_db, Rows); });
 }
 
+QString SqlReportStore::UserKeyOf(const QString &Name)
+{
+    return Guarded([&] {
+        const QString name = TextLower(Name.trimmed());
+        const int found = m_db->EventUserFind(name);
+        if (found == 0)
+            throw StoreError(StoreErrorKind::NotFound, QStringLiteral("«%1» нэртэй хэрэглэгч алга.").arg(Name));
+        if (found > 1)
+            Refuse(DuplicateUserNameText(name));
+        return m_db->QueryView().AsString(QStringLiteral("USERKEY"));
+    });
+}
+
 // ----- The database itself -----
 
 bool SqlReportStore::SetConnected(bool Value)
@@ -457,6 +476,26 @@ QStringList SqlReportStore::Upgrade(QStringList *Created, QStringList *Added)
             *Created = made;
         return m_db->UserNameDuplicates();
     });
+}
+
+bool SqlReportStore::HasUserTable()
+{
+    return Guarded([&] { return m_db->TableFind(QStringLiteral("LUMIRUSER")); });
+}
+
+bool SqlReportStore::HasUsers()
+{
+    return Guarded([&] { return DatabaseHasUsers(*m_db); });
+}
+
+int SqlReportStore::UsersNamedExactly(const QString &Name)
+{
+    return Guarded([&] { return m_db->EventUserFind(Name); });
+}
+
+DemoSummary SqlReportStore::LoadDemo()
+{
+    return Guarded([&] { return LoadDemoData(*m_db); });
 }
 
 } // namespace lumir

@@ -6,7 +6,7 @@
 #include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "data/DemoData.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -11,9 +11,9 @@
 #include "consolidation/Consolidation.h"
 #include "consolidation/LastYear.h"
 #include "data/AppDATA.h"
-#include "data/Schema.h"
 #include "data/StoredReport.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

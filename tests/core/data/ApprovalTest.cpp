@@ -5,9 +5,9 @@
 #include "data/Audit.h"
 #include "data/AuditNames.h"
 #include "data/ReportApproval.h"
-#include "data/Schema.h"
 #include "data/StoredReport.h"
 #include "report/FormDefinition.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

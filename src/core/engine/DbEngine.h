@@ -4,16 +4,16 @@
 // the server's errors into the kinds the data module acts on. Nothing above the adapters knows which
 // engine runs.
 
-#include "DataError.h"
-#include "Dataset.h"
-#include "SqlDialect.h"
 #include "foundation/NolServer.h"
+#include "sql/DataError.h"
+#include "sql/Dataset.h"
+#include "sql/SqlDialect.h"
 
 #include "foundation/SafeFile.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>

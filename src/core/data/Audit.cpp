@@ -1,6 +1,6 @@
 #include "Audit.h"
 
-#include "consolidation/ReportScope.h"
+#include "ReportScope.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "sql/SqlText.h"

@@ -1,8 +1,8 @@
 #include "ReportApproval.h"
 
 #include "Audit.h"
+#include "ReportScope.h"
 #include "StoredReport.h"
-#include "consolidation/ReportScope.h"
 #include "foundation/NolBaseQuery.h"
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"

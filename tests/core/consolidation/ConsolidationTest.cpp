@@ -10,6 +10,7 @@
 // The region list gives aimag 61 before its soums and aimag 65 after its soum.
 #include "consolidation/Consolidation.h"
 #include "consolidation/LastYear.h"
+#include "consolidation/ScopeCounts.h"
 #include "data/AppDATA.h"
 #include "data/StoredReport.h"
 #include "report/ReportNames.h"

@@ -1,8 +1,8 @@
 #include "SqlDatabase.h"
 
-#include "data/Dsn.h"
-#include "data/SqlTrace.h"
 #include "data/StartProfile.h"
+#include "engine/Dsn.h"
+#include "engine/SqlTrace.h"
 
 namespace lumir {
 

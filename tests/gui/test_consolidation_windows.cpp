@@ -13,9 +13,9 @@
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
 #include "data/DatasetModel.h"
-#include "data/RowStatements.h"
 #include "dialogs/BarChart.h"
 #include "report/NumberText.h"
+#include "sql/RowStatements.h"
 #include "workbook/WorkbookReader.h"
 
 #include <QButtonGroup>

@@ -2,7 +2,6 @@
 #include "GuiTestSupport.h"
 
 #include "app/AppCore.h"
-#include "data/Dataset.h"
 #include "dialogs/BarChart.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/FrozenTableView.h"
@@ -14,6 +13,7 @@
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
 #include "report/GridCaption.h"
+#include "sql/Dataset.h"
 
 #include <QClipboard>
 #include <QComboBox>

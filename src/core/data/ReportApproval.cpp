@@ -1,13 +1,13 @@
 #include "ReportApproval.h"
 
 #include "Audit.h"
-#include "Schema.h"
-#include "SqlText.h"
+#include "ReportScope.h"
 #include "StoredReport.h"
-#include "consolidation/ReportScope.h"
 #include "foundation/NolBaseQuery.h"
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include <map>
 
@@ -121,19 +121,6 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
                formChanged && Undo ? unitName + QStringLiteral(" (") + FormChangedText() + QLatin1Char(')') : unitName);
     transaction.Commit();
     return {true, {}};
-}
-
-QString FormChangedText()
-{
-    return QStringLiteral("маягт өөрчлөгдсөн");
-}
-
-QString FormChangeMarkedText(int Marked)
-{
-    return QStringLiteral("Баталгаажсан %1 тайлан өөрчлөгдсөн маягтын томьёонд таарахгүй болов; тэдгээрийг «%2» гэж "
-                          "тэмдэглэв. Статистикч баталгаажуулалтыг цуцалбал нэгж засна.")
-        .arg(Marked)
-        .arg(FormChangedText());
 }
 
 bool FormChangeMarksReady(TAppDB &Db)

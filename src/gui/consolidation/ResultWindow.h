@@ -6,7 +6,7 @@
 
 #include "app/ReportWindows.h"
 #include "consolidation/Consolidation.h"
-#include "data/Dataset.h"
+#include "sql/Dataset.h"
 
 #include <QWidget>
 #include <memory>

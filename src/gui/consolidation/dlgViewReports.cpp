@@ -3,10 +3,10 @@
 #include "ValueColumns.h"
 
 #include "consolidation/Consolidation.h"
-#include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "data/DatasetModel.h"
 #include "data/ReportApproval.h"
+#include "data/ReportScope.h"
 #include "data/StoredReport.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/FrozenTableView.h"

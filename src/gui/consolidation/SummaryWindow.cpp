@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "SummaryWindow.h"
 
 namespace lumir {
 

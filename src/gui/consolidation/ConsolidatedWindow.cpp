@@ -1,4 +1,4 @@
-#include "ReportSum.h"
+#include "ConsolidatedWindow.h"
 
 #include "app/AppCore.h"
 #include "app/AppForms.h"

@@ -14,9 +14,9 @@
 #include "app/AppCore.h"
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
-#include "data/Schema.h"
+#include "engine/Dsn.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

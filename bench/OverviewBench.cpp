@@ -19,7 +19,7 @@
 #include "app/AppCore.h"
 #include "consolidation/SubmissionOverview.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

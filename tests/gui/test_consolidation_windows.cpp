@@ -12,10 +12,10 @@
 #include "consolidation/SummaryWindow.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
-#include "data/RowStatements.h"
 #include "dialogs/BarChart.h"
 #include "dialogs/ListGrid.h"
 #include "report/NumberText.h"
+#include "sql/RowStatements.h"
 #include "sqlstore/SqlReportStore.h"
 #include "workbook/WorkbookReader.h"
 

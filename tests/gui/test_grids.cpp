@@ -2,7 +2,6 @@
 #include "GuiTestSupport.h"
 
 #include "app/AppCore.h"
-#include "data/Dataset.h"
 #include "data/DatasetModel.h"
 #include "dialogs/BarChart.h"
 #include "dialogs/DatasetGrid.h"
@@ -11,6 +10,7 @@
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "sql/Dataset.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -9,8 +9,8 @@
 #include "app/AppCore.h"
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
 #include "data/StoredReport.h"
+#include "engine/Dsn.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

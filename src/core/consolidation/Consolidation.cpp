@@ -2,10 +2,10 @@
 #include "LastYear.h"
 
 #include "data/AppDATA.h"
-#include "data/Schema.h"
 #include "data/StoredReport.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 #include <QSet>
 #include <cmath>

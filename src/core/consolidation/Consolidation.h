@@ -7,8 +7,8 @@
 // it; nothing here draws.
 
 #include "CalcOptions.h"
-#include "ReportScope.h"
 #include "ResultTable.h"
+#include "data/ReportScope.h"
 #include "report/ClassReport.h"
 #include "report/GridCaption.h"
 

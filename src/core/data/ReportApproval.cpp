@@ -1,13 +1,13 @@
 #include "ReportApproval.h"
 
 #include "Audit.h"
-#include "Schema.h"
-#include "SqlText.h"
+#include "ReportScope.h"
 #include "StoredReport.h"
-#include "consolidation/ReportScope.h"
 #include "foundation/NolBaseQuery.h"
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include <map>
 

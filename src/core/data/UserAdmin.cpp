@@ -2,8 +2,8 @@
 
 #include "Audit.h"
 #include "PasswordHash.h"
-#include "Schema.h"
 #include "foundation/NolCore.h"
+#include "schema/Schema.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "SqlReportStore.h"
 
-#include "consolidation/ReportScope.h"
+#include "data/ReportScope.h"
 #include "consolidation/SubmissionOverview.h"
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
-#include "data/DataError.h"
+#include "sql/DataError.h"
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
 #include "data/StoredReport.h"

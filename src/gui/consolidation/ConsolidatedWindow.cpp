@@ -2,7 +2,7 @@
 
 #include "app/AppCore.h"
 #include "app/AppForms.h"
-#include "consolidation/ReportScope.h"
+#include "consolidation/ScopeCounts.h"
 #include "dialogs/NolMessageText.h"
 
 namespace lumir {

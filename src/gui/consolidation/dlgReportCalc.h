@@ -4,7 +4,7 @@
 // column is followed; which organisation type is kept). The choices follow lumir_core's CalcOptions.
 
 #include "consolidation/CalcOptions.h"
-#include "consolidation/ReportScope.h"
+#include "consolidation/ScopeCounts.h"
 #include "dialogs/GridTable.h"
 #include "dialogs/ToolDialog.h"
 #include "report/ClassReport.h"

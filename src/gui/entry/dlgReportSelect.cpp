@@ -2,8 +2,8 @@
 
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
-#include "data/Dataset.h"
 #include "dialogs/DatasetGrid.h"
+#include "sql/Dataset.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "UsersWindow.h"
 
 #include "app/AppTexts.h"
-#include "data/DataError.h"
 #include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/ToolDialog.h"
 #include "foundation/NolCore.h"
+#include "sql/DataError.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -2,10 +2,10 @@
 
 #include "app/AppTexts.h"
 #include "data/AppDATA.h"
-#include "data/DataError.h"
-#include "data/Dataset.h"
 #include "data/RegionAdmin.h"
 #include "dialogs/DatasetGrid.h"
+#include "sql/DataError.h"
+#include "sql/Dataset.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

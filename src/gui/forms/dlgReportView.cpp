@@ -1,9 +1,9 @@
 #include "dlgReportView.h"
 
 #include "app/AppTexts.h"
-#include "data/Dataset.h"
 #include "dialogs/DatasetGrid.h"
 #include "entry/dlgReportSelect.h"
+#include "sql/Dataset.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

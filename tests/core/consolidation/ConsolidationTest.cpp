@@ -10,10 +10,11 @@
 // The region list gives aimag 61 before its soums and aimag 65 after its soum.
 #include "consolidation/Consolidation.h"
 #include "consolidation/LastYear.h"
+#include "consolidation/ScopeCounts.h"
 #include "data/AppDATA.h"
-#include "data/Schema.h"
 #include "data/StoredReport.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

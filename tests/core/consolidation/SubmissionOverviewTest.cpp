@@ -8,7 +8,7 @@
 //   u5 65/1 -       form 1 status row never checked (REPORTVALID 0)
 // The aimag statistician (owner of u1-u3) also has a status row of form 1 of its own, which counts nowhere.
 #include "consolidation/SubmissionOverview.h"
-#include "consolidation/ReportScope.h"
+#include "consolidation/ScopeCounts.h"
 #include "data/AppDATA.h"
 
 #include "TestSupport.h"

@@ -1,9 +1,8 @@
 #pragma once
 // A scope counted by the status of its reports, and the texts the consolidation's dialog and lumir-cli show
-// for it. Pure counting over what ReadReportScope (data/ReportScope.h) returned; nothing here reads the
-// database.
+// for it. Pure counting over what ReportStore::ReadScope returned; nothing here reads the database.
 
-#include "data/ReportScope.h"
+#include "store/StoreTypes.h"
 
 #include <QString>
 #include <QStringList>

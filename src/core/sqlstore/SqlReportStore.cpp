@@ -1,7 +1,7 @@
 #include "SqlReportStore.h"
 
 #include "data/ReportScope.h"
-#include "consolidation/SubmissionOverview.h"
+#include "data/OverviewRead.h"
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
@@ -12,6 +12,7 @@
 #include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 namespace lumir {
 
@@ -334,10 +335,75 @@ std::vector<AreaRecord> SqlReportStore::Areas()
         Dataset &d = m_db->TViewArea();
         for (d.First(); !d.Eof(); d.Next())
             areas.push_back({d.AsInteger(QStringLiteral("AREAKEY")), d.AsInteger(QStringLiteral("AREAGROUP")),
-                             d.AsString(QStringLiteral("AREANAME")), d.AsInteger(QStringLiteral("AREANUM"))});
+                             d.AsString(QStringLiteral("AREANAME")), d.AsInteger(QStringLiteral("AREANUM")),
+                             !d.IsNull(QStringLiteral("AREANUM"))});
         d.First();
         return areas;
     });
+}
+
+namespace {
+
+// The sums the data module's last statement left in its query view, one SumRow per row: the key from KeyField,
+// value fields 1 ... Columns (an empty sum reads 0).
+std::vector<SumRow> SumRowsOf(Dataset &Sums, const QString &KeyField, int Columns)
+{
+    std::vector<SumRow> rows;
+    for (Sums.First(); !Sums.Eof(); Sums.Next()) {
+        SumRow r;
+        r.Key = Sums.AsInteger(KeyField);
+        r.Values.reserve(std::size_t(std::max(0, Columns)));
+        for (int c = 1; c <= Columns; ++c)
+            r.Values.push_back(Sums.AsFloat(ColumnFieldName(c)));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+} // namespace
+
+std::optional<std::vector<SumRow>> SqlReportStore::SumsOfAllRows(int FormKey, int Columns)
+{
+    return Guarded([&]() -> std::optional<std::vector<SumRow>> {
+        if (!m_db->TableFind(ValueTableName(FormKey)) || !m_db->ActionReadSum(FormKey, Columns))
+            return std::nullopt;
+        return SumRowsOf(m_db->QueryView(), QStringLiteral("TITLENUM"), Columns);
+    });
+}
+
+std::optional<std::vector<SumRow>> SqlReportStore::SumsByArea(int FormKey, int Columns, int Row)
+{
+    return Guarded([&]() -> std::optional<std::vector<SumRow>> {
+        if (!m_db->TableFind(ValueTableName(FormKey)) || !m_db->ActionReadArea(FormKey, Columns, Row))
+            return std::nullopt;
+        return SumRowsOf(m_db->QueryView(), QStringLiteral("REAGIONSA"), Columns);
+    });
+}
+
+std::optional<std::vector<AreaRowSum>> SqlReportStore::SumsOfColumn(int FormKey, int Column)
+{
+    return Guarded([&]() -> std::optional<std::vector<AreaRowSum>> {
+        if (!m_db->TableFind(ValueTableName(FormKey)) || !m_db->ActionReadColumn(FormKey, Column))
+            return std::nullopt;
+        std::vector<AreaRowSum> sums;
+        Dataset &q = m_db->QueryView();
+        for (q.First(); !q.Eof(); q.Next())
+            sums.push_back({q.AsInteger(QStringLiteral("REAGIONSA")), q.AsInteger(QStringLiteral("TITLENUM")),
+                            q.AsFloat(ColumnFieldName(Column))});
+        return sums;
+    });
+}
+
+struct SqlReportStore::LastYearHold {
+    TAppDB::ReadingYear Year;
+};
+
+void SqlReportStore::SetReadingLastYear(bool On)
+{
+    if (!On)
+        m_lastYear.reset();
+    else if (!m_lastYear)
+        m_lastYear.reset(new LastYearHold{{*m_db, m_db->Year() - 1}});
 }
 
 std::vector<FormSubmission> SqlReportStore::FormSubmissions()

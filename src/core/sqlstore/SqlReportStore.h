@@ -67,6 +67,10 @@ public:
     std::vector<FormSubmission> FormSubmissions() override;
     std::vector<RegionSubmission> RegionSubmissions(int FormKey, bool BySoum) override;
     std::vector<OpenUnit> OpenUnits(int FormKey) override;
+    std::optional<std::vector<SumRow>> SumsOfAllRows(int FormKey, int Columns) override;
+    std::optional<std::vector<SumRow>> SumsByArea(int FormKey, int Columns, int Row) override;
+    std::optional<std::vector<AreaRowSum>> SumsOfColumn(int FormKey, int Column) override;
+    void SetReadingLastYear(bool On) override;
 
     bool HasAdministrator() override;
     QList<UserRecord> Users(const UserFilter &Filter = {}) override;
@@ -90,13 +94,16 @@ public:
     // columns and indexes added to older tables. The login names held by more than one user are returned.
     QStringList Upgrade(QStringList *Created = nullptr, QStringList *Added = nullptr);
 
-    // The data module under the store, for the code below the seam (the consolidation's server sums until
-    // they are store operations, the tests). Windows and commands never call it.
+    // The data module under the store, for the code below the seam and the tests. Windows and commands never
+    // call it.
     TAppDB &Data() { return *m_db; }
 
 private:
+    struct LastYearHold;
+
     std::unique_ptr<TAppDB> m_owned;
     TAppDB *m_db = nullptr;
+    std::unique_ptr<LastYearHold> m_lastYear; // set while the reads read last year
 };
 
 } // namespace lumir

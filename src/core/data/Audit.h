@@ -14,7 +14,7 @@
 // and refuses before it starts when the database has no audit table yet (RequireAudit).
 
 #include "AppDATA.h"
-#include "store/AuditText.h"
+#include "store/StoreTexts.h"
 #include "store/StoreTypes.h"
 
 #include <QDateTime>

@@ -123,19 +123,6 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
     return {true, {}};
 }
 
-QString FormChangedText()
-{
-    return QStringLiteral("маягт өөрчлөгдсөн");
-}
-
-QString FormChangeMarkedText(int Marked)
-{
-    return QStringLiteral("Баталгаажсан %1 тайлан өөрчлөгдсөн маягтын томьёонд таарахгүй болов; тэдгээрийг «%2» гэж "
-                          "тэмдэглэв. Статистикч баталгаажуулалтыг цуцалбал нэгж засна.")
-        .arg(Marked)
-        .arg(FormChangedText());
-}
-
 bool FormChangeMarksReady(TAppDB &Db)
 {
     return Db.TableFind(QStringLiteral("LUMIRSTATUS")) &&

@@ -9,6 +9,7 @@
 // its status row) for the statistics user, whose undo then hands it back to the unit as a report with errors.
 
 #include "AppDATA.h"
+#include "store/StoreTexts.h"
 #include "store/StoreTypes.h"
 
 #include <QDateTime>
@@ -29,11 +30,6 @@ ReportLock ReadReportLock(TAppDB &Db, int FormKey, const QString &Unit, bool For
 // be confirmed again before the unit has corrected and saved it. The change and its audit row are one unit
 // of work. Errors of the database are thrown as DataError.
 ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool Undo);
-
-// The text a list shows beside a report its form's change has marked.
-QString FormChangedText();
-// What the administrator is told after a form change that marked Marked (> 0) confirmed reports.
-QString FormChangeMarkedText(int Marked);
 
 // Whether the database keeps the marks (db init adds the column to an older database).
 bool FormChangeMarksReady(TAppDB &Db);

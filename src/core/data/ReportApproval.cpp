@@ -226,10 +226,4 @@ ApprovalBatch ConfirmReports(TAppDB &Db, int FormKey, const QStringList &Units, 
     return batch;
 }
 
-QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo)
-{
-    return (Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) + QString::number(Batch.Done) +
-           (Batch.Refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(Batch.Refused.size()));
-}
-
 } // namespace lumir

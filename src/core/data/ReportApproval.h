@@ -43,7 +43,5 @@ int RecheckConfirmedReports(TAppDB &Db, int FormKey);
 
 // ConfirmReport for each of Units in turn, as the windows do for the units selected in a list.
 ApprovalBatch ConfirmReports(TAppDB &Db, int FormKey, const QStringList &Units, bool Undo);
-// "Баталгаажуулав: N" (or "Цуцлав: N"), with the number refused when there are any.
-QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo);
 
 } // namespace lumir

@@ -78,6 +78,12 @@ QString FormChangeMarkedText(int Marked)
         .arg(FormChangedText());
 }
 
+QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo)
+{
+    return (Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) + QString::number(Batch.Done) +
+           (Batch.Refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(Batch.Refused.size()));
+}
+
 QString AuditCode(AuditAction Action)
 {
     for (const ActionName &a : ActionNames)

@@ -35,6 +35,9 @@ QString LoginWaitText(int Seconds);
 QString FormChangedText();
 // What the administrator is told after a form change that marked Marked (> 0) confirmed reports.
 QString FormChangeMarkedText(int Marked);
+// "Баталгаажуулав: N" (or "Цуцлав: N"), with the number refused when there are any: what the lists say after
+// confirming (or releasing) the reports of the units selected in them.
+QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo);
 
 // ----- The audit trail -----
 

@@ -1,7 +1,7 @@
 #include "dlgAudit.h"
 
 #include "foundation/NolCore.h"
-#include "store/AuditText.h"
+#include "store/StoreTexts.h"
 #include "store/ReportStore.h"
 
 #include <QBoxLayout>

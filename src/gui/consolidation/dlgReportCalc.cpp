@@ -5,6 +5,7 @@
 #include "dialogs/ListGrid.h"
 #include "report/GridCaption.h"
 #include "store/ReportStore.h"
+#include "store/StoreTexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

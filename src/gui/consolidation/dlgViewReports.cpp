@@ -9,6 +9,7 @@
 #include "report/EntryCheck.h"
 #include "report/EntryText.h"
 #include "store/ReportStore.h"
+#include "store/StoreTexts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

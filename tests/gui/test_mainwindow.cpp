@@ -111,6 +111,7 @@ private slots:
     void notConnectedWithoutError();
     void connectionErrorShownAndWindowUsable();
     void databaseErrorDetailsNameTheOperationAndStatement();
+    void permissionThatIsNoNumberEndsTheCommand();
     void colours();
     void exitRefusedWithChildOpen();
     void windowListAndCascade();
@@ -553,6 +554,28 @@ void MainWindowTests::databaseErrorDetailsNameTheOperationAndStatement()
     QVERIFY(script.Shown[1].startsWith(QStringLiteral("CommandError | Мэдээллийн сантай ажиллах үед алдаа гарлаа.")));
     QCOMPARE(details, QStringLiteral("Үйлдэл: ActionUserLog\nSQL: select *  from LUMIRUSER where USERNAME='") + Unit3 +
                           QStringLiteral("'"));
+}
+
+void MainWindowTests::permissionThatIsNoNumberEndsTheCommand()
+{
+    // The catalogue asks for the user's rights; a permission the row holds as something else than a number
+    // is said with the text it holds, and the command ends without opening the list.
+    QVERIFY(m_program->Data().ServerActive());
+    m_program->Data().EventSqlRun(QStringLiteral("update LUMIRUSER set PERMISSION = 'admin' where USERNAME = 'admin'"),
+                                  false);
+    LogIn(QStringLiteral("admin"));
+    QVERIFY(m_core->AppUser().UserLog());
+    const QString held = m_core->AppUser().Permission();
+    QVERIFY(held.contains(QStringLiteral("admin")));
+    ModalScript script;
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("CommandError | Тушаалыг гүйцэтгэж чадсангүй. | "
+                                                      "Хэрэглэгчийн эрхийн түвшин тоо биш байна: \"") +
+                                       held + QLatin1Char('"')});
+    // The window goes on: the next command runs.
+    script.Shown.clear();
+    Action("ActionHelpAbout")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowAbout")});
 }
 
 void MainWindowTests::colours()

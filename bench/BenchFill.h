@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks that fill a database on the server itself share: how each engine spells the few things
 // the filling statements need, and a bare client-library connection for the MariaDB references.
-#include "data/DbEngine.h"
+#include "engine/DbEngine.h"
 #include "foundation/NolServer.h"
 
 #include <QString>

@@ -14,9 +14,10 @@
 #include "app/AppCore.h"
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
-#include "data/Schema.h"
+#include "engine/Dsn.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
+#include "sqlstore/SqlReportStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,14 +109,14 @@ struct Measure {
     double &Sum(int Row, int Column) { return sums[std::size_t(Row - 1) * Columns + std::size_t(Column - 1)]; }
 };
 
-// Our whole total: the scope list and the walk over the value rows, as the window runs them.
+// Our whole total: the scope list and the walk over the value rows, through the store, as the window runs them.
 class Ours {
 public:
     explicit Ours(const NolRecsBaseServer &Profile)
-        : m_core(std::make_unique<NoVault>()), m_db(m_core, StartProfile{Profile, 2021})
+        : m_core(std::make_unique<NoVault>()), m_store(m_core, StartProfile{Profile, 2021})
     {
-        m_db.SetRememberConnection(false);
-        if (!m_db.ActionUserLog(QStringLiteral("uls"), QStringLiteral("pw"), false))
+        m_store.SetRememberConnection(false);
+        if (!m_store.LogIn(QStringLiteral("uls"), QStringLiteral("pw"), false).Done)
             throw std::runtime_error("login failed");
         m_form.SetKey(1);
         m_form.SetRow(Rows);
@@ -126,10 +127,10 @@ public:
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        ReportScope scope = ReadReportScope(m_db, 1);
+        ReportScope scope = m_store.ReadScope(1);
         ScopeMs = std::min(ScopeMs, double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        Consolidation calc(m_db, m_form, CalcChoice::Clamped(m_form, 1, 0, 0, 0), std::move(scope));
+        Consolidation calc(m_store, m_form, CalcChoice::Clamped(m_form, 1, 0, 0, 0), std::move(scope));
         calc.RunConsolidated();
         M.ms = std::min(M.ms, double(t.nsecsElapsed()) / 1e6);
         M.peak = std::max(M.peak, PeakMb());
@@ -142,7 +143,7 @@ public:
 
 private:
     TAppCore m_core;
-    TAppDB m_db;
+    SqlReportStore m_store;
     ReportInfo m_form;
 };
 

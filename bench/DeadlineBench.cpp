@@ -18,16 +18,16 @@
 #include "DelayProxy.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
-#include "data/DbEngine.h"
-#include "data/Dsn.h"
 #include "data/PasswordHash.h"
-#include "data/RowStatements.h"
-#include "data/Schema.h"
-#include "data/SqlTrace.h"
 #include "data/StoredReport.h"
+#include "engine/DbEngine.h"
+#include "engine/Dsn.h"
+#include "engine/SqlTrace.h"
 #include "foundation/NolBaseQuery.h"
 #include "report/ReportNames.h"
 #include "report/ReportWorkbook.h"
+#include "schema/Schema.h"
+#include "sql/RowStatements.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -19,7 +19,8 @@
 #include "app/AppCore.h"
 #include "consolidation/SubmissionOverview.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
+#include "sqlstore/SqlReportStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,26 +84,26 @@ void Fill(const NolRecsBaseServer &Profile, const bench::Spelling &E)
     work.Commit();
 }
 
-// What the window reads when it opens; the per-form counts go to Counts.
+// What the window reads through the store when it opens; the per-form counts go to Counts.
 class Ours {
 public:
     explicit Ours(const NolRecsBaseServer &Profile)
-        : m_core(std::make_unique<NoVault>()), m_db(m_core, StartProfile{Profile, 2021})
+        : m_core(std::make_unique<NoVault>()), m_store(m_core, StartProfile{Profile, 2021})
     {
-        m_db.SetRememberConnection(false);
-        m_db.SetReadOnly(true);
-        if (!m_db.ActionUserLog(QStringLiteral("uls"), QStringLiteral("pw"), false))
+        m_store.SetRememberConnection(false);
+        m_store.SetReadOnly(true);
+        if (!m_store.LogIn(QStringLiteral("uls"), QStringLiteral("pw"), false).Done)
             throw std::runtime_error("login failed");
     }
     double Run(FormCounts &Counts, bool &RegionsAgree, QStringList &Open)
     {
         QElapsedTimer t;
         t.start();
-        const std::vector<FormSubmission> forms = ReadFormSubmissions(m_db);
+        const std::vector<FormSubmission> forms = m_store.FormSubmissions();
         const double formsMs = double(t.nsecsElapsed()) / 1e6;
-        const std::vector<RegionSubmission> regions = ReadRegionSubmissions(m_db, 1, false);
+        const std::vector<RegionSubmission> regions = m_store.RegionSubmissions(1, false);
         const double regionsMs = double(t.nsecsElapsed()) / 1e6 - formsMs;
-        const std::vector<OpenUnit> open = ReadOpenUnits(m_db, 1);
+        const std::vector<OpenUnit> open = m_store.OpenUnits(1);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (ms < m_best) {
             m_best = ms;
@@ -126,7 +127,7 @@ public:
 
 private:
     TAppCore m_core;
-    TAppDB m_db;
+    SqlReportStore m_store;
     double m_best = 1e300;
 };
 

@@ -8,9 +8,9 @@
 #include "BenchSheet.h"
 #include "DelayProxy.h"
 #include "app/AppCore.h"
-#include "report/ReportNames.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
+#include "report/ReportNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

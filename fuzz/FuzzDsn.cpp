@@ -1,7 +1,7 @@
 // Arbitrary text as a database name from the command line. Nothing may crash or hang; a name that is
 // refused says why in a message, and a name that is taken, written back and read again names the same
 // database.
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "CliDatabase.h"
 
 #include "Terminal.h"
-#include "data/Dsn.h"
 #include "data/StartProfile.h"
+#include "engine/Dsn.h"
 
 namespace lumir::cli {
 

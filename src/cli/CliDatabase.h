@@ -3,7 +3,7 @@
 // database they name (--database DSN, else the database the program would start with).
 
 #include "data/AppDATA.h"
-#include "data/SqlTrace.h"
+#include "engine/SqlTrace.h"
 #include "foundation/SafeFile.h"
 #include "report/ExcelImport.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
+#include "consolidation/ScopeCounts.h"
 #include "consolidation/SubmissionOverview.h"
 #include "data/ReportApproval.h"
 

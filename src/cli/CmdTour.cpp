@@ -4,8 +4,8 @@
 #include "CliDatabase.h"
 
 #include "app/AppCore.h"
-#include "consolidation/ReportScope.h"
 #include "data/DemoData.h"
+#include "data/ReportScope.h"
 #include "data/StoredReport.h"
 #include "foundation/NolCore.h"
 #include "report/EntryCheck.h"

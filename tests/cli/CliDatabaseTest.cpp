@@ -2,8 +2,8 @@
 #include "CliProcess.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
 #include "data/PasswordHash.h"
+#include "engine/Dsn.h"
 #include "foundation/NolCore.h"
 
 #include <QCoreApplication>

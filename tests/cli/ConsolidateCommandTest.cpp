@@ -3,10 +3,10 @@
 #include "CliProcess.h"
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
-#include "consolidation/ReportScope.h"
 #include "data/AppDATA.h"
 #include "data/DemoData.h"
-#include "data/Dsn.h"
+#include "data/ReportScope.h"
+#include "engine/Dsn.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "CliProcess.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
 #include "report/ReportNames.h"
 
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/DemoData.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
 
 namespace lumir::test {
 

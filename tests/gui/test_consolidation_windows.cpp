@@ -7,16 +7,17 @@
 #include "app/AppMessages.h"
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
+#include "consolidation/ConsolidatedWindow.h"
 #include "consolidation/OverviewWindow.h"
-#include "consolidation/Report.h"
-#include "consolidation/ReportSum.h"
+#include "consolidation/SummaryWindow.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
-#include "data/DatasetModel.h"
-#include "data/RowStatements.h"
 #include "dialogs/BarChart.h"
+#include "dialogs/ListGrid.h"
 #include "forms/dlgReportView.h"
 #include "report/NumberText.h"
+#include "sql/RowStatements.h"
+#include "sqlstore/SqlReportStore.h"
 #include "workbook/WorkbookReader.h"
 
 #include <QButtonGroup>
@@ -60,6 +61,24 @@ ModalScript::Answer Choose(int Key)
         static_cast<TWindowReportNameView &>(D).Locate(Key);
         return int(ModalOk);
     };
+}
+
+// The row of unit Key in a scope list; -1 when the list does not hold it.
+int RowOf(const ReportScope &Scope, const QString &Key)
+{
+    for (std::size_t r = 0; r < Scope.Units.size(); ++r)
+        if (Scope.Units[r].Key == Key)
+            return int(r);
+    return -1;
+}
+
+// The first row of a scope list whose report has status Valid; -1 when there is none.
+int RowWithStatus(const ReportScope &Scope, int Valid)
+{
+    for (std::size_t r = 0; r < Scope.Units.size(); ++r)
+        if (Scope.Units[r].Valid == Valid)
+            return int(r);
+    return -1;
 }
 
 // Clicks the radio button Index of the options dialog's group Name.
@@ -112,17 +131,16 @@ private:
         LogIn(Name);
         return m_program->Data();
     }
-    // Selects exactly the listed units in a dialog's scope list (it opens with its first unit selected).
-    void SelectUnits(QDialog &D, const QStringList &Units)
+    // Selects exactly the listed units in a dialog's scope list over Scope (it opens with its first unit
+    // selected).
+    static void SelectUnits(QDialog &D, const ReportScope &Scope, const QStringList &Units)
     {
-        Dataset &clients = m_program->Data().TViewClient();
         auto *grid = Child<QTableView>(D, "GridOrgName");
-        const int key = clients.FieldIndex(QStringLiteral("USERKEY"));
+        QCOMPARE(grid->model()->rowCount(), int(Scope.Units.size()));
         grid->clearSelection();
-        for (int r = 0; r < clients.RecordCount(); ++r)
-            if (Units.contains(clients.ValueAt(r, key).toString()))
-                grid->selectionModel()->select(grid->model()->index(r, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (const QString &unit : Units)
+            grid->selectionModel()->select(grid->model()->index(RowOf(Scope, unit), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     template <typename T> T *ActiveChild()
     {
@@ -270,8 +288,8 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
 void ConsolidationWindowTests::aCancelledRunShowsNothing()
 {
     LogIn(QStringLiteral("uls"));
-    TAppDB &db = m_program->Data();
-    ReportScope scope = ReadReportScope(db, 1);
+    SqlReportStore store(m_program->Data());
+    ReportScope scope = store.ReadScope(1);
     QVERIFY(scope.Listed);
     ReportInfo form;
     form.SetKey(1);
@@ -279,7 +297,7 @@ void ConsolidationWindowTests::aCancelledRunShowsNothing()
     form.SetRow(6);
     form.SetColumn(5);
     ModalScript script;
-    TTotalReportWin w(db, m_program->Forms());
+    TTotalReportWin w(store, *m_core, m_program->Forms());
     w.SetRInfo(form);
     w.SetRType(1);
     w.SetScope(std::move(scope));
@@ -337,11 +355,10 @@ void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
     QStringList lines;
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         auto &v = static_cast<TWindowViewer &>(D);
-        Dataset &clients = db.TViewClient();
+        auto *units = Child<ListGrid>(D, "GridOrgName");
         seen << D.windowTitle() << v.ShownOrganisation();
         // A unit whose report is marked wrong: its rows, and the check says why.
-        for (clients.First(); !clients.Eof() && clients.AsInteger(QStringLiteral("VALID")) != 2;)
-            clients.Next();
+        units->SetCurrentRow(RowWithStatus(v.Scope(), 2));
         v.GridOrgNameDblClick();
         seen << v.ShownOrganisation();
         wrongRows = v.Report()->model() ? v.Report()->model()->rowCount() : -1;
@@ -363,7 +380,7 @@ void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
             seen << v.Report()->model()->index(at.row(), 1).data().toString();
         }
         // A unit without a report: nothing to show.
-        clients.Locate(QStringLiteral("VALID"), 0);
+        units->SetCurrentRow(RowWithStatus(v.Scope(), 0));
         v.GridOrgNameDblClick();
         seen << v.ShownOrganisation() << QString::number(v.Report()->model() ? 1 : 0);
         return int(ModalClose);
@@ -479,29 +496,24 @@ void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         auto &v = static_cast<TWindowViewer &>(D);
         // The wrong unit's report is shown, then both units are selected.
-        Dataset &clients = db.TViewClient();
-        auto *list = Child<QTableView>(D, "GridOrgName");
-        const auto rowOf = [&](const QString &Key) {
-            for (int r = 0; r < clients.RecordCount(); ++r)
-                if (clients.ValueAt(r, clients.FieldIndex(QStringLiteral("USERKEY"))).toString() == Key)
-                    return r;
-            return -1;
-        };
-        list->setCurrentIndex(list->model()->index(rowOf(QStringLiteral("61049803001")), 1));
-        wrongName = clients.AsString(QStringLiteral("USERORG"));
+        auto *list = Child<ListGrid>(D, "GridOrgName");
+        const int wrongRow = RowOf(v.Scope(), QStringLiteral("61049803001"));
+        list->setCurrentIndex(list->model()->index(wrongRow, 1));
+        wrongName = v.Scope().Units[std::size_t(wrongRow)].Name;
         v.GridOrgNameDblClick();
         shownBefore = v.ShownOrganisation();
-        SelectUnits(D, {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
+        SelectUnits(D, v.Scope(), {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
         Child<QPushButton>(D, "BttnConfirm")->click();
         done = Child<QLabel>(D, "LabelCheck")->text().contains(QStringLiteral("Баталгаажуулав: 1")) ? 1 : 0;
         refused = v.ErrorLines();
         // The list read again still has its cursor on the shown unit and both units selected.
         shownAfter = v.ShownOrganisation();
-        after << clients.AsString(QStringLiteral("USERKEY"))
-              << QString::number(list->currentIndex().row() == rowOf(QStringLiteral("61049803001")));
+        const int current = list->CurrentRow();
+        after << (current >= 0 ? v.Scope().Units[std::size_t(current)].Key : QString())
+              << QString::number(current == RowOf(v.Scope(), QStringLiteral("61049803001")));
         QStringList selected;
         for (const QModelIndex &row : list->selectionModel()->selectedRows())
-            selected << clients.ValueAt(row.row(), clients.FieldIndex(QStringLiteral("USERKEY"))).toString();
+            selected << v.Scope().Units[std::size_t(row.row())].Key;
         selected.sort();
         after << selected;
         return int(ModalClose);
@@ -547,9 +559,8 @@ void ConsolidationWindowTests::viewerShowsTheFormChangeMark()
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         auto &v = static_cast<TWindowViewer &>(D);
         seen << Child<QLabel>(D, "LabelCheck")->text();
-        Dataset &clients = db.TViewClient();
         for (const QString &unit : {marked, QStringLiteral("61049905001")}) {
-            clients.Locate(QStringLiteral("USERKEY"), unit);
+            Child<ListGrid>(D, "GridOrgName")->SetCurrentRow(RowOf(v.Scope(), unit));
             v.GridOrgNameDblClick();
             seen << v.ShownOrganisation();
         }
@@ -571,10 +582,11 @@ void ConsolidationWindowTests::calculationListConfirmsAndUndoes()
     script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     QStringList shown;
     script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
-        SelectUnits(D, {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
+        const auto &options = static_cast<TWindowReportCalc &>(D);
+        SelectUnits(D, options.Scope(), {QStringLiteral("61049905001"), QStringLiteral("61049803001")});
         Child<QPushButton>(D, "BttnConfirm")->click();
         shown << Child<QLabel>(D, "LabelConfirm")->text();
-        SelectUnits(D, {QStringLiteral("61049905001")});
+        SelectUnits(D, options.Scope(), {QStringLiteral("61049905001")});
         Child<QPushButton>(D, "BttnUndo")->click();
         shown << Child<QLabel>(D, "LabelConfirm")->text();
         return int(ModalCancel);

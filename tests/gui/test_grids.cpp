@@ -1,17 +1,17 @@
-// The list dialogs over datasets: report selection, form catalogue, new form, region list.
+// The list dialogs and grids: report selection, form catalogue, new form, region list, the list grid.
 #include "GuiTestSupport.h"
 
 #include "app/AppCore.h"
-#include "data/Dataset.h"
-#include "data/DatasetModel.h"
 #include "dialogs/BarChart.h"
-#include "dialogs/DatasetGrid.h"
 #include "dialogs/FrozenTableView.h"
+#include "dialogs/GridTable.h"
+#include "dialogs/GridTableModel.h"
 #include "dialogs/ListGrid.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/dlgBaseRegion.h"
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
+#include "report/GridCaption.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -19,6 +19,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -80,6 +81,8 @@ private slots:
     void newFormEnterFollowsType();
     void newFormNumbers();
 
+    void tableModelShowsTheChosenFields();
+    void listGridKeepsTheChoiceInItsCurrentRow();
     void reportGridShowsExactNumbersAndKeepsItsLeadingColumns();
 
     void regionListShowsCodesOnce();
@@ -485,22 +488,157 @@ QTEST_MAIN(GridTests)
 
 // A result grid shows the stored values as they are (no rounding to six digits, no exponent), copies them
 // exactly, and keeps the label and number columns in view when the values scroll sideways.
+void GridTests::tableModelShowsTheChosenFields()
+{
+    GridTable table{{QStringLiteral("K"), QStringLiteral("NAME"), QStringLiteral("V"), QStringLiteral("N")},
+                    {{1, QStringLiteral("a"), 1.5, QVariant::fromValue<short>(7)},
+                     {2, QStringLiteral("b"), QVariant(), QVariant::fromValue<short>(8)},
+                     {3, QStringLiteral("c"), 3635544.25, QVariant::fromValue<short>(9)}}};
+    QCOMPARE(table.FieldIndex(QStringLiteral("name")), 1);
+    QCOMPARE(table.Value(2, QStringLiteral("k")).toInt(), 3);
+    QVERIFY(!table.Value(3, QStringLiteral("K")).isValid());
+    QVERIFY(!table.Value(0, QStringLiteral("MISSING")).isValid());
+
+    GridTableModel m(&table);
+    m.SetColumns({QStringLiteral("name"), QStringLiteral("V"), QStringLiteral("MISSING")}, {QStringLiteral("Нэр")});
+    QCOMPARE(m.rowCount(), 3);
+    QCOMPARE(m.columnCount(), 3);
+    QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Нэр"));
+    QCOMPARE(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("V"));
+    QCOMPARE(m.headerData(2, Qt::Vertical).toInt(), 3);
+    QCOMPARE(m.ColumnField(0), QStringLiteral("NAME"));
+    QCOMPARE(m.ColumnField(2), QStringLiteral("MISSING"));
+    QCOMPARE(m.FieldColumn(QStringLiteral("v")), 1);
+    QCOMPARE(m.FieldColumn(QStringLiteral("K")), -1);
+    QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("a"));
+    QVERIFY(m.data(m.index(1, 1)).isNull());
+    QVERIFY(!m.data(m.index(0, 2)).isValid());
+    // Stored values exactly, in plain decimals.
+    QCOMPARE(m.data(m.index(2, 1)).toString(), QStringLiteral("3635544.25"));
+    QCOMPARE(m.data(m.index(2, 1), Qt::EditRole).toDouble(), 3635544.25);
+    QVERIFY(!(m.flags(m.index(0, 1)) & Qt::ItemIsEditable));
+    QVERIFY(!m.setData(m.index(0, 1), 2.5));
+    // Numbers line up on the right (keys and small numbers too), texts on the left.
+    QCOMPARE(m.data(m.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+    GridTableModel all(&table);
+    QCOMPARE(all.columnCount(), 4);
+    for (int c : {0, 3})
+        QCOMPARE(all.data(all.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                 Qt::AlignRight | Qt::AlignVCenter);
+    m.SetBands({QString(), QStringLiteral("Дүн")});
+    QCOMPARE(m.headerData(1, Qt::Horizontal, GridBandRole).toString(), QStringLiteral("Дүн"));
+
+    // The window changes its table and says so.
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    table.Rows.append({4, QStringLiteral("d"), 4.0, QVariant::fromValue<short>(1)});
+    m.Refresh();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(m.rowCount(), 4);
+    table.Rows[0][1] = QStringLiteral("ә");
+    m.RowChanged(0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("ә"));
+    m.RowChanged(9); // no such row: nothing to say
+    QCOMPARE(changed.size(), 1);
+    m.SetTable(nullptr);
+    QCOMPARE(m.rowCount(), 0);
+    QVERIFY(!m.data(m.index(0, 0)).isValid());
+}
+
+void GridTests::listGridKeepsTheChoiceInItsCurrentRow()
+{
+    GridTable table{{QStringLiteral("GRP"), QStringLiteral("KEY"), QStringLiteral("NAME"), QStringLiteral("DONE")},
+                    {{1, 11, QStringLiteral("Эмнэлгийн ор"), 1},
+                     {1, 12, QStringLiteral("Ажиллагсдын тоо"), 0},
+                     {2, 13, QStringLiteral("Эм хангамж"), 2},
+                     {2, 14, QStringLiteral("Төсөв"), QVariant()}}};
+    ListGrid grid(nullptr, {{QStringLiteral("GRP"), QStringLiteral("Бүлэг"), 40, GridColumn::Show::Number, 1, 0, true},
+                            {QStringLiteral("KEY"), QStringLiteral("Код"), 50, GridColumn::Show::Number},
+                            {QStringLiteral("NAME"), QStringLiteral("Нэр"), 0, GridColumn::Show::Text, 1, 0, false, true},
+                            {QStringLiteral("DONE"), QStringLiteral("Бөглөсөн"), 60, GridColumn::Show::Check}});
+    grid.resize(500, 200);
+    QCOMPARE(grid.CurrentRow(), -1);
+    grid.Bind(&table);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.Bound(), &table);
+    QCOMPARE(grid.CurrentRow(), 0);
+    QCOMPARE(grid.columnWidth(1), 50);
+    QAbstractItemModel *shown = grid.model();
+    QCOMPARE(shown->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Нэр"));
+    // A group code is not repeated under an equal one; a check column shows ticked, clear or half ticked.
+    QCOMPARE(shown->index(0, 0).data().toInt(), 1);
+    QVERIFY(shown->index(1, 0).data().toString().isEmpty());
+    QCOMPARE(shown->index(2, 0).data().toInt(), 2);
+    QCOMPARE(shown->index(0, 3).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    QCOMPARE(shown->index(1, 3).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    QCOMPARE(shown->index(2, 3).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::PartiallyChecked);
+    QVERIFY(!shown->index(0, 3).data().isValid());
+
+    QSignalSpy moved(&grid, &ListGrid::CurrentRowChanged);
+    QSignalSpy chosen(&grid, &ListGrid::RowDoubleClicked);
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(grid.CurrentRow(), 1);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.last().at(0).toInt(), 1);
+    QVERIFY(grid.selectionModel()->isRowSelected(1, {}));
+    grid.SetCurrentRow(3);
+    QCOMPARE(grid.CurrentRow(), 3);
+    QTest::keyClick(&grid, Qt::Key_Down); // the last row stays
+    QCOMPARE(grid.CurrentRow(), 3);
+    const QRect cell = grid.visualRect(shown->index(3, 2));
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(chosen.size(), 1);
+    grid.SetCurrentRow(4);
+    QCOMPARE(grid.CurrentRow(), -1);
+
+    // Ctrl+F finds the next row holding the text, from the current row on and round to the top.
+    grid.EnableFind();
+    grid.SetCurrentRow(2);
+    ModalScript script;
+    script.On(QStringLiteral("AskFind"), [](QDialog &D) {
+        static_cast<QInputDialog &>(D).setTextValue(QStringLiteral("ЭМНЭЛГ"));
+        return int(QDialog::Accepted);
+    });
+    QTest::keySequence(&grid, QKeySequence::Find);
+    QCOMPARE(grid.CurrentRow(), 0);
+
+    // A changed table shows after Refresh, keeping the current row where it still exists.
+    grid.SetCurrentRow(1);
+    table.Rows.removeLast();
+    table.Rows.removeLast();
+    grid.Refresh();
+    QCOMPARE(shown->rowCount(), 2);
+    QCOMPARE(grid.CurrentRow(), 1);
+    table.Rows.removeLast();
+    grid.Refresh();
+    QCOMPARE(grid.CurrentRow(), 0);
+
+    GridTable empty{table.Fields, {}};
+    grid.Bind(&empty);
+    QCOMPARE(grid.CurrentRow(), -1);
+    grid.Unbind();
+    QVERIFY(!grid.Bound());
+    QCOMPARE(shown->rowCount(), 0);
+}
+
 void GridTests::reportGridShowsExactNumbersAndKeepsItsLeadingColumns()
 {
-    Dataset data;
-    QList<DatasetField> fields = {{QStringLiteral("TITLESTR"), QMetaType(QMetaType::QString)},
-                                  {QStringLiteral("TITLENUM"), QMetaType(QMetaType::Int)}};
+    GridTable data;
+    data.Fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
     for (int c = 1; c <= 30; ++c)
-        fields.append({QStringLiteral("Column%1").arg(c, 4, 10, QLatin1Char('0')), QMetaType(QMetaType::Double)});
-    QList<QVariantList> rows;
+        data.Fields << QStringLiteral("Column%1").arg(c, 4, 10, QLatin1Char('0'));
     for (int r = 1; r <= 60; ++r) {
         QVariantList row{QStringLiteral("Мөр %1").arg(r), r};
         for (int c = 1; c <= 30; ++c)
             row << QVariant(c == 1 ? 298503.5 : c == 2 ? 3635544.25 : c == 3 ? 0.000001 : double(r * c));
-        rows << row;
+        data.Rows << row;
     }
-    data.Load(fields, rows);
-    DatasetModel model(&data);
+    GridTableModel model(&data);
     FrozenTableView grid(2, nullptr);
     grid.setModel(&model);
     grid.resize(500, 300);

@@ -7,10 +7,10 @@
 #include "app/AppNORV.h"
 #include "app/AppStartup.h"
 #include "app/AppTexts.h"
-#include "data/ReportApproval.h"
-#include "consolidation/ReportScope.h"
-#include "consolidation/ReportSum.h"
+#include "consolidation/ConsolidatedWindow.h"
 #include "consolidation/dlgViewReports.h"
+#include "data/ReportApproval.h"
+#include "data/ReportScope.h"
 #include "dialogs/DatasetGrid.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
@@ -309,11 +309,12 @@ void ScreenTests::consolidation()
     // The viewer on a unit whose report is marked wrong, after its check.
     script.On(QStringLiteral("TWindowReportNameView"), chooseForm(1));
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
-        Dataset &clients = db.TViewClient();
-        clients.Locate(QStringLiteral("VALID"), 2);
-        auto *list = D.findChild<QTableView *>(QStringLiteral("GridOrgName"));
-        list->setCurrentIndex(list->model()->index(clients.RecNo() - 1, 1)); // as the user's click
         auto &v = static_cast<TWindowViewer &>(D);
+        int wrong = 0;
+        while (wrong < int(v.Scope().Units.size()) && v.Scope().Units[std::size_t(wrong)].Valid != 2)
+            ++wrong;
+        auto *list = D.findChild<QTableView *>(QStringLiteral("GridOrgName"));
+        list->setCurrentIndex(list->model()->index(wrong, 1)); // as the user's click
         v.GridOrgNameDblClick();
         v.ActionCheck();
         const int result = Look(QStringLiteral("viewer"), ModalClose)(D);

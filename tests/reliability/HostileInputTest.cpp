@@ -4,8 +4,8 @@
 // name, and the site file's values. Each text either comes back exactly as the program stores it (trimmed
 // where the program trims, lower-cased where it lower-cases) or is refused with a Mongolian message; no
 // statement may fail on any of them.
-#include "data/Dsn.h"
 #include "data/UserAdmin.h"
+#include "engine/Dsn.h"
 #include "foundation/NolCore.h"
 
 #include "ReliabilitySupport.h"

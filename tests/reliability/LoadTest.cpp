@@ -5,6 +5,7 @@
 #include "consolidation/Consolidation.h"
 #include "data/PasswordHash.h"
 #include "data/StoredReport.h"
+#include "sqlstore/SqlReportStore.h"
 
 #include "LoadShared.h"
 #include "ReliabilitySupport.h"
@@ -137,13 +138,14 @@ TEST_P(Load, EightClientsAtOnceLoseNothing)
         TAppCore core(std::make_unique<test::MemoryVault>());
         TAppDB stat(core, StartProfile{p, 2021});
         ASSERT_TRUE(stat.ActionUserLog(test::LoadStatistician, test::LoadPassword, false));
+        SqlReportStore statStore(stat);
         for (const test::LoadForm &f : test::LoadForms) {
             int last = test::LoadRounds - 1;
             while (test::LoadFormOf(last).Key != f.Key)
                 --last;
             const ReportInfo form = test::FormInfo(f.Key, f.Rows, f.Columns);
-            Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
-                               ReadReportScope(stat, f.Key));
+            Consolidation calc(statStore, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
+                               statStore.ReadScope(f.Key));
             ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
             for (int r = 1; r <= f.Rows; ++r)
                 for (int c = 1; c <= f.Columns; ++c) {

@@ -9,8 +9,9 @@
 #include "app/AppCore.h"
 #include "consolidation/Consolidation.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
 #include "data/StoredReport.h"
+#include "engine/Dsn.h"
+#include "sqlstore/SqlReportStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
         TAppCore statCore(std::make_unique<NoVault>());
         TAppDB stat(statCore, StartProfile{dsn.Profile, 2021});
         stat.SetRememberConnection(false);
+        SqlReportStore statStore(stat); // the statistician consolidates through the store, as the window does
         // Every client logs in as the one statistician at the same moment: each login claims its look at the
         // password, so the sixth at once finds the name paused for a second, and tries again as a user would.
         const auto logIn = [](TAppDB &Db, const QString &Name) {
@@ -128,10 +130,10 @@ int main(int argc, char *argv[])
                        correct;
             });
             op(QStringLiteral("consolidate"), [&] {
-                ReportScope scope = ReadReportScope(stat, f.Key);
+                ReportScope scope = statStore.ReadScope(f.Key);
                 if (!scope.Listed)
                     return false;
-                Consolidation calc(stat, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
+                Consolidation calc(statStore, form, CalcChoice::Clamped(form, CalcWholeTotal, CalcNoStyle, 0, 0),
                                    std::move(scope));
                 if (calc.RunConsolidated() != Consolidation::Outcome::Done)
                     return false;

@@ -13,8 +13,8 @@
 // too: what it was is printed).
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
 #include "data/StoredReport.h"
+#include "engine/Dsn.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

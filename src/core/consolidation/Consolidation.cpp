@@ -1,9 +1,6 @@
 #include "Consolidation.h"
 #include "LastYear.h"
 
-#include "data/AppDATA.h"
-#include "data/Schema.h"
-#include "data/StoredReport.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 
@@ -16,14 +13,14 @@ namespace lumir {
 
 namespace {
 
-// Value-row fields as ActionReadReportRows hands them over.
+// Value-row fields as ReportStore::StreamRows hands them over.
 constexpr int FieldUser = 0;
 constexpr int FieldTitleNum = 1;
 constexpr int FieldAimag = 2;
 constexpr int FieldSoum = 3;
 constexpr int FieldFirstValue = 4;
 
-// Units whose rows the server adds up in one statement. Every statement reads the whole value table, so a
+// Units whose rows the store adds up in one reading. Every reading goes over the whole value table, so a
 // batch holds a whole country's units; only larger scopes take more than one reading.
 constexpr qsizetype UnitBatch = 50000;
 
@@ -48,15 +45,16 @@ CalcChoice CalcChoice::Clamped(const ReportInfo &Form, int Type, int Style, int 
     return c;
 }
 
-Consolidation::Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope)
-    : m_db(Db), m_choice(Choice), m_scope(std::move(Scope))
+Consolidation::Consolidation(ReportStore &Store, const ReportInfo &Form, const CalcChoice &Choice,
+                             ReportScope Scope)
+    : m_store(Store), m_choice(Choice), m_scope(std::move(Scope))
 {
     m_form.Assign(&Form);
 }
 
-QString Consolidation::TotalTitle(TAppDB &Db)
+QString Consolidation::TotalTitle(const StoreSession &Session)
 {
-    return Db.Core().AppUser().UserJob();
+    return Session.Job;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -65,50 +63,36 @@ QString Consolidation::TotalTitle(TAppDB &Db)
 void Consolidation::FillTitleRows()
 {
     QHash<int, QString> titles;
-    if (m_db.BaseReportTitle(m_form.Key(), 2)) {
-        Dataset &t = m_db.TviewTitle();
-        for (t.First(); !t.Eof(); t.Next()) {
-            const int n = t.AsInteger(QStringLiteral("TITLENUM"));
-            if (!titles.contains(n))
-                titles.insert(n, t.AsString(QStringLiteral("TITLESTR")));
-        }
-    }
+    for (const FormTitleRow &t : m_store.Titles(m_form.Key(), 2))
+        if (!titles.contains(t.Number))
+            titles.insert(t.Number, t.Text);
     for (int n = 1; n <= m_form.Row(); ++n)
         m_result.Append(std::nullopt, titles.value(n, GeneratedRowTitle(n)), n);
 }
 
 void Consolidation::FillRegionRows()
 {
-    m_db.BaseReportRegion();
-    Dataset &r = m_db.TviewRegion();
-    if (!r.Active())
-        return;
-    for (r.First(); !r.Eof(); r.Next()) {
-        const int soum = r.AsInteger(QStringLiteral("REGIONSS"));
-        const QString name = r.AsString(QStringLiteral("REGIONNAME"));
-        ResultTable::Row &row =
-            m_result.Append(r.AsInteger(QStringLiteral("REGKEY")), soum != 0 ? QStringLiteral("   ") + name : name,
-                            soum > 0 ? std::optional<int>(soum) : std::nullopt);
-        row.Aimag = r.AsInteger(QStringLiteral("REGIONSA"));
+    // An aimag's user lists its own aimag's soums, everyone else every region.
+    const int aimag = m_session.Aimag;
+    for (const RegionEntry &r : m_store.Regions()) {
+        if (aimag > 0 && !(r.Aimag == aimag && r.Soum > 0))
+            continue;
+        ResultTable::Row &row = m_result.Append(r.Key, r.Soum != 0 ? QStringLiteral("   ") + r.Name : r.Name,
+                                                r.Soum > 0 ? std::optional<int>(r.Soum) : std::nullopt);
+        row.Aimag = r.Aimag;
     }
 }
 
 void Consolidation::FillAreaRows()
 {
-    if (!m_db.ActionBaseArea(0))
-        return;
-    Dataset &a = m_db.TViewArea();
     int group = 1;
-    for (a.First(); !a.Eof(); a.Next()) {
-        const int areaGroup = a.AsInteger(QStringLiteral("AREAGROUP"));
-        if (areaGroup > group) {
+    for (const AreaRecord &a : m_store.Areas()) {
+        if (a.Group > group) {
             m_result.Append(0, QStringLiteral("Аймгийн дүн"), std::nullopt);
-            group = areaGroup;
+            group = a.Group;
         }
-        m_result.Append(
-            a.AsInteger(QStringLiteral("AREAKEY")), QStringLiteral("  ") + a.AsString(QStringLiteral("AREANAME")),
-            a.IsNull(QStringLiteral("AREANUM")) ? std::nullopt
-                                                : std::optional<int>(a.AsInteger(QStringLiteral("AREANUM"))));
+        m_result.Append(a.Key, QStringLiteral("  ") + a.Name,
+                        a.Numbered ? std::optional<int>(a.Number) : std::nullopt);
     }
 }
 
@@ -264,8 +248,7 @@ bool Consolidation::WalkValueRows()
     };
     // Only the region and organisation passes take anything from a unit's first row; the whole total adds
     // the rows in the order they are stored.
-    m_db.ActionReadReportRows(m_form.Key(), columns, visit, m_progress ? &total : nullptr,
-                              m_choice.Type != CalcWholeTotal);
+    m_store.StreamRows(m_form.Key(), columns, visit, m_progress ? &total : nullptr, m_choice.Type != CalcWholeTotal);
     if (!cancelled && m_progress && !m_progress(total, total))
         cancelled = true;
     return !cancelled;
@@ -289,9 +272,11 @@ bool Consolidation::ValidTotal()
     if (!ServerSumsFit())
         return true; // nothing added; Checked() reports it
     for (qsizetype from = 0; from < total; from += UnitBatch) {
-        if (!m_db.ActionReadSumOf(m_form.Key(), m_form.Column(), units.mid(from, UnitBatch)))
+        const std::optional<std::vector<SumRow>> sums =
+            m_store.SumsByRow(m_form.Key(), m_form.Column(), units.mid(from, UnitBatch));
+        if (!sums)
             break;
-        AddSumsByRowNumber();
+        AddSumsByRowNumber(*sums);
         if (m_progress && !m_progress(qMin(total, from + UnitBatch), total))
             return false;
     }
@@ -299,41 +284,43 @@ bool Consolidation::ValidTotal()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// The server-sum passes of the summary
+// The passes of the summary over the store's sums
 
 void Consolidation::ServerTotal()
 {
-    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !ServerSumsFit() ||
-        !m_db.ActionReadSum(m_form.Key(), m_form.Column()))
+    if (!ServerSumsFit())
         return;
-    AddSumsByRowNumber();
+    if (const std::optional<std::vector<SumRow>> sums = m_store.SumsOfAllRows(m_form.Key(), m_form.Column()))
+        AddSumsByRowNumber(*sums);
 }
 
-void Consolidation::AddSumsByRowNumber()
+void Consolidation::AddSumsByRowNumber(const std::vector<SumRow> &Sums)
 {
     // Every sum, negative ones too, goes into the row of its number; a number without a row is skipped.
-    Dataset &q = m_db.QueryView();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int i = m_result.FindTitleNum(q.AsInteger(QStringLiteral("TITLENUM")));
+    const int columns = m_form.Column();
+    for (const SumRow &s : Sums) {
+        const int i = m_result.FindTitleNum(s.Key);
         if (i < 0)
             continue;
-        for (int c = 1; c <= m_form.Column(); ++c)
-            m_result.At(i).Add(c, q.AsFloat(ColumnFieldName(c)));
+        for (int c = 1; c <= columns && c <= int(s.Values.size()); ++c)
+            m_result.At(i).Add(c, s.Values[std::size_t(c - 1)]);
     }
 }
 
 void Consolidation::ServerRegionRow()
 {
-    if (!m_db.TableFind(ValueTableName(m_form.Key())) || !ServerSumsFit() ||
-        !m_db.ActionReadArea(m_form.Key(), m_form.Column(), m_choice.Look))
+    if (!ServerSumsFit())
         return;
-    Dataset &q = m_db.QueryView();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int i = m_result.FindRowKey(q.AsInteger(QStringLiteral("REAGIONSA")));
+    const std::optional<std::vector<SumRow>> sums = m_store.SumsByArea(m_form.Key(), m_form.Column(), m_choice.Look);
+    if (!sums)
+        return;
+    const int columns = m_form.Column();
+    for (const SumRow &s : *sums) {
+        const int i = m_result.FindRowKey(s.Key);
         if (i < 0)
             continue;
-        for (int c = 1; c <= m_form.Column(); ++c)
-            if (const double v = q.AsFloat(ColumnFieldName(c)); v > 0)
+        for (int c = 1; c <= columns && c <= int(s.Values.size()); ++c)
+            if (const double v = s.Values[std::size_t(c - 1)]; v > 0)
                 m_result.At(i).Add(c, v);
     }
 }
@@ -341,15 +328,15 @@ void Consolidation::ServerRegionRow()
 void Consolidation::ServerRegionColumn()
 {
     const int look = m_choice.Look;
-    if (!m_db.TableFind(ValueTableName(m_form.Key())) || look < 1 || look > m_form.Column() || !ServerSumsFit() ||
-        !m_db.ActionReadColumn(m_form.Key(), look))
+    if (look < 1 || look > m_form.Column() || !ServerSumsFit())
         return;
-    Dataset &q = m_db.QueryView();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int i = m_result.FindRowKey(q.AsInteger(QStringLiteral("REAGIONSA")));
-        const int n = q.AsInteger(QStringLiteral("TITLENUM"));
-        if (i >= 0 && n >= 1 && n <= m_result.ValueFields())
-            m_result.At(i).Add(n, q.AsFloat(ColumnFieldName(look)));
+    const std::optional<std::vector<AreaRowSum>> sums = m_store.SumsOfColumn(m_form.Key(), look);
+    if (!sums)
+        return;
+    for (const AreaRowSum &s : *sums) {
+        const int i = m_result.FindRowKey(s.Area);
+        if (i >= 0 && s.Row >= 1 && s.Row <= m_result.ValueFields())
+            m_result.At(i).Add(s.Row, s.Value);
     }
 }
 
@@ -382,7 +369,7 @@ Consolidation::Outcome Consolidation::Checked()
 
 bool Consolidation::ServerSumsFit()
 {
-    if (!m_db.ActionSumsMayOverflow(m_form.Key(), m_form.Column()))
+    if (!m_store.SumsMayOverflow(m_form.Key(), m_form.Column()))
         return true;
     m_error = SumTooLargeText();
     return false;
@@ -394,26 +381,30 @@ Consolidation::Outcome Consolidation::RunConsolidated()
     m_result.Clear(ValueFields());
     if (m_choice.Type != CalcWholeTotal && m_choice.Style == CalcNoStyle)
         return Outcome::NotRun;
+    // The region list and the total row's label depend on who is logged in.
+    if (m_choice.Type != CalcWholeTotal)
+        m_session = m_store.Session();
     switch (m_choice.Type) {
     case CalcWholeTotal: FillTitleRows(); break;
     case CalcByRegion: FillRegionRows(); break;
     default: FillClientRows(); break;
     }
-    // On a server the whole total is added up there; an embedded database reads its rows fastest itself.
-    const bool onServer = m_choice.Type == CalcWholeTotal && m_db.RemoteDatabase();
-    if (!(onServer ? ValidTotal() : WalkValueRows())) {
+    // Where the store sums near its data (a server) the whole total is added up there; an embedded database
+    // reads its rows fastest itself.
+    const bool nearData = m_choice.Type == CalcWholeTotal && m_store.SumsNearData();
+    if (!(nearData ? ValidTotal() : WalkValueRows())) {
         m_result.Clear(ValueFields());
         return Outcome::Cancelled;
     }
     if (m_choice.Type == CalcByRegion)
-        SumRegions(ValueFields(), TotalTitle(m_db));
+        SumRegions(ValueFields(), TotalTitle(m_session));
     else if (m_choice.Type == CalcByOrganisation)
-        SumGroups(ValueFields(), TotalTitle(m_db));
+        SumGroups(ValueFields(), TotalTitle(m_session));
     const Outcome outcome = Checked();
     if (outcome != Outcome::Done || !m_withLastYear)
         return outcome;
     ResultTable last;
-    const Outcome lastOutcome = ConsolidateLastYear(m_db, m_form, m_choice, last, m_error);
+    const Outcome lastOutcome = ConsolidateLastYear(m_store, m_form, m_choice, last, m_error);
     if (lastOutcome == Outcome::Failed || lastOutcome == Outcome::Cancelled) {
         m_result.Clear(ValueFields());
         return lastOutcome;
@@ -453,17 +444,12 @@ Consolidation::Outcome Consolidation::RunSummary()
     return Checked();
 }
 
-std::vector<GridCaption> ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N)
+std::vector<GridCaption> ValueCaptions(ReportStore &Store, int ReportKey, int Kind, int N)
 {
     QStringList titles(qMax(0, N));
-    if (Db.BaseReportTitle(ReportKey, Kind)) {
-        Dataset &t = Db.TviewTitle();
-        for (t.First(); !t.Eof(); t.Next()) {
-            const int n = t.AsInteger(QStringLiteral("TITLENUM"));
-            if (n >= 1 && n <= N)
-                titles[n - 1] = t.AsString(QStringLiteral("TITLESTR"));
-        }
-    }
+    for (const FormTitleRow &t : Store.Titles(ReportKey, Kind))
+        if (t.Number >= 1 && t.Number <= N)
+            titles[t.Number - 1] = t.Text;
     return GridCaptionsOf(titles);
 }
 

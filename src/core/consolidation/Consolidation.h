@@ -1,16 +1,16 @@
 #pragma once
 // Adding up the units' reports of one form: the consolidated report (only units whose report is correct;
-// on a database server the whole total is summed by the server over their rows, otherwise the value rows
-// are walked one by one) and the summary report (sums made by the server, areas grouped into
+// where the store makes sums near its data the whole total is summed there over their rows, otherwise the
+// value rows are walked one by one) and the summary report (sums made by the store, areas grouped into
 // zones). Both fill one result table: a label column, a number column and the value fields, with a total
-// row where the mode has one. The windows show the table, the command line writes it out, the tests read
-// it; nothing here draws.
+// row where the mode has one. Everything is read through the store (ReportStore); the windows show the
+// table, the command line writes it out, the tests read it; nothing here draws.
 
 #include "CalcOptions.h"
-#include "ReportScope.h"
 #include "ResultTable.h"
 #include "report/ClassReport.h"
 #include "report/GridCaption.h"
+#include "store/ReportStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,9 +19,6 @@
 #include <vector>
 
 namespace lumir {
-
-class Dataset;
-class TAppDB;
 
 // Progress of a long pass: rows done of the rows there are; false asks the pass to stop.
 using CalcProgress = std::function<bool(qint64 Done, qint64 Total)>;
@@ -42,8 +39,8 @@ public:
     // Failed: a sum left the range of a double; the table is left empty and Error() tells why.
     enum class Outcome { Done, NotRun, Cancelled, Failed };
 
-    // Scope: the units the consolidated report and the organisation mode add up (ReadReportScope).
-    Consolidation(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope);
+    // Scope: the units the consolidated report and the organisation mode add up (ReportStore::ReadScope).
+    Consolidation(ReportStore &Store, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope);
 
     void SetProgress(CalcProgress Progress) { m_progress = std::move(Progress); }
     // The consolidated report then holds last year's totals beside this year's (see BesideLastYear): value
@@ -55,7 +52,7 @@ public:
     // NotRun for a region or organisation mode without a followed row or column; Cancelled leaves an empty
     // table, never a half-added one.
     Outcome RunConsolidated();
-    // The summary report: whole total and regions from the server's sums over every stored row, areas in
+    // The summary report: whole total and regions from the store's sums over every stored row, areas in
     // zones closed by "Аймгийн дүн" rows, the organisation mode as in the consolidated report.
     Outcome RunSummary();
 
@@ -67,7 +64,7 @@ public:
     const CalcChoice &Choice() const { return m_choice; }
 
     // The total row's label in the consolidated report: the logged-in user's title.
-    static QString TotalTitle(TAppDB &Db);
+    static QString TotalTitle(const StoreSession &Session);
     static QString SummaryTotalTitle() { return QStringLiteral("Улсын дүн"); }
 
     // The row builders and the totals; public for the windows' and the tests' use.
@@ -83,22 +80,23 @@ public:
     void SumRegions(int n, const QString &TotalTitle);
 
 private:
-    // The whole total of the consolidated report on a database server: the server adds up the rows of the
-    // correct units. False when cancelled.
+    // The whole total of the consolidated report where the store sums near its data: the store adds up the
+    // rows of the correct units. False when cancelled.
     bool ValidTotal();
     // The value rows read one by one, for the region and organisation passes. False when cancelled.
     bool WalkValueRows();
     void ServerTotal();
-    // Adds the sums per row number that QueryView holds into the rows of those numbers.
-    void AddSumsByRowNumber();
+    // Adds sums per row number into the rows of those numbers.
+    void AddSumsByRowNumber(const std::vector<SumRow> &Sums);
     void ServerRegionRow();
     void ServerRegionColumn();
     // Done, or Failed with an empty table when any sum is no longer a finite number.
     Outcome Checked();
-    // False, with the error set, when the server's sums could overflow (see ActionSumsMayOverflow).
+    // False, with the error set, when the store's sums could overflow (see ReportStore::SumsMayOverflow).
     bool ServerSumsFit();
 
-    TAppDB &m_db;
+    ReportStore &m_store;
+    StoreSession m_session; // who runs the consolidated report by region or organisation
     ReportInfo m_form;
     CalcChoice m_choice;
     ReportScope m_scope;
@@ -110,6 +108,6 @@ private:
 
 // The captions of value fields 1..N from the form's titles of a kind (1 columns, 2 rows), by the rule every
 // grid and workbook follows.
-std::vector<GridCaption> ValueCaptions(TAppDB &Db, int ReportKey, int Kind, int N);
+std::vector<GridCaption> ValueCaptions(ReportStore &Store, int ReportKey, int Kind, int N);
 
 } // namespace lumir

@@ -1,24 +1,22 @@
 #include "LastYear.h"
 
-#include "data/AppDATA.h"
-
 #include <QHash>
 
 namespace lumir {
 
-Consolidation::Outcome ConsolidateLastYear(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice,
+Consolidation::Outcome ConsolidateLastYear(ReportStore &Store, const ReportInfo &Form, const CalcChoice &Choice,
                                            ResultTable &Result, QString &Error)
 {
     Consolidation::Outcome outcome;
     {
-        const TAppDB::ReadingYear year(Db, Db.Year() - 1);
-        Consolidation last(Db, Form, Choice, ReadReportScope(Db, Form.Key()));
+        const ReadingLastYear year(Store);
+        Consolidation last(Store, Form, Choice, Store.ReadScope(Form.Key()));
         outcome = last.RunConsolidated();
         Result = last.Result();
         Error = last.Error();
     }
     // The windows' lists show the working year's statuses.
-    ReadReportScope(Db, Form.Key());
+    Store.ReadScope(Form.Key());
     return outcome;
 }
 

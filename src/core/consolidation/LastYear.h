@@ -7,9 +7,9 @@
 
 namespace lumir {
 
-// The consolidated report of the year before Db's working year with the same form and choice. The data
-// module's client list holds this year's scope again afterwards.
-Consolidation::Outcome ConsolidateLastYear(TAppDB &Db, const ReportInfo &Form, const CalcChoice &Choice,
+// The consolidated report of the year before the store's working year with the same form and choice. This
+// year's scope is read again afterwards, so that what the store lists holds this year's statuses.
+Consolidation::Outcome ConsolidateLastYear(ReportStore &Store, const ReportInfo &Form, const CalcChoice &Choice,
                                            ResultTable &Result, QString &Error);
 
 // This year's table with last year's values beside: value field 2c - 1 holds this year's field c, field 2c

@@ -1,8 +1,8 @@
 #include "ResultTable.h"
 
-#include "data/Dataset.h"
 #include "report/ReportNames.h"
 #include "report/ReportWorkbook.h"
+#include "sql/Dataset.h"
 
 #include <cmath>
 

@@ -1,8 +1,9 @@
 #pragma once
 // The submission overview: for the working year, how many units of the user's scope (see ReportScope) have
 // entered each form correctly, wrongly or not at all, and how many reports are confirmed; for one form the
-// same counts by region and the units still to be chased, with the contact texts of the user table. The
-// window and lumir-cli status --summary show what this reads; the counting itself is the server's.
+// same counts by region and the units still to be chased, with the contact texts of the user table. The store
+// reads them (ReportStore::FormSubmissions, RegionSubmissions, OpenUnits; the counting itself is the
+// server's); the window and lumir-cli status --summary show them with what is made here.
 
 #include "store/StoreTypes.h"
 #include <QString>
@@ -10,17 +11,8 @@
 
 namespace lumir {
 
-class TAppDB;
-
 // Whether the logged-in user sees regions by soum: an aimag's user, whose scope lies inside one aimag.
-bool OverviewBySoum(TAppDB &Db);
-
-// The fillable forms of the working year's catalogue, by key, each with the scope's counts.
-std::vector<FormSubmission> ReadFormSubmissions(TAppDB &Db);
-// The scope's counts for one form by aimag, or by aimag and soum (BySoum), in code order.
-std::vector<RegionSubmission> ReadRegionSubmissions(TAppDB &Db, int Form, bool BySoum);
-// The scope's units whose report of the form is not correct, by region and key.
-std::vector<OpenUnit> ReadOpenUnits(TAppDB &Db, int Form);
+bool OverviewBySoum(const StoreSession &Session);
 
 // The sums of the rows' counts.
 SubmissionCounts TotalOf(const std::vector<RegionSubmission> &Rows);

@@ -3,10 +3,10 @@
 
 #include "AppDATA.h"
 
-#include "Schema.h"
-#include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

@@ -6,14 +6,14 @@
 // Operations report the failures their contract names by returning false; errors of the server, of
 // conversions and of a lost connection are thrown as DataError to the command that ran into them.
 
-#include "Dataset.h"
-#include "DbEngine.h"
 #include "LoginThrottle.h"
-#include "SqlSession.h"
 #include "StartProfile.h"
 #include "app/AppCore.h"
+#include "engine/DbEngine.h"
+#include "engine/SqlSession.h"
 #include "report/ClassReport.h"
 #include "report/FormDefinition.h"
+#include "sql/Dataset.h"
 
 #include <QDateTime>
 #include <QHash>

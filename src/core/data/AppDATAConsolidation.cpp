@@ -4,9 +4,9 @@
 #include "AppDATA.h"
 #include "report/ReportNames.h"
 
-#include "Schema.h"
-#include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,13 +6,13 @@
 #include "AppDATA.h"
 
 #include "Audit.h"
-#include "BulkStatements.h"
 #include "ReportApproval.h"
-#include "Schema.h"
-#include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
+#include "sql/BulkStatements.h"
+#include "sql/SqlText.h"
 
 #include <QScopeGuard>
 #include <QSqlQuery>

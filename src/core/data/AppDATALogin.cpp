@@ -6,10 +6,10 @@
 
 #include "Audit.h"
 #include "PasswordHash.h"
-#include "SqlText.h"
 #include "UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "sql/SqlText.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>

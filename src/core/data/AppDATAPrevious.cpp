@@ -4,9 +4,9 @@
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
 
-#include "Schema.h"
-#include "SqlSession.h"
-#include "SqlText.h"
+#include "engine/SqlSession.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include <algorithm>
 

@@ -7,11 +7,11 @@
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
 
-#include "BulkStatements.h"
-#include "Schema.h"
-#include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "schema/Schema.h"
+#include "sql/BulkStatements.h"
+#include "sql/SqlText.h"
 
 #include <QDebug>
 #include <QSqlQuery>

@@ -3,8 +3,8 @@
 
 #include "AppDATA.h"
 
-#include "Schema.h"
 #include "foundation/NolCore.h"
+#include "schema/Schema.h"
 
 #include <QSqlQuery>
 

@@ -14,6 +14,7 @@
 // and refuses before it starts when the database has no audit table yet (RequireAudit).
 
 #include "AppDATA.h"
+#include "store/StoreTexts.h"
 #include "store/StoreTypes.h"
 
 #include <QDateTime>
@@ -23,11 +24,6 @@
 #include <vector>
 
 namespace lumir {
-
-// The fixed code stored in AUDITACTION ("save", "import", "confirm", "undo", "form", "user").
-QString AuditCode(AuditAction Action);
-// The Mongolian word the lists show for a stored code; an unknown code is shown as it is.
-QString AuditWord(const QString &Code);
 
 // Whether the database has the audit table (set up by db init of this version or later).
 bool AuditReady(TAppDB &Db);
@@ -41,13 +37,6 @@ void RequireAudit(TAppDB &Db);
 // the caller's open unit of work; alone it is a unit of its own. Errors are thrown as DataError, which undoes
 // the caller's unit with it.
 void WriteAudit(TAppDB &Db, AuditAction Action, int FormKey, int Year, const QString &Unit, const QString &Detail);
-
-// The row as the listings show it: time, user, action word, form, year, unit and detail, each on one line with
-// what could break or disguise a line written as an escape (OneLineText). Whatever a stored row holds, it is
-// one line of the command's output and one row of the window's table.
-QStringList AuditCells(const AuditEntry &Entry);
-// The cells joined by tabs: one row of `lumir-cli audit`.
-QString AuditLine(const AuditEntry &Entry);
 
 // The audit rows the logged-in user may read, newest first: the administrator (permission 9) every row, a
 // statistics user (no organisation) the rows of the units of the user's scope, anybody else none (Why then

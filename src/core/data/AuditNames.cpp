@@ -1,8 +1,8 @@
 #include "AuditNames.h"
 
 #include "AppDATA.h"
-#include "Dataset.h"
 #include "foundation/NolCore.h"
+#include "sql/Dataset.h"
 
 #include <QSet>
 

@@ -4,7 +4,7 @@
 // so rows of a dataset read from a table are written back; a write that fails is reported through
 // WriteFailed and the cell keeps its old value.
 
-#include "Dataset.h"
+#include "sql/Dataset.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

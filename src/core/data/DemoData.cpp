@@ -1,9 +1,9 @@
 #include "DemoData.h"
 
 #include "PasswordHash.h"
-#include "Schema.h"
-#include "report/ReportNames.h"
 #include "foundation/NolCore.h"
+#include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 #include <QCollator>
 #include <QRandomGenerator>

@@ -75,10 +75,4 @@ void LoginThrottle::Succeeded(const QString &Name)
     m_failures.remove(TextLower(TextTrim(Name)));
 }
 
-QString LoginWaitText(int Seconds)
-{
-    return QStringLiteral("Энэ нэрээр олон удаа буруу нэвтэрсэн тул %1 секундийн дараа дахин оролдоно уу.")
-        .arg(Seconds);
-}
-
 } // namespace lumir

@@ -6,6 +6,8 @@
 // own count, kept in this run, only for a database without that table. Nothing is written to the user
 // table, and the pause is short, so that a count cannot lock a user out for long.
 
+#include "store/StoreTexts.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -49,8 +51,4 @@ private:
     QHash<QString, QList<qint64>> m_failures; // by name lower-cased: the times of its recent failures
 };
 
-// The sentence that tells a user how long a paused name must wait.
-QString LoginWaitText(int Seconds);
-
 } // namespace lumir
-

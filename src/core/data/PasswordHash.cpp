@@ -1,6 +1,6 @@
 #include "PasswordHash.h"
 
-#include "DataError.h"
+#include "sql/DataError.h"
 
 #include <sodium.h>
 

@@ -1,8 +1,8 @@
 #include "RegionAdmin.h"
 
-#include "RowStatements.h"
-#include "Schema.h"
 #include "foundation/NolCore.h"
+#include "schema/Schema.h"
+#include "sql/RowStatements.h"
 
 #include <algorithm>
 

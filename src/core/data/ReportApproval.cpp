@@ -1,13 +1,13 @@
 #include "ReportApproval.h"
 
 #include "Audit.h"
-#include "Schema.h"
-#include "SqlText.h"
+#include "ReportScope.h"
 #include "StoredReport.h"
-#include "consolidation/ReportScope.h"
 #include "foundation/NolBaseQuery.h"
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include <map>
 
@@ -123,19 +123,6 @@ ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool 
     return {true, {}};
 }
 
-QString FormChangedText()
-{
-    return QStringLiteral("маягт өөрчлөгдсөн");
-}
-
-QString FormChangeMarkedText(int Marked)
-{
-    return QStringLiteral("Баталгаажсан %1 тайлан өөрчлөгдсөн маягтын томьёонд таарахгүй болов; тэдгээрийг «%2» гэж "
-                          "тэмдэглэв. Статистикч баталгаажуулалтыг цуцалбал нэгж засна.")
-        .arg(Marked)
-        .arg(FormChangedText());
-}
-
 bool FormChangeMarksReady(TAppDB &Db)
 {
     return Db.TableFind(QStringLiteral("LUMIRSTATUS")) &&
@@ -237,12 +224,6 @@ ApprovalBatch ConfirmReports(TAppDB &Db, int FormKey, const QStringList &Units, 
         }
     }
     return batch;
-}
-
-QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo)
-{
-    return (Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) + QString::number(Batch.Done) +
-           (Batch.Refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(Batch.Refused.size()));
 }
 
 } // namespace lumir

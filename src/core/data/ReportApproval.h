@@ -9,6 +9,7 @@
 // its status row) for the statistics user, whose undo then hands it back to the unit as a report with errors.
 
 #include "AppDATA.h"
+#include "store/StoreTexts.h"
 #include "store/StoreTypes.h"
 
 #include <QDateTime>
@@ -30,11 +31,6 @@ ReportLock ReadReportLock(TAppDB &Db, int FormKey, const QString &Unit, bool For
 // of work. Errors of the database are thrown as DataError.
 ApprovalResult ConfirmReport(TAppDB &Db, int FormKey, const QString &Unit, bool Undo);
 
-// The text a list shows beside a report its form's change has marked.
-QString FormChangedText();
-// What the administrator is told after a form change that marked Marked (> 0) confirmed reports.
-QString FormChangeMarkedText(int Marked);
-
 // Whether the database keeps the marks (db init adds the column to an older database).
 bool FormChangeMarksReady(TAppDB &Db);
 
@@ -47,7 +43,5 @@ int RecheckConfirmedReports(TAppDB &Db, int FormKey);
 
 // ConfirmReport for each of Units in turn, as the windows do for the units selected in a list.
 ApprovalBatch ConfirmReports(TAppDB &Db, int FormKey, const QStringList &Units, bool Undo);
-// "Баталгаажуулав: N" (or "Цуцлав: N"), with the number refused when there are any.
-QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo);
 
 } // namespace lumir

@@ -1,7 +1,7 @@
 #include "StartProfile.h"
 
-#include "Dsn.h"
 #include "app/AppCore.h"
+#include "engine/Dsn.h"
 #include "foundation/IniText.h"
 #include "foundation/NolCore.h"
 

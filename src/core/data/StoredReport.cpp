@@ -25,8 +25,6 @@ std::vector<FormulaTitle> ReadFormulaTitles(TAppDB &Db, int FormKey, int Type)
     return titles;
 }
 
-QString GeneratedRowTitle(int Row) { return QString::number(Row) + QStringLiteral("-р мөр"); }
-
 std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form, const QString &User)
 {
     StoredReport report;

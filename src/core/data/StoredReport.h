@@ -18,9 +18,6 @@ namespace lumir {
 // The form's column (Type 1) or row (Type 2) titles with their formulas, in title number order.
 std::vector<FormulaTitle> ReadFormulaTitles(TAppDB &Db, int FormKey, int Type);
 
-// The generated title of a row the sheet has no record for.
-QString GeneratedRowTitle(int Row);
-
 // Reads User's sheet of Form in the working year (an empty User: the logged-in user, whose sheet is
 // completed with a record for every row first) with the form's titles and formulas. Nothing when the
 // sheet cannot be opened (nobody logged in). Errors of the database are thrown as DataError.

@@ -2,8 +2,8 @@
 
 #include "Audit.h"
 #include "PasswordHash.h"
-#include "Schema.h"
 #include "foundation/NolCore.h"
+#include "schema/Schema.h"
 
 #include <algorithm>
 
@@ -63,42 +63,6 @@ bool IsLoggedInUser(TAppDB &Db, const QString &Key)
 }
 
 } // namespace
-
-QString PasswordRuleText()
-{
-    return QStringLiteral("Нууц үг дор хаяж %1 тэмдэгт, зөвхөн хоосон зайнаас бүрдээгүй, NUL тэмдэгтгүй, %2 "
-                          "байтаас богино байна.")
-        .arg(PasswordMinCharacters)
-        .arg(PasswordMaxBytes);
-}
-
-QString NewPasswordProblem(const QString &Password)
-{
-    // Characters as a person counts them: a Cyrillic letter is one, whatever its bytes.
-    const bool tooShort = Password.toUcs4().size() < PasswordMinCharacters;
-    const bool blank = Password.trimmed().isEmpty();
-    const bool nul = Password.contains(QChar(u'\0'));
-    const bool tooLong = Password.toUtf8().size() > PasswordMaxBytes;
-    if (!tooShort && !blank && !nul && !tooLong)
-        return {};
-    const QString what = tooShort ? QStringLiteral("Нууц үг хэт богино байна. ")
-                         : blank ? QStringLiteral("Нууц үг зөвхөн хоосон зайнаас бүрдэж болохгүй. ")
-                         : nul ? QStringLiteral("Нууц үгт NUL тэмдэгт байна. ")
-                               : QStringLiteral("Нууц үг хэт урт байна. ");
-    return what + PasswordRuleText();
-}
-
-QString AdministratorOnlyText()
-{
-    return QStringLiteral("Хэрэглэгчдийг зөвхөн 9-р эрхтэй хэрэглэгч удирдана.");
-}
-
-QString MustChangePasswordText()
-{
-    return QStringLiteral("Администратор таны нууц үгийг шинэчилсэн: эхлээд программд нэвтэрч нууц үгээ солино уу. "
-                          "Администратор бол \"lumir-cli user passwd НЭР --user НЭР\" командаар өөрийн нууц үгээ "
-                          "солино.");
-}
 
 bool MustChangePassword(TAppDB &Db)
 {

@@ -4,22 +4,13 @@
 // plain text into hashes. Every statement goes through the data module.
 
 #include "AppDATA.h"
+#include "store/StoreTexts.h"
 #include "store/StoreTypes.h"
 
 namespace lumir {
 
-// The rule a new password keeps, as the messages and the README state it.
-constexpr int PasswordMinCharacters = 8;
-constexpr int PasswordMaxBytes = 1024;
-QString PasswordRuleText();
-// Why Password may not be set, or empty when it may. Passwords set before the rule keep working: it is
-// asked only of a new one.
-QString NewPasswordProblem(const QString &Password);
+// The password rule and the refusals' sentences are the store's (store/StoreTexts.h).
 
-// The refusal of the administrator's work to anyone else.
-QString AdministratorOnlyText();
-// The refusal of work by a user who must first change the password an administrator set.
-QString MustChangePasswordText();
 // Whether the logged-in user's password was set by an administrator (a reset): work goes on only after the
 // user changes it. False on a database made before the flag's column.
 bool MustChangePassword(TAppDB &Db);

@@ -37,4 +37,9 @@ QString UntitledRowName(int n)
     return QStringLiteral("Мөр - ") + QString::number(n).rightJustified(3, QLatin1Char('0'));
 }
 
+QString GeneratedRowTitle(int Row)
+{
+    return QString::number(Row) + QStringLiteral("-р мөр");
+}
+
 } // namespace lumir

@@ -18,5 +18,8 @@ QString ColumnFieldFromText(const QString &T, int Max);
 void SplitFormulaText(QString &T, QString &Head);
 // The title of row n when the form gives it none: "Мөр - " and the number with at least three digits.
 QString UntitledRowName(int n);
+// The title a stored sheet and the consolidation give a row the form has no title (or the sheet no record) for:
+// the number and "-р мөр".
+QString GeneratedRowTitle(int Row);
 
 } // namespace lumir

@@ -1,17 +1,19 @@
 #include "SqlReportStore.h"
 
-#include "consolidation/ReportScope.h"
-#include "consolidation/SubmissionOverview.h"
+#include "data/ReportScope.h"
+#include "data/OverviewRead.h"
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
-#include "data/DataError.h"
+#include "data/DemoData.h"
+#include "sql/DataError.h"
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
 #include "data/StoredReport.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 namespace lumir {
 
@@ -268,6 +270,11 @@ ApprovalBatch SqlReportStore::Confirm(int FormKey, const QStringList &Units, boo
     return Guarded([&] { return ConfirmReports(*m_db, FormKey, Units, Undo); });
 }
 
+ApprovalResult SqlReportStore::ConfirmReport(int FormKey, const QString &Unit, bool Undo)
+{
+    return Guarded([&] { return lumir::ConfirmReport(*m_db, FormKey, Unit, Undo); });
+}
+
 // ----- The scope and what consolidations and the overview read -----
 
 ReportScope SqlReportStore::ReadScope(int FormKey)
@@ -336,10 +343,75 @@ std::vector<AreaRecord> SqlReportStore::Areas()
         Dataset &d = m_db->TViewArea();
         for (d.First(); !d.Eof(); d.Next())
             areas.push_back({d.AsInteger(QStringLiteral("AREAKEY")), d.AsInteger(QStringLiteral("AREAGROUP")),
-                             d.AsString(QStringLiteral("AREANAME")), d.AsInteger(QStringLiteral("AREANUM"))});
+                             d.AsString(QStringLiteral("AREANAME")), d.AsInteger(QStringLiteral("AREANUM")),
+                             !d.IsNull(QStringLiteral("AREANUM"))});
         d.First();
         return areas;
     });
+}
+
+namespace {
+
+// The sums the data module's last statement left in its query view, one SumRow per row: the key from KeyField,
+// value fields 1 ... Columns (an empty sum reads 0).
+std::vector<SumRow> SumRowsOf(Dataset &Sums, const QString &KeyField, int Columns)
+{
+    std::vector<SumRow> rows;
+    for (Sums.First(); !Sums.Eof(); Sums.Next()) {
+        SumRow r;
+        r.Key = Sums.AsInteger(KeyField);
+        r.Values.reserve(std::size_t(std::max(0, Columns)));
+        for (int c = 1; c <= Columns; ++c)
+            r.Values.push_back(Sums.AsFloat(ColumnFieldName(c)));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+} // namespace
+
+std::optional<std::vector<SumRow>> SqlReportStore::SumsOfAllRows(int FormKey, int Columns)
+{
+    return Guarded([&]() -> std::optional<std::vector<SumRow>> {
+        if (!m_db->TableFind(ValueTableName(FormKey)) || !m_db->ActionReadSum(FormKey, Columns))
+            return std::nullopt;
+        return SumRowsOf(m_db->QueryView(), QStringLiteral("TITLENUM"), Columns);
+    });
+}
+
+std::optional<std::vector<SumRow>> SqlReportStore::SumsByArea(int FormKey, int Columns, int Row)
+{
+    return Guarded([&]() -> std::optional<std::vector<SumRow>> {
+        if (!m_db->TableFind(ValueTableName(FormKey)) || !m_db->ActionReadArea(FormKey, Columns, Row))
+            return std::nullopt;
+        return SumRowsOf(m_db->QueryView(), QStringLiteral("REAGIONSA"), Columns);
+    });
+}
+
+std::optional<std::vector<AreaRowSum>> SqlReportStore::SumsOfColumn(int FormKey, int Column)
+{
+    return Guarded([&]() -> std::optional<std::vector<AreaRowSum>> {
+        if (!m_db->TableFind(ValueTableName(FormKey)) || !m_db->ActionReadColumn(FormKey, Column))
+            return std::nullopt;
+        std::vector<AreaRowSum> sums;
+        Dataset &q = m_db->QueryView();
+        for (q.First(); !q.Eof(); q.Next())
+            sums.push_back({q.AsInteger(QStringLiteral("REAGIONSA")), q.AsInteger(QStringLiteral("TITLENUM")),
+                            q.AsFloat(ColumnFieldName(Column))});
+        return sums;
+    });
+}
+
+struct SqlReportStore::LastYearHold {
+    TAppDB::ReadingYear Year;
+};
+
+void SqlReportStore::SetReadingLastYear(bool On)
+{
+    if (!On)
+        m_lastYear.reset();
+    else if (!m_lastYear)
+        m_lastYear.reset(new LastYearHold{{*m_db, m_db->Year() - 1}});
 }
 
 std::vector<FormSubmission> SqlReportStore::FormSubmissions()
@@ -426,6 +498,19 @@ AuditNames SqlReportStore::AuditNamesOf(const std::vector<AuditEntry> &Rows)
     return Guarded([&] { return ReadAuditNames(*m_db, Rows); });
 }
 
+QString SqlReportStore::UserKeyOf(const QString &Name)
+{
+    return Guarded([&] {
+        const QString name = TextLower(Name.trimmed());
+        const int found = m_db->EventUserFind(name);
+        if (found == 0)
+            throw StoreError(StoreErrorKind::NotFound, QStringLiteral("«%1» нэртэй хэрэглэгч алга.").arg(Name));
+        if (found > 1)
+            Refuse(DuplicateUserNameText(name));
+        return m_db->QueryView().AsString(QStringLiteral("USERKEY"));
+    });
+}
+
 // ----- The database itself -----
 
 bool SqlReportStore::SetConnected(bool Value)
@@ -459,6 +544,26 @@ QStringList SqlReportStore::Upgrade(QStringList *Created, QStringList *Added)
             *Created = made;
         return m_db->UserNameDuplicates();
     });
+}
+
+bool SqlReportStore::HasUserTable()
+{
+    return Guarded([&] { return m_db->TableFind(QStringLiteral("LUMIRUSER")); });
+}
+
+bool SqlReportStore::HasUsers()
+{
+    return Guarded([&] { return DatabaseHasUsers(*m_db); });
+}
+
+int SqlReportStore::UsersNamedExactly(const QString &Name)
+{
+    return Guarded([&] { return m_db->EventUserFind(Name); });
+}
+
+DemoSummary SqlReportStore::LoadDemo()
+{
+    return Guarded([&] { return LoadDemoData(*m_db); });
 }
 
 } // namespace lumir

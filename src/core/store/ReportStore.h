@@ -106,6 +106,10 @@ public:
     virtual ReportLock ReadLock(int FormKey, const QString &Unit) = 0;
     // Confirms (Undo: releases) the units' reports of the form, each on its own; see ConfirmReport.
     virtual ApprovalBatch Confirm(int FormKey, const QStringList &Units, bool Undo) = 0;
+    // Confirms (Undo: releases) one unit's report of the form: Done, or not with the refusal's sentence (the
+    // user's rights and scope, the report's state, a database not set up for confirmations). Unlike Confirm,
+    // a failure of the store itself is a StoreError, so that a caller can tell it from a refusal.
+    virtual ApprovalResult ConfirmReport(int FormKey, const QString &Unit, bool Undo) = 0;
 
     // ----- The scope and what consolidations and the overview read -----
 
@@ -127,6 +131,19 @@ public:
     virtual std::vector<FormSubmission> FormSubmissions() = 0;
     virtual std::vector<RegionSubmission> RegionSubmissions(int FormKey, bool BySoum) = 0;
     virtual std::vector<OpenUnit> OpenUnits(int FormKey) = 0;
+    // Sums of value fields 1 ... Columns over every stored row of the working year, whatever its unit, region
+    // or status, one row per row number. Nothing when the form has no value table yet.
+    virtual std::optional<std::vector<SumRow>> SumsOfAllRows(int FormKey, int Columns) = 0;
+    // Sums of value fields 1 ... Columns over every stored row numbered Row of the working year, one row per
+    // area (SumRow::Key: the rows' aimag code). Nothing when the form has no value table yet.
+    virtual std::optional<std::vector<SumRow>> SumsByArea(int FormKey, int Columns, int Row) = 0;
+    // Sums of value field Column over every stored row of the working year, by area and row number in that
+    // order. Nothing when the form has no value table yet.
+    virtual std::optional<std::vector<AreaRowSum>> SumsOfColumn(int FormKey, int Column) = 0;
+    // While On, the reads of this group (the scope, the rows, the sums) read the year before the working one,
+    // so that last year's consolidation is made by the very code that makes this year's. Nothing is written
+    // meanwhile. Use ReadingLastYear rather than calling it.
+    virtual void SetReadingLastYear(bool On) = 0;
 
     // ----- Administration and the audit trail -----
 
@@ -140,6 +157,22 @@ public:
     // The audit rows the logged-in user may read, newest first; Refused for users who may read none.
     virtual std::vector<AuditEntry> Audit(const AuditQuery &Query) = 0;
     virtual AuditNames AuditNamesOf(const std::vector<AuditEntry> &Rows) = 0;
+    // The key of the user whose login name is Name (trimmed and lower-cased, as a login looks it up), for the
+    // commands that name a unit by its login. NotFound when nobody has the name; Refused, with the sentence that
+    // says so, when several users have it.
+    virtual QString UserKeyOf(const QString &Name) = 0;
+};
+
+// Reads last year's data while it lives (see ReportStore::SetReadingLastYear).
+class ReadingLastYear {
+public:
+    explicit ReadingLastYear(ReportStore &Store) : m_store(Store) { m_store.SetReadingLastYear(true); }
+    ~ReadingLastYear() { m_store.SetReadingLastYear(false); }
+    ReadingLastYear(const ReadingLastYear &) = delete;
+    ReadingLastYear &operator=(const ReadingLastYear &) = delete;
+
+private:
+    ReportStore &m_store;
 };
 
 } // namespace lumir

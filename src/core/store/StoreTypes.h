@@ -166,6 +166,14 @@ struct SumRow {
     std::vector<double> Values;
 };
 
+// One sum made where the data lives, grouped by two keys: an area's key (its aimag's code) and a row number.
+// A sum of nothing but empty cells reads 0.
+struct AreaRowSum {
+    int Area = 0;
+    int Row = 0;
+    double Value = 0;
+};
+
 // A row of the region list (by aimag, node and name).
 struct RegionEntry {
     int Key = 0;
@@ -181,6 +189,7 @@ struct AreaRecord {
     int Group = 0;
     QString Name;
     int Number = 0;
+    bool Numbered = true; // false: the area's number is empty (Number then reads 0)
 };
 
 struct SubmissionCounts {

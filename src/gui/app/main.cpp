@@ -6,9 +6,9 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "data/AppDATA.h"
-#include "data/SqlTrace.h"
 #include "data/StartProfile.h"
 #include "dialogs/NolMessage.h"
+#include "engine/SqlTrace.h"
 
 #include <QApplication>
 

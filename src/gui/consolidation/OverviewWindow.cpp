@@ -4,11 +4,11 @@
 #include "app/AppCore.h"
 #include "app/AppForms.h"
 #include "app/StatusNote.h"
-#include "data/AppDATA.h"
 #include "dialogs/BarChart.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/NolMessage.h"
 #include "report/ReportWorkbook.h"
+#include "store/ReportStore.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QFileDialog>
@@ -81,14 +81,15 @@ private:
 
 } // namespace
 
-TSubmissionOverviewWin::TSubmissionOverviewWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
-    : QWidget(Parent), m_data(Data), m_forms(Forms)
+TSubmissionOverviewWin::TSubmissionOverviewWin(ReportStore &Store, const TAppCore &Core, const AppForms &Forms,
+                                               QWidget *Parent)
+    : QWidget(Parent), m_store(Store), m_core(Core), m_forms(Forms)
 {
     setObjectName(QStringLiteral("TSubmissionOverviewWin"));
     setWindowTitle(QStringLiteral("Тайлангийн ирц"));
-    m_bySoum = OverviewBySoum(m_data);
+    m_bySoum = OverviewBySoum(m_store.Session());
 
-    LabelYear = new QLabel(QStringLiteral("Ажлын он: %1").arg(m_data.Year()), this);
+    LabelYear = new QLabel(QStringLiteral("Ажлын он: %1").arg(m_store.WorkingYear()), this);
     auto *refresh = new QPushButton(QStringLiteral("&Шинэчлэх"), this);
     refresh->setObjectName(QStringLiteral("BttnRefresh"));
     auto *formsExcel = new QPushButton(QStringLiteral("Маягтууд Excel"), this);
@@ -139,7 +140,7 @@ TSubmissionOverviewWin::TSubmissionOverviewWin(TAppDB &Data, const AppForms &For
     connect(formsExcel, &QPushButton::clicked, this, [this] { AskAndSaveWorkbook(true); });
     connect(regionsExcel, &QPushButton::clicked, this, [this] { AskAndSaveWorkbook(false); });
     connect(chartSave, &QPushButton::clicked, this,
-            [this] { SaveChartAsked(*ChartView, windowTitle(), m_data, m_forms); });
+            [this] { SaveChartAsked(*ChartView, windowTitle(), m_core.ColorBackground, m_forms); });
     connect(GridForms, &QTableWidget::currentCellChanged, this, [this](int Row) {
         if (Row >= 0 && Row < int(m_formRows.size()) && m_formRows[std::size_t(Row)].Key != m_chosen)
             ChooseForm(m_formRows[std::size_t(Row)].Key);
@@ -148,7 +149,7 @@ TSubmissionOverviewWin::TSubmissionOverviewWin(TAppDB &Data, const AppForms &For
 
 void TSubmissionOverviewWin::Refresh()
 {
-    m_formRows = ReadFormSubmissions(m_data);
+    m_formRows = m_store.FormSubmissions();
     const bool kept = std::any_of(m_formRows.begin(), m_formRows.end(),
                                   [this](const FormSubmission &F) { return F.Key == m_chosen; });
     if (!kept)
@@ -173,8 +174,8 @@ void TSubmissionOverviewWin::ShowForms()
 
 void TSubmissionOverviewWin::ShowChosenForm()
 {
-    m_regionRows = m_chosen ? ReadRegionSubmissions(m_data, m_chosen, m_bySoum) : std::vector<RegionSubmission>{};
-    m_openRows = m_chosen ? ReadOpenUnits(m_data, m_chosen) : std::vector<OpenUnit>{};
+    m_regionRows = m_chosen ? m_store.RegionSubmissions(m_chosen, m_bySoum) : std::vector<RegionSubmission>{};
+    m_openRows = m_chosen ? m_store.OpenUnits(m_chosen) : std::vector<OpenUnit>{};
     QString title;
     for (std::size_t i = 0; i < m_formRows.size(); ++i)
         if (m_formRows[i].Key == m_chosen) {
@@ -243,7 +244,7 @@ bool TSubmissionOverviewWin::SaveWorkbook(const QString &Name, bool FormsTable)
         ShowStatus(this, WrittenStatusText(path));
         return true;
     }
-    m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, error);
+    m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, error);
     return false;
 }
 

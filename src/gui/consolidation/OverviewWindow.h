@@ -17,13 +17,15 @@ namespace lumir {
 
 class BarChart;
 
-class TAppDB;
+class ReportStore;
+class TAppCore;
 struct AppForms;
 
 class TSubmissionOverviewWin : public QWidget, public ReportWindow {
     Q_OBJECT
 public:
-    TSubmissionOverviewWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent = nullptr);
+    // Core gives the colours of the messages, as they stand when one is shown.
+    TSubmissionOverviewWin(ReportStore &Store, const TAppCore &Core, const AppForms &Forms, QWidget *Parent = nullptr);
 
     // Reads everything again, keeping the chosen form when it is still in the catalogue.
     void Refresh();
@@ -49,7 +51,8 @@ private:
     void AskAndSaveWorkbook(bool FormsTable);
     bool SaveWorkbook(const QString &Name, bool FormsTable);
 
-    TAppDB &m_data;
+    ReportStore &m_store;
+    const TAppCore &m_core;
     const AppForms &m_forms;
     bool m_bySoum = false;
     int m_chosen = 0;

@@ -7,15 +7,15 @@
 #include "app/AppCore.h"
 #include "app/AppForms.h"
 #include "consolidation/LastYear.h"
-#include "data/AppDATA.h"
-#include "data/DatasetModel.h"
 #include "dialogs/BarChart.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/FrozenTableView.h"
+#include "dialogs/GridTableModel.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
-#include "report/ReportNames.h"
 #include "foundation/SafeFile.h"
+#include "report/ReportNames.h"
+#include "store/ReportStore.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QApplication>
@@ -67,8 +67,9 @@ private:
 
 } // namespace
 
-ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &Caption, QWidget *Parent)
-    : QWidget(Parent), m_data(Data), m_forms(Forms), m_caption(Caption)
+ResultWindow::ResultWindow(ReportStore &Store, const TAppCore &Core, const AppForms &Forms, const QString &Caption,
+                           QWidget *Parent)
+    : QWidget(Parent), m_store(Store), m_core(Core), m_forms(Forms), m_caption(Caption)
 {
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -87,8 +88,7 @@ ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &C
     DBGridReport->verticalHeader()->setDefaultSectionSize(25);
     DBGridReport->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGridReport->hide();
-    ResView = new DatasetModel(nullptr, this);
-    ResView->SetReadOnly(true);
+    ResView = new GridTableModel(nullptr, this);
 
     m_chartPanel = new QWidget(this);
     ComboChart = new QComboBox(m_chartPanel);
@@ -108,7 +108,7 @@ ResultWindow::ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &C
     m_chartPanel->hide();
     connect(ComboChart, &QComboBox::currentIndexChanged, this, [this] { BuildChart(); });
     connect(BttnChartSave, &QPushButton::clicked, this,
-            [this] { SaveChartAsked(*ChartView, windowTitle(), m_data, m_forms); });
+            [this] { SaveChartAsked(*ChartView, windowTitle(), m_core.ColorBackground, m_forms); });
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->addWidget(DBGridReport);
@@ -141,7 +141,7 @@ CalcChoice ResultWindow::Choice() const
 
 Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolidation::*Run)(), bool WithProgress)
 {
-    auto calc = std::make_unique<Consolidation>(m_data, VolInfo, Choice(), m_scope);
+    auto calc = std::make_unique<Consolidation>(m_store, VolInfo, Choice(), m_scope);
     calc->SetWithLastYear(m_lastYear);
     std::unique_ptr<InputGate> gate;
     if (WithProgress) {
@@ -172,9 +172,9 @@ Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolida
     BttnCancel->hide();
     m_calc = std::move(calc);
     if (outcome == Consolidation::Outcome::Failed)
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, m_calc->Error());
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, m_calc->Error());
     if (outcome == Consolidation::Outcome::Done) {
-        m_calc->Result().Fill(MemBaseView);
+        m_shown = ResultGrid(m_calc->Result());
         BuildGrid();
         DBGridReport->setFocus();
     }
@@ -183,15 +183,15 @@ Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolida
 
 void ResultWindow::BuildGrid()
 {
-    m_captions = ValueCaptions(m_data, VolInfo.Key(), m_calc->TitleKind(), m_calc->ValueFields());
+    m_captions = ValueCaptions(m_store, VolInfo.Key(), m_calc->TitleKind(), m_calc->ValueFields());
     if (m_calc->Result().ValueFields() > m_calc->ValueFields())
-        m_captions = CaptionsBesideLastYear(m_captions, m_data.Year() - 1);
+        m_captions = CaptionsBesideLastYear(m_captions, m_store.WorkingYear() - 1);
     ComboChart->blockSignals(true);
     ComboChart->clear();
     for (const GridCaption &caption : m_captions)
         ComboChart->addItem(caption.OneLine());
     ComboChart->blockSignals(false);
-    ShowValueColumns(DBGridReport, ResView, &MemBaseView, m_captions, 280, 100);
+    ShowValueColumns(DBGridReport, ResView, &m_shown, m_captions, 280, 100);
     DBGridReport->show();
     m_chartPanel->show();
     ComboChart->setCurrentIndex(0);
@@ -265,7 +265,7 @@ bool ResultWindow::SaveToFile(const QString &Name)
         ShowStatus(this, WrittenStatusText(path));
         return true;
     }
-    m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, error);
+    m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, error);
     return false;
 }
 
@@ -281,7 +281,7 @@ bool ResultWindow::SaveChart(const QString &Path)
     return SaveChartPicture(*ChartView, Path);
 }
 
-void SaveChartAsked(BarChart &View, const QString &Title, TAppDB &Data, const AppForms &Forms)
+void SaveChartAsked(BarChart &View, const QString &Title, const QColor &Background, const AppForms &Forms)
 {
     QWidget *window = View.window();
     QFileDialog dialog(window, QStringLiteral("Зураг хадгалах"));
@@ -296,7 +296,7 @@ void SaveChartAsked(BarChart &View, const QString &Title, TAppDB &Data, const Ap
     if (SaveChartPicture(View, file))
         ShowStatus(&View, WrittenStatusText(file));
     else
-        Forms.ToolMessage->BrowseERR(Data.Core().ColorBackground, QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
+        Forms.ToolMessage->BrowseERR(Background, QStringLiteral("Зургийг хадгалж чадсангүй: ") + file);
 }
 
 } // namespace lumir

@@ -6,7 +6,7 @@
 
 #include "app/ReportWindows.h"
 #include "consolidation/Consolidation.h"
-#include "data/Dataset.h"
+#include "dialogs/GridTable.h"
 
 #include <QWidget>
 #include <memory>
@@ -20,9 +20,9 @@ class QTableView;
 
 namespace lumir {
 
-class DatasetModel;
+class GridTableModel;
+class ReportStore;
 class TAppCore;
-class TAppDB;
 struct AppForms;
 
 class BarChart;
@@ -31,14 +31,16 @@ class BarChart;
 bool SaveChartPicture(BarChart &Chart, const QString &Path);
 
 // Asks for a file name (offering Title's) and writes the chart there as PNG, saying where it went or that
-// it could not.
-void SaveChartAsked(BarChart &Chart, const QString &Title, TAppDB &Data, const AppForms &Forms);
+// it could not (a message on Background).
+void SaveChartAsked(BarChart &Chart, const QString &Title, const QColor &Background, const AppForms &Forms);
 
 class ResultWindow : public QWidget, public ReportWindow {
     Q_OBJECT
 public:
-    // Caption: what the window shows, before the form's name in its title ("Нэгдсэн тайлан - ...").
-    ResultWindow(TAppDB &Data, const AppForms &Forms, const QString &Caption, QWidget *Parent);
+    // Caption: what the window shows, before the form's name in its title ("Нэгдсэн тайлан - ..."). Core gives
+    // the colours of the messages, as they stand when one is shown.
+    ResultWindow(ReportStore &Store, const TAppCore &Core, const AppForms &Forms, const QString &Caption,
+                 QWidget *Parent);
     ~ResultWindow() override;
 
     // The choices, set in this order before the calculation (see CalcChoice for the limits).
@@ -60,7 +62,8 @@ public:
     bool SaveChart(const QString &Path);
 
     const ResultTable &Result() const { return m_calc ? m_calc->Result() : m_empty; }
-    const Dataset &ResultView() const { return MemBaseView; }
+    // The result as the grid shows it (see ResultGrid).
+    const GridTable &ResultView() const { return m_shown; }
     QTableView *Grid() const { return DBGridReport; }
     // The value column the chart shows (1-based) and the bars it shows, label and value.
     int ChartColumn() const;
@@ -73,7 +76,8 @@ protected:
     // progress, the bar moves and the cancel button can stop it.
     Consolidation::Outcome Calculate(Consolidation::Outcome (Consolidation::*Run)(), bool WithProgress);
 
-    TAppDB &m_data;
+    ReportStore &m_store;
+    const TAppCore &m_core;
     const AppForms &m_forms;
     ReportInfo VolInfo;
     QString m_caption;
@@ -95,8 +99,8 @@ private:
     bool m_cancel = false;
     bool m_lastYear = false;
     std::vector<GridCaption> m_captions;
-    Dataset MemBaseView{QStringLiteral("MemBaseView")};
-    DatasetModel *ResView = nullptr;
+    GridTable m_shown;
+    GridTableModel *ResView = nullptr;
     QSplitter *m_split = nullptr;
     QTableView *DBGridReport = nullptr;
     QWidget *m_chartPanel = nullptr;

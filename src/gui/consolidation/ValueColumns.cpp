@@ -1,8 +1,9 @@
 #include "ValueColumns.h"
 
-#include "data/DatasetModel.h"
+#include "consolidation/ResultTable.h"
 #include "dialogs/BandHeader.h"
-#include "dialogs/DatasetGrid.h"
+#include "dialogs/GridTableModel.h"
+#include "dialogs/ListGrid.h"
 #include "report/ReportNames.h"
 
 #include <QHeaderView>
@@ -11,47 +12,134 @@
 
 namespace lumir {
 
-DatasetGrid *ScopeListGrid(QWidget *Parent, int Width)
+namespace {
+
+// An empty cell keeps its field's type, so that the grid aligns it with the numbers of its column.
+QVariant NullOf(QMetaType::Type Type)
+{
+    return QVariant(QMetaType(Type));
+}
+
+QVariant NumberOrNull(const std::optional<int> &Value)
+{
+    return Value ? QVariant(*Value) : NullOf(QMetaType::Int);
+}
+
+QVariant NumberOrNull(const std::optional<double> &Value)
+{
+    return Value ? QVariant(*Value) : NullOf(QMetaType::Double);
+}
+
+int ScopeRowOf(const ReportScope &Scope, const QString &Unit)
+{
+    for (std::size_t r = 0; r < Scope.Units.size(); ++r)
+        if (Scope.Units[r].Key == Unit)
+            return int(r);
+    return -1;
+}
+
+} // namespace
+
+ListGrid *ScopeListGrid(QWidget *Parent, int Width)
 {
     GridColumn valid{QStringLiteral("VALID"), QStringLiteral("Зөв"), 30, GridColumn::Show::Check};
     valid.Ticked = 1;
     valid.Clear = 2;
     GridColumn org{QStringLiteral("USERORG"), QStringLiteral("Байгууллага"), Width - 70};
     org.Stretch = true;
-    auto *grid = new DatasetGrid(Parent, {valid, org});
+    auto *grid = new ListGrid(Parent, {valid, org});
     grid->setObjectName(QStringLiteral("GridOrgName"));
     grid->setFixedWidth(Width);
     return grid;
 }
 
-QStringList SelectedScopeUnits(const QTableView *Grid, Dataset &Clients)
+GridTable ScopeTable(const ReportScope &Scope)
+{
+    GridTable t;
+    t.Fields = {QStringLiteral("USERKEY"), QStringLiteral("USERORG"), QStringLiteral("REGIONSH"),
+                QStringLiteral("VALID")};
+    t.Rows.reserve(qsizetype(Scope.Units.size()));
+    for (const ScopeUnit &u : Scope.Units)
+        t.Rows.push_back({u.Key, u.Name, u.OrgType, u.Valid});
+    return t;
+}
+
+QString CurrentScopeUnit(const ListGrid *Grid, const ReportScope &Scope)
+{
+    const int row = Grid->CurrentRow();
+    return row >= 0 && row < int(Scope.Units.size()) ? Scope.Units[std::size_t(row)].Key : QString();
+}
+
+QStringList SelectedScopeUnits(const ListGrid *Grid, const ReportScope &Scope)
 {
     QStringList units;
-    const int key = Clients.FieldIndex(QStringLiteral("USERKEY"));
     for (const QModelIndex &row : Grid->selectionModel()->selectedRows())
-        units << Clients.ValueAt(row.row(), key).toString();
-    if (units.isEmpty() && !Clients.IsEmpty())
-        units << Clients.AsString(QStringLiteral("USERKEY"));
+        if (row.row() >= 0 && row.row() < int(Scope.Units.size()))
+            units << Scope.Units[std::size_t(row.row())].Key;
+    if (units.isEmpty())
+        if (const QString current = CurrentScopeUnit(Grid, Scope); !current.isEmpty())
+            units << current;
     return units;
 }
 
-void RebindScopeList(DatasetGrid *Grid, Dataset &Clients, const QString &Current, const QStringList &Selected)
+void RebindScopeList(ListGrid *Grid, const GridTable *Table, const ReportScope &Scope, const QString &Current,
+                     const QStringList &Selected)
 {
-    Grid->Unbind();
+    Grid->Bind(Table);
     if (!Current.isEmpty())
-        Clients.Locate(QStringLiteral("USERKEY"), Current);
-    Grid->Bind(&Clients);
-    const int key = Clients.FieldIndex(QStringLiteral("USERKEY"));
-    if (key < 0 || !Grid->model())
+        if (const int row = ScopeRowOf(Scope, Current); row >= 0)
+            Grid->SetCurrentRow(row);
+    if (!Grid->model())
         return;
-    for (int r = 0; r < Clients.RecordCount(); ++r)
-        if (Selected.contains(Clients.ValueAt(r, key).toString()))
-            Grid->selectionModel()->select(Grid->model()->index(r, 0),
+    for (std::size_t r = 0; r < Scope.Units.size(); ++r)
+        if (Selected.contains(Scope.Units[r].Key))
+            Grid->selectionModel()->select(Grid->model()->index(int(r), 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, const std::vector<GridCaption> &Captions,
-                      int LabelWidth, int ValueWidth)
+GridTable ResultGrid(const ResultTable &Result)
+{
+    GridTable t;
+    t.Fields = {QStringLiteral("ROWKEY"), QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM"),
+                QStringLiteral("ROWORG")};
+    const int n = Result.ValueFields();
+    for (int c = 1; c <= n; ++c)
+        t.Fields << ColumnFieldName(c);
+    t.Rows.reserve(Result.RowCount());
+    for (int i = 0; i < Result.RowCount(); ++i) {
+        const ResultTable::Row &r = Result.At(i);
+        QVariantList v;
+        v.reserve(4 + n);
+        v << NumberOrNull(r.RowKey) << r.TitleStr << NumberOrNull(r.TitleNum)
+          << (r.RowOrg.isEmpty() ? NullOf(QMetaType::QString) : QVariant(r.RowOrg));
+        for (int c = 1; c <= n; ++c)
+            v << NumberOrNull(r.Value(c));
+        t.Rows.push_back(std::move(v));
+    }
+    return t;
+}
+
+GridTable StoredReportGrid(const StoredReport &Report)
+{
+    GridTable t;
+    t.Fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
+    const int rows = Report.Values.Rows(), columns = Report.Values.Columns();
+    for (int c = 1; c <= columns; ++c)
+        t.Fields << ColumnFieldName(c);
+    t.Rows.reserve(rows);
+    for (int r = 1; r <= rows; ++r) {
+        QVariantList v;
+        v.reserve(2 + columns);
+        v << Report.RowTitles.value(r - 1) << r;
+        for (int c = 1; c <= columns; ++c)
+            v << NumberOrNull(Report.Values.Cell(r, c));
+        t.Rows.push_back(std::move(v));
+    }
+    return t;
+}
+
+void ShowValueColumns(QTableView *Grid, GridTableModel *Model, const GridTable *Source,
+                      const std::vector<GridCaption> &Captions, int LabelWidth, int ValueWidth)
 {
     QStringList fields = {QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM")};
     QStringList titles = {QStringLiteral("Тайлан"), QStringLiteral("№")};
@@ -64,7 +152,7 @@ void ShowValueColumns(QTableView *Grid, DatasetModel *Model, Dataset *Source, co
         titles << caption.Lower();
         bands << caption.Band;
     }
-    Model->SetSource(Source);
+    Model->SetTable(Source);
     Model->SetColumns(fields, titles);
     Model->SetBands(bands);
     if (!dynamic_cast<BandHeader *>(Grid->horizontalHeader()))

@@ -1,9 +1,8 @@
 #include "dlgAudit.h"
 
-#include "data/AppDATA.h"
-#include "data/Audit.h"
-#include "data/AuditNames.h"
 #include "foundation/NolCore.h"
+#include "store/StoreTexts.h"
+#include "store/ReportStore.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -40,22 +39,23 @@ TWindowAudit::TWindowAudit(QWidget *Owner) : ToolDialog(Owner, QSize(900, 480), 
     all->addLayout(bottom);
 }
 
-void TWindowAudit::Browse(TAppDB &Data, const QColor &ValueColor)
+void TWindowAudit::Browse(ReportStore &Store, const QColor &ValueColor)
 {
     SetBackground(ValueColor);
     GridAudit->setRowCount(0);
     std::vector<AuditEntry> rows;
     QString why;
     try {
-        if (!ReadAudit(Data, {}, rows, why))
-            rows.clear();
-    } catch (const DataError &e) {
-        why = e.Message();
+        rows = Store.Audit({});
+    } catch (const StoreError &e) {
+        // A user who may read no rows is refused with the reason; a failed read says what failed.
+        rows.clear();
+        why = StoreErrorText(e);
     }
     AuditNames names;
     try {
-        names = ReadAuditNames(Data, rows);
-    } catch (const DataError &) {
+        names = Store.AuditNamesOf(rows);
+    } catch (const StoreError &) {
         // Without the names the rows still tell what happened, by keys.
     }
     GridAudit->setRowCount(int(rows.size()));

@@ -9,14 +9,14 @@ class QTableWidget;
 
 namespace lumir {
 
-class TAppDB;
+class ReportStore;
 
 class TWindowAudit : public ToolDialog {
     Q_OBJECT
 public:
     explicit TWindowAudit(QWidget *Owner);
     // Reads the rows the logged-in user may see and shows them; a user who may see none is told why.
-    void Browse(TAppDB &Data, const QColor &ValueColor);
+    void Browse(ReportStore &Store, const QColor &ValueColor);
     QTableWidget *Rows() const { return GridAudit; }
     QString Note() const;
 

@@ -2,10 +2,10 @@
 
 #include "ValueColumns.h"
 
-#include "data/AppDATA.h"
-#include "data/ReportApproval.h"
-#include "dialogs/DatasetGrid.h"
+#include "dialogs/ListGrid.h"
 #include "report/GridCaption.h"
+#include "store/ReportStore.h"
+#include "store/StoreTexts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -160,13 +160,11 @@ TWindowReportCalc::TWindowReportCalc(QWidget *Owner) : ToolDialog(Owner, QSize(6
 QStringList TWindowReportCalc::Titles(int Kind) const
 {
     QStringList titles;
-    if (m_data && m_data->BaseReportTitle(VolReport.Key(), Kind)) {
-        Dataset &t = m_data->TviewTitle();
-        // Captioned on one line by the rule the grids follow, never as the stored "upper|lower" text.
-        for (t.First(); !t.Eof(); t.Next())
-            titles << GridCaptionOf(t.AsInteger(QStringLiteral("TITLENUM")), t.AsString(QStringLiteral("TITLESTR")))
-                          .OneLine();
-    }
+    if (!m_store)
+        return titles;
+    // Captioned on one line by the rule the grids follow, never as the stored "upper|lower" text.
+    for (const FormTitleRow &t : m_store->Titles(VolReport.Key(), Kind))
+        titles << GridCaptionOf(t.Number, t.Text).OneLine();
     return titles;
 }
 
@@ -206,11 +204,11 @@ bool TWindowReportCalc::LastYear() const
     return CheckLastYear->isChecked();
 }
 
-bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor)
+bool TWindowReportCalc::Browse(ReportStore &Store, const ReportInfo &ValueReport, const QColor &ValueColor)
 {
     SetBackground(ValueColor);
     VolError.clear();
-    m_data = &Data;
+    m_store = &Store;
     m_options.Reset();
     CheckLastYear->setChecked(false);
     VolReport.Assign(&ValueReport);
@@ -227,7 +225,8 @@ bool TWindowReportCalc::Browse(TAppDB &Data, const ReportInfo &ValueReport, cons
 bool TWindowReportCalc::ReadScope()
 {
     GridOrgName->Unbind();
-    m_scope = ReadReportScope(*m_data, VolReport.Key());
+    m_scope = m_store->ReadScope(VolReport.Key());
+    m_units = ScopeTable(m_scope);
     if (!m_scope.Listed)
         return false;
     m_counts = CountScope(m_scope);
@@ -237,20 +236,19 @@ bool TWindowReportCalc::ReadScope()
     LabelEntry->setText(texts[1]);
     LabelWrong->setText(texts[2]);
     LabelNoEntry->setText(texts[3]);
-    GridOrgName->Bind(&m_data->TViewClient());
+    GridOrgName->Bind(&m_units);
     return true;
 }
 
 int TWindowReportCalc::ActionConfirm(bool Undo)
 {
-    if (!m_data)
+    if (!m_store)
         return 0;
-    Dataset &clients = m_data->TViewClient();
-    const QStringList units = SelectedScopeUnits(GridOrgName, clients);
-    const QString current = clients.IsEmpty() ? QString() : clients.AsString(QStringLiteral("USERKEY"));
-    const ApprovalBatch batch = ConfirmReports(*m_data, VolReport.Key(), units, Undo);
+    const QStringList units = SelectedScopeUnits(GridOrgName, m_scope);
+    const QString current = CurrentScopeUnit(GridOrgName, m_scope);
+    const ApprovalBatch batch = m_store->Confirm(VolReport.Key(), units, Undo);
     ReadScope();
-    RebindScopeList(GridOrgName, clients, current, units); // the same units stay highlighted
+    RebindScopeList(GridOrgName, &m_units, m_scope, current, units); // the same units stay highlighted
     QStringList lines{ApprovalBatchText(batch, Undo)};
     lines << batch.Refused;
     LabelConfirm->setText(lines.join(QLatin1Char('\n')));

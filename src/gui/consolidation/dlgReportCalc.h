@@ -4,9 +4,11 @@
 // column is followed; which organisation type is kept). The choices follow lumir_core's CalcOptions.
 
 #include "consolidation/CalcOptions.h"
-#include "consolidation/ReportScope.h"
+#include "consolidation/ScopeCounts.h"
+#include "dialogs/GridTable.h"
 #include "dialogs/ToolDialog.h"
 #include "report/ClassReport.h"
+#include "store/StoreTypes.h"
 
 #include <QStringList>
 
@@ -21,8 +23,8 @@ class QRadioButton;
 
 namespace lumir {
 
-class DatasetGrid;
-class TAppDB;
+class ListGrid;
+class ReportStore;
 
 class TWindowReportCalc : public ToolDialog {
     Q_OBJECT
@@ -31,7 +33,7 @@ public:
 
     // Shows the options for one form; true when closed with the calculate button. False, without showing
     // anything, when the scope list cannot be filled.
-    bool Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor);
+    bool Browse(ReportStore &Store, const ReportInfo &ValueReport, const QColor &ValueColor);
 
     int RType() const { return m_options.RType(); }
     int RStyle() const { return m_options.RStyle(); }
@@ -58,10 +60,11 @@ private:
 
     CalcOptions m_options;
     ReportScope m_scope;
+    GridTable m_units; // the scope as the list shows it
     ScopeCounts m_counts;
     ReportInfo VolReport;
     QStringList VolError;
-    TAppDB *m_data = nullptr;
+    ReportStore *m_store = nullptr;
     bool m_showing = false;
 
     QGroupBox *RadioReport;
@@ -73,7 +76,7 @@ private:
     QListWidget *ListOrgType;
     QLabel *LabelTitle;
     QComboBox *ComboTitle;
-    DatasetGrid *GridOrgName;
+    ListGrid *GridOrgName;
     QCheckBox *CheckLastYear;
     QPushButton *BttnConfirm;
     QPushButton *BttnUndo;

@@ -3,15 +3,13 @@
 #include "ValueColumns.h"
 
 #include "consolidation/Consolidation.h"
-#include "consolidation/ReportScope.h"
-#include "data/AppDATA.h"
-#include "data/DatasetModel.h"
-#include "data/ReportApproval.h"
-#include "data/StoredReport.h"
-#include "dialogs/DatasetGrid.h"
 #include "dialogs/FrozenTableView.h"
+#include "dialogs/GridTableModel.h"
+#include "dialogs/ListGrid.h"
 #include "report/EntryCheck.h"
 #include "report/EntryText.h"
+#include "store/ReportStore.h"
+#include "store/StoreTexts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,7 +27,7 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
     RememberSize(objectName());
 
     GridOrgName = ScopeListGrid(this, 300);
-    connect(GridOrgName, &DatasetGrid::RowDoubleClicked, this, &TWindowViewer::GridOrgNameDblClick);
+    connect(GridOrgName, &ListGrid::RowDoubleClicked, this, &TWindowViewer::GridOrgNameDblClick);
 
     LabelOrgName = new QLabel(this);
     LabelOrgName->setObjectName(QStringLiteral("LabelOrgName"));
@@ -38,8 +36,7 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
     GridReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridReport->setFrameShape(QFrame::NoFrame);
     GridReport->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_sheet = new DatasetModel(nullptr, this);
-    m_sheet->SetReadOnly(true);
+    m_sheet = new GridTableModel(nullptr, this);
 
     BttnCheck = new QPushButton(QStringLiteral("&Шалгах"), this);
     BttnCheck->setObjectName(QStringLiteral("BttnCheck"));
@@ -93,10 +90,10 @@ TWindowViewer::TWindowViewer(QWidget *Owner) : ToolDialog(Owner, QSize(980, 560)
     all->addLayout(panel, 1);
 }
 
-bool TWindowViewer::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor)
+bool TWindowViewer::Browse(ReportStore &Store, const ReportInfo &ValueReport, const QColor &ValueColor)
 {
     SetBackground(ValueColor);
-    m_data = &Data;
+    m_store = &Store;
     VolRepForm.Assign(&ValueReport);
     setWindowTitle(QStringLiteral("Шалгах тайлан: ") + VolRepForm.Title());
     LabelOrgName->setText(QStringLiteral("Байгууллагын нэр: "));
@@ -106,16 +103,26 @@ bool TWindowViewer::Browse(TAppDB &Data, const ReportInfo &ValueReport, const QC
     LabelCheck->clear();
     ListError->clear();
     ListError->hide();
-    // The grid shows the units as the data module lists them; a double click reads the unit under its cursor.
-    const ReportScope scope = ReadReportScope(Data, VolRepForm.Key());
-    if (!scope.Listed)
+    // The grid shows the units in the scope's order; a double click reads the unit under its cursor.
+    GridOrgName->Unbind();
+    if (!ReadScope())
         return false;
-    NoteFormChanged(scope);
-    GridOrgName->Bind(&Data.TViewClient());
+    GridOrgName->Bind(&m_units);
     const int result = ShowModal();
     GridOrgName->Unbind();
     GridReport->setModel(nullptr);
     return result == ModalOk;
+}
+
+bool TWindowViewer::ReadScope()
+{
+    ReportScope scope = m_store->ReadScope(VolRepForm.Key());
+    if (!scope.Listed)
+        return false;
+    m_scope = std::move(scope);
+    m_units = ScopeTable(m_scope);
+    NoteFormChanged(m_scope);
+    return true;
 }
 
 void TWindowViewer::GridOrgNameDblClick()
@@ -126,21 +133,24 @@ void TWindowViewer::GridOrgNameDblClick()
     LabelCheck->clear();
     ListError->clear();
     ListError->hide();
-    Dataset &clients = m_data->TViewClient();
-    if (clients.IsEmpty())
+    const int row = GridOrgName->CurrentRow();
+    if (!m_store || row < 0 || row >= int(m_scope.Units.size()))
         return;
-    if (clients.AsInteger(QStringLiteral("VALID")) == 0) {
+    const ScopeUnit &unit = m_scope.Units[std::size_t(row)];
+    if (unit.Valid == 0) {
         LabelOrgName->setText(QStringLiteral("Мэдээлэл алга."));
         return;
     }
-    const QString key = clients.AsString(QStringLiteral("USERKEY"));
-    LabelOrgName->setText(QStringLiteral("Байгууллага: ") + clients.AsString(QStringLiteral("USERORG")) +
+    const QString key = unit.Key;
+    LabelOrgName->setText(QStringLiteral("Байгууллага: ") + unit.Name +
                           (m_formChanged.contains(key) ? QStringLiteral(" — ") + FormChangedText() +
                                                              QStringLiteral(": тайлан шинэ томьёонд таарахгүй; "
                                                                             "баталгаажуулалтыг цуцалбал нэгж засна.")
                                                        : QString()));
-    if (!m_data->BaseReportOpen(VolRepForm, key))
+    const std::optional<StoredReport> report = m_store->ReadReport(VolRepForm, key);
+    if (!report)
         return;
+    m_report = StoredReportGrid(*report);
     m_shownKey = key;
     LayoutReport();
     BttnCheck->setEnabled(true);
@@ -148,8 +158,8 @@ void TWindowViewer::GridOrgNameDblClick()
 
 void TWindowViewer::LayoutReport()
 {
-    ShowValueColumns(GridReport, m_sheet, &m_data->TviewSheet(),
-                     ValueCaptions(*m_data, VolRepForm.Key(), 1, VolRepForm.Column()), 180, 75);
+    ShowValueColumns(GridReport, m_sheet, &m_report, ValueCaptions(*m_store, VolRepForm.Key(), 1, VolRepForm.Column()),
+                     180, 75);
 }
 
 void TWindowViewer::ActionCheck()
@@ -157,11 +167,12 @@ void TWindowViewer::ActionCheck()
     if (m_shownKey.isEmpty())
         return;
     ListError->clear();
-    const std::optional<StoredReport> report = ReadStoredReport(*m_data, VolRepForm, m_shownKey);
-    // Reading the report again reopened the sheet the grid shows.
-    LayoutReport();
+    // The report is read again: the check looks at what is stored now, and the grid shows the same values.
+    const std::optional<StoredReport> report = m_store->ReadReport(VolRepForm, m_shownKey);
     if (!report)
         return;
+    m_report = StoredReportGrid(*report);
+    LayoutReport();
     EntryCheck check;
     const EntryCheckResult result = check.CheckEntryValues(report->Values, report->ColumnFormulas, report->RowFormulas);
     m_errorCells.clear();
@@ -179,17 +190,16 @@ void TWindowViewer::ActionCheck()
 
 int TWindowViewer::ActionConfirm(bool Undo)
 {
-    if (!m_data)
+    if (!m_store)
         return 0;
-    Dataset &clients = m_data->TViewClient();
-    const QStringList units = SelectedScopeUnits(GridOrgName, clients);
-    const QString current = clients.IsEmpty() ? QString() : clients.AsString(QStringLiteral("USERKEY"));
-    const ApprovalBatch batch = ConfirmReports(*m_data, VolRepForm.Key(), units, Undo);
-    // The list was read again for each unit; the grid shows it afresh with the same units highlighted, beside
-    // the report still shown.
+    const QStringList units = SelectedScopeUnits(GridOrgName, m_scope);
+    const QString current = CurrentScopeUnit(GridOrgName, m_scope);
+    const ApprovalBatch batch = m_store->Confirm(VolRepForm.Key(), units, Undo);
+    // The list is read again; the grid shows it afresh with the same units highlighted, beside the report still
+    // shown.
     GridOrgName->Unbind();
-    NoteFormChanged(ReadReportScope(*m_data, VolRepForm.Key()));
-    RebindScopeList(GridOrgName, clients, current, units);
+    ReadScope();
+    RebindScopeList(GridOrgName, &m_units, m_scope, current, units);
     m_errorCells.clear();
     ListError->clear();
     ListError->addItems(batch.Refused);

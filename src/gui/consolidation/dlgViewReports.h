@@ -4,8 +4,10 @@
 // formulas, so a statistician sees why a report is marked wrong. The statistician confirms the selected units'
 // reports there, or undoes their confirmation; nothing else is written.
 
+#include "dialogs/GridTable.h"
 #include "dialogs/ToolDialog.h"
 #include "report/ClassReport.h"
+#include "store/StoreTypes.h"
 
 #include <QStringList>
 #include <utility>
@@ -18,10 +20,9 @@ class QTableView;
 
 namespace lumir {
 
-class DatasetGrid;
-struct ReportScope;
-class DatasetModel;
-class TAppDB;
+class GridTableModel;
+class ListGrid;
+class ReportStore;
 
 class TWindowViewer : public ToolDialog {
     Q_OBJECT
@@ -29,7 +30,7 @@ public:
     explicit TWindowViewer(QWidget *Owner);
 
     // Shows the scope list for one form; false, without showing anything, when it cannot be filled.
-    bool Browse(TAppDB &Data, const ReportInfo &ValueReport, const QColor &ValueColor);
+    bool Browse(ReportStore &Store, const ReportInfo &ValueReport, const QColor &ValueColor);
 
     // The double click: shows the current unit's stored values (nothing for a unit without a report).
     void GridOrgNameDblClick();
@@ -44,21 +45,28 @@ public:
     QString ShownOrganisation() const;
     QStringList ErrorLines() const;
     QTableView *Report() const { return GridReport; }
+    // The units the list shows, in its order.
+    const ReportScope &Scope() const { return m_scope; }
 
 private:
     void LayoutReport();
+    // Reads the scope list again and shows it; false when it cannot be filled.
+    bool ReadScope();
 
     ReportInfo VolRepForm;
-    TAppDB *m_data = nullptr;
+    ReportStore *m_store = nullptr;
+    ReportScope m_scope;
+    GridTable m_units;  // the scope as the list shows it
+    GridTable m_report; // the shown unit's stored values
     QString m_shownKey;
     QStringList m_formChanged; // the units whose confirmed report fails the form since it changed
     void NoteFormChanged(const ReportScope &Scope);
     std::vector<std::pair<int, int>> m_errorCells; // (row, column) of each error line
 
-    DatasetGrid *GridOrgName;
+    ListGrid *GridOrgName;
     QLabel *LabelOrgName;
     QTableView *GridReport;
-    DatasetModel *m_sheet;
+    GridTableModel *m_sheet;
     QPushButton *BttnCheck;
     QPushButton *BttnConfirm;
     QPushButton *BttnUndo;

@@ -4,96 +4,11 @@
 #include "data/DatasetModel.h"
 #include "foundation/NolCore.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace lumir {
-
-namespace {
-
-bool SameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    return a.toString() == b.toString();
-}
-
-// Check-box columns show the box alone, in the middle of the cell.
-class CheckColumnDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
-    {
-        const QVariant state = Index.data(Qt::CheckStateRole);
-        if (!state.isValid()) {
-            QStyledItemDelegate::paint(Painter, Option, Index);
-            return;
-        }
-        QStyleOptionViewItem item = Option;
-        initStyleOption(&item, Index);
-        QStyle *style = item.widget ? item.widget->style() : QApplication::style();
-        item.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, item.widget);
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, Painter, item.widget);
-        QStyleOptionViewItem box = item;
-        box.rect = QRect(QPoint(0, 0), indicator.size());
-        box.rect.moveCenter(Option.rect.center());
-        box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
-        switch (state.value<Qt::CheckState>()) {
-        case Qt::Checked: box.state |= QStyle::State_On; break;
-        case Qt::PartiallyChecked: box.state |= QStyle::State_NoChange; break;
-        case Qt::Unchecked: box.state |= QStyle::State_Off; break;
-        }
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, Painter, item.widget);
-    }
-};
-
-} // namespace
-
-QVariant GridPresentation::data(const QModelIndex &Index, int Role) const
-{
-    if (!Index.isValid() || Index.column() >= m_columns.size())
-        return QIdentityProxyModel::data(Index, Role);
-    const GridColumn &c = m_columns[Index.column()];
-    const QVariant value = QIdentityProxyModel::data(Index, Qt::DisplayRole);
-    switch (Role) {
-    case Qt::CheckStateRole:
-        if (c.As != GridColumn::Show::Check)
-            return {};
-        if (SameValue(value, c.Ticked))
-            return Qt::Checked;
-        return SameValue(value, c.Clear) ? Qt::Unchecked : Qt::PartiallyChecked;
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        if (c.As == GridColumn::Show::Check)
-            return {};
-        if (c.RepeatHidden && Index.row() > 0 &&
-            SameValue(value, QIdentityProxyModel::data(index(Index.row() - 1, Index.column()), Qt::DisplayRole)))
-            return {};
-        return value;
-    case Qt::TextAlignmentRole:
-        if (c.As == GridColumn::Show::Check)
-            return QVariant::fromValue(Qt::AlignCenter);
-        if (c.As == GridColumn::Show::Number)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    default: return QIdentityProxyModel::data(Index, Role);
-    }
-}
-
-QVariant GridPresentation::headerData(int Section, Qt::Orientation Orientation, int Role) const
-{
-    if (Orientation == Qt::Vertical && Role == Qt::DisplayRole && m_numberEvery > 0)
-        return (Section + 1) % m_numberEvery == 0 ? QVariant(Section + 1) : QVariant(QString());
-    if (Orientation == Qt::Horizontal && Role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignCenter);
-    return QIdentityProxyModel::headerData(Section, Orientation, Role);
-}
 
 DatasetGrid::DatasetGrid(QWidget *Parent, const QList<GridColumn> &Columns)
     : QTableView(Parent), m_columns(Columns), m_model(new DatasetModel(nullptr, this)),
@@ -109,31 +24,9 @@ DatasetGrid::DatasetGrid(QWidget *Parent, const QList<GridColumn> &Columns)
     m_shown->SetColumns(Columns);
     m_shown->setSourceModel(m_model);
     setModel(m_shown);
-
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabKeyNavigation(false);
-    setWordWrap(false);
-    verticalHeader()->setVisible(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setFixedHeight(25);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    horizontalHeader()->setStretchLastSection(false);
-    // Titles on a gradient into the active-caption colour.
-    horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { color: black; padding: 0 4px; border: none;"
-                       " border-right: 1px solid rgb(150, 170, 200); border-bottom: 1px solid rgb(150, 170, 200);"
-                       " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(235, 241, 250),"
-                       " stop:1 rgb(153, 180, 209)); }"));
-    for (int i = 0; i < Columns.size(); ++i)
-        if (Columns[i].As == GridColumn::Show::Check)
-            setItemDelegateForColumn(i, new CheckColumnDelegate(this));
+    DressListView(*this, Columns);
     SetRowLines(1);
-    ApplyWidths();
+    ApplyColumnWidths(*this, m_columns);
 
     connect(this, &QTableView::doubleClicked, this, &DatasetGrid::RowDoubleClicked);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &Current) {
@@ -142,20 +35,10 @@ DatasetGrid::DatasetGrid(QWidget *Parent, const QList<GridColumn> &Columns)
     });
 }
 
-void DatasetGrid::ApplyWidths()
-{
-    for (int i = 0; i < m_columns.size() && i < horizontalHeader()->count(); ++i) {
-        if (m_columns[i].Stretch)
-            horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
-        else if (m_columns[i].Width > 0)
-            setColumnWidth(i, m_columns[i].Width);
-    }
-}
-
 void DatasetGrid::Bind(Dataset *Source)
 {
     m_model->SetSource(Source);
-    ApplyWidths();
+    ApplyColumnWidths(*this, m_columns);
     if (Source && Source->RecNo() > 0) {
         const QModelIndex current = m_shown->index(Source->RecNo() - 1, 0);
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

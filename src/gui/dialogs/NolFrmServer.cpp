@@ -2,7 +2,7 @@
 
 #include "FileDialogs.h"
 #include "app/AppTexts.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
 #include "foundation/NolCore.h"
 
 #include <QComboBox>

@@ -10,10 +10,12 @@
 // The region list gives aimag 61 before its soums and aimag 65 after its soum.
 #include "consolidation/Consolidation.h"
 #include "consolidation/LastYear.h"
+#include "consolidation/ScopeCounts.h"
 #include "data/AppDATA.h"
-#include "data/Schema.h"
 #include "data/StoredReport.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
+#include "sqlstore/SqlReportStore.h"
 
 #include "TestSupport.h"
 
@@ -59,6 +61,7 @@ protected:
         DataModuleTest::SetUp();
         if (NoDatabase())
             return;
+        store = std::make_unique<SqlReportStore>(*db);
         TAppDB::Transaction work(*db);
 
         Insert(QStringLiteral("LUMIRREPORT"),
@@ -125,7 +128,7 @@ protected:
     // The scope as the options dialog reads it.
     ReportScope Scope(int Form)
     {
-        ReportScope scope = ReadReportScope(*db, Form);
+        ReportScope scope = store->ReadScope(Form);
         EXPECT_TRUE(scope.Listed);
         return scope;
     }
@@ -137,6 +140,8 @@ protected:
         r.SetColumn(Cols);
         return r;
     }
+    // The consolidation reads through the store, as the windows and commands hand it on.
+    std::unique_ptr<SqlReportStore> store;
     // Each row as "label|v1|v2|v3", empty values empty.
     static QStringList Rows(const ResultTable &T)
     {
@@ -222,7 +227,7 @@ TEST_P(ConsolidationTest, EveryModeAndStyleAddsTheHandCheckedSums)
         SCOPED_TRACE(c.name);
         Login(QString::fromLatin1(c.user));
         const ReportInfo form = Form(1, 3, 3);
-        Consolidation calc(*db, form, CalcChoice::Clamped(form, c.type, c.style, c.look, c.filter), Scope(1));
+        Consolidation calc(*store, form, CalcChoice::Clamped(form, c.type, c.style, c.look, c.filter), Scope(1));
         const auto outcome = c.kind == Consolidated ? calc.RunConsolidated() : calc.RunSummary();
         EXPECT_EQ(outcome, Consolidation::Outcome::Done);
         EXPECT_EQ(Rows(calc.Result()), c.rows);
@@ -268,13 +273,13 @@ TEST_P(ConsolidationTest, TheScopeHoldsTheUsersUnitsAndIsWhatIsAddedUp)
 
     // The consolidation adds up the scope it was given, whatever the data module lists afterwards.
     const ReportInfo form = Form(1, 3, 3);
-    Consolidation whole(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), region);
+    Consolidation whole(*store, form, CalcChoice::Clamped(form, 1, 0, 0, 0), region);
     ASSERT_TRUE(db->MemReadClientNames(2));
     ASSERT_EQ(whole.RunConsolidated(), Consolidation::Outcome::Done);
     EXPECT_EQ(Rows(whole.Result()), QStringList({S(u"Нийт|109|1|5"), S(u"2-р мөр|-1|3|7"), S(u"Хүүхэд|15|12|4")}));
     ReportScope onlyU4;
     onlyU4.Units = {u4};
-    Consolidation one(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), onlyU4);
+    Consolidation one(*store, form, CalcChoice::Clamped(form, 1, 0, 0, 0), onlyU4);
     ASSERT_EQ(one.RunConsolidated(), Consolidation::Outcome::Done);
     EXPECT_EQ(Rows(one.Result()), QStringList({S(u"Нийт|100|0|3"), S(u"2-р мөр|0|-5|6"), S(u"Хүүхэд|1|1|1")}));
 }
@@ -284,15 +289,15 @@ TEST_P(ConsolidationTest, AFormNobodyEnteredShowsItsRowsAndAZeroTotal)
     Login(QStringLiteral("national"));
     const ReportScope scope = Scope(2);
     const ReportInfo form = Form(2, 2, 2);
-    Consolidation whole(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), scope);
+    Consolidation whole(*store, form, CalcChoice::Clamped(form, 1, 0, 0, 0), scope);
     EXPECT_EQ(whole.RunConsolidated(), Consolidation::Outcome::Done);
     EXPECT_EQ(Rows(whole.Result()), QStringList({S(u"1-р мөр||"), S(u"2-р мөр||")}));
-    Consolidation regions(*db, form, CalcChoice::Clamped(form, 2, 2, 9, 0), scope);
+    Consolidation regions(*store, form, CalcChoice::Clamped(form, 2, 2, 9, 0), scope);
     EXPECT_EQ(regions.Choice().Look, 2); // clamped to the form's columns
     EXPECT_EQ(regions.RunSummary(), Consolidation::Outcome::Done);
     EXPECT_EQ(Rows(regions.Result()).last(), S(u"Улсын дүн|0|0"));
     // A region or organisation mode without anything followed computes nothing.
-    Consolidation none(*db, form, CalcChoice::Clamped(form, 3, 0, 1, 0), scope);
+    Consolidation none(*store, form, CalcChoice::Clamped(form, 3, 0, 1, 0), scope);
     EXPECT_EQ(none.RunConsolidated(), Consolidation::Outcome::NotRun);
     EXPECT_EQ(none.Result().RowCount(), 0);
 }
@@ -306,7 +311,7 @@ TEST_P(ConsolidationTest, ACancelledRunLeavesNothingHalfAdded)
     const int units = GetParam() == Engine::MariaDB ? 4 : 18;
     for (const auto &[type, style, total] : {std::tuple{1, 0, units}, {3, 1, 18}}) {
         SCOPED_TRACE(type);
-        Consolidation calc(*db, form, CalcChoice::Clamped(form, type, style, 1, 0), scope);
+        Consolidation calc(*store, form, CalcChoice::Clamped(form, type, style, 1, 0), scope);
         qint64 seenTotal = -1;
         calc.SetProgress([&](qint64 Done, qint64 Total) {
             seenTotal = Total;
@@ -322,10 +327,10 @@ TEST_P(ConsolidationTest, TheExportIsReadBackByAnotherReader)
 {
     Login(QStringLiteral("national"));
     const ReportInfo form = Form(1, 3, 3);
-    Consolidation calc(*db, form, CalcChoice::Clamped(form, 2, 2, 3, 0), Scope(1));
+    Consolidation calc(*store, form, CalcChoice::Clamped(form, 2, 2, 3, 0), Scope(1));
     ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
     // Following a column, the value fields are the form's rows; row 2 has no title.
-    const std::vector<GridCaption> captions = ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields());
+    const std::vector<GridCaption> captions = ValueCaptions(*store, 1, calc.TitleKind(), calc.ValueFields());
     ASSERT_EQ(captions.size(), 3u);
     EXPECT_EQ(captions[0].Lower(), QStringLiteral("1"));
     EXPECT_EQ(captions[1].Lower(), QStringLiteral("Column0002"));
@@ -361,7 +366,7 @@ TEST_P(ConsolidationTest, ASumBeyondTheRangeOfADoubleIsAnError)
     for (const auto &[type, style, summary] :
          {std::tuple{1, 0, false}, {1, 0, true}, {2, 1, false}, {2, 1, true}, {3, 1, false}, {3, 2, true}}) {
         SCOPED_TRACE(testing::Message() << "type " << type << " style " << style << " summary " << summary);
-        Consolidation calc(*db, form, CalcChoice::Clamped(form, type, style, 1, 0), Scope(1));
+        Consolidation calc(*store, form, CalcChoice::Clamped(form, type, style, 1, 0), Scope(1));
         EXPECT_EQ(summary ? calc.RunSummary() : calc.RunConsolidated(), Consolidation::Outcome::Failed);
         EXPECT_EQ(calc.Result().RowCount(), 0);
         EXPECT_TRUE(calc.Error().contains(S(u"хэт их"))) << calc.Error().toStdString();
@@ -423,7 +428,7 @@ TEST_P(LastYearTest, TheConsolidatedReportShowsLastYearsTotalBesideEachColumn)
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Consolidation calc(*db, form, CalcChoice::Clamped(form, c.type, c.style, c.look, 0), Scope(1));
+        Consolidation calc(*store, form, CalcChoice::Clamped(form, c.type, c.style, c.look, 0), Scope(1));
         calc.SetWithLastYear(true);
         ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done) << calc.Error().toStdString();
         EXPECT_EQ(Rows(calc.Result()), c.rows);
@@ -433,11 +438,11 @@ TEST_P(LastYearTest, TheConsolidatedReportShowsLastYearsTotalBesideEachColumn)
     }
 
     // The grid writer takes the doubled table with the doubled captions.
-    Consolidation calc(*db, form, CalcChoice::Clamped(form, 1, 0, 0, 0), Scope(1));
+    Consolidation calc(*store, form, CalcChoice::Clamped(form, 1, 0, 0, 0), Scope(1));
     calc.SetWithLastYear(true);
     ASSERT_EQ(calc.RunConsolidated(), Consolidation::Outcome::Done);
     const std::vector<GridCaption> captions =
-        CaptionsBesideLastYear(ValueCaptions(*db, 1, calc.TitleKind(), calc.ValueFields()), 2020);
+        CaptionsBesideLastYear(ValueCaptions(*store, 1, calc.TitleKind(), calc.ValueFields()), 2020);
     ASSERT_EQ(captions.size(), 6u);
     EXPECT_EQ(captions[1].OneLine(), S(u"Ор 2020 он 1"));
     if (lumir::test::UnderWine())

@@ -8,8 +8,9 @@
 //   u5 65/1 -       form 1 status row never checked (REPORTVALID 0)
 // The aimag statistician (owner of u1-u3) also has a status row of form 1 of its own, which counts nowhere.
 #include "consolidation/SubmissionOverview.h"
-#include "consolidation/ReportScope.h"
+#include "consolidation/ScopeCounts.h"
 #include "data/AppDATA.h"
+#include "sqlstore/SqlReportStore.h"
 
 #include "TestSupport.h"
 
@@ -35,6 +36,7 @@ protected:
         DataModuleTest::SetUp();
         if (NoDatabase())
             return;
+        store = std::make_unique<SqlReportStore>(*db);
         TAppDB::Transaction work(*db);
         for (const auto &[key, year, name, rows] : {std::tuple{1, 2021, S(u"Ор"), 3},
                                                     {2, 2021, S(u"Эм"), 2},
@@ -82,17 +84,20 @@ protected:
     }
     void Login(const QString &Name) { ASSERT_TRUE(db->ActionUserLog(Name, QStringLiteral("pw"), false)); }
 
+    // The overview reads through the store, as the window and the command hand it on.
+    std::unique_ptr<SqlReportStore> store;
+
     QStringList Forms()
     {
         QStringList out;
-        for (const FormSubmission &f : ReadFormSubmissions(*db))
+        for (const FormSubmission &f : store->FormSubmissions())
             out << QString::number(f.Key) + QLatin1Char(' ') + f.Name + QLatin1Char(' ') + Counts(f.Counts);
         return out;
     }
     QStringList Regions(int Form, bool BySoum)
     {
         QStringList out;
-        for (const RegionSubmission &r : ReadRegionSubmissions(*db, Form, BySoum))
+        for (const RegionSubmission &r : store->RegionSubmissions(Form, BySoum))
             out << QStringLiteral("%1.%2 %3 ").arg(r.Aimag).arg(r.Soum).arg(r.Name) + Counts(r.Counts);
         return out;
     }
@@ -101,7 +106,7 @@ protected:
 TEST_P(SubmissionOverviewTest, NationalUserCountsEveryReportingUnitOfTheWorkingYear)
 {
     Login(QStringLiteral("national"));
-    EXPECT_FALSE(OverviewBySoum(*db));
+    EXPECT_FALSE(OverviewBySoum(store->Session()));
     // Form 1: u3 has only last year's row and u5 a row never checked, so both count as not entered; the
     // statistician's own row counts nowhere. Form 3 is a heading, form 4 another year's.
     EXPECT_EQ(Forms(), QStringList({S(u"1 Ор 5/2/1/2 c1"), S(u"2 Эм 5/0/1/4 c1")}));
@@ -110,25 +115,25 @@ TEST_P(SubmissionOverviewTest, NationalUserCountsEveryReportingUnitOfTheWorkingY
     EXPECT_EQ(Regions(4, false), QStringList({S(u"61.0 Орхон 3/0/0/3 c0"), S(u"65.0 Говьсүмбэр 2/0/0/2 c0")}));
 
     QStringList open;
-    for (const OpenUnit &u : ReadOpenUnits(*db, 1))
+    for (const OpenUnit &u : store->OpenUnits(1))
         open << QStringList{u.Key, u.Name, u.Contact, u.Region, SubmissionStatusText(u.Valid)}.join(QLatin1Char('|'));
     EXPECT_EQ(open, QStringList({S(u"61010101003|Нэгж u3|Бат|Орхон, Баян-Өндөр|оруулаагүй"),
                                  S(u"61020101002|Нэгж u2|Сараа|Орхон, Жаргалант|буруу"),
                                  S(u"65010101005|Нэгж u5|Нараа|Говьсүмбэр|оруулаагүй")}));
 
-    EXPECT_EQ(RegionSubmissionCsv(ReadRegionSubmissions(*db, 1, false)),
+    EXPECT_EQ(RegionSubmissionCsv(store->RegionSubmissions(1, false)),
               S(u"aimag,name,total,correct,wrong,missing\n61,Орхон,3,1,1,1\n65,Говьсүмбэр,2,1,0,1\n0,Нийт,5,2,1,2\n"));
 }
 
 TEST_P(SubmissionOverviewTest, AimagUserSeesOnlyItsOwnUnitsBySoum)
 {
     Login(QStringLiteral("aimagstat"));
-    EXPECT_TRUE(OverviewBySoum(*db));
+    EXPECT_TRUE(OverviewBySoum(store->Session()));
     EXPECT_EQ(Forms(), QStringList({S(u"1 Ор 3/1/1/1 c0"), S(u"2 Эм 3/0/1/2 c1")}));
     EXPECT_EQ(Regions(1, true), QStringList({S(u"61.1 Баян-Өндөр 2/1/0/1 c0"), S(u"61.2 Жаргалант 1/0/1/0 c0")}));
     EXPECT_EQ(Regions(1, false), QStringList({S(u"61.0 Орхон 3/1/1/1 c0")}));
     std::vector<QString> keys;
-    for (const OpenUnit &u : ReadOpenUnits(*db, 1))
+    for (const OpenUnit &u : store->OpenUnits(1))
         keys.push_back(u.Key);
     EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("61010101003"), QStringLiteral("61020101002")}));
 }
@@ -138,15 +143,16 @@ TEST_P(SubmissionOverviewTest, AgreesWithTheScopeListOfTheCalculationDialog)
 {
     for (const QString &user : {QStringLiteral("national"), QStringLiteral("aimagstat")}) {
         Login(user);
-        for (const FormSubmission &f : ReadFormSubmissions(*db)) {
-            const ScopeCounts listed = CountScope(ReadReportScope(*db, f.Key));
-            const SubmissionCounts byRegion = TotalOf(ReadRegionSubmissions(*db, f.Key, OverviewBySoum(*db)));
+        for (const FormSubmission &f : store->FormSubmissions()) {
+            const ScopeCounts listed = CountScope(store->ReadScope(f.Key));
+            const SubmissionCounts byRegion =
+                TotalOf(store->RegionSubmissions(f.Key, OverviewBySoum(store->Session())));
             SCOPED_TRACE((user + QLatin1Char(' ') + f.Name).toStdString());
             EXPECT_EQ(f.Counts.Units, listed.Total);
             EXPECT_EQ(f.Counts.Correct, listed.Entry);
             EXPECT_EQ(f.Counts.Wrong, listed.Wrong);
             EXPECT_EQ(byRegion, f.Counts);
-            EXPECT_EQ(int(ReadOpenUnits(*db, f.Key).size()), listed.Total - listed.Entry);
+            EXPECT_EQ(int(store->OpenUnits(f.Key).size()), listed.Total - listed.Entry);
         }
     }
 }

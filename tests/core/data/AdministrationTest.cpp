@@ -2,9 +2,9 @@
 // SQLite file and on the MariaDB server.
 #include "data/AppDATA.h"
 #include "data/RegionAdmin.h"
-#include "data/Schema.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

@@ -1,13 +1,13 @@
 // Confirmation of units' reports by statistics users, the lock it puts on a report, the audit rows written
 // with every change, and the upgrade of a database made before any of them existed; on an SQLite file and on
 // the MariaDB server.
-#include "consolidation/ReportScope.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
 #include "data/ReportApproval.h"
-#include "data/Schema.h"
+#include "data/ReportScope.h"
 #include "data/StoredReport.h"
 #include "report/FormDefinition.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 // Many rows in one statement: literals and statement shapes per engine, and names that are refused.
-#include "data/BulkStatements.h"
-#include "data/DataError.h"
+#include "sql/BulkStatements.h"
+#include "sql/DataError.h"
 
 #include <gtest/gtest.h>
 #include <limits>

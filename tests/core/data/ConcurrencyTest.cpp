@@ -5,10 +5,10 @@
 // key may reach a user, every row must be there exactly once with its unit's values, and a rule that one
 // process alone keeps (one look at a password per pause, one first administrator) must hold for all of them.
 #include "data/AppDATA.h"
-#include "data/Dsn.h"
 #include "data/PasswordHash.h"
-#include "data/RowStatements.h"
-#include "data/Schema.h"
+#include "engine/Dsn.h"
+#include "schema/Schema.h"
+#include "sql/RowStatements.h"
 
 #include "TestSupport.h"
 

@@ -1,12 +1,12 @@
 // The data module's connection, statements and login, on an SQLite file and on the MariaDB server.
 #include "data/AppDATA.h"
 #include "data/PasswordHash.h"
-#include "data/Schema.h"
-#include "data/SqlText.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "data/Dataset.h"
+#include "sql/Dataset.h"
 #include "data/DatasetModel.h"
 
 #include "TestSupport.h"

@@ -1,10 +1,10 @@
 // The demo data set: complete, loadable on every engine, and its stored validity agrees with the formulas.
 #include "data/DemoData.h"
 #include "data/AppDATA.h"
-#include "report/ReportNames.h"
-#include "data/Schema.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

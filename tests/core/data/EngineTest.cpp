@@ -1,14 +1,14 @@
 // The pure parts of the data layer: statement rewriting per engine, names, DSNs, schema texts, password
 // hashes; and the SQL Server adapter, which has no server here but must fail fast and clearly.
 #include "data/AppDATA.h"
-#include "data/BulkStatements.h"
-#include "data/DbEngine.h"
-#include "data/Dsn.h"
 #include "data/PasswordHash.h"
-#include "data/Schema.h"
-#include "data/SqlDialect.h"
-#include "data/SqlText.h"
-#include "data/SqlTrace.h"
+#include "engine/DbEngine.h"
+#include "engine/Dsn.h"
+#include "engine/SqlTrace.h"
+#include "schema/Schema.h"
+#include "sql/BulkStatements.h"
+#include "sql/SqlDialect.h"
+#include "sql/SqlText.h"
 
 #include "TestSupport.h"
 

@@ -2,9 +2,9 @@
 // back through the entry check, a value table that grows with its form, the refused cut, a new year, and the
 // permission they all demand.
 #include "data/AppDATA.h"
-#include "data/Schema.h"
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

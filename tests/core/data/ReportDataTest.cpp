@@ -2,7 +2,7 @@
 // the scope list and the consolidation reads, with their statement texts and their number of round trips.
 #include "data/AppDATA.h"
 #include "report/ReportNames.h"
-#include "data/Schema.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

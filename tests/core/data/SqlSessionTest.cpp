@@ -1,8 +1,8 @@
 // The SQL session on its own, without a data module: the units of work, the error context and the reopen
 // that the data module relies on hold for any caller of the session.
 
-#include "data/SqlSession.h"
-#include "data/BulkStatements.h"
+#include "engine/SqlSession.h"
+#include "sql/BulkStatements.h"
 
 #include "TestSupport.h"
 

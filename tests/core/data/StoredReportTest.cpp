@@ -1,7 +1,7 @@
 // A user's stored report read into a value grid and saved back as one unit, on an SQLite file and on the
 // MariaDB server: titles and gaps of the sheet, the status the check decides, and a save that fails part way.
 #include "data/StoredReport.h"
-#include "data/Schema.h"
+#include "schema/Schema.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "data/Dataset.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
+#include "sql/Dataset.h"
 
 #include <QAtomicInt>
 #include <QProcessEnvironment>

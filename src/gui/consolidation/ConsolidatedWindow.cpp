@@ -1,15 +1,14 @@
-#include "ReportSum.h"
+#include "ConsolidatedWindow.h"
 
 #include "app/AppCore.h"
 #include "app/AppForms.h"
-#include "consolidation/ReportScope.h"
-#include "data/AppDATA.h"
+#include "consolidation/ScopeCounts.h"
 #include "dialogs/NolMessageText.h"
 
 namespace lumir {
 
-TTotalReportWin::TTotalReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
-    : ResultWindow(Data, Forms, QStringLiteral("Нэгдсэн тайлан"), Parent)
+TTotalReportWin::TTotalReportWin(ReportStore &Store, const TAppCore &Core, const AppForms &Forms, QWidget *Parent)
+    : ResultWindow(Store, Core, Forms, QStringLiteral("Нэгдсэн тайлан"), Parent)
 {
     setObjectName(QStringLiteral("TTotalReportWin"));
 }
@@ -20,7 +19,7 @@ bool TTotalReportWin::DisplayReport()
     const Consolidation::Outcome outcome = Calculate(&Consolidation::RunConsolidated, true);
     m_cancelled = outcome == Consolidation::Outcome::Cancelled;
     if (outcome == Consolidation::Outcome::Done && !VolError.isEmpty())
-        m_forms.ToolErrorText->BrowseMSG(m_data.Core().ColorBackground, QStringList{LeftOutHeading()} + VolError);
+        m_forms.ToolErrorText->BrowseMSG(m_core.ColorBackground, QStringList{LeftOutHeading()} + VolError);
     return outcome != Consolidation::Outcome::NotRun && outcome != Consolidation::Outcome::Failed;
 }
 

@@ -10,7 +10,7 @@ namespace lumir {
 class TTotalSumaWin : public ResultWindow {
     Q_OBJECT
 public:
-    TTotalSumaWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent = nullptr);
+    TTotalSumaWin(ReportStore &Store, const TAppCore &Core, const AppForms &Forms, QWidget *Parent = nullptr);
 
     // Builds and shows the summary; true when one of the five modes ran.
     bool ReportCalc();

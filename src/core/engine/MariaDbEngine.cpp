@@ -1,7 +1,7 @@
 // MariaDB and MySQL through QMYSQL.
 #include "DbEngine.h"
 
-#include "SqlText.h"
+#include "sql/SqlText.h"
 
 #include <QDateTime>
 #include <QSqlDriver>

@@ -1,7 +1,7 @@
 #include "ReportScope.h"
 
-#include "data/AppDATA.h"
-#include "data/ReportApproval.h"
+#include "AppDATA.h"
+#include "ReportApproval.h"
 #include "foundation/NolBaseQuery.h"
 
 #include <QSet>
@@ -40,34 +40,6 @@ ReportScope ReadReportScope(TAppDB &Db, int FormKey)
             u.FormChanged = marked.contains(u.Key);
     }
     return scope;
-}
-
-ScopeCounts CountScope(const ReportScope &Scope)
-{
-    ScopeCounts c;
-    c.Total = int(Scope.Units.size());
-    for (const ScopeUnit &u : Scope.Units) {
-        if (u.Valid == 1) {
-            ++c.Entry;
-        } else if (u.Valid == 2) {
-            ++c.Wrong;
-            c.ErrorLines << u.Key + QStringLiteral(" -> ") + u.Name;
-        }
-    }
-    return c;
-}
-
-QStringList ScopeCountTexts(const ScopeCounts &Counts)
-{
-    return {QStringLiteral("Нийт: ") + QString::number(Counts.Total),
-            QStringLiteral("Зөв: ") + QString::number(Counts.Entry),
-            QStringLiteral("Буруу: ") + QString::number(Counts.Wrong),
-            QStringLiteral("Оруулаагүй: ") + QString::number(Counts.NoEntry())};
-}
-
-QString LeftOutHeading()
-{
-    return QStringLiteral("Алдаатай тул нэмээгүй тайлан:");
 }
 
 } // namespace lumir

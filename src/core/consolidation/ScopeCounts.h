@@ -1,22 +1,13 @@
 #pragma once
-// The scope of a statistics user for one form: the reporting units whose reports the user looks at, each
-// with the status of its report in the working year. A user of an aimag sees the units registered under
-// the user as owner, every other user the units of the user's region. The windows and commands that list,
-// count or add up those units read the scope once and pass it on; the consolidation adds up exactly the
-// units it is given.
+// A scope counted by the status of its reports, and the texts the consolidation's dialog and lumir-cli show
+// for it. Pure counting over what ReportStore::ReadScope returned; nothing here reads the database.
 
 #include "store/StoreTypes.h"
+
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 namespace lumir {
-
-class TAppDB;
-
-// Reads the scope of the logged-in user for a form. The data module's client list (TViewClient) is left
-// holding the same units, on its first row, for the grids that show it.
-ReportScope ReadReportScope(TAppDB &Db, int FormKey);
 
 // The units of a scope counted by status: 1 correct, 2 wrong, anything else not entered; one line
 // "USERKEY -> USERORG" per wrong report, in list order.

@@ -1,8 +1,8 @@
 // The embedded engines: SQLite in memory, or in the file the profile's server name points at.
 #include "DbEngine.h"
 
-#include "Schema.h"
-#include "SqlText.h"
+#include "schema/Schema.h"
+#include "sql/SqlText.h"
 
 #include <QCollator>
 #include <QDateTime>

@@ -10,9 +10,9 @@
 #include "RowStatements.h"
 
 #include <QList>
-#include <QSet>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

@@ -1,9 +1,9 @@
 #include "Schema.h"
 
-#include "SqlText.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "sql/SqlText.h"
 
 namespace lumir {
 

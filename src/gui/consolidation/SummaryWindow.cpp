@@ -1,9 +1,9 @@
-#include "Report.h"
+#include "SummaryWindow.h"
 
 namespace lumir {
 
-TTotalSumaWin::TTotalSumaWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
-    : ResultWindow(Data, Forms, QStringLiteral("Нэгтгэл"), Parent)
+TTotalSumaWin::TTotalSumaWin(ReportStore &Store, const TAppCore &Core, const AppForms &Forms, QWidget *Parent)
+    : ResultWindow(Store, Core, Forms, QStringLiteral("Нэгтгэл"), Parent)
 {
     setObjectName(QStringLiteral("TTotalSumaWin"));
 }

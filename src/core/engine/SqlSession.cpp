@@ -1,6 +1,6 @@
 #include "SqlSession.h"
 
-#include "BulkStatements.h"
+#include "sql/BulkStatements.h"
 
 #include <QLoggingCategory>
 #include <QSqlField>

@@ -4,7 +4,7 @@
 // tests and for administrators. The value tables, one per form, are created by the data module itself with
 // its own CREATE TABLE text.
 
-#include "SqlDialect.h"
+#include "sql/SqlDialect.h"
 
 #include <QList>
 #include <QString>

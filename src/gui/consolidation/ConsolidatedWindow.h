@@ -12,7 +12,7 @@ namespace lumir {
 class TTotalReportWin : public ResultWindow {
     Q_OBJECT
 public:
-    TTotalReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent = nullptr);
+    TTotalReportWin(ReportStore &Store, const TAppCore &Core, const AppForms &Forms, QWidget *Parent = nullptr);
 
     void SetRError(const QStringList &Value) { VolError = Value; }
     const QStringList &RError() const { return VolError; }

@@ -4,10 +4,10 @@
 // the server's errors into the kinds the data module acts on. Nothing above the adapters knows which
 // engine runs.
 
-#include "DataError.h"
-#include "Dataset.h"
-#include "SqlDialect.h"
 #include "foundation/NolServer.h"
+#include "sql/DataError.h"
+#include "sql/Dataset.h"
+#include "sql/SqlDialect.h"
 #include "store/StoreTypes.h"
 
 #include "foundation/SafeFile.h"

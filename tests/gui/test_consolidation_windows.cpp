@@ -347,7 +347,6 @@ void ConsolidationWindowTests::summaryOfAreas()
 void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
 {
     LogIn(QStringLiteral("orkhon"));
-    TAppDB &db = m_program->Data();
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), Choose(2));
     QStringList seen;
@@ -487,7 +486,7 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
 void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
 {
     const QString run = m_dir.filePath(QStringLiteral("confirm.db"));
-    TAppDB &db = OnACopy(QStringLiteral("confirm.db"), QStringLiteral("orkhon"));
+    OnACopy(QStringLiteral("confirm.db"), QStringLiteral("orkhon"));
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     int done = -1;

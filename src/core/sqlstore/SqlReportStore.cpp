@@ -323,6 +323,8 @@ std::vector<RegionEntry> SqlReportStore::Regions()
         if (!m_db->ActionBaseRegion())
             return regions;
         Dataset &d = m_db->TviewRegion();
+        // The whole list: a consolidation by region may have left the list on one aimag's soums.
+        d.SetFiltered(false);
         for (d.First(); !d.Eof(); d.Next())
             regions.push_back({d.AsInteger(QStringLiteral("REGKEY")), d.AsInteger(QStringLiteral("REGIONSA")),
                                d.AsInteger(QStringLiteral("REGIONSS")), d.AsInteger(QStringLiteral("REGIONNODE")),

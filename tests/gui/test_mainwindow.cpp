@@ -834,7 +834,15 @@ void MainWindowTests::totalsPickAForm()
     // The chosen form goes to the viewer and to the calculation options (both closed here without a choice).
     QCOMPARE(script.Shown, (QStringList{picker, QStringLiteral("TWindowViewer"), picker,
                                         QStringLiteral("TWindowReportCalc"), picker}));
-    QCOMPARE(m_program->Data().LastReport(), 2);
+    // The form chosen last is where the picker starts next time.
+    int startKey = 0;
+    script.On(picker, [&](QDialog &D) {
+        const auto *list = Child<ListGrid>(D, "DBGridReportName");
+        startKey = list->Bound()->Value(list->CurrentRow(), QStringLiteral("REPORTKEY")).toInt();
+        return int(ModalClose);
+    });
+    Action("ActionReportView")->trigger();
+    QCOMPARE(startKey, 2);
 }
 
 void MainWindowTests::nextYearAsksFirst()

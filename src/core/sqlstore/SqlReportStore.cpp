@@ -230,6 +230,11 @@ YearCopyResult SqlReportStore::CopyYear(int From, int To)
     });
 }
 
+bool SqlReportStore::HasCatalogue()
+{
+    return Guarded([&] { return m_db->ServerActive() && m_db->TableFind(QStringLiteral("LUMIRREPORT")); });
+}
+
 // ----- Reports -----
 
 std::optional<StoredReport> SqlReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
@@ -412,6 +417,11 @@ void SqlReportStore::SetReadingLastYear(bool On)
         m_lastYear.reset();
     else if (!m_lastYear)
         m_lastYear.reset(new LastYearHold{{*m_db, m_db->Year() - 1}});
+}
+
+bool SqlReportStore::HasRegionList()
+{
+    return Guarded([&] { return m_db->ServerActive() && m_db->TableFind(QStringLiteral("LUMIRREGION")); });
 }
 
 std::vector<FormSubmission> SqlReportStore::FormSubmissions()

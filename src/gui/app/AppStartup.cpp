@@ -12,7 +12,6 @@ LumirProgram::LumirProgram(TAppCore &Core, const StartProfile &Start)
     m_forms = CreateAppForms(m_main.get(), Core);
     SqlReportStore &store = *m_store;
     m_main->AttachModules(store, m_forms, [&store] { store.SetConnected(true); });
-    m_main->AttachLegacyData(store.Data());
 }
 
 LumirProgram::~LumirProgram()

@@ -11,7 +11,7 @@
 #include "consolidation/dlgViewReports.h"
 #include "data/ReportApproval.h"
 #include "data/ReportScope.h"
-#include "dialogs/DatasetGrid.h"
+#include "dialogs/ListGrid.h"
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"

@@ -20,9 +20,4 @@ LumirProgram::~LumirProgram()
     m_store.reset();
 }
 
-TAppDB &LumirProgram::Data()
-{
-    return m_store->Data();
-}
-
 } // namespace lumir

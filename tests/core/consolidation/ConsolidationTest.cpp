@@ -613,6 +613,26 @@ TEST(ResultTableTest, CsvQuotesTextsAndLeavesEmptyValuesEmpty)
               QStringLiteral(",") + QString(120, QLatin1Char('x')) + QStringLiteral(",3,61010101001,,-1250000"));
 }
 
+// What a grid shows: an empty key, number, unit or value is null, never 0 or an empty text.
+TEST(ResultTableTest, RecordsHoldNullsWhereTheTableIsEmpty)
+{
+    ResultTable t;
+    t.Clear(2);
+    t.Append(6100, QStringLiteral("Аймаг"), std::nullopt).Set(2, 0);
+    t.Append(std::nullopt, QStringLiteral("Нэгж"), 3, QStringLiteral("61010101001")).Set(1, -1.5);
+    EXPECT_EQ(t.FieldNames(), QStringList({QStringLiteral("ROWKEY"), QStringLiteral("TITLESTR"),
+                                           QStringLiteral("TITLENUM"), QStringLiteral("ROWORG"),
+                                           QStringLiteral("Column0001"), QStringLiteral("Column0002")}));
+    const QList<QVariantList> rows = t.Records();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QVariantList({6100, QStringLiteral("Аймаг"), QVariant(), QVariant(), QVariant(), 0.0}));
+    EXPECT_EQ(rows[1], QVariantList({QVariant(), QStringLiteral("Нэгж"), 3, QStringLiteral("61010101001"), -1.5,
+                                     QVariant()}));
+    EXPECT_TRUE(rows[0][2].isNull());
+    EXPECT_TRUE(rows[1][5].isNull());
+    EXPECT_EQ(rows[0][5].typeId(), QMetaType::Double);
+}
+
 // A spreadsheet opening the CSV must show these titles as text, not run them; numbers stay numbers.
 TEST(ResultTableTest, CsvTitlesThatStartLikeFormulasAreText)
 {

@@ -1,18 +1,18 @@
 #include "SqlReportStore.h"
 
-#include "data/ReportScope.h"
-#include "data/OverviewRead.h"
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
-#include "sql/DataError.h"
+#include "data/OverviewRead.h"
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
+#include "data/ReportScope.h"
 #include "data/StoredReport.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"
+#include "sql/DataError.h"
 
 namespace lumir {
 

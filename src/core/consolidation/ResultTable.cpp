@@ -2,7 +2,6 @@
 
 #include "report/ReportNames.h"
 #include "report/ReportWorkbook.h"
-#include "sql/Dataset.h"
 
 #include <cmath>
 
@@ -110,18 +109,6 @@ QList<QVariantList> ResultTable::Records() const
         rows.push_back(std::move(v));
     }
     return rows;
-}
-
-void ResultTable::Fill(Dataset &Target) const
-{
-    QList<DatasetField> fields = {{QStringLiteral("ROWKEY"), QMetaType(QMetaType::Int)},
-                                  {QStringLiteral("TITLESTR"), QMetaType(QMetaType::QString)},
-                                  {QStringLiteral("TITLENUM"), QMetaType(QMetaType::Int)},
-                                  {QStringLiteral("ROWORG"), QMetaType(QMetaType::QString)}};
-    for (int c = 1; c <= m_fields; ++c)
-        fields.push_back({ColumnFieldName(c), QMetaType(QMetaType::Double)});
-    Target.Load(fields, Records());
-    Target.First();
 }
 
 QString ResultNumberText(double Value)

@@ -14,8 +14,6 @@
 
 namespace lumir {
 
-class Dataset;
-
 // The result table: ROWKEY, TITLESTR, TITLENUM, ROWORG and the value fields Column0001 ... ColumnNNNN.
 // An empty (null) ROWKEY or TITLENUM is held as nothing; a value field stays empty until something is
 // added into it.
@@ -68,8 +66,6 @@ public:
     // record per row, an empty key, number, unit or value as a null QVariant, the values as doubles.
     QStringList FieldNames() const;
     QList<QVariantList> Records() const;
-    // The same as an in-memory dataset: the four fields and the value fields as doubles.
-    void Fill(Dataset &Target) const;
     // The header ROWKEY,TITLESTR,TITLENUM,ROWORG,Column0001,... and one line per row, RFC 4180 quoting,
     // empty fields for empty values, numbers with up to 15 significant digits.
     QString Csv() const;

@@ -1,0 +1,63 @@
+// The stores the contract suite runs on. The SQL store on SQLite starts from a copy of one demo database
+// made once per run; on MariaDB each store gets a database of its own on the test server, filled by the demo
+// loader.
+#include "StoreContract.h"
+
+#include "TestSupport.h"
+#include "data/DemoData.h"
+#include "data/Dsn.h"
+#include "sqlstore/SqlReportStore.h"
+
+#include <QFile>
+
+namespace lumir::test {
+
+namespace {
+
+// A SqlReportStore with the scratch database and the application object it stands on; the members end in
+// the reverse order, the store first.
+struct SqlStoreOnScratch {
+    std::unique_ptr<ScratchDatabase> Scratch;
+    std::unique_ptr<TAppCore> Core;
+    std::unique_ptr<SqlReportStore> Store;
+};
+
+std::shared_ptr<ReportStore> SqlStore(Engine Kind)
+{
+    auto made = std::make_shared<SqlStoreOnScratch>();
+    made->Scratch = std::make_unique<ScratchDatabase>(Kind);
+    if (!made->Scratch->Ready())
+        return nullptr;
+    if (Kind == Engine::SQLite) {
+        // The demo data set made once, copied for every store.
+        static QTemporaryDir demoDir;
+        static const QString demo = [] {
+            const QString path = demoDir.filePath(QStringLiteral("demo.db"));
+            TAppCore core(std::make_unique<MemoryVault>());
+            TAppDB db(core, StartProfile{ParseDsn(QStringLiteral("file:") + path).Profile, 2021});
+            LoadDemoData(db);
+            return path;
+        }();
+        if (!QFile::copy(demo, made->Scratch->Profile().rcdServerName))
+            return nullptr;
+    }
+    made->Core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    made->Store = std::make_unique<SqlReportStore>(*made->Core, StartProfile{made->Scratch->Profile(), 2021});
+    made->Store->SetRememberConnection(false);
+    made->Store->Data().SetLoginTimeout(5);
+    if (Kind == Engine::MariaDB)
+        LoadDemoData(made->Store->Data());
+    return std::shared_ptr<ReportStore>(made, made->Store.get());
+}
+
+} // namespace
+
+std::vector<StoreMaker> ContractStores()
+{
+    return {
+        {"SqlOnSQLite", [] { return SqlStore(Engine::SQLite); }, false},
+        {"SqlOnMariaDB", [] { return SqlStore(Engine::MariaDB); }, true},
+    };
+}
+
+} // namespace lumir::test

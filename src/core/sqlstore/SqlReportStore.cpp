@@ -111,7 +111,16 @@ bool SqlReportStore::ChangePassword(const QString &Old, const QString &New)
 
 bool SqlReportStore::SetPassword(const QString &Name, const QString &Password)
 {
-    return Guarded([&] { return SetUserPassword(*m_db, Name, Password); });
+    return Guarded([&] {
+        // Another user's password is the administrator's to set; a user's own only while a reset waits for the
+        // change (otherwise the change asks for the old one: ChangePassword).
+        const StoreSession session = Session();
+        const bool ownAfterReset =
+            session.LoggedIn && session.MustChangePassword && TrimLower(Name) == TrimLower(session.Name);
+        if (!session.Administrator() && !ownAfterReset)
+            Refuse(AdministratorOnlyText());
+        return SetUserPassword(*m_db, Name, Password);
+    });
 }
 
 int SqlReportStore::WorkingYear() const

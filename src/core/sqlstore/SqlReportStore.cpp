@@ -261,6 +261,11 @@ SaveOutcome SqlReportStore::SaveReport(const ReportInfo &Form, const EntryGrid &
                                        const std::optional<SaveFormulas> &Formulas, SaveLines Lines, AuditAction Action)
 {
     return Guarded([&] {
+        // The save writes the check's result into the unit's status row of the form, which the unit's form list
+        // makes; a save that comes first (an import run by itself) has it made the same way.
+        const TSarvikDataUser &user = m_db->Core().AppUser();
+        if (user.UserLog() && !ReadReportLock(*m_db, Form.Key(), user.UserKey()).StatusStored)
+            m_db->ActionUserStatus();
         if (Formulas)
             return lumir::SaveReport(*m_db, Form, Values, Formulas->Columns, Formulas->Rows, Lines, Action);
         return lumir::SaveReport(*m_db, Form, Values, Lines, Action);

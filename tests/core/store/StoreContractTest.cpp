@@ -721,6 +721,44 @@ TEST_P(StoreContract, AConfirmationIsRefusedOutsideItsRules)
     EXPECT_FALSE(Store().ReadLock(1, keys[Uurkhai]).Locked);
 }
 
+// Another unit's report (this year's or last year's) is read by those whose scope holds the unit only.
+TEST_P(StoreContract, AnotherUnitsReportIsReadWithinTheReadersScopeOnly)
+{
+    struct Case {
+        QString who;
+        bool readable;
+    };
+    const Case cases[] = {
+        {Enkh, true},                  // the unit's own key
+        {Orkhon, true},                // the aimag's statistics user
+        {QStringLiteral("uls"), true}, // the national one
+        {Admin, true},
+        {Erdmin, false},  // another unit of the same aimag
+        {Darkhan, false}, // another aimag's statistics user
+    };
+    const QString enkh = KeyOf(Enkh);
+    const ReportInfo one = Form(1);
+    As(Enkh);
+    const QStringList own = Cells(Store().ReadReport(one)->Values);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who.toStdString());
+        As(c.who);
+        std::optional<StoredReport> read;
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { read = Store().ReadReport(one, enkh); });
+        const std::optional<StoreErrorKind> lastYear = ErrorOf([&] { Store().ReadLastYear(one, enkh); });
+        if (c.readable) {
+            EXPECT_EQ(kind, std::nullopt) << KindName(kind);
+            EXPECT_EQ(lastYear, std::nullopt) << KindName(lastYear);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(Cells(read->Values), own);
+        } else {
+            EXPECT_EQ(kind, StoreErrorKind::Refused) << KindName(kind);
+            EXPECT_EQ(lastYear, StoreErrorKind::Refused) << KindName(lastYear);
+            EXPECT_FALSE(read.has_value());
+        }
+    }
+}
+
 // ----- Forms -----
 
 TEST_P(StoreContract, FormsAreCreatedChangedAndCopiedByTheAdministrator)

@@ -47,6 +47,20 @@ template <typename Body> auto Guarded(Body &&Run) -> decltype(Run())
     throw StoreError(StoreErrorKind::Refused, Why);
 }
 
+// Another unit's report is read by the administrator and by a statistics user whose scope holds the unit; a
+// unit reads its own only. Nobody logged in reads nothing anyway.
+void RequireReadable(TAppDB &Db, int FormKey, const QString &Unit)
+{
+    const TSarvikDataUser &user = Db.Core().AppUser();
+    if (Unit.isEmpty() || !user.UserLog() || PackUpper(Unit) == PackUpper(user.UserKey()) || Db.CatalogueEditor())
+        return;
+    if (Db.Core().LoginOrgKey == 0)
+        for (const ScopeUnit &u : ReadReportScope(Db, FormKey).Units)
+            if (PackUpper(u.Key) == PackUpper(Unit))
+                return;
+    Refuse(QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(Unit.left(64)));
+}
+
 } // namespace
 
 SqlReportStore::SqlReportStore(TAppCore &Core, const StartProfile &Start)
@@ -241,12 +255,18 @@ YearCopyResult SqlReportStore::CopyYear(int From, int To)
 
 std::optional<StoredReport> SqlReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
 {
-    return Guarded([&] { return ReadStoredReport(*m_db, Form, Unit); });
+    return Guarded([&] {
+        RequireReadable(*m_db, Form.Key(), Unit);
+        return ReadStoredReport(*m_db, Form, Unit);
+    });
 }
 
 std::optional<EntryGrid> SqlReportStore::ReadLastYear(const ReportInfo &Form, const QString &Unit)
 {
-    return Guarded([&] { return m_db->BasePreviousValues(Form, Unit); });
+    return Guarded([&] {
+        RequireReadable(*m_db, Form.Key(), Unit);
+        return m_db->BasePreviousValues(Form, Unit);
+    });
 }
 
 std::function<std::optional<EntryGrid>()> SqlReportStore::LastYearApart(const ReportInfo &Form)

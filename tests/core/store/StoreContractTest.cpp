@@ -906,6 +906,73 @@ TEST_P(StoreContract, TheScopeAndItsCountsFollowTheSaves)
     EXPECT_EQ(formTwo(Orkhon), after);
 }
 
+// What a consolidation and the overview read sees what was saved: the unit's rows, their sums by row, the units
+// still open, the counts by region adding up to the form's.
+TEST_P(StoreContract, TheConsolidationReadsSeeTheSavedValues)
+{
+    const QString enkh = KeyOf(Enkh), uurkhai = KeyOf(Uurkhai);
+    As(Enkh);
+    const EntryGrid saved = FormOneValues();
+    Store().SaveReport(Form(1), saved);
+    const auto cell = [&](int Row, int Column) { return saved.IsEmpty(Row, Column) ? 0.0 : saved.Value(Row, Column); };
+
+    As(Orkhon);
+    qint64 announced = -1, visited = 0;
+    QSet<int> rowsOfEnkh;
+    const bool read = Store().StreamRows(
+        1, 5,
+        [&](const StreamRow &Row) {
+            ++visited;
+            if (QString::fromUtf8(Row.Bytes(0).data(), qsizetype(Row.Bytes(0).size())) != enkh)
+                return true;
+            const int r = int(Row.Number(1));
+            rowsOfEnkh << r;
+            for (int c = 1; c <= 5; ++c)
+                EXPECT_EQ(Row.Number(3 + c), cell(r, c)) << "row " << r << " column " << c;
+            EXPECT_EQ(Row.IsNull(3 + 5), r == 6);
+            return true;
+        },
+        &announced);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(announced, visited);
+    EXPECT_EQ(rowsOfEnkh, QSet<int>({1, 2, 3, 4, 5, 6}));
+
+    const std::optional<std::vector<SumRow>> sums = Store().SumsByRow(1, 5, {enkh});
+    ASSERT_TRUE(sums.has_value());
+    ASSERT_EQ(sums->size(), 6u);
+    for (const SumRow &r : *sums) {
+        ASSERT_EQ(r.Values.size(), 5u);
+        for (int c = 1; c <= 5; ++c)
+            EXPECT_EQ(r.Values[std::size_t(c - 1)], cell(r.Key, c)) << "row " << r.Key << " column " << c;
+    }
+    EXPECT_FALSE(Store().SumsByRow(1, 5, {}).has_value());
+    EXPECT_FALSE(Store().SumsMayOverflow(1, 5));
+
+    const auto open = [&] {
+        QSet<QString> keys;
+        for (const OpenUnit &u : Store().OpenUnits(1))
+            keys << u.Key;
+        return keys;
+    };
+    EXPECT_TRUE(open().contains(uurkhai));
+    EXPECT_FALSE(open().contains(enkh));
+    SubmissionCounts byRegion;
+    for (const RegionSubmission &r : Store().RegionSubmissions(1, true)) {
+        EXPECT_EQ(r.Aimag, 61);
+        byRegion += r.Counts;
+    }
+    for (const FormSubmission &f : Store().FormSubmissions()) {
+        if (f.Key == 1) {
+            EXPECT_EQ(byRegion, f.Counts);
+        }
+    }
+
+    As(Uurkhai);
+    Store().SaveReport(Form(1), saved);
+    As(Orkhon);
+    EXPECT_FALSE(open().contains(uurkhai));
+}
+
 // ----- Users and regions -----
 
 TEST_P(StoreContract, UsersAreAddedEditedDisabledAndResetByTheAdministrator)

@@ -23,6 +23,8 @@ struct StoreMaker {
     // Made null, a store that needs a server fails its tests when the server is required (CI=true), else
     // they skip.
     bool NeedsServer = false;
+    // The same kind of store pointed at data it cannot reach (a server nobody answers on, a file that cannot be).
+    std::function<std::shared_ptr<ReportStore>()> MakeUnreachable;
 };
 
 // Every store the suite runs on.

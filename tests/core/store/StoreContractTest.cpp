@@ -1180,6 +1180,37 @@ TEST_P(StoreContract, TheAuditIsReadWithinTheReadersScope)
     EXPECT_EQ(units({}), QSet<QString>({narlag}));
 }
 
+// ----- A store that cannot reach its data -----
+
+// It says so: Available is false, and what needs the data fails as Unavailable rather than answering as if
+// there were nothing.
+TEST_P(StoreContract, AStoreThatCannotReachItsDataSaysUnavailable)
+{
+    const std::shared_ptr<ReportStore> away = GetParam().MakeUnreachable();
+    ASSERT_TRUE(away);
+    bool available = true;
+    const std::optional<StoreErrorKind> asked = ErrorOf([&] { available = away->Available(); });
+    EXPECT_EQ(asked, std::nullopt) << "Available: " << KindName(asked);
+    EXPECT_FALSE(available);
+    struct Probe {
+        const char *label;
+        std::function<void()> run;
+    };
+    const Probe probes[] = {
+        {"LogIn", [&] { away->LogIn(Admin, DemoPassword(Admin), false); }},
+        {"Catalogue", [&] { away->Catalogue(); }},
+        {"ReadForm", [&] { away->ReadForm(1); }},
+        {"Regions", [&] { away->Regions(); }},
+        {"HasAdministrator", [&] { away->HasAdministrator(); }},
+    };
+    for (const Probe &p : probes) {
+        const std::optional<StoreErrorKind> kind = ErrorOf(p.run);
+        EXPECT_EQ(kind, StoreErrorKind::Unavailable) << p.label << ": " << KindName(kind);
+    }
+    const std::optional<StoreErrorKind> session = ErrorOf([&] { EXPECT_FALSE(away->Session().LoggedIn); });
+    EXPECT_EQ(session, std::nullopt) << "Session: " << KindName(session);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::ValuesIn(test::ContractStores()),
                          [](const testing::TestParamInfo<StoreMaker> &Info) { return std::string(Info.param.Name); });
 

@@ -50,13 +50,38 @@ std::shared_ptr<ReportStore> SqlStore(Engine Kind)
     return std::shared_ptr<ReportStore>(made, made->Store.get());
 }
 
+// A store whose database cannot be reached: on SQLite a file under a folder that does not exist, on MariaDB a
+// port of this machine nobody answers on.
+std::shared_ptr<ReportStore> UnreachableSqlStore(Engine Kind)
+{
+    auto made = std::make_shared<SqlStoreOnScratch>();
+    NolRecsBaseServer profile;
+    if (Kind == Engine::SQLite) {
+        profile = ParseDsn(QStringLiteral("file:/nonexistent-lumir-folder/none/lumir.db")).Profile;
+    } else {
+        const std::optional<NolRecsBaseServer> server = MariaDbServer();
+        if (!server)
+            return nullptr;
+        profile = *server;
+        profile.rcdServerName = QStringLiteral("127.0.0.1:1");
+        profile.rcdDataWare = QStringLiteral("lumir_unreachable");
+    }
+    made->Core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    made->Store = std::make_unique<SqlReportStore>(*made->Core, StartProfile{profile, 2021});
+    made->Store->SetRememberConnection(false);
+    made->Store->Data().SetLoginTimeout(2);
+    return std::shared_ptr<ReportStore>(made, made->Store.get());
+}
+
 } // namespace
 
 std::vector<StoreMaker> ContractStores()
 {
     return {
-        {"SqlOnSQLite", [] { return SqlStore(Engine::SQLite); }, false},
-        {"SqlOnMariaDB", [] { return SqlStore(Engine::MariaDB); }, true},
+        {"SqlOnSQLite", [] { return SqlStore(Engine::SQLite); }, false,
+         [] { return UnreachableSqlStore(Engine::SQLite); }},
+        {"SqlOnMariaDB", [] { return SqlStore(Engine::MariaDB); }, true,
+         [] { return UnreachableSqlStore(Engine::MariaDB); }},
     };
 }
 

@@ -144,7 +144,14 @@ int SqlReportStore::WorkingYear() const
 
 bool SqlReportStore::Available()
 {
-    return Guarded([&] { return m_db->ServerActive(); });
+    try {
+        return Guarded([&] { return m_db->ServerActive(); });
+    } catch (const StoreError &e) {
+        // Out of reach is the answer asked for, not a failure of the question.
+        if (e.Kind() == StoreErrorKind::Unavailable)
+            return false;
+        throw;
+    }
 }
 
 // ----- Forms -----

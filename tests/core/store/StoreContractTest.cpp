@@ -457,6 +457,9 @@ const std::vector<Refusal> &Refusals()
             {"UnitResetsPassword", Erdmin, K::Refused, reset},
             {"UnitHashesPasswords", Erdmin, K::Refused, hash},
             {"UnitSetsAdministratorsPassword", Erdmin, K::Refused, takeAdmin},
+            // Without a reset waiting, the own password changes only with the old one (ChangePassword).
+            {"UnitSetsOwnPasswordWithoutReset", Erdmin, K::Refused,
+             [](ReportStore &S) { S.SetPassword(Erdmin, QStringLiteral("Erdmin-new-2021")); }},
             {"UnitAddsSoum", Erdmin, K::Refused, addSoum},
             {"UnitRenamesAimag", Erdmin, K::Refused, rename},
             {"UnitEditsArea", Erdmin, K::Refused, editArea},
@@ -542,6 +545,14 @@ const std::vector<Refusal> &Refusals()
             {"AdministratorCopiesYearOntoItself", Admin, K::Refused, [](ReportStore &S) { S.CopyYear(2021, 2021); }},
             // A confirmed report is locked for its unit.
             {"UnitSavesConfirmedReport", Erdmin, K::Locked, saveOne},
+            {"UnitSavesConfirmedReportAsItsWindowChecked", Erdmin, K::Locked,
+             [](ReportStore &S) {
+                 ReportInfo one;
+                 one.SetKey(1);
+                 one.SetRow(6);
+                 one.SetColumn(5);
+                 S.SaveReport(one, FormOneValues(), ReportStore::SaveFormulas{{}, {}});
+             }},
             {"UnitImportsIntoConfirmedReport", Erdmin, K::Locked,
              [](ReportStore &S) {
                  ReportInfo one;
@@ -835,10 +846,21 @@ TEST_P(StoreContract, AFormChangeCountsTheConfirmedReportsItFails)
     EXPECT_GE(Store().SaveForm(*one), 1);
     EXPECT_TRUE(Store().ReadLock(1, erdmin).Locked);
     As(Orkhon);
-    bool marked = false;
-    for (const ScopeUnit &u : Store().ReadScope(1).Units)
-        marked |= u.Key == erdmin && u.FormChanged;
-    EXPECT_TRUE(marked);
+    const auto state = [&]() -> std::optional<ScopeUnit> {
+        for (const ScopeUnit &u : Store().ReadScope(1).Units)
+            if (u.Key == erdmin)
+                return u;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(state().has_value());
+    EXPECT_TRUE(state()->FormChanged);
+    EXPECT_EQ(state()->Valid, 1);
+    // Released, the marked report goes back to its unit as one with errors, which cannot be confirmed again.
+    EXPECT_EQ(Store().Confirm(1, {erdmin}, true).Done, 1);
+    EXPECT_FALSE(state()->FormChanged);
+    EXPECT_EQ(state()->Valid, 2);
+    EXPECT_FALSE(Store().ReadLock(1, erdmin).Locked);
+    EXPECT_EQ(Store().Confirm(1, {erdmin}, false).Done, 0);
 }
 
 // ----- The scope and its counts -----

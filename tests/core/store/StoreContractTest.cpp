@@ -1,9 +1,10 @@
 // The store's contract (store/ReportStore.h), run on every store of ContractStores(): the login and the
 // session value, the refusals (kind Refused, or Locked for a confirmed report) that change nothing, the save and
-// its read back, the confirmation, the form catalogue, the scope and its counts, the administration of users
-// and regions, and the audit row each change writes. The demo data set is the ground: its users, its three forms
-// and its reports (erdmin's report of form 1 is confirmed, enkh.elit's is correct and open, uurkhaichin's has
-// errors, and narlag reports in another aimag).
+// its read back, another unit's report read within the reader's scope only, the confirmation, the form
+// catalogue, the scope and its counts, what a consolidation reads, the administration of users and regions, the
+// audit row each change writes, and a store that cannot reach its data. The demo data set is the ground: its
+// users, its three forms and its reports (erdmin's report of form 1 is confirmed, enkh.elit's is correct and
+// open, uurkhaichin's has errors, and narlag reports in another aimag).
 #include "StoreContract.h"
 
 #include "TestSupport.h"
@@ -288,7 +289,7 @@ TEST_P(StoreContract, LogInAdmitsTheRightPasswordOnlyAndTellsTheSession)
         EXPECT_EQ(s.LoggedIn, c.done);
         if (!c.done)
             continue;
-        EXPECT_EQ(s.UserKey.size() >= 10, true) << s.UserKey.toStdString();
+        EXPECT_GE(s.UserKey.size(), 10) << s.UserKey.toStdString();
         EXPECT_EQ(s.Name.toLower(), c.name.toLower());
         if (c.orgKey < 0) {
             EXPECT_GE(s.OrgKey, 1);

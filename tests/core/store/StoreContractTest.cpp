@@ -480,6 +480,14 @@ const std::vector<Refusal> &Refusals()
             {"NobodyListsUsers", Nobody, K::Refused, users},
             {"NobodyAddsUser", Nobody, K::Refused, addUser},
             {"NobodySetsAdministratorsPassword", Nobody, K::Refused, takeAdmin},
+            // The first administrator is added without a login only while the database has none.
+            {"NobodyAddsAnotherFirstAdministrator", Nobody, K::Refused,
+             [](ReportStore &S) {
+                 NewUser u = SomeUnit();
+                 u.Permission = 9;
+                 u.OrgKey = 0;
+                 S.ChangeUser({UserChange::Kind::AddFirstAdministrator, u, {}, {}, {}});
+             }},
             {"NobodyCreatesForm", Nobody, K::Refused, createForm},
             {"NobodyReadsAudit", Nobody, K::Refused, audit},
             {"NobodySavesReport", Nobody, K::Refused, saveOne},

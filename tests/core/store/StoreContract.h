@@ -25,6 +25,9 @@ struct StoreMaker {
     bool NeedsServer = false;
     // The same kind of store pointed at data it cannot reach (a server nobody answers on, a file that cannot be).
     std::function<std::shared_ptr<ReportStore>()> MakeUnreachable;
+    // False for a store that keeps only the login, the forms and the reports (a test double): the tests of
+    // users, regions, the confirmation, the scope's counts, the consolidation's reads and the audit skip it.
+    bool KeepsAdministration = true;
 };
 
 // Every store the suite runs on.

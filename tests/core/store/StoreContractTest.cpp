@@ -134,6 +134,13 @@ QString Line(const AuditEntry &E)
         .join(QLatin1Char('|'));
 }
 
+// Skips a test of what a store without administration does not keep (see StoreMaker::KeepsAdministration).
+#define LUMIR_REQUIRE_ADMINISTRATION()                                                                                 \
+    do {                                                                                                               \
+        if (!GetParam().KeepsAdministration)                                                                           \
+            GTEST_SKIP() << GetParam().Name << " keeps no administration";                                             \
+    } while (0)
+
 class StoreContract : public testing::TestWithParam<StoreMaker> {
 protected:
     void SetUp() override
@@ -231,11 +238,27 @@ protected:
                 for (const FormTitle &t : f->ColumnTitles)
                     p << t.Text + QLatin1Char('=') + t.Formula;
         }
+        if (!GetParam().KeepsAdministration) {
+            p << UnitsPicture();
+            p.sort();
+            return p;
+        }
         for (const RegionEntry &r : Store().Regions())
             p << QStringLiteral("region %1 %2 %3 %4").arg(r.Aimag).arg(r.Soum).arg(r.Node).arg(r.Name);
         for (const AreaRecord &a : Store().Areas())
             p << QStringLiteral("area %1 %2 %3 %4").arg(a.Key).arg(a.Group).arg(a.Name).arg(a.Number);
         p << AuditLines();
+        p << UnitsPicture();
+        // Compared as a whole: a list may come in another order (a unit's first form list puts the status rows
+        // it has just made last).
+        p.sort();
+        return p;
+    }
+
+    // The locks, the form lists and the report of form 1 of two units, as they see them.
+    QStringList UnitsPicture()
+    {
+        QStringList p;
         for (const QString &unit : {Erdmin, Enkh}) {
             const ReportLock lock = Store().ReadLock(1, KeyOf(unit));
             p << QStringLiteral("lock %1 %2 %3").arg(unit).arg(lock.Locked).arg(lock.By);
@@ -248,9 +271,6 @@ protected:
                 for (const QString &row : Cells(r->Values))
                     p << unit + QStringLiteral(" values ") + row;
         }
-        // Compared as a whole: a list may come in another order (a unit's first form list puts the status rows
-        // it has just made last).
-        p.sort();
         return p;
     }
 
@@ -332,6 +352,7 @@ TEST_P(StoreContract, RepeatedFailuresPauseTheName)
 // than any wrong password does. Enabled again, the user gets in.
 TEST_P(StoreContract, ADisabledUserIsRefusedOnlyOnceThePasswordIsRight)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     Store().ChangeUser({UserChange::Kind::Disable, {}, {}, Enkh, {}});
     Store().LogOut();
@@ -349,6 +370,7 @@ TEST_P(StoreContract, ADisabledUserIsRefusedOnlyOnceThePasswordIsRight)
 // A reset password works once and asks for a change; the user's own SetPassword is that change.
 TEST_P(StoreContract, AResetPasswordMustBeChangedByItsUser)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     const QString temporary = QStringLiteral("Temporary-77");
     Store().ChangeUser({UserChange::Kind::ResetPassword, {}, {}, Erdmin, temporary});
@@ -376,6 +398,7 @@ TEST_P(StoreContract, AResetPasswordMustBeChangedByItsUser)
 
 struct Refusal {
     const char *label;
+    bool administration; // asks for what only a store that keeps the administration has
     QString who;
     StoreErrorKind kind;
     std::function<void(ReportStore &)> run;
@@ -452,51 +475,51 @@ const std::vector<Refusal> &Refusals()
         };
         return std::vector<Refusal>{
             // A unit may do none of the administrator's or the statistics office's work.
-            {"UnitListsUsers", Erdmin, K::Refused, users},
-            {"UnitAddsUser", Erdmin, K::Refused, addUser},
-            {"UnitDisablesUser", Erdmin, K::Refused, disable},
-            {"UnitResetsPassword", Erdmin, K::Refused, reset},
-            {"UnitHashesPasswords", Erdmin, K::Refused, hash},
-            {"UnitSetsAdministratorsPassword", Erdmin, K::Refused, takeAdmin},
+            {"UnitListsUsers", false, Erdmin, K::Refused, users},
+            {"UnitAddsUser", true, Erdmin, K::Refused, addUser},
+            {"UnitDisablesUser", true, Erdmin, K::Refused, disable},
+            {"UnitResetsPassword", true, Erdmin, K::Refused, reset},
+            {"UnitHashesPasswords", true, Erdmin, K::Refused, hash},
+            {"UnitSetsAdministratorsPassword", false, Erdmin, K::Refused, takeAdmin},
             // Without a reset waiting, the own password changes only with the old one (ChangePassword).
-            {"UnitSetsOwnPasswordWithoutReset", Erdmin, K::Refused,
+            {"UnitSetsOwnPasswordWithoutReset", false, Erdmin, K::Refused,
              [](ReportStore &S) { S.SetPassword(Erdmin, QStringLiteral("Erdmin-new-2021")); }},
-            {"UnitAddsSoum", Erdmin, K::Refused, addSoum},
-            {"UnitRenamesAimag", Erdmin, K::Refused, rename},
-            {"UnitEditsArea", Erdmin, K::Refused, editArea},
-            {"UnitCreatesForm", Erdmin, K::Refused, createForm},
-            {"UnitChangesForm", Erdmin, K::Refused, renameForm},
-            {"UnitCopiesYear", Erdmin, K::Refused, copyYear},
-            {"UnitReadsAudit", Erdmin, K::Refused, audit},
+            {"UnitAddsSoum", true, Erdmin, K::Refused, addSoum},
+            {"UnitRenamesAimag", true, Erdmin, K::Refused, rename},
+            {"UnitEditsArea", true, Erdmin, K::Refused, editArea},
+            {"UnitCreatesForm", false, Erdmin, K::Refused, createForm},
+            {"UnitChangesForm", false, Erdmin, K::Refused, renameForm},
+            {"UnitCopiesYear", false, Erdmin, K::Refused, copyYear},
+            {"UnitReadsAudit", true, Erdmin, K::Refused, audit},
             // A statistics user reads and confirms, and changes no user, region or form.
-            {"StatisticianListsUsers", Orkhon, K::Refused, users},
-            {"StatisticianAddsUser", Orkhon, K::Refused, addUser},
-            {"StatisticianSetsAdministratorsPassword", Orkhon, K::Refused, takeAdmin},
-            {"StatisticianAddsSoum", Orkhon, K::Refused, addSoum},
-            {"StatisticianCreatesForm", Orkhon, K::Refused, createForm},
-            {"StatisticianChangesForm", Orkhon, K::Refused, renameForm},
-            {"StatisticianCopiesYear", Orkhon, K::Refused, copyYear},
+            {"StatisticianListsUsers", false, Orkhon, K::Refused, users},
+            {"StatisticianAddsUser", true, Orkhon, K::Refused, addUser},
+            {"StatisticianSetsAdministratorsPassword", false, Orkhon, K::Refused, takeAdmin},
+            {"StatisticianAddsSoum", true, Orkhon, K::Refused, addSoum},
+            {"StatisticianCreatesForm", false, Orkhon, K::Refused, createForm},
+            {"StatisticianChangesForm", false, Orkhon, K::Refused, renameForm},
+            {"StatisticianCopiesYear", false, Orkhon, K::Refused, copyYear},
             // Nobody logged in does nothing.
-            {"NobodyListsUsers", Nobody, K::Refused, users},
-            {"NobodyAddsUser", Nobody, K::Refused, addUser},
-            {"NobodySetsAdministratorsPassword", Nobody, K::Refused, takeAdmin},
+            {"NobodyListsUsers", false, Nobody, K::Refused, users},
+            {"NobodyAddsUser", true, Nobody, K::Refused, addUser},
+            {"NobodySetsAdministratorsPassword", false, Nobody, K::Refused, takeAdmin},
             // The first administrator is added without a login only while the database has none.
-            {"NobodyAddsAnotherFirstAdministrator", Nobody, K::Refused,
+            {"NobodyAddsAnotherFirstAdministrator", true, Nobody, K::Refused,
              [](ReportStore &S) {
                  NewUser u = SomeUnit();
                  u.Permission = 9;
                  u.OrgKey = 0;
                  S.ChangeUser({UserChange::Kind::AddFirstAdministrator, u, {}, {}, {}});
              }},
-            {"NobodyCreatesForm", Nobody, K::Refused, createForm},
-            {"NobodyReadsAudit", Nobody, K::Refused, audit},
-            {"NobodySavesReport", Nobody, K::Refused, saveOne},
+            {"NobodyCreatesForm", false, Nobody, K::Refused, createForm},
+            {"NobodyReadsAudit", true, Nobody, K::Refused, audit},
+            {"NobodySavesReport", false, Nobody, K::Refused, saveOne},
             // The administrator is refused what would break the data or lock everyone out.
-            {"AdministratorDisablesSelf", Admin, K::Refused,
+            {"AdministratorDisablesSelf", true, Admin, K::Refused,
              [](ReportStore &S) {
                  S.ChangeUser({UserChange::Kind::Disable, {}, {}, Admin, {}});
              }},
-            {"AdministratorDropsOwnPermission", Admin, K::Refused,
+            {"AdministratorDropsOwnPermission", true, Admin, K::Refused,
              [](ReportStore &S) {
                  for (UserRecord u : S.Users())
                      if (u.Name == Admin) {
@@ -504,46 +527,46 @@ const std::vector<Refusal> &Refusals()
                          S.ChangeUser({UserChange::Kind::Edit, {}, u, {}, {}});
                      }
              }},
-            {"AdministratorAddsTakenName", Admin, K::Refused,
+            {"AdministratorAddsTakenName", true, Admin, K::Refused,
              [](ReportStore &S) {
                  NewUser u = SomeUnit();
                  u.Name = Erdmin;
                  S.ChangeUser({UserChange::Kind::Add, u, {}, {}, {}});
              }},
-            {"AdministratorAddsWeakPassword", Admin, K::Refused,
+            {"AdministratorAddsWeakPassword", true, Admin, K::Refused,
              [](ReportStore &S) {
                  NewUser u = SomeUnit();
                  u.Password = QStringLiteral("short");
                  S.ChangeUser({UserChange::Kind::Add, u, {}, {}, {}});
              }},
-            {"AdministratorEnablesEnabledUser", Admin, K::Refused,
+            {"AdministratorEnablesEnabledUser", true, Admin, K::Refused,
              [](ReportStore &S) {
                  S.ChangeUser({UserChange::Kind::Enable, {}, {}, Enkh, {}});
              }},
-            {"AdministratorResetsToWeakPassword", Admin, K::Refused,
+            {"AdministratorResetsToWeakPassword", true, Admin, K::Refused,
              [](ReportStore &S) {
                  S.ChangeUser({UserChange::Kind::ResetPassword, {}, {}, Enkh, QStringLiteral("short")});
              }},
-            {"AdministratorAddsSoumToMissingAimag", Admin, K::Refused,
+            {"AdministratorAddsSoumToMissingAimag", true, Admin, K::Refused,
              [](ReportStore &S) {
                  S.ChangeRegion({RegionChange::Kind::AddSoum, 99, 1, 0, 0, QStringLiteral("Сум"), {}});
              }},
-            {"AdministratorMovesSoumUsersHold", Admin, K::Refused,
+            {"AdministratorMovesSoumUsersHold", true, Admin, K::Refused,
              [](ReportStore &S) {
                  S.ChangeRegion({RegionChange::Kind::MoveSoum, 61, 1, 61, 60, {}, {}});
              }},
-            {"AdministratorAddsSecondAreaOfAimag", Admin, K::Refused,
+            {"AdministratorAddsSecondAreaOfAimag", true, Admin, K::Refused,
              [](ReportStore &S) {
                  S.ChangeRegion(
                      {RegionChange::Kind::AddArea, 0, 0, 0, 0, {}, AreaRecord{61, 2, QStringLiteral("Бүс"), 9}});
              }},
-            {"AdministratorCreatesFormWithBadFormula", Admin, K::Refused,
+            {"AdministratorCreatesFormWithBadFormula", false, Admin, K::Refused,
              [](ReportStore &S) {
                  FormDefinition f = SomeForm();
                  f.RowTitles[0].Formula = QStringLiteral("2++9");
                  S.CreateForm(f);
              }},
-            {"AdministratorCutsStoredValues", Admin, K::Refused,
+            {"AdministratorCutsStoredValues", false, Admin, K::Refused,
              [](ReportStore &S) {
                  FormDefinition f = S.ReadForm(1).value_or(SomeForm());
                  f.Rows = 2;
@@ -551,10 +574,11 @@ const std::vector<Refusal> &Refusals()
                  f.RowTitles[0].Formula = QStringLiteral("2");
                  S.SaveForm(f);
              }},
-            {"AdministratorCopiesYearOntoItself", Admin, K::Refused, [](ReportStore &S) { S.CopyYear(2021, 2021); }},
+            {"AdministratorCopiesYearOntoItself", false, Admin, K::Refused,
+             [](ReportStore &S) { S.CopyYear(2021, 2021); }},
             // A confirmed report is locked for its unit.
-            {"UnitSavesConfirmedReport", Erdmin, K::Locked, saveOne},
-            {"UnitSavesConfirmedReportAsItsWindowChecked", Erdmin, K::Locked,
+            {"UnitSavesConfirmedReport", false, Erdmin, K::Locked, saveOne},
+            {"UnitSavesConfirmedReportAsItsWindowChecked", false, Erdmin, K::Locked,
              [](ReportStore &S) {
                  ReportInfo one;
                  one.SetKey(1);
@@ -562,7 +586,7 @@ const std::vector<Refusal> &Refusals()
                  one.SetColumn(5);
                  S.SaveReport(one, FormOneValues(), ReportStore::SaveFormulas{{}, {}});
              }},
-            {"UnitImportsIntoConfirmedReport", Erdmin, K::Locked,
+            {"UnitImportsIntoConfirmedReport", false, Erdmin, K::Locked,
              [](ReportStore &S) {
                  ReportInfo one;
                  one.SetKey(1);
@@ -579,6 +603,8 @@ TEST_P(StoreContract, EveryRefusalHasItsKindAMessageAndChangesNothing)
 {
     const QStringList before = Picture();
     for (const Refusal &r : Refusals()) {
+        if (r.administration && !GetParam().KeepsAdministration)
+            continue;
         SCOPED_TRACE(r.label);
         As(r.who);
         QString message;
@@ -668,6 +694,7 @@ TEST_P(StoreContract, ASaveChecksByTheFormulasItIsGiven)
 
 TEST_P(StoreContract, AConfirmationLocksTheReportUntilItIsUndone)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh);
     const QString orkhon = KeyOf(Orkhon);
     As(Enkh);
@@ -708,6 +735,7 @@ TEST_P(StoreContract, AConfirmationLocksTheReportUntilItIsUndone)
 // Confirm refuses unit by unit, with a reason for each, and confirms nothing it refused.
 TEST_P(StoreContract, AConfirmationIsRefusedOutsideItsRules)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     struct Case {
         const char *label;
         QString who, unit;
@@ -848,6 +876,7 @@ TEST_P(StoreContract, FormsAreCreatedChangedAndCopiedByTheAdministrator)
 // A changed formula that a confirmed report fails is counted for the administrator; the report keeps its lock.
 TEST_P(StoreContract, AFormChangeCountsTheConfirmedReportsItFails)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     const QString erdmin = KeyOf(Erdmin);
     std::optional<FormDefinition> one = Store().ReadForm(1);
     ASSERT_TRUE(one.has_value());
@@ -876,6 +905,7 @@ TEST_P(StoreContract, AFormChangeCountsTheConfirmedReportsItFails)
 
 TEST_P(StoreContract, TheScopeAndItsCountsFollowTheSaves)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh), uurkhai = KeyOf(Uurkhai), narlag = KeyOf(Narlag);
     const auto counts = [&](const QString &Who) {
         As(Who);
@@ -941,6 +971,7 @@ TEST_P(StoreContract, TheScopeAndItsCountsFollowTheSaves)
 // still open, the counts by region adding up to the form's.
 TEST_P(StoreContract, TheConsolidationReadsSeeTheSavedValues)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh), uurkhai = KeyOf(Uurkhai);
     As(Enkh);
     const EntryGrid saved = FormOneValues();
@@ -1008,6 +1039,7 @@ TEST_P(StoreContract, TheConsolidationReadsSeeTheSavedValues)
 
 TEST_P(StoreContract, UsersAreAddedEditedDisabledAndResetByTheAdministrator)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     const NewUser added = SomeUnit();
     Store().ChangeUser({UserChange::Kind::Add, added, {}, {}, {}});
@@ -1063,6 +1095,7 @@ TEST_P(StoreContract, UsersAreAddedEditedDisabledAndResetByTheAdministrator)
 
 TEST_P(StoreContract, RegionsAndAreasAreChangedByTheAdministrator)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     const auto named = [&](int Aimag, int Soum) -> std::optional<QString> {
         for (const RegionEntry &r : Store().Regions())
@@ -1105,6 +1138,7 @@ TEST_P(StoreContract, RegionsAndAreasAreChangedByTheAdministrator)
 // Each change writes exactly one row, by its user, of its kind, about its form and unit.
 TEST_P(StoreContract, EachChangeWritesOneAuditRow)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     struct Change {
         const char *label;
         QString who;
@@ -1184,6 +1218,7 @@ TEST_P(StoreContract, EachChangeWritesOneAuditRow)
 // The administrator reads every row; an aimag's statistics user those of the aimag's units only.
 TEST_P(StoreContract, TheAuditIsReadWithinTheReadersScope)
 {
+    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh), narlag = KeyOf(Narlag);
     As(Enkh);
     Store().SaveReport(Form(1), FormOneValues());

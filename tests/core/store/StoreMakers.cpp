@@ -1,8 +1,9 @@
 // The stores the contract suite runs on. The SQL store on SQLite starts from a copy of one demo database
 // made once per run; on MariaDB each store gets a database of its own on the test server, filled by the demo
-// loader.
+// loader. The store in memory starts from what the SQL store gives of the same demo.
 #include "StoreContract.h"
 
+#include "MemoryReportStore.h"
 #include "TestSupport.h"
 #include "data/DemoData.h"
 #include "data/Dsn.h"
@@ -73,6 +74,68 @@ std::shared_ptr<ReportStore> UnreachableSqlStore(Engine Kind)
     return std::shared_ptr<ReportStore>(made, made->Store.get());
 }
 
+QString DemoPasswordOf(const QString &Name)
+{
+    for (const DemoLogin &l : DemoLogins())
+        if (l.Name == Name)
+            return l.Password;
+    return {};
+}
+
+// The demo data set as the store in memory holds it, read once through the SQL store: the users (with the demo
+// passwords), the working year's catalogue and every unit's reports with their status.
+const MemoryReportStore::Data &DemoInMemory()
+{
+    static const MemoryReportStore::Data data = [] {
+        MemoryReportStore::Data d;
+        const std::shared_ptr<ReportStore> sql = SqlStore(Engine::SQLite);
+        if (!sql)
+            return d;
+        ReportStore &s = *sql;
+        d.Year = s.WorkingYear();
+        if (!s.LogIn(QStringLiteral("admin"), DemoPasswordOf(QStringLiteral("admin")), false).Done)
+            return d;
+        const QList<UserRecord> users = s.Users();
+        for (const UserRecord &u : users)
+            d.Users.push_back({u, DemoPasswordOf(u.Name)});
+        for (const CatalogueEntry &e : s.Catalogue())
+            if (const std::optional<FormDefinition> f = s.ReadForm(e.Key))
+                d.Forms.push_back(*f);
+        for (const UserRecord &u : users) {
+            if (u.OrgKey < 1)
+                continue;
+            s.LogOut();
+            if (!s.LogIn(u.Name, DemoPasswordOf(u.Name), false).Done)
+                continue;
+            for (const UnitForm &f : s.UnitForms()) {
+                MemoryReportStore::Report r;
+                r.Valid = f.Valid;
+                r.Confirmed = f.Confirmed;
+                if (f.Valid > 0 || f.Confirmed) {
+                    const std::optional<StoredReport> stored = s.ReadReport(f.Info);
+                    if (stored) {
+                        r.Values = stored->Values;
+                        r.RowTitles = stored->RowTitles;
+                    }
+                }
+                const ReportLock lock = s.ReadLock(f.Info.Key(), u.Key);
+                r.By = lock.By;
+                r.When = lock.When;
+                d.Reports[{f.Info.Key(), d.Year, u.Key}] = r;
+            }
+        }
+        return d;
+    }();
+    return data;
+}
+
+std::shared_ptr<ReportStore> MemoryStore(bool Reachable)
+{
+    auto store = std::make_shared<MemoryReportStore>(DemoInMemory());
+    store->SetReachable(Reachable);
+    return store;
+}
+
 } // namespace
 
 std::vector<StoreMaker> ContractStores()
@@ -82,6 +145,7 @@ std::vector<StoreMaker> ContractStores()
          [] { return UnreachableSqlStore(Engine::SQLite); }},
         {"SqlOnMariaDB", [] { return SqlStore(Engine::MariaDB); }, true,
          [] { return UnreachableSqlStore(Engine::MariaDB); }},
+        {"Memory", [] { return MemoryStore(true); }, false, [] { return MemoryStore(false); }, false},
     };
 }
 

@@ -4,7 +4,8 @@
 // catalogue, the scope and its counts, what a consolidation reads, the administration of users and regions, the
 // audit row each change writes, and a store that cannot reach its data. The demo data set is the ground: its
 // users, its three forms and its reports (erdmin's report of form 1 is confirmed, enkh.elit's is correct and
-// open, uurkhaichin's has errors, and narlag reports in another aimag).
+// open, uurkhaichin's has errors, and narlag reports in another aimag). A store that keeps no administration
+// (the store in memory) runs the tests of the login, the forms and the reports, and the others skip it.
 #include "StoreContract.h"
 
 #include "TestSupport.h"

@@ -395,6 +395,60 @@ TEST_P(StoreContract, AResetPasswordMustBeChangedByItsUser)
     EXPECT_TRUE(Store().LogIn(Erdmin, QStringLiteral("Another-2021"), false).Done);
 }
 
+// A user whose password an administrator reset changes nothing before changing it: a save, a confirmation, a
+// form are refused and leave everything as it was; once the password is the user's own, they go through.
+TEST_P(StoreContract, AWaitingResetChangesNothingButThePassword)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    const QString uurkhai = KeyOf(Uurkhai);
+    for (const QString &name : {Uurkhai, Orkhon})
+        Store().ChangeUser({UserChange::Kind::ResetPassword, {}, {}, name, QStringLiteral("Temporary-55")});
+    const auto logIn = [&](const QString &Name, const QString &Password) {
+        Store().LogOut();
+        ASSERT_TRUE(Store().LogIn(Name, Password, false).Done);
+    };
+    // The unit's report as the administrator sees it, and the trail.
+    const auto picture = [&] {
+        QStringList p = AuditLines();
+        const ReportLock lock = Store().ReadLock(1, uurkhai);
+        p << QStringLiteral("lock %1 %2").arg(lock.Locked).arg(lock.By);
+        if (const std::optional<StoredReport> r = Store().ReadReport(Form(1), uurkhai))
+            p << Cells(r->Values);
+        return p;
+    };
+
+    struct Case {
+        const char *label;
+        QString who;
+        std::function<void(ReportStore &)> run;
+    };
+    const Case cases[] = {
+        {"a save", Uurkhai, [&](ReportStore &S) { S.SaveReport(Form(1), FormOneValues()); }},
+        {"a confirmation", Orkhon, [&](ReportStore &S) { S.Confirm(1, {uurkhai}, false); }},
+    };
+    const QStringList before = picture();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        logIn(c.who, QStringLiteral("Temporary-55"));
+        EXPECT_TRUE(Store().Session().MustChangePassword);
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { c.run(Store()); });
+        EXPECT_EQ(kind, StoreErrorKind::Refused) << KindName(kind);
+    }
+    const QStringList after = picture();
+    EXPECT_EQ(after, before) << Difference(before, after);
+    // Once the password is the user's own, the same work goes through: the save makes the report correct, and
+    // the confirmation locks it.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        logIn(c.who, QStringLiteral("Temporary-55"));
+        EXPECT_TRUE(Store().ChangePassword(QStringLiteral("Temporary-55"), QStringLiteral("Own-choice-2021")));
+        EXPECT_FALSE(Store().Session().MustChangePassword);
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { c.run(Store()); });
+        EXPECT_EQ(kind, std::nullopt) << KindName(kind);
+    }
+    EXPECT_TRUE(Store().ReadLock(1, uurkhai).Locked);
+}
+
 // ----- Refusals: each is a StoreError of its kind and changes nothing -----
 
 struct Refusal {

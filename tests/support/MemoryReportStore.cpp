@@ -79,9 +79,16 @@ FormDefinition *MemoryReportStore::Form(int Key, int Year)
 
 void MemoryReportStore::RequireEditor() const
 {
+    RequireOwnPassword();
     const User *u = LoggedIn();
     if (!u || u->Record.Permission != 9)
         Refuse(NotEditor);
+}
+
+void MemoryReportStore::RequireOwnPassword() const
+{
+    if (const User *u = LoggedIn(); u && u->Record.MustChange)
+        Refuse(MustChangePasswordText());
 }
 
 bool MemoryReportStore::Reads(const QString &Unit) const
@@ -406,6 +413,7 @@ SaveOutcome MemoryReportStore::SaveReport(const ReportInfo &Form, const EntryGri
     Reach();
     if (m_user.isEmpty())
         Refuse(QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+    RequireOwnPassword();
     const FormDefinition *f = this->Form(Form.Key(), 0);
     if (!f)
         throw StoreError(StoreErrorKind::NotFound, QStringLiteral("Ийм маягт алга: %1").arg(Form.Key()));

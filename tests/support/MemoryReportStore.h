@@ -95,6 +95,8 @@ private:
     const User *LoggedIn() const;
     FormDefinition *Form(int Key, int Year);
     void RequireEditor() const;
+    // Nothing but the change of a password an administrator set is done before it is changed.
+    void RequireOwnPassword() const;
     // Whether the logged-in user may read Unit's reports (its own, the administrator, a statistics user over it).
     bool Reads(const QString &Unit) const;
 

@@ -78,7 +78,9 @@ LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password,
 {
     return Guarded([&] {
         LoginOutcome outcome;
+        m_mustChange = false;
         outcome.Done = m_db->ActionUserLog(Name, Password, Remember);
+        m_mustChange = outcome.Done && MustChangePassword(*m_db);
         outcome.Wait = m_db->LastLoginWait();
         outcome.Paused = m_db->LastLoginPaused();
         return outcome;
@@ -87,6 +89,7 @@ LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password,
 
 void SqlReportStore::LogOut()
 {
+    m_mustChange = false;
     m_db->Core().UserLogout();
 }
 
@@ -119,7 +122,10 @@ bool SqlReportStore::ChangePassword(const QString &Old, const QString &New)
     return Guarded([&] {
         if (const QString problem = NewPasswordProblem(New); !problem.isEmpty())
             Refuse(problem);
-        return m_db->ActionUserPass(Old, New);
+        const bool changed = m_db->ActionUserPass(Old, New);
+        if (changed)
+            m_mustChange = false;
+        return changed;
     });
 }
 
@@ -131,10 +137,22 @@ bool SqlReportStore::SetPassword(const QString &Name, const QString &Password)
         const StoreSession session = Session();
         const bool ownAfterReset =
             session.LoggedIn && session.MustChangePassword && TrimLower(Name) == TrimLower(session.Name);
+        if (!ownAfterReset)
+            RequireOwnPassword();
         if (!session.Administrator() && !ownAfterReset)
             Refuse(AdministratorOnlyText());
-        return SetUserPassword(*m_db, Name, Password);
+        const bool set = SetUserPassword(*m_db, Name, Password);
+        if (set && ownAfterReset)
+            m_mustChange = false;
+        return set;
     });
+}
+
+void SqlReportStore::RequireOwnPassword() const
+{
+    // Nothing but the change of a password an administrator set is done before it is changed.
+    if (m_mustChange)
+        Refuse(MustChangePasswordText());
 }
 
 int SqlReportStore::WorkingYear() const
@@ -225,6 +243,7 @@ std::vector<FormTitleRow> SqlReportStore::Titles(int FormKey, int Kind)
 void SqlReportStore::CreateForm(FormDefinition &Form)
 {
     Guarded([&] {
+        RequireOwnPassword();
         QString why;
         if (!m_db->ActionFormCreate(Form, why))
             Refuse(why);
@@ -234,6 +253,7 @@ void SqlReportStore::CreateForm(FormDefinition &Form)
 int SqlReportStore::SaveForm(const FormDefinition &Form)
 {
     return Guarded([&] {
+        RequireOwnPassword();
         QString why;
         int marked = 0;
         if (!m_db->BaseFormSave(Form, why, &marked))
@@ -250,6 +270,7 @@ int SqlReportStore::ReportsBeyond(int Key, int Rows, int Columns)
 YearCopyResult SqlReportStore::CopyYear(int From, int To)
 {
     return Guarded([&] {
+        RequireOwnPassword();
         YearCopyResult result;
         QString why;
         if (!m_db->ActionYearCopy(From, To, result, why))
@@ -288,6 +309,7 @@ SaveOutcome SqlReportStore::SaveReport(const ReportInfo &Form, const EntryGrid &
                                        const std::optional<SaveFormulas> &Formulas, SaveLines Lines, AuditAction Action)
 {
     return Guarded([&] {
+        RequireOwnPassword();
         // The save writes the check's result into the unit's status row of the form, which the unit's form list
         // makes; a save that comes first (an import run by itself) has it made the same way.
         const TSarvikDataUser &user = m_db->Core().AppUser();
@@ -306,7 +328,10 @@ ReportLock SqlReportStore::ReadLock(int FormKey, const QString &Unit)
 
 ApprovalBatch SqlReportStore::Confirm(int FormKey, const QStringList &Units, bool Undo)
 {
-    return Guarded([&] { return ConfirmReports(*m_db, FormKey, Units, Undo); });
+    return Guarded([&] {
+        RequireOwnPassword();
+        return ConfirmReports(*m_db, FormKey, Units, Undo);
+    });
 }
 
 // ----- The scope and what consolidations and the overview read -----
@@ -411,6 +436,7 @@ QList<UserRecord> SqlReportStore::Users(const UserFilter &Filter)
 int SqlReportStore::ChangeUser(const UserChange &Change)
 {
     return Guarded([&] {
+        RequireOwnPassword();
         switch (Change.What) {
         case UserChange::Kind::Add: AddAdministeredUser(*m_db, Change.Added); return 0;
         case UserChange::Kind::AddFirstAdministrator: {
@@ -437,6 +463,7 @@ int SqlReportStore::NextFreeSoum(int Aimag)
 void SqlReportStore::ChangeRegion(const RegionChange &Change)
 {
     Guarded([&] {
+        RequireOwnPassword();
         switch (Change.What) {
         case RegionChange::Kind::AddSoum: AddSoum(*m_db, Change.Aimag, Change.Soum, Change.Name); break;
         case RegionChange::Kind::Rename: RenameRegion(*m_db, Change.Aimag, Change.Soum, Change.Name); break;

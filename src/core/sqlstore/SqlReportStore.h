@@ -95,8 +95,12 @@ public:
     TAppDB &Data() { return *m_db; }
 
 private:
+    // Refuses a change while the logged-in user's password waits for its change after a reset.
+    void RequireOwnPassword() const;
+
     std::unique_ptr<TAppDB> m_owned;
     TAppDB *m_db = nullptr;
+    bool m_mustChange = false; // as the login found it; the user's own change of the password clears it
 };
 
 } // namespace lumir

@@ -49,6 +49,20 @@ template <typename Body> auto Guarded(Body &&Run) -> decltype(Run())
     throw StoreError(StoreErrorKind::Refused, Why);
 }
 
+// Another unit's report is read by the administrator and by a statistics user whose scope holds the unit; a
+// unit reads its own only. Nobody logged in reads nothing anyway.
+void RequireReadable(TAppDB &Db, int FormKey, const QString &Unit)
+{
+    const TSarvikDataUser &user = Db.Core().AppUser();
+    if (Unit.isEmpty() || !user.UserLog() || PackUpper(Unit) == PackUpper(user.UserKey()) || Db.CatalogueEditor())
+        return;
+    if (Db.Core().LoginOrgKey == 0)
+        for (const ScopeUnit &u : ReadReportScope(Db, FormKey).Units)
+            if (PackUpper(u.Key) == PackUpper(Unit))
+                return;
+    Refuse(QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(Unit.left(64)));
+}
+
 } // namespace
 
 SqlReportStore::SqlReportStore(TAppCore &Core, const StartProfile &Start)
@@ -66,7 +80,9 @@ LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password,
 {
     return Guarded([&] {
         LoginOutcome outcome;
+        m_mustChange = false;
         outcome.Done = m_db->ActionUserLog(Name, Password, Remember);
+        m_mustChange = outcome.Done && MustChangePassword(*m_db);
         outcome.Wait = m_db->LastLoginWait();
         outcome.Paused = m_db->LastLoginPaused();
         return outcome;
@@ -75,6 +91,7 @@ LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password,
 
 void SqlReportStore::LogOut()
 {
+    m_mustChange = false;
     m_db->Core().UserLogout();
 }
 
@@ -107,13 +124,37 @@ bool SqlReportStore::ChangePassword(const QString &Old, const QString &New)
     return Guarded([&] {
         if (const QString problem = NewPasswordProblem(New); !problem.isEmpty())
             Refuse(problem);
-        return m_db->ActionUserPass(Old, New);
+        const bool changed = m_db->ActionUserPass(Old, New);
+        if (changed)
+            m_mustChange = false;
+        return changed;
     });
 }
 
 bool SqlReportStore::SetPassword(const QString &Name, const QString &Password)
 {
-    return Guarded([&] { return SetUserPassword(*m_db, Name, Password); });
+    return Guarded([&] {
+        // Another user's password is the administrator's to set; a user's own only while a reset waits for the
+        // change (otherwise the change asks for the old one: ChangePassword).
+        const StoreSession session = Session();
+        const bool ownAfterReset =
+            session.LoggedIn && session.MustChangePassword && TrimLower(Name) == TrimLower(session.Name);
+        if (!ownAfterReset)
+            RequireOwnPassword();
+        if (!session.Administrator() && !ownAfterReset)
+            Refuse(AdministratorOnlyText());
+        const bool set = SetUserPassword(*m_db, Name, Password);
+        if (set && ownAfterReset)
+            m_mustChange = false;
+        return set;
+    });
+}
+
+void SqlReportStore::RequireOwnPassword() const
+{
+    // Nothing but the change of a password an administrator set is done before it is changed.
+    if (m_mustChange)
+        Refuse(MustChangePasswordText());
 }
 
 int SqlReportStore::WorkingYear() const
@@ -123,7 +164,14 @@ int SqlReportStore::WorkingYear() const
 
 bool SqlReportStore::Available()
 {
-    return Guarded([&] { return m_db->ServerActive(); });
+    try {
+        return Guarded([&] { return m_db->ServerActive(); });
+    } catch (const StoreError &e) {
+        // Out of reach is the answer asked for, not a failure of the question.
+        if (e.Kind() == StoreErrorKind::Unavailable)
+            return false;
+        throw;
+    }
 }
 
 // ----- Forms -----
@@ -197,6 +245,7 @@ std::vector<FormTitleRow> SqlReportStore::Titles(int FormKey, int Kind)
 void SqlReportStore::CreateForm(FormDefinition &Form)
 {
     Guarded([&] {
+        RequireOwnPassword();
         QString why;
         if (!m_db->ActionFormCreate(Form, why))
             Refuse(why);
@@ -206,6 +255,7 @@ void SqlReportStore::CreateForm(FormDefinition &Form)
 int SqlReportStore::SaveForm(const FormDefinition &Form)
 {
     return Guarded([&] {
+        RequireOwnPassword();
         QString why;
         int marked = 0;
         if (!m_db->BaseFormSave(Form, why, &marked))
@@ -222,6 +272,7 @@ int SqlReportStore::ReportsBeyond(int Key, int Rows, int Columns)
 YearCopyResult SqlReportStore::CopyYear(int From, int To)
 {
     return Guarded([&] {
+        RequireOwnPassword();
         YearCopyResult result;
         QString why;
         if (!m_db->ActionYearCopy(From, To, result, why))
@@ -239,12 +290,18 @@ bool SqlReportStore::HasCatalogue()
 
 std::optional<StoredReport> SqlReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
 {
-    return Guarded([&] { return ReadStoredReport(*m_db, Form, Unit); });
+    return Guarded([&] {
+        RequireReadable(*m_db, Form.Key(), Unit);
+        return ReadStoredReport(*m_db, Form, Unit);
+    });
 }
 
 std::optional<EntryGrid> SqlReportStore::ReadLastYear(const ReportInfo &Form, const QString &Unit)
 {
-    return Guarded([&] { return m_db->BasePreviousValues(Form, Unit); });
+    return Guarded([&] {
+        RequireReadable(*m_db, Form.Key(), Unit);
+        return m_db->BasePreviousValues(Form, Unit);
+    });
 }
 
 std::function<std::optional<EntryGrid>()> SqlReportStore::LastYearApart(const ReportInfo &Form)
@@ -259,6 +316,12 @@ SaveOutcome SqlReportStore::SaveReport(const ReportInfo &Form, const EntryGrid &
                                        const std::optional<SaveFormulas> &Formulas, SaveLines Lines, AuditAction Action)
 {
     return Guarded([&] {
+        RequireOwnPassword();
+        // The save writes the check's result into the unit's status row of the form, which the unit's form list
+        // makes; a save that comes first (an import run by itself) has it made the same way.
+        const TSarvikDataUser &user = m_db->Core().AppUser();
+        if (user.UserLog() && !ReadReportLock(*m_db, Form.Key(), user.UserKey()).StatusStored)
+            m_db->ActionUserStatus();
         if (Formulas)
             return lumir::SaveReport(*m_db, Form, Values, Formulas->Columns, Formulas->Rows, Lines, Action);
         return lumir::SaveReport(*m_db, Form, Values, Lines, Action);
@@ -272,7 +335,10 @@ ReportLock SqlReportStore::ReadLock(int FormKey, const QString &Unit)
 
 ApprovalBatch SqlReportStore::Confirm(int FormKey, const QStringList &Units, bool Undo)
 {
-    return Guarded([&] { return ConfirmReports(*m_db, FormKey, Units, Undo); });
+    return Guarded([&] {
+        RequireOwnPassword();
+        return ConfirmReports(*m_db, FormKey, Units, Undo);
+    });
 }
 
 ApprovalResult SqlReportStore::ConfirmReport(int FormKey, const QString &Unit, bool Undo)
@@ -454,6 +520,7 @@ QList<UserRecord> SqlReportStore::Users(const UserFilter &Filter)
 int SqlReportStore::ChangeUser(const UserChange &Change)
 {
     return Guarded([&] {
+        RequireOwnPassword();
         switch (Change.What) {
         case UserChange::Kind::Add: AddAdministeredUser(*m_db, Change.Added); return 0;
         case UserChange::Kind::AddFirstAdministrator: {
@@ -480,6 +547,7 @@ int SqlReportStore::NextFreeSoum(int Aimag)
 void SqlReportStore::ChangeRegion(const RegionChange &Change)
 {
     Guarded([&] {
+        RequireOwnPassword();
         switch (Change.What) {
         case RegionChange::Kind::AddSoum: AddSoum(*m_db, Change.Aimag, Change.Soum, Change.Name); break;
         case RegionChange::Kind::Rename: RenameRegion(*m_db, Change.Aimag, Change.Soum, Change.Name); break;

@@ -115,9 +115,13 @@ public:
 private:
     struct LastYearHold;
 
+    // Refuses a change while the logged-in user's password waits for its change after a reset.
+    void RequireOwnPassword() const;
+
     std::unique_ptr<TAppDB> m_owned;
     TAppDB *m_db = nullptr;
     std::unique_ptr<LastYearHold> m_lastYear; // set while the reads read last year
+    bool m_mustChange = false; // as the login found it; the user's own change of the password clears it
 };
 
 } // namespace lumir

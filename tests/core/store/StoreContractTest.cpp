@@ -1,0 +1,1338 @@
+// The store's contract (store/ReportStore.h), run on every store of ContractStores(): the login and the
+// session value, the refusals (kind Refused, or Locked for a confirmed report) that change nothing, the save and
+// its read back, another unit's report read within the reader's scope only, the confirmation, the form
+// catalogue, the scope and its counts, what a consolidation reads, the administration of users and regions, the
+// audit row each change writes, and a store that cannot reach its data. The demo data set is the ground: its
+// users, its three forms and its reports (erdmin's report of form 1 is confirmed, enkh.elit's is correct and
+// open, uurkhaichin's has errors, and narlag reports in another aimag). A store that keeps no administration
+// (the store in memory) runs the tests of the login, the forms and the reports, and the others skip it.
+#include "StoreContract.h"
+
+#include "TestSupport.h"
+#include "data/DemoData.h"
+
+#include <QSet>
+#include <algorithm>
+
+using namespace lumir;
+using lumir::test::StoreMaker;
+
+namespace {
+
+const QString Admin = QStringLiteral("admin");
+const QString Orkhon = QStringLiteral("orkhon");       // the statistics user of aimag 61
+const QString Darkhan = QStringLiteral("darkhan");     // the statistics user of aimag 45
+const QString Erdmin = QStringLiteral("erdmin");       // a unit of aimag 61: form 1 confirmed
+const QString Enkh = QStringLiteral("enkh.elit");      // a unit of aimag 61: form 1 correct, not confirmed
+const QString Uurkhai = QStringLiteral("uurkhaichin"); // a unit of aimag 61: form 1 with errors
+const QString Narlag = QStringLiteral("narlag");       // a unit of aimag 45: form 1 correct
+const QString Nobody;                                  // nobody logged in
+
+QString DemoPassword(const QString &Name)
+{
+    for (const DemoLogin &l : DemoLogins())
+        if (l.Name == Name)
+            return l.Password;
+    ADD_FAILURE() << "no demo login " << Name.toStdString();
+    return {};
+}
+
+// The kind of the StoreError Run throws; nothing when it throws none. Any other exception fails the test: no
+// other may leave a store.
+std::optional<StoreErrorKind> ErrorOf(const std::function<void()> &Run, QString *Message = nullptr)
+{
+    try {
+        Run();
+    } catch (const StoreError &e) {
+        if (Message)
+            *Message = e.Message();
+        return e.Kind();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "not a StoreError: " << e.what();
+        return StoreErrorKind::ProgramFault;
+    }
+    return std::nullopt;
+}
+
+const char *KindName(std::optional<StoreErrorKind> Kind)
+{
+    if (!Kind)
+        return "none";
+    switch (*Kind) {
+    case StoreErrorKind::Refused: return "Refused";
+    case StoreErrorKind::NotFound: return "NotFound";
+    case StoreErrorKind::Locked: return "Locked";
+    case StoreErrorKind::Conflict: return "Conflict";
+    case StoreErrorKind::Unavailable: return "Unavailable";
+    case StoreErrorKind::Server: return "Server";
+    case StoreErrorKind::ProgramFault: return "ProgramFault";
+    }
+    return "?";
+}
+
+// A correct report of form 1 (6 rows, 5 columns: row 1 the sum of rows 2-6, column 4 the sum of columns 2 and
+// 3), with one cell left empty; Spoiled breaks the column formula in row 3.
+EntryGrid FormOneValues(bool Spoiled = false)
+{
+    EntryGrid g(6, 5);
+    for (int r = 2; r <= 6; ++r) {
+        g.SetValue(r, 1, 10 * r);
+        g.SetValue(r, 2, 3 * r);
+        g.SetValue(r, 3, r + 0.5);
+        g.SetValue(r, 4, 4 * r + 0.5);
+        g.SetValue(r, 5, 100 * r);
+    }
+    g.SetEmpty(6, 5);
+    for (int c = 1; c <= 5; ++c) {
+        double sum = 0;
+        for (int r = 2; r <= 6; ++r)
+            sum += g.Value(r, c);
+        g.SetValue(1, c, sum);
+    }
+    if (Spoiled)
+        g.SetValue(3, 4, g.Value(3, 4) + 1);
+    return g;
+}
+
+// The cells as text, empty ones as "-", for comparing two grids with a readable difference.
+QStringList Cells(const EntryGrid &G)
+{
+    QStringList out;
+    for (int r = 1; r <= G.Rows(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= G.Columns(); ++c)
+            row << (G.IsEmpty(r, c) ? QStringLiteral("-") : QString::number(G.Value(r, c), 'g', 15));
+        out << row.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+// What two pictures do not share, for the message of a failure.
+std::string Difference(const QStringList &Before, const QStringList &After)
+{
+    QStringList gone = Before, came = After;
+    for (const QString &l : Before)
+        came.removeOne(l);
+    for (const QString &l : After)
+        gone.removeOne(l);
+    for (qsizetype i = 0; i < std::min(Before.size(), After.size()); ++i)
+        if (Before[i] != After[i])
+            return "first change at " + std::to_string(i) + ": " + Before[i].toStdString() + " -> " +
+                   After[i].toStdString();
+    return "gone: " + gone.join(QStringLiteral(" / ")).toStdString() +
+           "\ncame: " + came.join(QStringLiteral(" / ")).toStdString();
+}
+
+QString Line(const AuditEntry &E)
+{
+    return QStringList{E.When.toString(Qt::ISODateWithMs),
+                       E.User,
+                       E.Action,
+                       QString::number(E.Form),
+                       QString::number(E.Year),
+                       E.Unit,
+                       E.Detail}
+        .join(QLatin1Char('|'));
+}
+
+// Skips a test of what a store without administration does not keep (see StoreMaker::KeepsAdministration).
+#define LUMIR_REQUIRE_ADMINISTRATION()                                                                                 \
+    do {                                                                                                               \
+        if (!GetParam().KeepsAdministration)                                                                           \
+            GTEST_SKIP() << GetParam().Name << " keeps no administration";                                             \
+    } while (0)
+
+class StoreContract : public testing::TestWithParam<StoreMaker> {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApp();
+        held = GetParam().Make();
+        if (!held) {
+            if (GetParam().NeedsServer && test::MariaDbRequired())
+                FAIL() << GetParam().Name << ": the server is required (CI=true) but the store could not be made";
+            GTEST_SKIP() << GetParam().Name << ": no server for this store here";
+        }
+    }
+
+    ReportStore &Store() { return *held; }
+
+    // Logs Name in with its demo password (Nobody: logs out).
+    void As(const QString &Name)
+    {
+        Store().LogOut();
+        if (Name.isEmpty())
+            return;
+        const LoginOutcome in = Store().LogIn(Name, DemoPassword(Name), false);
+        ASSERT_TRUE(in.Done) << Name.toStdString();
+    }
+
+    ReportInfo Form(int Key)
+    {
+        for (const CatalogueEntry &e : Store().Catalogue())
+            if (e.Key == Key)
+                return e.Info();
+        ADD_FAILURE() << "form " << Key << " is not in the catalogue";
+        return {};
+    }
+
+    // The user's key, as the administrator's list holds it (leaves the administrator logged in).
+    QString KeyOf(const QString &Name)
+    {
+        As(Admin);
+        for (const UserRecord &u : Store().Users())
+            if (u.Name == Name)
+                return u.Key;
+        ADD_FAILURE() << "no user " << Name.toStdString();
+        return {};
+    }
+
+    std::optional<UserRecord> UserNamed(const QString &Name)
+    {
+        for (const UserRecord &u : Store().Users())
+            if (u.Name == Name)
+                return u;
+        return std::nullopt;
+    }
+
+    // The whole trail as the administrator reads it (leaves the administrator logged in).
+    QStringList AuditLines()
+    {
+        As(Admin);
+        QStringList lines;
+        for (const AuditEntry &e : Store().Audit({}))
+            lines << Line(e);
+        lines.sort();
+        return lines;
+    }
+
+    // Everything a change could touch, as the administrator and the units see it. The administrator's login
+    // proves the administrator's password is the demo's still.
+    QStringList Picture()
+    {
+        QStringList p;
+        As(Admin);
+        for (const UserRecord &u : Store().Users())
+            p << QStringList{u.Key,
+                             u.Name,
+                             u.FullName,
+                             u.Unit,
+                             u.Owner,
+                             QString::number(u.Permission),
+                             QString::number(u.OrgKey),
+                             QString::number(u.Aimag),
+                             QString::number(u.Soum),
+                             QString::number(u.Disabled),
+                             QString::number(u.MustChange)}
+                     .join(QLatin1Char('|'));
+        for (const int year : {2021, 2022})
+            for (const CatalogueEntry &e : Store().Catalogue(year))
+                p << QStringLiteral("form %1 %2 %3 %4x%5")
+                         .arg(e.Key)
+                         .arg(e.Year)
+                         .arg(e.Name)
+                         .arg(e.Rows)
+                         .arg(e.Columns);
+        for (const int key : {1, 2}) {
+            const std::optional<FormDefinition> f = Store().ReadForm(key);
+            if (f)
+                for (const FormTitle &t : f->ColumnTitles)
+                    p << t.Text + QLatin1Char('=') + t.Formula;
+        }
+        if (!GetParam().KeepsAdministration) {
+            p << UnitsPicture();
+            p.sort();
+            return p;
+        }
+        for (const RegionEntry &r : Store().Regions())
+            p << QStringLiteral("region %1 %2 %3 %4").arg(r.Aimag).arg(r.Soum).arg(r.Node).arg(r.Name);
+        for (const AreaRecord &a : Store().Areas())
+            p << QStringLiteral("area %1 %2 %3 %4").arg(a.Key).arg(a.Group).arg(a.Name).arg(a.Number);
+        p << AuditLines();
+        p << UnitsPicture();
+        // Compared as a whole: a list may come in another order (a unit's first form list puts the status rows
+        // it has just made last).
+        p.sort();
+        return p;
+    }
+
+    // The locks, the form lists and the report of form 1 of two units, as they see them.
+    QStringList UnitsPicture()
+    {
+        QStringList p;
+        for (const QString &unit : {Erdmin, Enkh}) {
+            const ReportLock lock = Store().ReadLock(1, KeyOf(unit));
+            p << QStringLiteral("lock %1 %2 %3").arg(unit).arg(lock.Locked).arg(lock.By);
+        }
+        for (const QString &unit : {Erdmin, Enkh}) {
+            As(unit);
+            for (const UnitForm &f : Store().UnitForms())
+                p << QStringLiteral("status %1 %2 %3 %4").arg(unit).arg(f.Info.Key()).arg(f.Valid).arg(f.Confirmed);
+            if (const std::optional<StoredReport> r = Store().ReadReport(Form(1)))
+                for (const QString &row : Cells(r->Values))
+                    p << unit + QStringLiteral(" values ") + row;
+        }
+        return p;
+    }
+
+    std::shared_ptr<ReportStore> held;
+};
+
+// ----- The login and the session -----
+
+TEST_P(StoreContract, LogInAdmitsTheRightPasswordOnlyAndTellsTheSession)
+{
+    struct Case {
+        QString name, password;
+        bool done;
+        int orgKey; // -1: a unit (1 or more)
+        int aimag, soum, permission;
+    };
+    const Case cases[] = {
+        {Admin, QStringLiteral("Admin-2021"), true, 0, 0, 0, 9},
+        {Orkhon, QStringLiteral("Orkhon-2021"), true, 0, 61, 0, 1},
+        {QStringLiteral("uls"), QStringLiteral("Uls-2021"), true, 0, 0, 0, 1},
+        {Erdmin, QStringLiteral("Demo-2021"), true, -1, 61, 1, 0},
+        {Enkh, QStringLiteral("Demo-2021"), true, -1, 61, 4, 0},
+        {QStringLiteral("ERDMIN"), QStringLiteral("Demo-2021"), true, -1, 61, 1, 0}, // names are lower-cased
+        {Admin, QStringLiteral("admin-2021"), false, 0, 0, 0, 0},                    // passwords are not
+        {Erdmin, QStringLiteral("Admin-2021"), false, 0, 0, 0, 0},
+        {QStringLiteral("nobody"), QStringLiteral("Demo-2021"), false, 0, 0, 0, 0},
+        {QString(), QString(), false, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.password.toStdString());
+        Store().LogOut();
+        const LoginOutcome in = Store().LogIn(c.name, c.password, false);
+        EXPECT_EQ(in.Done, c.done);
+        EXPECT_FALSE(in.Paused);
+        const StoreSession s = Store().Session();
+        EXPECT_EQ(s.LoggedIn, c.done);
+        if (!c.done)
+            continue;
+        EXPECT_GE(s.UserKey.size(), 10) << s.UserKey.toStdString();
+        EXPECT_EQ(s.Name.toLower(), c.name.toLower());
+        if (c.orgKey < 0) {
+            EXPECT_GE(s.OrgKey, 1);
+        } else {
+            EXPECT_EQ(s.OrgKey, c.orgKey);
+        }
+        EXPECT_EQ(s.Aimag, c.aimag);
+        EXPECT_EQ(s.Soum, c.soum);
+        EXPECT_EQ(s.Permission, c.permission);
+        EXPECT_EQ(s.Administrator(), c.permission == 9);
+        EXPECT_EQ(s.StatisticsUser(), c.orgKey == 0);
+        EXPECT_FALSE(s.MustChangePassword);
+        EXPECT_FALSE(s.FullName.isEmpty());
+    }
+    Store().LogOut();
+    EXPECT_FALSE(Store().Session().LoggedIn);
+    EXPECT_FALSE(Store().Session().Administrator());
+}
+
+// After five wrong passwords the name is paused: the right one is then refused without a look, and says how
+// long to wait. Another name is not paused.
+TEST_P(StoreContract, RepeatedFailuresPauseTheName)
+{
+    LoginOutcome last;
+    for (int i = 0; i < 5; ++i)
+        last = Store().LogIn(Enkh, QStringLiteral("guess-%1").arg(i), false);
+    EXPECT_FALSE(last.Done);
+    EXPECT_GT(last.Wait, 0);
+    const LoginOutcome paused = Store().LogIn(Enkh, DemoPassword(Enkh), false);
+    EXPECT_FALSE(paused.Done);
+    EXPECT_TRUE(paused.Paused);
+    EXPECT_GT(paused.Wait, 0);
+    EXPECT_FALSE(Store().Session().LoggedIn);
+    const LoginOutcome other = Store().LogIn(Erdmin, DemoPassword(Erdmin), false);
+    EXPECT_TRUE(other.Done);
+    EXPECT_FALSE(other.Paused);
+}
+
+// A disabled user who gives the right password is told so (Refused); a wrong password learns nothing more
+// than any wrong password does. Enabled again, the user gets in.
+TEST_P(StoreContract, ADisabledUserIsRefusedOnlyOnceThePasswordIsRight)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    As(Admin);
+    Store().ChangeUser({UserChange::Kind::Disable, {}, {}, Enkh, {}});
+    Store().LogOut();
+    EXPECT_EQ(ErrorOf([&] { Store().LogIn(Enkh, DemoPassword(Enkh), false); }), StoreErrorKind::Refused);
+    EXPECT_FALSE(Store().Session().LoggedIn);
+    LoginOutcome wrong;
+    EXPECT_EQ(ErrorOf([&] { wrong = Store().LogIn(Enkh, QStringLiteral("not-the-one"), false); }), std::nullopt);
+    EXPECT_FALSE(wrong.Done);
+    As(Admin);
+    Store().ChangeUser({UserChange::Kind::Enable, {}, {}, Enkh, {}});
+    As(Enkh);
+    EXPECT_TRUE(Store().Session().LoggedIn);
+}
+
+// A reset password works once and asks for a change; the user's own SetPassword is that change.
+TEST_P(StoreContract, AResetPasswordMustBeChangedByItsUser)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    As(Admin);
+    const QString temporary = QStringLiteral("Temporary-77");
+    Store().ChangeUser({UserChange::Kind::ResetPassword, {}, {}, Erdmin, temporary});
+    ASSERT_TRUE(UserNamed(Erdmin).has_value());
+    EXPECT_TRUE(UserNamed(Erdmin)->MustChange);
+    Store().LogOut();
+    EXPECT_FALSE(Store().LogIn(Erdmin, DemoPassword(Erdmin), false).Done);
+    ASSERT_TRUE(Store().LogIn(Erdmin, temporary, false).Done);
+    EXPECT_TRUE(Store().Session().MustChangePassword);
+    EXPECT_TRUE(Store().SetPassword(Erdmin, QStringLiteral("Own-choice-2021")));
+    EXPECT_FALSE(Store().Session().MustChangePassword);
+    Store().LogOut();
+    EXPECT_FALSE(Store().LogIn(Erdmin, temporary, false).Done);
+    EXPECT_TRUE(Store().LogIn(Erdmin, QStringLiteral("Own-choice-2021"), false).Done);
+    // The own change with the old password: false when the old one is wrong, Refused when the new one is weak.
+    EXPECT_FALSE(Store().ChangePassword(QStringLiteral("wrong-old-pw"), QStringLiteral("Another-2021")));
+    EXPECT_EQ(ErrorOf([&] { Store().ChangePassword(QStringLiteral("Own-choice-2021"), QStringLiteral("short")); }),
+              StoreErrorKind::Refused);
+    EXPECT_TRUE(Store().ChangePassword(QStringLiteral("Own-choice-2021"), QStringLiteral("Another-2021")));
+    Store().LogOut();
+    EXPECT_TRUE(Store().LogIn(Erdmin, QStringLiteral("Another-2021"), false).Done);
+}
+
+// A user whose password an administrator reset changes nothing before changing it: a save, a confirmation, a
+// form are refused and leave everything as it was; once the password is the user's own, they go through.
+TEST_P(StoreContract, AWaitingResetChangesNothingButThePassword)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    const QString uurkhai = KeyOf(Uurkhai);
+    for (const QString &name : {Uurkhai, Orkhon})
+        Store().ChangeUser({UserChange::Kind::ResetPassword, {}, {}, name, QStringLiteral("Temporary-55")});
+    const auto logIn = [&](const QString &Name, const QString &Password) {
+        Store().LogOut();
+        ASSERT_TRUE(Store().LogIn(Name, Password, false).Done);
+    };
+    // The unit's report as the administrator sees it, and the trail.
+    const auto picture = [&] {
+        QStringList p = AuditLines();
+        const ReportLock lock = Store().ReadLock(1, uurkhai);
+        p << QStringLiteral("lock %1 %2").arg(lock.Locked).arg(lock.By);
+        if (const std::optional<StoredReport> r = Store().ReadReport(Form(1), uurkhai))
+            p << Cells(r->Values);
+        return p;
+    };
+
+    struct Case {
+        const char *label;
+        QString who;
+        std::function<void(ReportStore &)> run;
+    };
+    const Case cases[] = {
+        {"a save", Uurkhai, [&](ReportStore &S) { S.SaveReport(Form(1), FormOneValues()); }},
+        {"a confirmation", Orkhon, [&](ReportStore &S) { S.Confirm(1, {uurkhai}, false); }},
+    };
+    const QStringList before = picture();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        logIn(c.who, QStringLiteral("Temporary-55"));
+        EXPECT_TRUE(Store().Session().MustChangePassword);
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { c.run(Store()); });
+        EXPECT_EQ(kind, StoreErrorKind::Refused) << KindName(kind);
+    }
+    const QStringList after = picture();
+    EXPECT_EQ(after, before) << Difference(before, after);
+    // Once the password is the user's own, the same work goes through: the save makes the report correct, and
+    // the confirmation locks it.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        logIn(c.who, QStringLiteral("Temporary-55"));
+        EXPECT_TRUE(Store().ChangePassword(QStringLiteral("Temporary-55"), QStringLiteral("Own-choice-2021")));
+        EXPECT_FALSE(Store().Session().MustChangePassword);
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { c.run(Store()); });
+        EXPECT_EQ(kind, std::nullopt) << KindName(kind);
+    }
+    EXPECT_TRUE(Store().ReadLock(1, uurkhai).Locked);
+}
+
+// ----- Refusals: each is a StoreError of its kind and changes nothing -----
+
+struct Refusal {
+    const char *label;
+    bool administration; // asks for what only a store that keeps the administration has
+    QString who;
+    StoreErrorKind kind;
+    std::function<void(ReportStore &)> run;
+};
+
+NewUser SomeUnit()
+{
+    NewUser u;
+    u.Key = QStringLiteral("61049899001");
+    u.Name = QStringLiteral("shine.unit");
+    u.Password = QStringLiteral("Shine-unit-2021");
+    u.FullName = QStringLiteral("Шинэ Нэгж");
+    u.Unit = QStringLiteral("Шинэ өрхийн эмнэлэг");
+    u.OrgKey = 1;
+    u.Aimag = 61;
+    u.Soum = 4;
+    u.OrgType = 98;
+    u.UnitNumber = 99;
+    u.Owner = QStringLiteral("61000000001");
+    return u;
+}
+
+FormDefinition SomeForm()
+{
+    FormDefinition f;
+    f.Group = 1;
+    f.Name = QStringLiteral("Туршилтын маягт");
+    f.Resize(3, 2);
+    f.ColumnTitles[0].Text = QStringLiteral("Бүгд");
+    f.ColumnTitles[1].Text = QStringLiteral("Үүнээс");
+    f.RowTitles[0] = {QStringLiteral("Нийт"), QStringLiteral("2+3")};
+    return f;
+}
+
+const std::vector<Refusal> &Refusals()
+{
+    static const std::vector<Refusal> rows = [] {
+        using K = StoreErrorKind;
+        const auto addUser = [](ReportStore &S) { S.ChangeUser({UserChange::Kind::Add, SomeUnit(), {}, {}, {}}); };
+        const auto disable = [](ReportStore &S) { S.ChangeUser({UserChange::Kind::Disable, {}, {}, Enkh, {}}); };
+        const auto reset = [](ReportStore &S) {
+            S.ChangeUser({UserChange::Kind::ResetPassword, {}, {}, Enkh, QStringLiteral("Temporary-77")});
+        };
+        const auto hash = [](ReportStore &S) { S.ChangeUser({UserChange::Kind::HashPlainPasswords, {}, {}, {}, {}}); };
+        const auto addSoum = [](ReportStore &S) {
+            S.ChangeRegion({RegionChange::Kind::AddSoum, 61, 50, 0, 0, QStringLiteral("Шинэ сум"), {}});
+        };
+        const auto rename = [](ReportStore &S) {
+            S.ChangeRegion({RegionChange::Kind::Rename, 61, 0, 0, 0, QStringLiteral("Өөр нэр"), {}});
+        };
+        const auto editArea = [](ReportStore &S) {
+            S.ChangeRegion({RegionChange::Kind::EditArea, 0, 0, 0, 0, {}, AreaRecord{61, 1, QStringLiteral("Бүс"), 1}});
+        };
+        const auto createForm = [](ReportStore &S) {
+            FormDefinition f = SomeForm();
+            S.CreateForm(f);
+        };
+        const auto renameForm = [](ReportStore &S) {
+            FormDefinition f = S.ReadForm(1).value_or(SomeForm());
+            f.Name = QStringLiteral("Өөр нэр");
+            S.SaveForm(f);
+        };
+        const auto copyYear = [](ReportStore &S) { S.CopyYear(2021, 2022); };
+        const auto audit = [](ReportStore &S) { S.Audit({}); };
+        const auto users = [](ReportStore &S) { S.Users(); };
+        const auto takeAdmin = [](ReportStore &S) { S.SetPassword(Admin, QStringLiteral("Taken-over-2021")); };
+        const auto saveOne = [](ReportStore &S) {
+            ReportInfo one;
+            one.SetKey(1);
+            one.SetRow(6);
+            one.SetColumn(5);
+            one.SetTitle(QStringLiteral("Эмнэлгийн ор, хэвтэн эмчлүүлэгч"));
+            S.SaveReport(one, FormOneValues());
+        };
+        return std::vector<Refusal>{
+            // A unit may do none of the administrator's or the statistics office's work.
+            {"UnitListsUsers", false, Erdmin, K::Refused, users},
+            {"UnitAddsUser", true, Erdmin, K::Refused, addUser},
+            {"UnitDisablesUser", true, Erdmin, K::Refused, disable},
+            {"UnitResetsPassword", true, Erdmin, K::Refused, reset},
+            {"UnitHashesPasswords", true, Erdmin, K::Refused, hash},
+            {"UnitSetsAdministratorsPassword", false, Erdmin, K::Refused, takeAdmin},
+            // Without a reset waiting, the own password changes only with the old one (ChangePassword).
+            {"UnitSetsOwnPasswordWithoutReset", false, Erdmin, K::Refused,
+             [](ReportStore &S) { S.SetPassword(Erdmin, QStringLiteral("Erdmin-new-2021")); }},
+            {"UnitAddsSoum", true, Erdmin, K::Refused, addSoum},
+            {"UnitRenamesAimag", true, Erdmin, K::Refused, rename},
+            {"UnitEditsArea", true, Erdmin, K::Refused, editArea},
+            {"UnitCreatesForm", false, Erdmin, K::Refused, createForm},
+            {"UnitChangesForm", false, Erdmin, K::Refused, renameForm},
+            {"UnitCopiesYear", false, Erdmin, K::Refused, copyYear},
+            {"UnitReadsAudit", true, Erdmin, K::Refused, audit},
+            // A statistics user reads and confirms, and changes no user, region or form.
+            {"StatisticianListsUsers", false, Orkhon, K::Refused, users},
+            {"StatisticianAddsUser", true, Orkhon, K::Refused, addUser},
+            {"StatisticianSetsAdministratorsPassword", false, Orkhon, K::Refused, takeAdmin},
+            {"StatisticianAddsSoum", true, Orkhon, K::Refused, addSoum},
+            {"StatisticianCreatesForm", false, Orkhon, K::Refused, createForm},
+            {"StatisticianChangesForm", false, Orkhon, K::Refused, renameForm},
+            {"StatisticianCopiesYear", false, Orkhon, K::Refused, copyYear},
+            // Nobody logged in does nothing.
+            {"NobodyListsUsers", false, Nobody, K::Refused, users},
+            {"NobodyAddsUser", true, Nobody, K::Refused, addUser},
+            {"NobodySetsAdministratorsPassword", false, Nobody, K::Refused, takeAdmin},
+            // The first administrator is added without a login only while the database has none.
+            {"NobodyAddsAnotherFirstAdministrator", true, Nobody, K::Refused,
+             [](ReportStore &S) {
+                 NewUser u = SomeUnit();
+                 u.Permission = 9;
+                 u.OrgKey = 0;
+                 S.ChangeUser({UserChange::Kind::AddFirstAdministrator, u, {}, {}, {}});
+             }},
+            {"NobodyCreatesForm", false, Nobody, K::Refused, createForm},
+            {"NobodyReadsAudit", true, Nobody, K::Refused, audit},
+            {"NobodySavesReport", false, Nobody, K::Refused, saveOne},
+            // The administrator is refused what would break the data or lock everyone out.
+            {"AdministratorDisablesSelf", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 S.ChangeUser({UserChange::Kind::Disable, {}, {}, Admin, {}});
+             }},
+            {"AdministratorDropsOwnPermission", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 for (UserRecord u : S.Users())
+                     if (u.Name == Admin) {
+                         u.Permission = 1;
+                         S.ChangeUser({UserChange::Kind::Edit, {}, u, {}, {}});
+                     }
+             }},
+            {"AdministratorAddsTakenName", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 NewUser u = SomeUnit();
+                 u.Name = Erdmin;
+                 S.ChangeUser({UserChange::Kind::Add, u, {}, {}, {}});
+             }},
+            {"AdministratorAddsWeakPassword", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 NewUser u = SomeUnit();
+                 u.Password = QStringLiteral("short");
+                 S.ChangeUser({UserChange::Kind::Add, u, {}, {}, {}});
+             }},
+            {"AdministratorEnablesEnabledUser", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 S.ChangeUser({UserChange::Kind::Enable, {}, {}, Enkh, {}});
+             }},
+            {"AdministratorResetsToWeakPassword", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 S.ChangeUser({UserChange::Kind::ResetPassword, {}, {}, Enkh, QStringLiteral("short")});
+             }},
+            {"AdministratorAddsSoumToMissingAimag", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 S.ChangeRegion({RegionChange::Kind::AddSoum, 99, 1, 0, 0, QStringLiteral("Сум"), {}});
+             }},
+            {"AdministratorMovesSoumUsersHold", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 S.ChangeRegion({RegionChange::Kind::MoveSoum, 61, 1, 61, 60, {}, {}});
+             }},
+            {"AdministratorAddsSecondAreaOfAimag", true, Admin, K::Refused,
+             [](ReportStore &S) {
+                 S.ChangeRegion(
+                     {RegionChange::Kind::AddArea, 0, 0, 0, 0, {}, AreaRecord{61, 2, QStringLiteral("Бүс"), 9}});
+             }},
+            {"AdministratorCreatesFormWithBadFormula", false, Admin, K::Refused,
+             [](ReportStore &S) {
+                 FormDefinition f = SomeForm();
+                 f.RowTitles[0].Formula = QStringLiteral("2++9");
+                 S.CreateForm(f);
+             }},
+            {"AdministratorCutsStoredValues", false, Admin, K::Refused,
+             [](ReportStore &S) {
+                 FormDefinition f = S.ReadForm(1).value_or(SomeForm());
+                 f.Rows = 2;
+                 f.Resize(2, f.Columns);
+                 f.RowTitles[0].Formula = QStringLiteral("2");
+                 S.SaveForm(f);
+             }},
+            {"AdministratorCopiesYearOntoItself", false, Admin, K::Refused,
+             [](ReportStore &S) { S.CopyYear(2021, 2021); }},
+            // A confirmed report is locked for its unit.
+            {"UnitSavesConfirmedReport", false, Erdmin, K::Locked, saveOne},
+            {"UnitSavesConfirmedReportAsItsWindowChecked", false, Erdmin, K::Locked,
+             [](ReportStore &S) {
+                 ReportInfo one;
+                 one.SetKey(1);
+                 one.SetRow(6);
+                 one.SetColumn(5);
+                 S.SaveReport(one, FormOneValues(), ReportStore::SaveFormulas{{}, {}});
+             }},
+            {"UnitImportsIntoConfirmedReport", false, Erdmin, K::Locked,
+             [](ReportStore &S) {
+                 ReportInfo one;
+                 one.SetKey(1);
+                 one.SetRow(6);
+                 one.SetColumn(5);
+                 S.SaveReport(one, FormOneValues(true), std::nullopt, SaveLines::All, AuditAction::Import);
+             }},
+        };
+    }();
+    return rows;
+}
+
+TEST_P(StoreContract, EveryRefusalHasItsKindAMessageAndChangesNothing)
+{
+    const QStringList before = Picture();
+    for (const Refusal &r : Refusals()) {
+        if (r.administration && !GetParam().KeepsAdministration)
+            continue;
+        SCOPED_TRACE(r.label);
+        As(r.who);
+        QString message;
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { r.run(Store()); }, &message);
+        EXPECT_EQ(kind, r.kind) << "got " << KindName(kind);
+        if (kind) {
+            EXPECT_FALSE(message.trimmed().isEmpty());
+        }
+        // The refused user's session is as it was.
+        EXPECT_EQ(Store().Session().Name.toLower(), r.who);
+        const QStringList after = Picture();
+        EXPECT_EQ(after, before) << Difference(before, after);
+        if (after != before)
+            break; // what follows would be measured against another picture
+    }
+}
+
+// ----- Reports: the save, its read back and the lock -----
+
+TEST_P(StoreContract, ASaveIsReadBackWithItsCheckAndStatus)
+{
+    struct Case {
+        const char *label;
+        bool spoiled;
+        SaveLines lines;
+        int valid;
+    };
+    const Case cases[] = {
+        {"correct", false, SaveLines::All, 1},
+        {"with errors", true, SaveLines::All, 2},
+        {"with errors, first line only", true, SaveLines::FirstOnly, 2},
+        {"correct again", false, SaveLines::FirstOnly, 1},
+    };
+    As(Enkh);
+    const ReportInfo one = Form(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const EntryGrid values = FormOneValues(c.spoiled);
+        const SaveOutcome saved = Store().SaveReport(one, values, std::nullopt, c.lines);
+        EXPECT_EQ(saved.Correct, !c.spoiled);
+        EXPECT_EQ(saved.Lines.isEmpty(), !c.spoiled);
+        if (c.lines == SaveLines::FirstOnly) {
+            EXPECT_LE(saved.Lines.size(), 1);
+        } else if (c.spoiled) {
+            EXPECT_GE(saved.Lines.size(), 2); // the column's formula and the total row's
+        }
+        const std::optional<StoredReport> read = Store().ReadReport(one);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(Cells(read->Values), Cells(values));
+        EXPECT_EQ(read->RowTitles.size(), 6);
+        EXPECT_EQ(read->ColumnTitles.size(), 5);
+        EXPECT_FALSE(read->ColumnFormulas.empty());
+        EXPECT_FALSE(read->RowFormulas.empty());
+        const std::vector<UnitForm> forms = Store().UnitForms();
+        const auto f = std::find_if(forms.begin(), forms.end(), [](const UnitForm &u) { return u.Info.Key() == 1; });
+        ASSERT_NE(f, forms.end());
+        EXPECT_EQ(f->Valid, c.valid);
+        EXPECT_FALSE(f->Confirmed);
+    }
+    // The statistics user of the aimag reads the same values under the unit's key.
+    const QString key = KeyOf(Enkh);
+    As(Orkhon);
+    const std::optional<StoredReport> seen = Store().ReadReport(one, key);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(Cells(seen->Values), Cells(FormOneValues()));
+    // Nobody logged in reads nothing.
+    Store().LogOut();
+    EXPECT_FALSE(Store().ReadReport(one).has_value());
+}
+
+// The formulas an open window showed decide the check of its save, not the stored ones.
+TEST_P(StoreContract, ASaveChecksByTheFormulasItIsGiven)
+{
+    As(Enkh);
+    const ReportInfo one = Form(1);
+    const EntryGrid spoiled = FormOneValues(true);
+    const SaveOutcome lenient = Store().SaveReport(one, spoiled, ReportStore::SaveFormulas{{}, {}});
+    EXPECT_TRUE(lenient.Correct);
+    const SaveOutcome strict =
+        Store().SaveReport(one, FormOneValues(), ReportStore::SaveFormulas{{{1, QStringLiteral("2")}}, {}});
+    EXPECT_FALSE(strict.Correct); // column 1 is not column 2 in these values
+    const std::vector<UnitForm> forms = Store().UnitForms();
+    const auto f = std::find_if(forms.begin(), forms.end(), [](const UnitForm &u) { return u.Info.Key() == 1; });
+    ASSERT_NE(f, forms.end());
+    EXPECT_EQ(f->Valid, 2);
+}
+
+TEST_P(StoreContract, AConfirmationLocksTheReportUntilItIsUndone)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    const QString enkh = KeyOf(Enkh);
+    const QString orkhon = KeyOf(Orkhon);
+    As(Enkh);
+    const ReportInfo one = Form(1);
+    EXPECT_FALSE(Store().ReadLock(1, enkh).Locked);
+    EXPECT_TRUE(Store().ReadLock(1, enkh).StatusStored);
+
+    As(Orkhon);
+    const ApprovalBatch confirmed = Store().Confirm(1, {enkh}, false);
+    EXPECT_EQ(confirmed.Done, 1);
+    EXPECT_TRUE(confirmed.Refused.isEmpty());
+    const ReportLock lock = Store().ReadLock(1, enkh);
+    EXPECT_TRUE(lock.Locked);
+    EXPECT_EQ(lock.By, orkhon);
+    EXPECT_FALSE(lock.ByName.isEmpty());
+    EXPECT_TRUE(lock.When.isValid());
+
+    As(Enkh);
+    const std::vector<UnitForm> forms = Store().UnitForms();
+    const auto f = std::find_if(forms.begin(), forms.end(), [](const UnitForm &u) { return u.Info.Key() == 1; });
+    ASSERT_NE(f, forms.end());
+    EXPECT_TRUE(f->Confirmed);
+    const std::optional<StoredReport> kept = Store().ReadReport(one);
+    ASSERT_TRUE(kept.has_value());
+    QString message;
+    EXPECT_EQ(ErrorOf([&] { Store().SaveReport(one, FormOneValues(true)); }, &message), StoreErrorKind::Locked);
+    EXPECT_TRUE(message.contains(lock.ByName)) << message.toStdString();
+    EXPECT_EQ(Cells(Store().ReadReport(one)->Values), Cells(kept->Values));
+
+    As(Orkhon);
+    EXPECT_EQ(Store().Confirm(1, {enkh}, true).Done, 1);
+    EXPECT_FALSE(Store().ReadLock(1, enkh).Locked);
+    As(Enkh);
+    EXPECT_FALSE(Store().SaveReport(one, FormOneValues(true)).Correct);
+    EXPECT_EQ(Cells(Store().ReadReport(one)->Values), Cells(FormOneValues(true)));
+}
+
+// Confirm refuses unit by unit, with a reason for each, and confirms nothing it refused.
+TEST_P(StoreContract, AConfirmationIsRefusedOutsideItsRules)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    struct Case {
+        const char *label;
+        QString who, unit;
+        bool undo;
+    };
+    const Case cases[] = {
+        {"a unit confirms", Erdmin, Enkh, false},         {"another aimag's statistician", Darkhan, Enkh, false},
+        {"a report with errors", Orkhon, Uurkhai, false}, {"a confirmed report", Orkhon, Erdmin, false},
+        {"undo of an open report", Orkhon, Enkh, true},   {"a unit undoes", Enkh, Erdmin, true},
+    };
+    QHash<QString, QString> keys;
+    for (const QString &u : {Enkh, Erdmin, Uurkhai})
+        keys[u] = KeyOf(u);
+    const QStringList before = Picture();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        As(c.who);
+        const ApprovalBatch batch = Store().Confirm(1, {keys[c.unit]}, c.undo);
+        EXPECT_EQ(batch.Done, 0);
+        ASSERT_EQ(batch.Refused.size(), 1);
+        EXPECT_FALSE(batch.Refused.first().trimmed().isEmpty());
+    }
+    const QStringList after = Picture();
+    EXPECT_EQ(after, before) << Difference(before, after);
+    // A batch confirms what it may and says why for the rest.
+    As(Orkhon);
+    const ApprovalBatch mixed = Store().Confirm(1, {keys[Enkh], keys[Uurkhai], keys[Erdmin]}, false);
+    EXPECT_EQ(mixed.Done, 1);
+    EXPECT_EQ(mixed.Refused.size(), 2);
+    EXPECT_TRUE(Store().ReadLock(1, keys[Enkh]).Locked);
+    EXPECT_FALSE(Store().ReadLock(1, keys[Uurkhai]).Locked);
+}
+
+// Another unit's report (this year's or last year's) is read by those whose scope holds the unit only.
+TEST_P(StoreContract, AnotherUnitsReportIsReadWithinTheReadersScopeOnly)
+{
+    struct Case {
+        QString who;
+        bool readable;
+    };
+    const Case cases[] = {
+        {Enkh, true},                  // the unit's own key
+        {Orkhon, true},                // the aimag's statistics user
+        {QStringLiteral("uls"), true}, // the national one
+        {Admin, true},
+        {Erdmin, false},  // another unit of the same aimag
+        {Darkhan, false}, // another aimag's statistics user
+    };
+    const QString enkh = KeyOf(Enkh);
+    const ReportInfo one = Form(1);
+    As(Enkh);
+    const QStringList own = Cells(Store().ReadReport(one)->Values);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who.toStdString());
+        As(c.who);
+        std::optional<StoredReport> read;
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { read = Store().ReadReport(one, enkh); });
+        const std::optional<StoreErrorKind> lastYear = ErrorOf([&] { Store().ReadLastYear(one, enkh); });
+        if (c.readable) {
+            EXPECT_EQ(kind, std::nullopt) << KindName(kind);
+            EXPECT_EQ(lastYear, std::nullopt) << KindName(lastYear);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(Cells(read->Values), own);
+        } else {
+            EXPECT_EQ(kind, StoreErrorKind::Refused) << KindName(kind);
+            EXPECT_EQ(lastYear, StoreErrorKind::Refused) << KindName(lastYear);
+            EXPECT_FALSE(read.has_value());
+        }
+    }
+}
+
+// ----- Forms -----
+
+TEST_P(StoreContract, FormsAreCreatedChangedAndCopiedByTheAdministrator)
+{
+    As(Admin);
+    const std::vector<CatalogueEntry> before = Store().Catalogue();
+    FormDefinition made = SomeForm();
+    Store().CreateForm(made);
+    EXPECT_GT(made.Key, 0);
+    EXPECT_EQ(made.Year, 2021);
+    for (const CatalogueEntry &e : before)
+        EXPECT_NE(e.Key, made.Key) << "a new form takes a key of its own";
+
+    const std::vector<CatalogueEntry> after = Store().Catalogue();
+    EXPECT_EQ(after.size(), before.size() + 1);
+    const auto listed =
+        std::find_if(after.begin(), after.end(), [&](const CatalogueEntry &e) { return e.Key == made.Key; });
+    ASSERT_NE(listed, after.end());
+    EXPECT_EQ(listed->Name, made.Name);
+    EXPECT_EQ(listed->Rows, 3);
+    EXPECT_EQ(listed->Columns, 2);
+    std::optional<FormDefinition> read = Store().ReadForm(made.Key);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Name, made.Name);
+    EXPECT_EQ(read->RowTitles[0].Formula, QStringLiteral("2+3"));
+    EXPECT_EQ(read->ColumnTitles[1].Text, QStringLiteral("Үүнээс"));
+    const std::vector<FormTitleRow> rows = Store().Titles(made.Key, 2);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().Number, 1);
+    EXPECT_EQ(rows.front().Formula, QStringLiteral("2+3"));
+
+    // Grown by a row and renamed: the catalogue and the units' forms show it.
+    read->Name = QStringLiteral("Туршилтын маягт 2");
+    read->Rows = 4;
+    read->Resize(4, 2);
+    read->RowTitles[0].Formula = QStringLiteral("2+3+4");
+    EXPECT_EQ(Store().SaveForm(*read), 0);
+    const std::optional<FormDefinition> changed = Store().ReadForm(made.Key);
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(changed->Name, read->Name);
+    EXPECT_EQ(changed->Rows, 4);
+    EXPECT_EQ(changed->RowTitles[0].Formula, QStringLiteral("2+3+4"));
+    EXPECT_FALSE(Store().ReadForm(made.Key, 2022).has_value());
+    EXPECT_FALSE(Store().ReadForm(999999).has_value());
+    As(Enkh);
+    bool offered = false;
+    for (const UnitForm &f : Store().UnitForms())
+        offered |= f.Info.Key() == made.Key && f.Info.Row() == 4 && f.Info.Title() == read->Name;
+    EXPECT_TRUE(offered);
+
+    // The year's catalogue copied to the next: once, then everything is there already.
+    As(Admin);
+    EXPECT_TRUE(Store().Catalogue(2022).empty());
+    const YearCopyResult copied = Store().CopyYear(2021, 2022);
+    EXPECT_EQ(copied.Copied.size(), qsizetype(after.size()));
+    EXPECT_TRUE(copied.Present.isEmpty());
+    const std::vector<CatalogueEntry> next = Store().Catalogue(2022);
+    ASSERT_EQ(next.size(), after.size());
+    for (const CatalogueEntry &e : next)
+        EXPECT_EQ(e.Year, 2022);
+    const YearCopyResult again = Store().CopyYear(2021, 2022);
+    EXPECT_TRUE(again.Copied.isEmpty());
+    EXPECT_EQ(again.Present.size(), qsizetype(after.size()));
+    EXPECT_EQ(Store().Catalogue(2022).size(), after.size());
+}
+
+// A changed formula that a confirmed report fails is counted for the administrator; the report keeps its lock.
+TEST_P(StoreContract, AFormChangeCountsTheConfirmedReportsItFails)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    const QString erdmin = KeyOf(Erdmin);
+    std::optional<FormDefinition> one = Store().ReadForm(1);
+    ASSERT_TRUE(one.has_value());
+    one->ColumnTitles[4].Formula = QStringLiteral("1"); // bed days equal to beds: no report keeps that
+    EXPECT_GE(Store().SaveForm(*one), 1);
+    EXPECT_TRUE(Store().ReadLock(1, erdmin).Locked);
+    As(Orkhon);
+    const auto state = [&]() -> std::optional<ScopeUnit> {
+        for (const ScopeUnit &u : Store().ReadScope(1).Units)
+            if (u.Key == erdmin)
+                return u;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(state().has_value());
+    EXPECT_TRUE(state()->FormChanged);
+    EXPECT_EQ(state()->Valid, 1);
+    // Released, the marked report goes back to its unit as one with errors, which cannot be confirmed again.
+    EXPECT_EQ(Store().Confirm(1, {erdmin}, true).Done, 1);
+    EXPECT_FALSE(state()->FormChanged);
+    EXPECT_EQ(state()->Valid, 2);
+    EXPECT_FALSE(Store().ReadLock(1, erdmin).Locked);
+    EXPECT_EQ(Store().Confirm(1, {erdmin}, false).Done, 0);
+}
+
+// ----- The scope and its counts -----
+
+TEST_P(StoreContract, TheScopeAndItsCountsFollowTheSaves)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    const QString enkh = KeyOf(Enkh), uurkhai = KeyOf(Uurkhai), narlag = KeyOf(Narlag);
+    const auto counts = [&](const QString &Who) {
+        As(Who);
+        for (const FormSubmission &f : Store().FormSubmissions())
+            if (f.Key == 1)
+                return f.Counts;
+        ADD_FAILURE() << "form 1 not in the overview";
+        return SubmissionCounts{};
+    };
+    const auto validOf = [&](const QString &Unit) {
+        As(Orkhon);
+        const ReportScope scope = Store().ReadScope(1);
+        EXPECT_TRUE(scope.Listed);
+        for (const ScopeUnit &u : scope.Units)
+            if (u.Key == Unit)
+                return u.Valid;
+        return -1;
+    };
+    // The aimag's statistics user sees the aimag's units only.
+    EXPECT_EQ(validOf(enkh), 1);
+    EXPECT_EQ(validOf(uurkhai), 2);
+    EXPECT_EQ(validOf(narlag), -1);
+
+    const SubmissionCounts aimag = counts(Orkhon), nation = counts(QStringLiteral("uls"));
+    EXPECT_GT(nation.Units, aimag.Units);
+    EXPECT_EQ(aimag.Units, 6);
+
+    As(Enkh);
+    Store().SaveReport(Form(1), FormOneValues(true));
+    As(Uurkhai);
+    Store().SaveReport(Form(1), FormOneValues());
+    EXPECT_EQ(validOf(enkh), 2);
+    EXPECT_EQ(validOf(uurkhai), 1);
+    // One correct report turned wrong and one wrong turned correct: the counts stay, as the overview adds them.
+    EXPECT_EQ(counts(Orkhon), aimag);
+
+    As(Narlag);
+    Store().SaveReport(Form(1), FormOneValues(true));
+    SubmissionCounts expected = nation;
+    expected.Correct -= 1;
+    expected.Wrong += 1;
+    EXPECT_EQ(counts(QStringLiteral("uls")), expected);
+    EXPECT_EQ(counts(Orkhon), aimag); // another aimag's save is not counted here
+
+    // A unit that never entered form 2 gets its first status with its first save.
+    const auto formTwo = [&](const QString &Who) {
+        As(Who);
+        for (const FormSubmission &f : Store().FormSubmissions())
+            if (f.Key == 2)
+                return f.Counts;
+        return SubmissionCounts{};
+    };
+    const SubmissionCounts before = formTwo(Orkhon);
+    As(Uurkhai);
+    EntryGrid empty(22, 12);
+    EXPECT_TRUE(Store().SaveReport(Form(2), empty).Correct);
+    SubmissionCounts after = before;
+    after.Correct += 1;
+    EXPECT_EQ(formTwo(Orkhon), after);
+}
+
+// What a consolidation and the overview read sees what was saved: the unit's rows, their sums by row, the units
+// still open, the counts by region adding up to the form's.
+TEST_P(StoreContract, TheConsolidationReadsSeeTheSavedValues)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    const QString enkh = KeyOf(Enkh), uurkhai = KeyOf(Uurkhai);
+    As(Enkh);
+    const EntryGrid saved = FormOneValues();
+    Store().SaveReport(Form(1), saved);
+    const auto cell = [&](int Row, int Column) { return saved.IsEmpty(Row, Column) ? 0.0 : saved.Value(Row, Column); };
+
+    As(Orkhon);
+    qint64 announced = -1, visited = 0;
+    QSet<int> rowsOfEnkh;
+    const bool read = Store().StreamRows(
+        1, 5,
+        [&](const StreamRow &Row) {
+            ++visited;
+            if (QString::fromUtf8(Row.Bytes(0).data(), qsizetype(Row.Bytes(0).size())) != enkh)
+                return true;
+            const int r = int(Row.Number(1));
+            rowsOfEnkh << r;
+            for (int c = 1; c <= 5; ++c)
+                EXPECT_EQ(Row.Number(3 + c), cell(r, c)) << "row " << r << " column " << c;
+            EXPECT_EQ(Row.IsNull(3 + 5), r == 6);
+            return true;
+        },
+        &announced);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(announced, visited);
+    EXPECT_EQ(rowsOfEnkh, QSet<int>({1, 2, 3, 4, 5, 6}));
+
+    const std::optional<std::vector<SumRow>> sums = Store().SumsByRow(1, 5, {enkh});
+    ASSERT_TRUE(sums.has_value());
+    ASSERT_EQ(sums->size(), 6u);
+    for (const SumRow &r : *sums) {
+        ASSERT_EQ(r.Values.size(), 5u);
+        for (int c = 1; c <= 5; ++c)
+            EXPECT_EQ(r.Values[std::size_t(c - 1)], cell(r.Key, c)) << "row " << r.Key << " column " << c;
+    }
+    EXPECT_FALSE(Store().SumsByRow(1, 5, {}).has_value());
+    EXPECT_FALSE(Store().SumsMayOverflow(1, 5));
+
+    const auto open = [&] {
+        QSet<QString> keys;
+        for (const OpenUnit &u : Store().OpenUnits(1))
+            keys << u.Key;
+        return keys;
+    };
+    EXPECT_TRUE(open().contains(uurkhai));
+    EXPECT_FALSE(open().contains(enkh));
+    SubmissionCounts byRegion;
+    for (const RegionSubmission &r : Store().RegionSubmissions(1, true)) {
+        EXPECT_EQ(r.Aimag, 61);
+        byRegion += r.Counts;
+    }
+    for (const FormSubmission &f : Store().FormSubmissions()) {
+        if (f.Key == 1) {
+            EXPECT_EQ(byRegion, f.Counts);
+        }
+    }
+
+    As(Uurkhai);
+    Store().SaveReport(Form(1), saved);
+    As(Orkhon);
+    EXPECT_FALSE(open().contains(uurkhai));
+}
+
+// ----- Users and regions -----
+
+TEST_P(StoreContract, UsersAreAddedEditedDisabledAndResetByTheAdministrator)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    As(Admin);
+    const NewUser added = SomeUnit();
+    Store().ChangeUser({UserChange::Kind::Add, added, {}, {}, {}});
+    std::optional<UserRecord> u = UserNamed(added.Name);
+    ASSERT_TRUE(u.has_value());
+    EXPECT_EQ(u->Key, added.Key);
+    EXPECT_EQ(u->FullName, added.FullName);
+    EXPECT_EQ(u->Unit, added.Unit);
+    EXPECT_EQ(u->OrgKey, 1);
+    EXPECT_EQ(u->Aimag, 61);
+    EXPECT_FALSE(u->Disabled);
+    EXPECT_FALSE(u->MustChange);
+    // The filter finds by text and by aimag.
+    UserFilter byText;
+    byText.Text = QStringLiteral("Шинэ Нэгж");
+    EXPECT_EQ(Store().Users(byText).size(), 1);
+    UserFilter byAimag;
+    byAimag.Aimag = 45;
+    for (const UserRecord &r : Store().Users(byAimag))
+        EXPECT_EQ(r.Aimag, 45);
+
+    Store().LogOut();
+    ASSERT_TRUE(Store().LogIn(added.Name, added.Password, false).Done);
+    EXPECT_GE(Store().Session().OrgKey, 1);
+
+    As(Admin);
+    u->FullName = QStringLiteral("Өөр Нэр");
+    u->Permission = 2;
+    Store().ChangeUser({UserChange::Kind::Edit, {}, *u, {}, {}});
+    EXPECT_EQ(UserNamed(added.Name)->FullName, QStringLiteral("Өөр Нэр"));
+    EXPECT_EQ(UserNamed(added.Name)->Permission, 2);
+
+    Store().ChangeUser({UserChange::Kind::Disable, {}, {}, added.Name, {}});
+    EXPECT_TRUE(UserNamed(added.Name)->Disabled);
+    Store().LogOut();
+    EXPECT_EQ(ErrorOf([&] { Store().LogIn(added.Name, added.Password, false); }), StoreErrorKind::Refused);
+
+    As(Admin);
+    Store().ChangeUser({UserChange::Kind::Enable, {}, {}, added.Name, {}});
+    Store().ChangeUser({UserChange::Kind::ResetPassword, {}, {}, added.Name, QStringLiteral("Temporary-88")});
+    EXPECT_FALSE(UserNamed(added.Name)->Disabled);
+    EXPECT_TRUE(UserNamed(added.Name)->MustChange);
+    // Passwords still kept plain are hashed once; they keep working.
+    EXPECT_GE(Store().ChangeUser({UserChange::Kind::HashPlainPasswords, {}, {}, {}, {}}), 0);
+    EXPECT_EQ(Store().ChangeUser({UserChange::Kind::HashPlainPasswords, {}, {}, {}, {}}), 0);
+    As(Erdmin);
+    Store().LogOut();
+    EXPECT_FALSE(Store().LogIn(added.Name, added.Password, false).Done);
+    EXPECT_TRUE(Store().LogIn(added.Name, QStringLiteral("Temporary-88"), false).Done);
+    EXPECT_TRUE(Store().Session().MustChangePassword);
+    EXPECT_TRUE(Store().HasAdministrator());
+}
+
+TEST_P(StoreContract, RegionsAndAreasAreChangedByTheAdministrator)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    As(Admin);
+    const auto named = [&](int Aimag, int Soum) -> std::optional<QString> {
+        for (const RegionEntry &r : Store().Regions())
+            if (r.Aimag == Aimag && r.Soum == Soum)
+                return r.Name;
+        return std::nullopt;
+    };
+    const int soum = Store().NextFreeSoum(61);
+    ASSERT_GT(soum, 0);
+    EXPECT_FALSE(named(61, soum).has_value());
+    Store().ChangeRegion({RegionChange::Kind::AddSoum, 61, soum, 0, 0, QStringLiteral("Шинэ сум"), {}});
+    EXPECT_EQ(named(61, soum), QStringLiteral("Шинэ сум"));
+    EXPECT_NE(Store().NextFreeSoum(61), soum);
+    Store().ChangeRegion({RegionChange::Kind::Rename, 61, soum, 0, 0, QStringLiteral("Нэрээ сольсон сум"), {}});
+    EXPECT_EQ(named(61, soum), QStringLiteral("Нэрээ сольсон сум"));
+    // Nobody holds the new soum's code, so it may move.
+    Store().ChangeRegion({RegionChange::Kind::MoveSoum, 61, soum, 45, 60, {}, {}});
+    EXPECT_FALSE(named(61, soum).has_value());
+    EXPECT_EQ(named(45, 60), QStringLiteral("Нэрээ сольсон сум"));
+    EXPECT_EQ(Store().NextFreeSoum(99), 0);
+
+    std::vector<AreaRecord> areas = Store().Areas();
+    const auto area = std::find_if(areas.begin(), areas.end(), [](const AreaRecord &a) { return a.Key == 61; });
+    ASSERT_NE(area, areas.end());
+    const AreaRecord was = *area;
+    AreaRecord edited = was;
+    edited.Name = QStringLiteral("Орхоны бүс");
+    edited.Number = 77;
+    Store().ChangeRegion({RegionChange::Kind::EditArea, 0, 0, 0, 0, {}, edited});
+    areas = Store().Areas();
+    const auto now = std::find_if(areas.begin(), areas.end(), [](const AreaRecord &a) { return a.Key == 61; });
+    ASSERT_NE(now, areas.end());
+    EXPECT_EQ(now->Name, QStringLiteral("Орхоны бүс"));
+    EXPECT_EQ(now->Number, 77);
+    EXPECT_EQ(now->Group, was.Group);
+}
+
+// ----- The audit trail -----
+
+// Each change writes exactly one row, by its user, of its kind, about its form and unit.
+TEST_P(StoreContract, EachChangeWritesOneAuditRow)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    struct Change {
+        const char *label;
+        QString who;
+        const char *action;
+        int form;       // -1: any
+        QString unitOf; // the unit the row names: a user's name whose key it is; empty: no check
+        std::function<void(ReportStore &)> run;
+    };
+    const QString enkh = KeyOf(Enkh), erdmin = KeyOf(Erdmin);
+    const auto formOne = [&] { return Form(1); };
+    const std::vector<Change> changes = {
+        {"a save", Enkh, "save", 1, Enkh, [&](ReportStore &S) { S.SaveReport(formOne(), FormOneValues()); }},
+        {"an import", Enkh, "import", 1, Enkh,
+         [&](ReportStore &S) {
+             S.SaveReport(formOne(), FormOneValues(true), std::nullopt, SaveLines::All, AuditAction::Import);
+         }},
+        {"an undo", Orkhon, "undo", 1, Erdmin, [&](ReportStore &S) { S.Confirm(1, {erdmin}, true); }},
+        {"a confirmation", Orkhon, "confirm", 1, Erdmin,
+         [&](ReportStore &S) {
+             S.Confirm(1, {enkh}, true); // the import above left it with errors: nothing to undo, refused
+             S.Confirm(1, {erdmin}, false);
+         }},
+        {"a user added", Admin, "user", 0, QStringLiteral("shine.unit"),
+         [](ReportStore &S) {
+             S.ChangeUser({UserChange::Kind::Add, SomeUnit(), {}, {}, {}});
+         }},
+        {"a user disabled", Admin, "user", 0, Enkh,
+         [](ReportStore &S) {
+             S.ChangeUser({UserChange::Kind::Disable, {}, {}, Enkh, {}});
+         }},
+        {"a password reset", Admin, "user", 0, Uurkhai,
+         [](ReportStore &S) {
+             S.ChangeUser({UserChange::Kind::ResetPassword, {}, {}, Uurkhai, QStringLiteral("Temporary-99")});
+         }},
+        {"a password set", Admin, "user", 0, Narlag,
+         [](ReportStore &S) { S.SetPassword(Narlag, QStringLiteral("Narlag-new-2021")); }},
+        {"an own password changed", Erdmin, "user", 0, Erdmin,
+         [](ReportStore &S) { S.ChangePassword(DemoPassword(Erdmin), QStringLiteral("Erdmin-new-2021")); }},
+        {"a form created", Admin, "form", -1, QString(),
+         [](ReportStore &S) {
+             FormDefinition f = SomeForm();
+             S.CreateForm(f);
+         }},
+        {"a form changed", Admin, "form", 2, QString(),
+         [](ReportStore &S) {
+             FormDefinition f = S.ReadForm(2).value();
+             f.Name += QStringLiteral(" (засвар)");
+             S.SaveForm(f);
+         }},
+        {"a year copied", Admin, "form", 0, QString(), [](ReportStore &S) { S.CopyYear(2021, 2022); }},
+    };
+    QHash<QString, QString> keys;
+    for (const QString &n : {Enkh, Erdmin, Uurkhai, Narlag, Orkhon, Admin})
+        keys[n] = KeyOf(n);
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.label);
+        const QStringList before = AuditLines();
+        As(c.who);
+        const QString actor = Store().Session().UserKey;
+        EXPECT_EQ(ErrorOf([&] { c.run(Store()); }), std::nullopt);
+        QStringList added = AuditLines();
+        for (const QString &line : before)
+            added.removeOne(line);
+        ASSERT_EQ(added.size(), 1) << added.join(QLatin1Char('\n')).toStdString();
+        const QStringList f = added.first().split(QLatin1Char('|'));
+        EXPECT_EQ(f[1], actor);
+        EXPECT_EQ(f[2], QString::fromLatin1(c.action));
+        if (c.form >= 0) {
+            EXPECT_EQ(f[3].toInt(), c.form);
+        }
+        if (!c.unitOf.isEmpty()) {
+            EXPECT_EQ(f[5], c.unitOf == QStringLiteral("shine.unit") ? SomeUnit().Key : keys[c.unitOf]);
+        }
+    }
+}
+
+// The administrator reads every row; an aimag's statistics user those of the aimag's units only.
+TEST_P(StoreContract, TheAuditIsReadWithinTheReadersScope)
+{
+    LUMIR_REQUIRE_ADMINISTRATION();
+    const QString enkh = KeyOf(Enkh), narlag = KeyOf(Narlag);
+    As(Enkh);
+    Store().SaveReport(Form(1), FormOneValues());
+    As(Narlag);
+    Store().SaveReport(Form(1), FormOneValues());
+    const auto units = [&](const AuditQuery &Query) {
+        QSet<QString> seen;
+        for (const AuditEntry &e : Store().Audit(Query))
+            seen << e.Unit;
+        return seen;
+    };
+    As(Admin);
+    EXPECT_EQ(units({}), QSet<QString>({enkh, narlag}));
+    EXPECT_EQ(units({1, narlag}), QSet<QString>({narlag}));
+    EXPECT_TRUE(units({2, QString()}).isEmpty());
+    const std::vector<AuditEntry> rows = Store().Audit({});
+    const AuditNames names = Store().AuditNamesOf(rows);
+    for (const AuditEntry &e : rows) {
+        EXPECT_NE(names.Unit(e.Unit), e.Unit) << "the unit's name is found";
+        EXPECT_NE(names.Person(e.User), e.User) << "the person's name is found";
+    }
+    As(Orkhon);
+    EXPECT_EQ(units({}), QSet<QString>({enkh}));
+    As(Darkhan);
+    EXPECT_EQ(units({}), QSet<QString>({narlag}));
+}
+
+// ----- A store that cannot reach its data -----
+
+// It says so: Available is false, and what needs the data fails as Unavailable rather than answering as if
+// there were nothing.
+TEST_P(StoreContract, AStoreThatCannotReachItsDataSaysUnavailable)
+{
+    const std::shared_ptr<ReportStore> away = GetParam().MakeUnreachable();
+    ASSERT_TRUE(away);
+    bool available = true;
+    const std::optional<StoreErrorKind> asked = ErrorOf([&] { available = away->Available(); });
+    EXPECT_EQ(asked, std::nullopt) << "Available: " << KindName(asked);
+    EXPECT_FALSE(available);
+    struct Probe {
+        const char *label;
+        std::function<void()> run;
+    };
+    const Probe probes[] = {
+        {"LogIn", [&] { away->LogIn(Admin, DemoPassword(Admin), false); }},
+        {"Catalogue", [&] { away->Catalogue(); }},
+        {"ReadForm", [&] { away->ReadForm(1); }},
+        {"Regions", [&] { away->Regions(); }},
+        {"HasAdministrator", [&] { away->HasAdministrator(); }},
+    };
+    for (const Probe &p : probes) {
+        const std::optional<StoreErrorKind> kind = ErrorOf(p.run);
+        EXPECT_EQ(kind, StoreErrorKind::Unavailable) << p.label << ": " << KindName(kind);
+    }
+    const std::optional<StoreErrorKind> session = ErrorOf([&] { EXPECT_FALSE(away->Session().LoggedIn); });
+    EXPECT_EQ(session, std::nullopt) << "Session: " << KindName(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::ValuesIn(test::ContractStores()),
+                         [](const testing::TestParamInfo<StoreMaker> &Info) { return std::string(Info.param.Name); });
+
+} // namespace

@@ -1,0 +1,152 @@
+// The stores the contract suite runs on. The SQL store on SQLite starts from a copy of one demo database
+// made once per run; on MariaDB each store gets a database of its own on the test server, filled by the demo
+// loader. The store in memory starts from what the SQL store gives of the same demo.
+#include "StoreContract.h"
+
+#include "MemoryReportStore.h"
+#include "TestSupport.h"
+#include "data/DemoData.h"
+#include "data/Dsn.h"
+#include "sqlstore/SqlReportStore.h"
+
+#include <QFile>
+
+namespace lumir::test {
+
+namespace {
+
+// A SqlReportStore with the scratch database and the application object it stands on; the members end in
+// the reverse order, the store first.
+struct SqlStoreOnScratch {
+    std::unique_ptr<ScratchDatabase> Scratch;
+    std::unique_ptr<TAppCore> Core;
+    std::unique_ptr<SqlReportStore> Store;
+};
+
+std::shared_ptr<ReportStore> SqlStore(Engine Kind)
+{
+    auto made = std::make_shared<SqlStoreOnScratch>();
+    made->Scratch = std::make_unique<ScratchDatabase>(Kind);
+    if (!made->Scratch->Ready())
+        return nullptr;
+    if (Kind == Engine::SQLite) {
+        // The demo data set made once, copied for every store.
+        static QTemporaryDir demoDir;
+        static const QString demo = [] {
+            const QString path = demoDir.filePath(QStringLiteral("demo.db"));
+            TAppCore core(std::make_unique<MemoryVault>());
+            TAppDB db(core, StartProfile{ParseDsn(QStringLiteral("file:") + path).Profile, 2021});
+            LoadDemoData(db);
+            return path;
+        }();
+        if (!QFile::copy(demo, made->Scratch->Profile().rcdServerName))
+            return nullptr;
+    }
+    made->Core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    made->Store = std::make_unique<SqlReportStore>(*made->Core, StartProfile{made->Scratch->Profile(), 2021});
+    made->Store->SetRememberConnection(false);
+    made->Store->Data().SetLoginTimeout(5);
+    if (Kind == Engine::MariaDB)
+        LoadDemoData(made->Store->Data());
+    return std::shared_ptr<ReportStore>(made, made->Store.get());
+}
+
+// A store whose database cannot be reached: on SQLite a file under a folder that does not exist, on MariaDB a
+// port of this machine nobody answers on.
+std::shared_ptr<ReportStore> UnreachableSqlStore(Engine Kind)
+{
+    auto made = std::make_shared<SqlStoreOnScratch>();
+    NolRecsBaseServer profile;
+    if (Kind == Engine::SQLite) {
+        profile = ParseDsn(QStringLiteral("file:/nonexistent-lumir-folder/none/lumir.db")).Profile;
+    } else {
+        const std::optional<NolRecsBaseServer> server = MariaDbServer();
+        if (!server)
+            return nullptr;
+        profile = *server;
+        profile.rcdServerName = QStringLiteral("127.0.0.1:1");
+        profile.rcdDataWare = QStringLiteral("lumir_unreachable");
+    }
+    made->Core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
+    made->Store = std::make_unique<SqlReportStore>(*made->Core, StartProfile{profile, 2021});
+    made->Store->SetRememberConnection(false);
+    made->Store->Data().SetLoginTimeout(2);
+    return std::shared_ptr<ReportStore>(made, made->Store.get());
+}
+
+QString DemoPasswordOf(const QString &Name)
+{
+    for (const DemoLogin &l : DemoLogins())
+        if (l.Name == Name)
+            return l.Password;
+    return {};
+}
+
+// The demo data set as the store in memory holds it, read once through the SQL store: the users (with the demo
+// passwords), the working year's catalogue and every unit's reports with their status.
+const MemoryReportStore::Data &DemoInMemory()
+{
+    static const MemoryReportStore::Data data = [] {
+        MemoryReportStore::Data d;
+        const std::shared_ptr<ReportStore> sql = SqlStore(Engine::SQLite);
+        if (!sql)
+            return d;
+        ReportStore &s = *sql;
+        d.Year = s.WorkingYear();
+        if (!s.LogIn(QStringLiteral("admin"), DemoPasswordOf(QStringLiteral("admin")), false).Done)
+            return d;
+        const QList<UserRecord> users = s.Users();
+        for (const UserRecord &u : users)
+            d.Users.push_back({u, DemoPasswordOf(u.Name)});
+        for (const CatalogueEntry &e : s.Catalogue())
+            if (const std::optional<FormDefinition> f = s.ReadForm(e.Key))
+                d.Forms.push_back(*f);
+        for (const UserRecord &u : users) {
+            if (u.OrgKey < 1)
+                continue;
+            s.LogOut();
+            if (!s.LogIn(u.Name, DemoPasswordOf(u.Name), false).Done)
+                continue;
+            for (const UnitForm &f : s.UnitForms()) {
+                MemoryReportStore::Report r;
+                r.Valid = f.Valid;
+                r.Confirmed = f.Confirmed;
+                if (f.Valid > 0 || f.Confirmed) {
+                    const std::optional<StoredReport> stored = s.ReadReport(f.Info);
+                    if (stored) {
+                        r.Values = stored->Values;
+                        r.RowTitles = stored->RowTitles;
+                    }
+                }
+                const ReportLock lock = s.ReadLock(f.Info.Key(), u.Key);
+                r.By = lock.By;
+                r.When = lock.When;
+                d.Reports[{f.Info.Key(), d.Year, u.Key}] = r;
+            }
+        }
+        return d;
+    }();
+    return data;
+}
+
+std::shared_ptr<ReportStore> MemoryStore(bool Reachable)
+{
+    auto store = std::make_shared<MemoryReportStore>(DemoInMemory());
+    store->SetReachable(Reachable);
+    return store;
+}
+
+} // namespace
+
+std::vector<StoreMaker> ContractStores()
+{
+    return {
+        {"SqlOnSQLite", [] { return SqlStore(Engine::SQLite); }, false,
+         [] { return UnreachableSqlStore(Engine::SQLite); }},
+        {"SqlOnMariaDB", [] { return SqlStore(Engine::MariaDB); }, true,
+         [] { return UnreachableSqlStore(Engine::MariaDB); }},
+        {"Memory", [] { return MemoryStore(true); }, false, [] { return MemoryStore(false); }, false},
+    };
+}
+
+} // namespace lumir::test

@@ -1,9 +1,9 @@
 #include "Audit.h"
 
-#include "SqlText.h"
-#include "consolidation/ReportScope.h"
+#include "ReportScope.h"
 #include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "sql/SqlText.h"
 
 #include <QSet>
 

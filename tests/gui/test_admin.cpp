@@ -9,6 +9,7 @@
 #include "data/UserAdmin.h"
 #include "dialogs/dlgTAbout.h"
 #include "entry/ReportEntry.h"
+#include "entry/dlgReportSelect.h"
 #include "forms/UsersWindow.h"
 #include "forms/dlgBaseRegion.h"
 
@@ -23,6 +24,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest>
@@ -78,6 +82,7 @@ private slots:
     void usersWindowOnlyForAnAdministrator();
     void usersWindowDisablesAndEnables();
     void usersWindowAddKeepsARefusedEntry();
+    void usersWindowEditSaysWhyTheUserCannotBeRead();
     void regionListEditableOnlyByAnAdministrator();
     void adminDialogsSpeakMongolian_data();
     void adminDialogsSpeakMongolian();
@@ -267,6 +272,35 @@ void AdminTests::usersWindowAddKeepsARefusedEntry()
     QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("шинэ.нэгж"), QStringLiteral("Shine-2021"), false));
 }
 
+// The user to edit is read again when Edit is pressed; when that fails the window says why and opens nothing.
+void AdminTests::usersWindowEditSaysWhyTheUserCannotBeRead()
+{
+    LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
+    Action("ActionBaseUsers")->trigger();
+    UsersWindow *window = OpenUsersWindow();
+    QVERIFY(window);
+    Child<QLineEdit>(*window, "FilterText")->setText(Unit);
+    auto *list = Child<QTableWidget>(*window, "UserList");
+    QCOMPARE(list->rowCount(), 1);
+    list->selectRow(0);
+    QVERIFY(window->Note().isEmpty());
+    // The user table goes away under the open window (renamed by another connection to the same file).
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("users-gone"));
+        other.setDatabaseName(m_dir.filePath(QStringLiteral("run.db")));
+        QVERIFY(other.open());
+        QSqlQuery rename(other);
+        QVERIFY2(rename.exec(QStringLiteral("alter table LUMIRUSER rename to LUMIRUSERGONE")),
+                 qPrintable(rename.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("users-gone"));
+    ModalScript script;
+    script.On(QStringLiteral("UserDialog"), ModalCancel);
+    Child<QPushButton>(*window, "UserEdit")->click();
+    QCOMPARE(script.Shown, QStringList());
+    QVERIFY2(window->Note().contains(QStringLiteral("LUMIRUSER")), qPrintable(window->Note()));
+}
+
 void AdminTests::regionListEditableOnlyByAnAdministrator()
 {
     // A unit sees the list without the changing buttons.
@@ -323,7 +357,7 @@ void AdminTests::regionListEditableOnlyByAnAdministrator()
         auto &window = static_cast<TWindowBaseRegionData &>(D);
         Child<QPushButton>(D, "BttnAddSoum")->click();
         notes << window.Note();
-        if (!data.TviewRegion().Locate(QStringLiteral("REGKEY"), aimag * 100 + soum))
+        if (!window.Locate(aimag, soum))
             notes << QStringLiteral("the held soum is not in the list");
         Child<QPushButton>(D, "BttnMove")->click();
         notes << window.Note();
@@ -352,9 +386,8 @@ void AdminTests::auditNamesPeopleAndTellsAnImportFromATypedSave()
     TEntryReportWin *w = nullptr;
     {
         ModalScript script;
-        Dataset &status = m_program->Data().TviewSTATUS();
-        script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {
-            status.Locate(QStringLiteral("REPORTKEY"), 1);
+        script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
+            static_cast<TWindowReportSelect &>(D).Locate(1);
             return int(ModalOk);
         });
         Action("ActionReportEntry")->trigger();
@@ -476,7 +509,7 @@ void AdminTests::regionNoteHasItsOwnPlace()
     });
     script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
         return Interact(D, [&](QDialog &) {
-            data.TviewRegion().Locate(QStringLiteral("REGKEY"), aimag * 100 + soum);
+            static_cast<TWindowBaseRegionData &>(D).Locate(aimag, soum);
             Child<QPushButton>(D, "BttnMove")->click();
             QTest::qWait(50);
             auto *l = Child<QLabel>(D, "LabelNote");

@@ -14,6 +14,7 @@
 #include "consolidation/dlgViewReports.h"
 #include "dialogs/BarChart.h"
 #include "dialogs/ListGrid.h"
+#include "forms/dlgReportView.h"
 #include "report/NumberText.h"
 #include "sql/RowStatements.h"
 #include "sqlstore/SqlReportStore.h"
@@ -54,10 +55,10 @@ QString Message(const QString &Caption, const QString &Text)
 }
 
 // Chooses the form Key in the catalogue picker.
-ModalScript::Answer Choose(Dataset &List, int Key)
+ModalScript::Answer Choose(int Key)
 {
-    return [&List, Key](QDialog &) {
-        List.Locate(QStringLiteral("REPORTKEY"), Key);
+    return [Key](QDialog &D) {
+        static_cast<TWindowReportNameView &>(D).Locate(Key);
         return int(ModalOk);
     };
 }
@@ -182,7 +183,7 @@ void ConsolidationWindowTests::optionsCountAndReset()
 {
     LogIn(QStringLiteral("orkhon"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     QStringList counts;
     script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
         for (const char *l : {"LabelTotal", "LabelEntry", "LabelWrong", "LabelNoEntry"})
@@ -216,7 +217,7 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
 {
     LogIn(QStringLiteral("uls"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     script.On(QStringLiteral("TWindowReportCalc"), [](QDialog &D) {
         Pick(D, "RadioReport", 1);
         return int(ModalOk);
@@ -316,7 +317,7 @@ void ConsolidationWindowTests::summaryOfAreas()
 {
     LogIn(QStringLiteral("uls"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     script.On(QStringLiteral("TWindowReportCalc"), [](QDialog &D) {
         Pick(D, "RadioReport", 1);
         Pick(D, "RadioTitle", 1);
@@ -346,9 +347,8 @@ void ConsolidationWindowTests::summaryOfAreas()
 void ConsolidationWindowTests::viewerShowsAndChecksAUnitsReport()
 {
     LogIn(QStringLiteral("orkhon"));
-    TAppDB &db = m_program->Data();
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 2));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(2));
     QStringList seen;
     int wrongRows = -1;
     QStringList lines;
@@ -486,9 +486,9 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
 void ConsolidationWindowTests::viewerConfirmsTheSelectedUnits()
 {
     const QString run = m_dir.filePath(QStringLiteral("confirm.db"));
-    TAppDB &db = OnACopy(QStringLiteral("confirm.db"), QStringLiteral("orkhon"));
+    OnACopy(QStringLiteral("confirm.db"), QStringLiteral("orkhon"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     int done = -1;
     QStringList refused, after;
     QString wrongName, shownBefore, shownAfter;
@@ -553,7 +553,7 @@ void ConsolidationWindowTests::viewerShowsTheFormChangeMark()
     db.EventSqlChange(QStringLiteral("update LUMIRSTATUS set FORMCHANGED = 1 where REPORTKEY = 1 and USERKEY = '") +
                       marked + QLatin1Char('\''));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     QStringList seen;
     script.On(QStringLiteral("TWindowViewer"), [&](QDialog &D) {
         auto &v = static_cast<TWindowViewer &>(D);
@@ -578,7 +578,7 @@ void ConsolidationWindowTests::calculationListConfirmsAndUndoes()
 {
     TAppDB &db = OnACopy(QStringLiteral("confirm-calc.db"), QStringLiteral("orkhon"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(db.TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     QStringList shown;
     script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
         const auto &options = static_cast<TWindowReportCalc &>(D);
@@ -647,7 +647,7 @@ void ConsolidationWindowTests::consolidatedBesideLastYear()
 
     LogIn(QStringLiteral("uls"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     script.On(QStringLiteral("TWindowReportCalc"), [](QDialog &D) {
         Child<QCheckBox>(D, "CheckLastYear")->setChecked(true);
         return int(ModalOk);
@@ -710,7 +710,7 @@ void ConsolidationWindowTests::gridShowsWhatItsExportHolds()
     m_program->MainWindow().show();
     LogIn(QStringLiteral("uls"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(m_program->Data().TviewReport(), 1));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(1));
     script.On(QStringLiteral("TWindowReportCalc"), [&](QDialog &D) {
         Pick(D, "RadioReport", report);
         if (title >= 0) {

@@ -8,6 +8,7 @@
 #include "data/StoredReport.h"
 #include "entry/ReportEntry.h"
 #include "entry/dlgReportImport.h"
+#include "entry/dlgReportSelect.h"
 #include "workbook/XlsxWriter.h"
 
 #include "TestPlatform.h"
@@ -99,9 +100,8 @@ private:
                 Action("ActionFileUser")->trigger();
         }
         ModalScript script;
-        Dataset &status = m_program->Data().TviewSTATUS();
-        script.On(QStringLiteral("TWindowReportSelect"), [&status, Key](QDialog &) {
-            status.Locate(QStringLiteral("REPORTKEY"), Key);
+        script.On(QStringLiteral("TWindowReportSelect"), [Key](QDialog &D) {
+            static_cast<TWindowReportSelect &>(D).Locate(Key);
             return int(ModalOk);
         });
         Action("ActionReportEntry")->trigger();
@@ -215,9 +215,8 @@ void EntryWindowTests::buildsFromTheStoredSheet()
 
     // The same form again: the main window says it is open.
     ModalScript script;
-    Dataset &status = m_program->Data().TviewSTATUS();
-    script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {
-        status.Locate(QStringLiteral("REPORTKEY"), 1);
+    script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
+        static_cast<TWindowReportSelect &>(D).Locate(1);
         return int(ModalOk);
     });
     Action("ActionReportEntry")->trigger();

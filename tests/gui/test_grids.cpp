@@ -1,9 +1,8 @@
-// The list dialogs over datasets: report selection, form catalogue, new form, region list.
+// The list dialogs and grids: report selection, form catalogue, new form, region list, the list grid.
 #include "GuiTestSupport.h"
 
 #include "app/AppCore.h"
 #include "dialogs/BarChart.h"
-#include "dialogs/DatasetGrid.h"
 #include "dialogs/FrozenTableView.h"
 #include "dialogs/GridTable.h"
 #include "dialogs/GridTableModel.h"
@@ -13,7 +12,6 @@
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
 #include "report/GridCaption.h"
-#include "sql/Dataset.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -31,35 +29,30 @@ using namespace lumir::test;
 
 namespace {
 
-QList<DatasetField> Fields(const QStringList &Names)
+// A unit's form with the state of its report.
+UnitForm Status(int Key, const QString &Name, int Rows, int Columns, int Valid, bool Confirmed)
 {
-    QList<DatasetField> f;
-    for (const QString &n : Names)
-        f.append({n, QMetaType()});
+    UnitForm f;
+    f.Info.SetKey(Key);
+    f.Info.SetTitle(Name);
+    f.Info.SetRow(Rows);
+    f.Info.SetColumn(Columns);
+    f.Valid = Valid;
+    f.Confirmed = Confirmed;
     return f;
 }
 
-// Status rows: key, name, rows, columns, valid, confirmed.
-void LoadStatus(Dataset &D, const QList<QVariantList> &Rows)
+// A row of the catalogue: key, name, columns, rows.
+CatalogueEntry Form(int Key, const QString &Name, int Columns, int Rows)
 {
-    D.Load(Fields({QStringLiteral("REPORTKEY"), QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"),
-                   QStringLiteral("REPORTCOL"), QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM")}),
-           Rows);
+    return CatalogueEntry{Key, 2021, 1, Name, Rows, Columns};
 }
 
-// Catalogue rows: key, name, columns, rows.
-void LoadCatalogue(Dataset &D, const QList<QVariantList> &Rows)
+std::vector<UnitForm> ThreeForms()
 {
-    D.Load(Fields({QStringLiteral("REPORTKEY"), QStringLiteral("REPORTNAME"), QStringLiteral("REPORTCOL"),
-                   QStringLiteral("REPORTROW")}),
-           Rows);
-}
-
-QList<QVariantList> ThreeForms()
-{
-    return {{11, QStringLiteral("Эмнэлгийн ор хөнжлийн тайлан"), 20, 6, 1, 1},
-            {12, QStringLiteral("Ажиллагсдын тоо"), 8, 4, 2, 0},
-            {13, QStringLiteral("Эм хангамж"), 5, 3, 0, 0}};
+    return {Status(11, QStringLiteral("Эмнэлгийн ор хөнжлийн тайлан"), 20, 6, 1, true),
+            Status(12, QStringLiteral("Ажиллагсдын тоо"), 8, 4, 2, false),
+            Status(13, QStringLiteral("Эм хангамж"), 5, 3, 0, false)};
 }
 
 } // namespace
@@ -80,7 +73,7 @@ private slots:
     void selectKeys();
 
     void catalogueButtonsFollowRights();
-    void catalogueHidesGroupsAndKeepsFilter();
+    void catalogueHidesGroups();
     void catalogueResults_data();
     void catalogueResults();
 
@@ -92,7 +85,7 @@ private slots:
     void listGridKeepsTheChoiceInItsCurrentRow();
     void reportGridShowsExactNumbersAndKeepsItsLeadingColumns();
 
-    void regionListUnfilteredWithCodesOnce();
+    void regionListShowsCodesOnce();
     void regionListKeys();
 
 private:
@@ -113,26 +106,25 @@ void GridTests::selectStartRow()
 {
     QFETCH(int, key);
     QFETCH(int, row);
-    Dataset status;
-    LoadStatus(status, ThreeForms());
-    status.Last();
+    const std::vector<UnitForm> status = ThreeForms();
     TWindowReportSelect dialog(&m_owner, m_core);
     int gridRow = -1;
     ModalScript script;
     script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
-        gridRow = Child<DatasetGrid>(D, "ViewReport")->currentIndex().row() + 1;
+        gridRow = Child<ListGrid>(D, "ViewReport")->currentIndex().row() + 1;
         return int(ModalOk);
     });
     QVERIFY(dialog.Browse(status, key, Qt::blue));
-    QCOMPARE(status.RecNo(), row);
     QCOMPARE(gridRow, row);
-    QVERIFY(!Child<DatasetGrid>(dialog, "ViewReport")->Bound()); // unbound after closing
+    QVERIFY(dialog.Chosen());
+    QCOMPARE(dialog.Chosen()->Info.Key(), status[std::size_t(row - 1)].Info.Key());
+    QCOMPARE(dialog.Chosen()->Info.Title(), status[std::size_t(row - 1)].Info.Title());
+    QVERIFY(!Child<ListGrid>(dialog, "ViewReport")->Bound()); // unbound after closing
 }
 
 void GridTests::selectShowsStatusAsCheckBoxes()
 {
-    Dataset status;
-    LoadStatus(status, ThreeForms());
+    const std::vector<UnitForm> status = ThreeForms();
     m_core.AppUser().SetUserJob(QStringLiteral("Төв эмнэлэг"));
     m_core.AppUser().SetUserFullname(QStringLiteral("Бат"));
     TWindowReportSelect dialog(&m_owner, m_core);
@@ -143,7 +135,7 @@ void GridTests::selectShowsStatusAsCheckBoxes()
     QString validTitle;
     ModalScript script;
     script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
-        auto *grid = Child<DatasetGrid>(D, "ViewReport");
+        auto *grid = Child<ListGrid>(D, "ViewReport");
         QAbstractItemModel *m = grid->model();
         for (int r = 0; r < 3; ++r) {
             valid << m->index(r, 3).data(Qt::CheckStateRole);
@@ -169,8 +161,7 @@ void GridTests::selectShowsStatusAsCheckBoxes()
 
 void GridTests::selectEmptyListStillChooses()
 {
-    Dataset status;
-    LoadStatus(status, {});
+    const std::vector<UnitForm> status;
     TWindowReportSelect dialog(&m_owner, m_core);
     ModalScript script;
     script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
@@ -178,28 +169,25 @@ void GridTests::selectEmptyListStillChooses()
         return D.result();
     });
     QVERIFY(dialog.Browse(status, 5, Qt::blue));
+    QVERIFY(!dialog.Chosen()); // chosen, but no form named
 }
 
 void GridTests::selectCancelKeepsMovedRow()
 {
-    Dataset status;
-    LoadStatus(status, ThreeForms());
     TWindowReportSelect dialog(&m_owner, m_core);
     ModalScript script;
     script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
-        auto *grid = Child<DatasetGrid>(D, "ViewReport");
+        auto *grid = Child<ListGrid>(D, "ViewReport");
         grid->setCurrentIndex(grid->model()->index(2, 0));
         return int(ModalNone); // closed by its border
     });
-    QVERIFY(!dialog.Browse(status, 0, Qt::blue));
-    QCOMPARE(status.RecNo(), 3);
-    QCOMPARE(status.AsInteger(QStringLiteral("REPORTKEY")), 13);
+    QVERIFY(!dialog.Browse(ThreeForms(), 0, Qt::blue));
+    QVERIFY(dialog.Chosen());
+    QCOMPARE(dialog.Chosen()->Info.Key(), 13);
 }
 
 void GridTests::selectKeys()
 {
-    Dataset status;
-    LoadStatus(status, ThreeForms());
     TWindowReportSelect dialog(&m_owner, m_core);
     QStringList focus;
     bool openAfterGridKeys = false;
@@ -208,7 +196,7 @@ void GridTests::selectKeys()
     script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
         result = Interact(D, [&](QDialog &) {
             focus << FocusName();
-            auto *grid = Child<DatasetGrid>(D, "ViewReport");
+            auto *grid = Child<ListGrid>(D, "ViewReport");
             grid->setFocus();
             QTest::keyClick(grid, Qt::Key_Return);
             focus << FocusName();
@@ -224,18 +212,18 @@ void GridTests::selectKeys()
         });
         return result;
     });
-    QVERIFY(dialog.Browse(status, 0, Qt::blue));
+    QVERIFY(dialog.Browse(ThreeForms(), 0, Qt::blue));
     QCOMPARE(focus,
              (QStringList{QStringLiteral("BttnChoice"), QStringLiteral("BttnChoice"), QStringLiteral("BttnCancel")}));
     QVERIFY(openAfterGridKeys);
     QCOMPARE(result, int(ModalOk));
-    QCOMPARE(status.AsInteger(QStringLiteral("REPORTKEY")), 12); // the double-clicked row
+    QVERIFY(dialog.Chosen());
+    QCOMPARE(dialog.Chosen()->Info.Key(), 12); // the double-clicked row
 }
 
 void GridTests::catalogueButtonsFollowRights()
 {
-    Dataset catalogue;
-    LoadCatalogue(catalogue, {{1, QStringLiteral("Маягт"), 3, 4}});
+    const std::vector<CatalogueEntry> catalogue{Form(1, QStringLiteral("Маягт"), 3, 4)};
     TWindowReportNameView dialog(&m_owner);
     QStringList seen;
     ModalScript script;
@@ -253,31 +241,34 @@ void GridTests::catalogueButtonsFollowRights()
                           QStringLiteral("&Засварлах"), QStringLiteral("new"), QStringLiteral("DBGridReportName")}));
 }
 
-void GridTests::catalogueHidesGroupsAndKeepsFilter()
+void GridTests::catalogueHidesGroups()
 {
-    Dataset catalogue;
-    LoadCatalogue(catalogue, {{1, QStringLiteral("Бүлэг А"), 0, 0},
-                              {2, QStringLiteral("Маягт 1"), 3, 4},
-                              {3, QStringLiteral("Бүлэг Б"), 5, 0},
-                              {4, QStringLiteral("Маягт 2"), 2, 2}});
+    const std::vector<CatalogueEntry> catalogue{
+        Form(1, QStringLiteral("Бүлэг А"), 0, 0), Form(2, QStringLiteral("Маягт 1"), 3, 4),
+        Form(3, QStringLiteral("Бүлэг Б"), 5, 0), Form(4, QStringLiteral("Маягт 2"), 2, 2)};
     TWindowReportNameView dialog(&m_owner);
     int listed = -1;
+    QStringList names;
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
-        listed = Child<DatasetGrid>(D, "DBGridReportName")->model()->rowCount();
+        QAbstractItemModel *m = Child<ListGrid>(D, "DBGridReportName")->model();
+        listed = m->rowCount();
+        names.clear();
+        for (int r = 0; r < listed; ++r)
+            names << m->index(r, 0).data().toString();
         return int(ModalClose);
     });
     // The last form asked for is a group: the list stands on its last form.
     QCOMPARE(dialog.Browse(catalogue, Qt::blue, false, 3), 0);
     QCOMPARE(listed, 2);
-    QCOMPARE(catalogue.AsInteger(QStringLiteral("REPORTKEY")), 4);
-    QVERIFY(catalogue.Filtered());
-    QCOMPARE(catalogue.RecordCount(), 2);
+    QCOMPARE(names, (QStringList{QStringLiteral("Маягт 1"), QStringLiteral("Маягт 2")}));
+    QVERIFY(dialog.Chosen());
+    QCOMPARE(dialog.Chosen()->Key, 4);
 
-    Dataset groups;
-    LoadCatalogue(groups, {{1, QStringLiteral("Бүлэг"), 0, 3}, {2, QStringLiteral("Бүлэг 2"), 4, 0}});
-    dialog.Browse(groups, Qt::blue, true, 0);
+    dialog.Browse({Form(1, QStringLiteral("Бүлэг"), 0, 3), Form(2, QStringLiteral("Бүлэг 2"), 4, 0)}, Qt::blue, true,
+                  0);
     QCOMPARE(listed, 0);
+    QVERIFY(!dialog.Chosen());
 }
 
 void GridTests::catalogueResults_data()
@@ -298,8 +289,7 @@ void GridTests::catalogueResults()
     QFETCH(QString, control);
     QFETCH(int, key);
     QFETCH(int, result);
-    Dataset catalogue;
-    LoadCatalogue(catalogue, {{1, QStringLiteral("Маягт"), 3, 4}});
+    const std::vector<CatalogueEntry> catalogue{Form(1, QStringLiteral("Маягт"), 3, 4)};
     TWindowReportNameView dialog(&m_owner);
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), [&](QDialog &D) {
@@ -409,25 +399,22 @@ void GridTests::newFormNumbers()
     QCOMPARE(rows->text(), QStringLiteral("(42)"));
 }
 
-void GridTests::regionListUnfilteredWithCodesOnce()
+void GridTests::regionListShowsCodesOnce()
 {
-    Dataset regions;
-    QList<QVariantList> rows;
+    std::vector<RegionEntry> regions;
     for (int aimag : {11, 12})
         for (int soum = 0; soum < 4; ++soum)
-            rows.append({aimag, soum, QStringLiteral("Нэр %1-%2").arg(aimag).arg(soum)});
-    regions.Load(Fields({QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONNAME")}), rows);
-    regions.SetFilter(QStringLiteral("REGIONSA=12 and REGIONSS>0"));
-    regions.SetFiltered(true);
-    QCOMPARE(regions.RecordCount(), 3);
+            regions.push_back({aimag * 100 + soum, aimag, soum, 0, QStringLiteral("Нэр %1-%2").arg(aimag).arg(soum)});
     TWindowBaseRegionData dialog(&m_owner);
     QStringList codes, numbers;
     QString focus;
+    int current = -1;
     ModalScript script;
     script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
         return Interact(D, [&](QDialog &) {
             focus = FocusName();
-            QAbstractItemModel *m = Child<DatasetGrid>(D, "GridViewRegion")->model();
+            current = Child<ListGrid>(D, "GridViewRegion")->CurrentRow();
+            QAbstractItemModel *m = Child<ListGrid>(D, "GridViewRegion")->model();
             for (int r = 0; r < m->rowCount(); ++r) {
                 codes << m->index(r, 0).data().toString();
                 numbers << m->headerData(r, Qt::Vertical).toString();
@@ -441,15 +428,13 @@ void GridTests::regionListUnfilteredWithCodesOnce()
                                  QString(), QString()}));
     QCOMPARE(numbers, (QStringList{QString(), QString(), QString(), QString(), QStringLiteral("5"), QString(),
                                    QString(), QString()}));
-    QVERIFY(!regions.Filtered());
-    QCOMPARE(regions.RecNo(), 1);
+    QCOMPARE(current, 0);
 }
 
 void GridTests::regionListKeys()
 {
-    Dataset regions;
-    regions.Load(Fields({QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONNAME")}),
-                 {{11, 0, QStringLiteral("Архангай")}, {11, 1, QStringLiteral("Эрдэнэбулган")}});
+    const std::vector<RegionEntry> regions{{1100, 11, 0, 0, QStringLiteral("Архангай")},
+                                           {1101, 11, 1, 0, QStringLiteral("Эрдэнэбулган")}};
     TWindowBaseRegionData dialog(&m_owner);
     bool closed = false;
     int found = -1;
@@ -460,10 +445,10 @@ void GridTests::regionListKeys()
     });
     script.On(QStringLiteral("TWindowBaseRegionData"), [&](QDialog &D) {
         return Interact(D, [&](QDialog &) {
-            auto *grid = Child<DatasetGrid>(D, "GridViewRegion");
+            auto *grid = Child<ListGrid>(D, "GridViewRegion");
             grid->setFocus();
             QTest::keySequence(grid, QKeySequence::Find);
-            found = regions.RecNo();
+            found = grid->CurrentRow() + 1;
             QTest::keyClick(grid, Qt::Key_Escape);
             closed = !D.isVisible();
         });

@@ -15,7 +15,9 @@
 #include "dialogs/dlgTOption.h"
 #include "entry/ReportEntry.h"
 #include "entry/dlgReportImport.h"
+#include "entry/dlgReportSelect.h"
 #include "forms/UsersWindow.h"
+#include "forms/dlgReportView.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QAbstractButton>
@@ -202,9 +204,8 @@ TEntryReportWin *KeyTests::Open(int Key)
         D.findChild<QLineEdit *>(QStringLiteral("EntryPassword"))->setText(DemoPassword(Unit));
         return int(ModalOk);
     });
-    Dataset &status = m_program->Data().TviewSTATUS();
-    script.On(QStringLiteral("TWindowReportSelect"), [&status, Key](QDialog &) {
-        status.Locate(QStringLiteral("REPORTKEY"), Key);
+    script.On(QStringLiteral("TWindowReportSelect"), [Key](QDialog &D) {
+        static_cast<TWindowReportSelect &>(D).Locate(Key);
         return int(ModalOk);
     });
     Action("ActionReportEntry")->trigger();
@@ -532,8 +533,8 @@ void KeyTests::escapeClosesEveryWindow()
         QVERIFY(QTest::qWaitFor([&] { return FocusName() == focus; }, 1000));
     };
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), [this](QDialog &) {
-        m_program->Data().TviewReport().Locate(QStringLiteral("REPORTKEY"), 1);
+    script.On(QStringLiteral("TWindowReportNameView"), [](QDialog &D) {
+        static_cast<TWindowReportNameView &>(D).Locate(1);
         return int(ModalOk);
     });
     script.On(QStringLiteral("TToolErrorText"), ModalOk);
@@ -587,8 +588,8 @@ void KeyTests::enterPressesNoConfirmationButton()
 {
     LogIn(QStringLiteral("orkhon"));
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), [this](QDialog &) {
-        m_program->Data().TviewReport().Locate(QStringLiteral("REPORTKEY"), 1);
+    script.On(QStringLiteral("TWindowReportNameView"), [](QDialog &D) {
+        static_cast<TWindowReportNameView &>(D).Locate(1);
         return int(ModalOk);
     });
     QStringList said;

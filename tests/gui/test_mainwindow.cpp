@@ -10,7 +10,10 @@
 #include "dialogs/NolFrmChange.h"
 #include "dialogs/NolFrmLogin.h"
 #include "dialogs/NolFrmServer.h"
+#include "dialogs/ListGrid.h"
 #include "dialogs/dlgTOption.h"
+#include "entry/dlgReportSelect.h"
+#include "forms/dlgReportView.h"
 #include "forms/winReportEdit.h"
 #include "report/EntryCheck.h"
 
@@ -111,6 +114,7 @@ private slots:
     void notConnectedWithoutError();
     void connectionErrorShownAndWindowUsable();
     void databaseErrorDetailsNameTheOperationAndStatement();
+    void permissionThatIsNoNumberEndsTheCommand();
     void colours();
     void exitRefusedWithChildOpen();
     void windowListAndCascade();
@@ -555,6 +559,28 @@ void MainWindowTests::databaseErrorDetailsNameTheOperationAndStatement()
                           QStringLiteral("'"));
 }
 
+void MainWindowTests::permissionThatIsNoNumberEndsTheCommand()
+{
+    // The catalogue asks for the user's rights; a permission the row holds as something else than a number
+    // is said with the text it holds, and the command ends without opening the list.
+    QVERIFY(m_program->Data().ServerActive());
+    m_program->Data().EventSqlRun(QStringLiteral("update LUMIRUSER set PERMISSION = 'admin' where USERNAME = 'admin'"),
+                                  false);
+    LogIn(QStringLiteral("admin"));
+    QVERIFY(m_core->AppUser().UserLog());
+    const QString held = m_core->AppUser().Permission();
+    QVERIFY(held.contains(QStringLiteral("admin")));
+    ModalScript script;
+    Action("ActionBaseReport")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("CommandError | Тушаалыг гүйцэтгэж чадсангүй. | "
+                                                      "Хэрэглэгчийн эрхийн түвшин тоо биш байна: \"") +
+                                       held + QLatin1Char('"')});
+    // The window goes on: the next command runs.
+    script.Shown.clear();
+    Action("ActionHelpAbout")->trigger();
+    QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowAbout")});
+}
+
 void MainWindowTests::colours()
 {
     const QColor before = m_core->ColorBackground;
@@ -751,10 +777,13 @@ void MainWindowTests::rights()
 }
 
 // Chooses the form Key in the list the dialog shows and closes it with Result.
-ModalScript::Answer Choose(Dataset &List, int Key, int Result)
+ModalScript::Answer Choose(int Key, int Result)
 {
-    return [&List, Key, Result](QDialog &) {
-        List.Locate(QStringLiteral("REPORTKEY"), Key);
+    return [Key, Result](QDialog &D) {
+        if (auto *select = qobject_cast<TWindowReportSelect *>(&D))
+            select->Locate(Key);
+        else if (auto *catalogue = qobject_cast<TWindowReportNameView *>(&D))
+            catalogue->Locate(Key);
         return Result;
     };
 }
@@ -763,15 +792,14 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
 {
     LogIn(Unit3);
     OpenChild(new EntryDouble(1));
-    Dataset &status = m_program->Data().TviewSTATUS();
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 1, ModalOk));
+    script.On(QStringLiteral("TWindowReportSelect"), Choose(1, ModalOk));
     Action("ActionReportEntry")->trigger();
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TWindowReportSelect"),
                                         Message(QStringLiteral("Цонх"), QStringLiteral("Цонхыг нээсэн байна."))}));
     // Another form passes the check, its sheet is opened and its entry window becomes the active one.
     script.Shown.clear();
-    script.On(QStringLiteral("TWindowReportSelect"), Choose(status, 2, ModalOk));
+    script.On(QStringLiteral("TWindowReportSelect"), Choose(2, ModalOk));
     Action("ActionReportEntry")->trigger();
     QCOMPARE(script.Shown, QStringList{QStringLiteral("TWindowReportSelect")});
     auto *opened = dynamic_cast<ReportWindow *>(m_program->MainWindow().MdiArea()->activeSubWindow()->widget());
@@ -783,8 +811,9 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
     QVERIFY(m_program->Data().TviewSheet().RecordCount() > 0);
     // The form entered last is where the list starts next time.
     int startKey = 0;
-    script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &) {
-        startKey = status.AsInteger(QStringLiteral("REPORTKEY"));
+    script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
+        const auto *list = Child<ListGrid>(D, "ViewReport");
+        startKey = list->Bound()->Value(list->CurrentRow(), QStringLiteral("REPORTKEY")).toInt();
         return int(ModalCancel);
     });
     Action("ActionReportEntry")->trigger();
@@ -794,9 +823,8 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
 void MainWindowTests::totalsPickAForm()
 {
     LogIn(QStringLiteral("orkhon"));
-    Dataset &catalogue = m_program->Data().TviewReport();
     ModalScript script;
-    script.On(QStringLiteral("TWindowReportNameView"), Choose(catalogue, 2, ModalOk));
+    script.On(QStringLiteral("TWindowReportNameView"), Choose(2, ModalOk));
     Action("ActionReportView")->trigger();
     Action("ActionReportCalc")->trigger();
     // Closing the picker without a choice ends the command.

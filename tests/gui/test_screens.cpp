@@ -286,8 +286,8 @@ void ScreenTests::consolidation()
     w.findChild<QAction *>(QStringLiteral("ActionFileUser"))->trigger();
     QVERIFY(m_core->AppUser().UserLog());
     const auto chooseForm = [&](int Key) {
-        return [&db, Key](QDialog &) {
-            db.TviewReport().Locate(QStringLiteral("REPORTKEY"), Key);
+        return [Key](QDialog &D) {
+            static_cast<TWindowReportNameView &>(D).Locate(Key);
             return int(ModalOk);
         };
     };
@@ -362,9 +362,8 @@ void ScreenTests::entryWindow()
     m_core->UserLogout();
     QVERIFY(m_program->Data().ActionUserLog(QStringLiteral("erdmin"), DemoPassword(QStringLiteral("erdmin")), false));
     ModalScript script;
-    Dataset &status = m_program->Data().TviewSTATUS();
-    script.On(QStringLiteral("TWindowReportSelect"), [&status](QDialog &) {
-        status.Locate(QStringLiteral("REPORTKEY"), 2);
+    script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
+        static_cast<TWindowReportSelect &>(D).Locate(2);
         return int(ModalOk);
     });
     w.findChild<QAction *>(QStringLiteral("ActionReportEntry"))->trigger();

@@ -5,30 +5,15 @@
 // correct and some have errors.
 
 #include "AppDATA.h"
+#include "store/DemoSet.h"
 
 #include <QList>
 #include <QString>
 
 namespace lumir {
 
-struct DemoLogin {
-    QString Name;
-    QString Password;
-    QString Role; // Mongolian description for the README and the CLI's output
-};
-
-struct DemoSummary {
-    int Users = 0;
-    int Forms = 0;
-    int Reports = 0;   // status rows
-    int ValueRows = 0; // rows of the value tables
-};
-
 // Whether the user table has rows already (the demo is loaded into empty databases only).
 bool DatabaseHasUsers(TAppDB &Db);
-
-// The logins the demo data set creates.
-QList<DemoLogin> DemoLogins();
 
 // Fills an empty database (the fixed tables are created when missing). Throws DataError when the user table
 // already has rows, or when the server refuses a statement; nothing is left half written then, except value

@@ -5,6 +5,7 @@
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
+#include "data/DemoData.h"
 #include "sql/DataError.h"
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
@@ -269,6 +270,11 @@ ApprovalBatch SqlReportStore::Confirm(int FormKey, const QStringList &Units, boo
     return Guarded([&] { return ConfirmReports(*m_db, FormKey, Units, Undo); });
 }
 
+ApprovalResult SqlReportStore::ConfirmReport(int FormKey, const QString &Unit, bool Undo)
+{
+    return Guarded([&] { return lumir::ConfirmReport(*m_db, FormKey, Unit, Undo); });
+}
+
 // ----- The scope and what consolidations and the overview read -----
 
 ReportScope SqlReportStore::ReadScope(int FormKey)
@@ -317,6 +323,8 @@ std::vector<RegionEntry> SqlReportStore::Regions()
         if (!m_db->ActionBaseRegion())
             return regions;
         Dataset &d = m_db->TviewRegion();
+        // The whole list: a consolidation by region may have left the list on one aimag's soums.
+        d.SetFiltered(false);
         for (d.First(); !d.Eof(); d.Next())
             regions.push_back({d.AsInteger(QStringLiteral("REGKEY")), d.AsInteger(QStringLiteral("REGIONSA")),
                                d.AsInteger(QStringLiteral("REGIONSS")), d.AsInteger(QStringLiteral("REGIONNODE")),
@@ -490,6 +498,19 @@ AuditNames SqlReportStore::AuditNamesOf(const std::vector<AuditEntry> &Rows)
     return Guarded([&] { return ReadAuditNames(*m_db, Rows); });
 }
 
+QString SqlReportStore::UserKeyOf(const QString &Name)
+{
+    return Guarded([&] {
+        const QString name = TextLower(Name.trimmed());
+        const int found = m_db->EventUserFind(name);
+        if (found == 0)
+            throw StoreError(StoreErrorKind::NotFound, QStringLiteral("«%1» нэртэй хэрэглэгч алга.").arg(Name));
+        if (found > 1)
+            Refuse(DuplicateUserNameText(name));
+        return m_db->QueryView().AsString(QStringLiteral("USERKEY"));
+    });
+}
+
 // ----- The database itself -----
 
 bool SqlReportStore::SetConnected(bool Value)
@@ -523,6 +544,26 @@ QStringList SqlReportStore::Upgrade(QStringList *Created, QStringList *Added)
             *Created = made;
         return m_db->UserNameDuplicates();
     });
+}
+
+bool SqlReportStore::HasUserTable()
+{
+    return Guarded([&] { return m_db->TableFind(QStringLiteral("LUMIRUSER")); });
+}
+
+bool SqlReportStore::HasUsers()
+{
+    return Guarded([&] { return DatabaseHasUsers(*m_db); });
+}
+
+int SqlReportStore::UsersNamedExactly(const QString &Name)
+{
+    return Guarded([&] { return m_db->EventUserFind(Name); });
+}
+
+DemoSummary SqlReportStore::LoadDemo()
+{
+    return Guarded([&] { return LoadDemoData(*m_db); });
 }
 
 } // namespace lumir

@@ -7,6 +7,7 @@
 // the connection, setting up and upgrading the tables, the statement trace, a visit that only reads. The
 // programs' start-up and `lumir-cli db` use these; nothing else needs them.
 
+#include "store/DemoSet.h"
 #include "store/ReportStore.h"
 
 #include <QStringList>
@@ -55,6 +56,7 @@ public:
                            AuditAction Action = AuditAction::Save) override;
     ReportLock ReadLock(int FormKey, const QString &Unit) override;
     ApprovalBatch Confirm(int FormKey, const QStringList &Units, bool Undo) override;
+    ApprovalResult ConfirmReport(int FormKey, const QString &Unit, bool Undo) override;
 
     ReportScope ReadScope(int FormKey) override;
     bool StreamRows(int FormKey, int Columns, const StreamVisit &Visit, qint64 *RowCount = nullptr,
@@ -79,6 +81,7 @@ public:
     void ChangeRegion(const RegionChange &Change) override;
     std::vector<AuditEntry> Audit(const AuditQuery &Query) override;
     AuditNames AuditNamesOf(const std::vector<AuditEntry> &Rows) override;
+    QString UserKeyOf(const QString &Name) override;
 
     // ----- The database itself -----
 
@@ -93,6 +96,15 @@ public:
     // Creates what the database lacks (tables, columns, indexes); Created receives the tables made, Added the
     // columns and indexes added to older tables. The login names held by more than one user are returned.
     QStringList Upgrade(QStringList *Created = nullptr, QStringList *Added = nullptr);
+    // What `lumir-cli db` looks at besides Upgrade: whether the user table is there, whether it has rows, and
+    // how many users have exactly the login name Name (the rows of a name Upgrade found doubled; a login looks
+    // names up as they are written).
+    bool HasUserTable();
+    bool HasUsers();
+    int UsersNamedExactly(const QString &Name);
+    // Loads the demonstration data set (DemoSet.h) into an empty database, making the tables it lacks; Refused
+    // when the user table has rows already.
+    DemoSummary LoadDemo();
 
     // The data module under the store, for the code below the seam and the tests. Windows and commands never
     // call it.

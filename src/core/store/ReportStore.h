@@ -106,6 +106,10 @@ public:
     virtual ReportLock ReadLock(int FormKey, const QString &Unit) = 0;
     // Confirms (Undo: releases) the units' reports of the form, each on its own; see ConfirmReport.
     virtual ApprovalBatch Confirm(int FormKey, const QStringList &Units, bool Undo) = 0;
+    // Confirms (Undo: releases) one unit's report of the form: Done, or not with the refusal's sentence (the
+    // user's rights and scope, the report's state, a database not set up for confirmations). Unlike Confirm,
+    // a failure of the store itself is a StoreError, so that a caller can tell it from a refusal.
+    virtual ApprovalResult ConfirmReport(int FormKey, const QString &Unit, bool Undo) = 0;
 
     // ----- The scope and what consolidations and the overview read -----
 
@@ -153,6 +157,10 @@ public:
     // The audit rows the logged-in user may read, newest first; Refused for users who may read none.
     virtual std::vector<AuditEntry> Audit(const AuditQuery &Query) = 0;
     virtual AuditNames AuditNamesOf(const std::vector<AuditEntry> &Rows) = 0;
+    // The key of the user whose login name is Name (trimmed and lower-cased, as a login looks it up), for the
+    // commands that name a unit by its login. NotFound when nobody has the name; Refused, with the sentence that
+    // says so, when several users have it.
+    virtual QString UserKeyOf(const QString &Name) = 0;
 };
 
 // Reads last year's data while it lives (see ReportStore::SetReadingLastYear).

@@ -2,6 +2,8 @@
 // The main window: a multiple-document frame whose actions are every command of the program. A command
 // passes the gate (connection, login, rights), then opens a dialog, opens a report window, or goes to
 // the active report window by its kind. Status bar and caption follow the connection and the user.
+// The frame is AppNORV.cpp; the actions and menus MainMenus.cpp; the commands SessionCommands.cpp,
+// ReportCommands.cpp and AdminCommands.cpp.
 
 #include "AppForms.h"
 #include "ReportWindows.h"
@@ -10,6 +12,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -23,6 +26,8 @@ namespace lumir {
 class TAppCore;
 class TAppDB;
 class HelpWindow;
+class ReportStore;
+struct LoginOutcome;
 
 class TAppLUMIR : public QMainWindow {
     Q_OBJECT
@@ -30,8 +35,12 @@ public:
     explicit TAppLUMIR(TAppCore &Core);
     ~TAppLUMIR() override;
 
-    // The data module and the dialogs, created after the window (start-up order).
-    void AttachModules(TAppDB &Data, const AppForms &Forms);
+    // The store and the dialogs, created after the window (start-up order). Reconnect opens the store's
+    // connection again after the connection settings changed.
+    void AttachModules(ReportStore &Store, const AppForms &Forms, std::function<void()> Reconnect);
+    // The data module under the store, for the windows of other rooms that do not take the store yet
+    // (AppWindows.cpp); it goes when the last of them does.
+    void AttachLegacyData(TAppDB &Data);
 
     QMdiArea *MdiArea() const { return m_mdi; }
     // Where the background picture goes in an area of AreaSize: centred, 10 pixels above the middle,
@@ -46,16 +55,18 @@ protected:
 private:
     QAction *MakeAction(const char *Name, const QString &Category, const QString &Caption, const QKeySequence &Key,
                         const QString &Hint, void (TAppLUMIR::*Handler)());
+    // The actions (MainMenus.cpp), their menus and tool bar buttons.
+    void MakeActions();
     void BuildMenu();
     void BuildToolBar();
     void BuildStatus();
     void ApplyBackground();
     void RefreshWindowMenu();
 
-    // Runs one command; an error of the database or of a conversion ends the command with a message box
-    // and the window stays usable.
+    // Runs one command; an error of the store or of a conversion ends the command with a message box and
+    // the window stays usable.
     void RunCommand(void (TAppLUMIR::*Handler)());
-    // Context: the details an error carries (see DataError::Details), behind the box's details button.
+    // Context: the details an error carries (see StoreError::Details), behind the box's details button.
     void ShowCommandError(const QString &Sentence, const QString &Detail, const QString &Context = QString());
 
     void EventStatusRefresh();
@@ -72,11 +83,13 @@ private:
     // picker. True when VolSheetInfo then names a form.
     bool PickReportForTotals(int RefusalCode);
     void ShowAppMessage(int Code);
-    void ShowLoginRefused(const QString &Name);
+    void ShowLoginRefused(const QString &Name, const LoginOutcome &Outcome);
     // A command that reached a window this build does not have yet says so.
     void NotInThisBuild(const QString &Window);
     // Shows a new report window as a maximised child window, closed by Ctrl+F4.
     QMdiSubWindow *OpenReportWindow(QWidget *Window);
+    // Escape closes Window as its close command does, once no control inside took the key.
+    static void CloseOnEscape(QWidget *Window);
 
     void ActionFileUserExecute();
     void ActionFileUserPassExecute();
@@ -95,7 +108,7 @@ private:
     void ActionBaseRegionExecute();
     void ActionBaseReportExecute();
     void ActionBaseAuditExecute();
-    // The form editor on Form, saving through the data module.
+    // The form editor on Form, saving through the store.
     void EventFormEdit(FormDefinition &Form);
     void ActionHelpAboutExecute();
     void ActionHelpGuideExecute();
@@ -103,8 +116,30 @@ private:
     // The change dialog for the logged-in user's own password; true once it was changed.
     bool ChangeOwnPassword();
 
+    // The windows and list dialogs of the other rooms, each opened from here alone (AppWindows.cpp).
+    // The unit's status rows of the working year (made where missing); false when they cannot be read.
+    bool ReadUnitForms();
+    // The unit's form picker; true when VolSheetInfo then names the chosen form.
+    bool ChooseUnitForm();
+    // The form catalogue of the working year; false when it cannot be read.
+    bool ReadCatalogue();
+    // The catalogue as the form picker of the totals: VolSheetInfo receives the chosen form.
+    void PickFromCatalogue();
+    // The catalogue for looking at and, for Editor, editing: the button chosen, Chosen the form's key (0: none).
+    int BrowseCatalogue(bool Editor, int &Chosen);
+    void ShowStoredReports();
+    // The consolidation's options, then its window: the summary (Summary) or the consolidated report.
+    void OpenConsolidation(bool Summary);
+    void OpenOverview();
+    // The region list, editable for Editor; false when it cannot be read.
+    bool BrowseRegions(bool Editor);
+    void BrowseAudit();
+    void OpenUsersWindow();
+
     TAppCore &m_core;
-    TAppDB *m_data = nullptr;
+    ReportStore *m_store = nullptr;
+    std::function<void()> m_reconnect;
+    TAppDB *m_data = nullptr; // the windows of AppWindows.cpp only
     AppForms m_forms;
     // The form chosen by the last report command.
     ReportInfo VolSheetInfo;

@@ -1,22 +1,29 @@
 #include "AppStartup.h"
 
 #include "AppNORV.h"
-#include "data/AppDATA.h"
+#include "sqlstore/SqlReportStore.h"
 
 namespace lumir {
 
 LumirProgram::LumirProgram(TAppCore &Core, const StartProfile &Start)
 {
     m_main = std::make_unique<TAppLUMIR>(Core);
-    m_data = std::make_unique<TAppDB>(Core, Start);
+    m_store = std::make_unique<SqlReportStore>(Core, Start);
     m_forms = CreateAppForms(m_main.get(), Core);
-    m_main->AttachModules(*m_data, m_forms);
+    SqlReportStore &store = *m_store;
+    m_main->AttachModules(store, m_forms, [&store] { store.SetConnected(true); });
+    m_main->AttachLegacyData(store.Data());
 }
 
 LumirProgram::~LumirProgram()
 {
     m_main.reset();
-    m_data.reset();
+    m_store.reset();
+}
+
+TAppDB &LumirProgram::Data()
+{
+    return m_store->Data();
 }
 
 } // namespace lumir

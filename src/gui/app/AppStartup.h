@@ -1,7 +1,8 @@
 #pragma once
-// The program's windows and its data module, created in start-up order: the main window, the data
-// module, then every dialog once. At the end the windows go first, then the data module (which closes
-// the connection); the shared state outlives them all.
+// The program's windows and its store, created in start-up order: the main window, the store (which owns
+// the data module and its connection), then every dialog once. At the end the windows go first, then the
+// store (which closes the connection); the shared state outlives them all. This is where the program
+// decides which store it works on: the windows only ever see a ReportStore.
 
 #include "AppForms.h"
 
@@ -12,6 +13,7 @@ namespace lumir {
 class TAppCore;
 class TAppDB;
 class TAppLUMIR;
+class SqlReportStore;
 struct StartProfile;
 
 class LumirProgram {
@@ -22,12 +24,14 @@ public:
     LumirProgram &operator=(const LumirProgram &) = delete;
 
     TAppLUMIR &MainWindow() { return *m_main; }
-    TAppDB &Data() { return *m_data; }
+    SqlReportStore &Store() { return *m_store; }
+    // The data module under the store, for the tests that set up or look into the database.
+    TAppDB &Data();
     const AppForms &Forms() const { return m_forms; }
 
 private:
     std::unique_ptr<TAppLUMIR> m_main;
-    std::unique_ptr<TAppDB> m_data;
+    std::unique_ptr<SqlReportStore> m_store;
     AppForms m_forms;
 };
 

@@ -5,10 +5,10 @@
 #include "AppStartup.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
-#include "data/AppDATA.h"
-#include "data/StartProfile.h"
+#include "data/StartProfile.h" // the composition root: how the desktop program chooses its database
 #include "dialogs/NolMessage.h"
 #include "engine/SqlTrace.h"
+#include "sqlstore/SqlDatabase.h"
 
 #include <QApplication>
 
@@ -28,14 +28,14 @@ int main(int argc, char *argv[])
     // --trace-sql FILE: every statement the program sends, one a line. The file outlives the data module. It
     // is never the database file: that is guarded from the start.
     const std::unique_ptr<lumir::OutputGuard> guard = lumir::GuardDatabaseFile(start.Start.Profile);
-    std::unique_ptr<lumir::SqlTraceFile> trace;
+    std::unique_ptr<lumir::SqlTraceOutput> trace;
     lumir::LumirProgram program(core, start.Start);
     QString traceError;
     if (const std::optional<QString> path =
             lumir::OptionValue(QApplication::arguments(), QStringLiteral("--trace-sql"))) {
-        trace = std::make_unique<lumir::SqlTraceFile>(*path);
+        trace = std::make_unique<lumir::SqlTraceOutput>(*path);
         if (trace->IsOpen())
-            program.Data().SetSqlTrace(trace->Sink());
+            trace->Attach(program.Store());
         else
             traceError = QStringLiteral("SQL бичих файлыг нээж чадсангүй: ") + *path + QStringLiteral(" (") +
                          trace->ErrorText() + QLatin1Char(')');

@@ -4,10 +4,10 @@
 // the rule every grid follows. Cells show their value with 15 digits, empty cells show nothing; a typed value
 // is read as the entry text rules say, and a cell found wrong by the check stays marked until it is edited.
 
-#include "data/StoredReport.h"
 #include "report/EntryText.h"
 #include "report/GridCaption.h"
 #include "report/PreviousYear.h"
+#include "store/StoreTypes.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -3,8 +3,6 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "app/StatusNote.h"
-#include "data/AppDATA.h"
-#include "data/ReportApproval.h"
 #include "dialogs/BandHeader.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
@@ -15,6 +13,7 @@
 #include "entry/dlgReportImport.h"
 #include "report/EntryText.h"
 #include "report/ReportWorkbook.h"
+#include "store/ReportStore.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QAction>
@@ -42,8 +41,8 @@ constexpr int RowHeight = 25;
 constexpr int TitleWidth = 280, NumberWidth = 25, ValueWidth = 100;
 } // namespace
 
-TEntryReportWin::TEntryReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent)
-    : QWidget(Parent), m_data(Data), m_forms(Forms)
+TEntryReportWin::TEntryReportWin(ReportStore &Store, TAppCore &Core, const AppForms &Forms, QWidget *Parent)
+    : QWidget(Parent), m_store(Store), m_core(Core), m_forms(Forms)
 {
     setObjectName(QStringLiteral("TEntryReportWin"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -56,25 +55,25 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     info.Assign(&Value);
     // With last year shown, last year's values are read on a connection of their own while this year's are.
     std::future<std::optional<EntryGrid>> previous;
-    if (m_data.Core().EntryShowsPreviousYear)
-        if (auto apart = m_data.PreviousValuesApart(info))
+    if (m_core.EntryShowsPreviousYear)
+        if (auto apart = m_store.LastYearApart(info))
             previous = std::async(std::launch::async, std::move(apart));
-    std::optional<StoredReport> report = ReadStoredReport(m_data, info);
+    std::optional<StoredReport> report = m_store.ReadReport(info);
     if (!report)
         return false;
     // A confirmed report is the statistics office's: its unit may look, check and export, never change it.
-    const ReportLock lock = ReadReportLock(m_data, info.Key(), m_data.Core().AppUser().UserKey());
+    const ReportLock lock = m_store.ReadLock(info.Key(), m_core.AppUser().UserKey());
     m_locked = lock.Locked ? lock.Text() : QString();
     setWindowTitle(info.Title() + QStringLiteral("[*]"));
 
-    QColor mark = m_data.Core().ColorError;
+    QColor mark = m_core.ColorError;
     mark.setAlpha(70);
     m_model = new EntryTableModel(std::move(*report), mark, this);
     if (previous.valid()) {
         try {
             m_model->SetPrevious(previous.get());
             m_previousRead = true;
-        } catch (const DataError &) {
+        } catch (const StoreError &) {
             // Read again on the window's own connection below, which tells the unit what went wrong.
         }
     }
@@ -163,7 +162,7 @@ bool TEntryReportWin::AssignReport(const ReportInfo &Value)
     grids->addWidget(m_values, 1);
     outer->addLayout(grids, 1);
 
-    if (m_data.Core().EntryShowsPreviousYear)
+    if (m_core.EntryShowsPreviousYear)
         ShowPrevious(true);
     m_values->setCurrentIndex(m_model->index(0, 2));
     m_values->setFocus();
@@ -189,7 +188,7 @@ QWidget *TEntryReportWin::PreviousOptions()
     m_ratio->setToolTip(QStringLiteral("Өмнөх оны утгаас хэдэн хувиар өөрчлөгдвөл анхааруулах"));
     m_ratio->setEnabled(false);
     connect(m_showPrevious, &QCheckBox::toggled, this,
-            [this](bool On) { m_data.Core().EntryShowsPreviousYear = ShowPrevious(On); });
+            [this](bool On) { m_core.EntryShowsPreviousYear = ShowPrevious(On); });
     connect(m_compare, &QCheckBox::toggled, m_ratio, &QWidget::setEnabled);
     // Room for the whole caption beside the box whatever the style draws the box with.
     for (QCheckBox *b : {m_showPrevious, m_compare})
@@ -207,7 +206,7 @@ QWidget *TEntryReportWin::PreviousOptions()
 const std::optional<EntryGrid> &TEntryReportWin::LoadPrevious()
 {
     if (!m_previousRead) {
-        m_model->SetPrevious(m_data.BasePreviousValues(info));
+        m_model->SetPrevious(m_store.ReadLastYear(info));
         m_previousRead = true;
     }
     return m_model->Previous();
@@ -220,11 +219,11 @@ bool TEntryReportWin::ShowPrevious(bool Value)
     if (Value) {
         try {
             if (!LoadPrevious()) {
-                ShowStatus(this, QStringLiteral("%1 оны тайлан алга.").arg(m_data.Year() - 1));
+                ShowStatus(this, QStringLiteral("%1 оны тайлан алга.").arg(m_store.WorkingYear() - 1));
                 Value = false;
             }
-        } catch (const DataError &e) {
-            m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, e.Message());
+        } catch (const StoreError &e) {
+            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, StoreErrorText(e));
             Value = false;
         }
     }
@@ -281,13 +280,13 @@ bool TEntryReportWin::RefusedByLock()
 {
     if (m_locked.isEmpty())
         return false;
-    m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, m_locked);
+    m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, m_locked);
     return true;
 }
 
 void TEntryReportWin::ShowRefusal(const QString &Text)
 {
-    m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, RefusedValueText(Text));
+    m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, RefusedValueText(Text));
 }
 
 bool TEntryReportWin::ActionSaveToServer()
@@ -295,17 +294,18 @@ bool TEntryReportWin::ActionSaveToServer()
     if (!m_model || RefusedByLock())
         return false;
     FinishEditing();
-    const TAppCore &core = m_data.Core();
+    const TAppCore &core = m_core;
     SaveOutcome outcome;
     try {
         // The window tells only whether the report has errors; their list is the check's command.
         // Judged by the formulas the window's check uses, read with the sheet.
         const StoredReport &stored = m_model->Stored();
-        outcome = SaveReport(m_data, info, m_model->Values(), stored.ColumnFormulas, stored.RowFormulas,
-                             SaveLines::FirstOnly, m_imported ? AuditAction::Import : AuditAction::Save);
-    } catch (const DataError &e) {
+        outcome = m_store.SaveReport(info, m_model->Values(),
+                                     ReportStore::SaveFormulas{stored.ColumnFormulas, stored.RowFormulas},
+                                     SaveLines::FirstOnly, m_imported ? AuditAction::Import : AuditAction::Save);
+    } catch (const StoreError &e) {
         // Nothing was stored; the values stay in the window, still unsaved.
-        m_forms.ToolMessage->BrowseERR(core.ColorBackground, e.Message());
+        m_forms.ToolMessage->BrowseERR(core.ColorBackground, StoreErrorText(e));
         return false;
     }
     SetModified(false);
@@ -326,7 +326,7 @@ bool TEntryReportWin::ActionCheckEntryData()
     if (!m_model)
         return false;
     FinishEditing();
-    const TAppCore &core = m_data.Core();
+    const TAppCore &core = m_core;
     EntryCheck check;
     // The formulas as read with the sheet: the form's definition does not change under an open window.
     EntryCheckResult result =
@@ -341,9 +341,9 @@ bool TEntryReportWin::ActionCheckEntryData()
         try {
             if (const std::optional<EntryGrid> &last = LoadPrevious())
                 m_warnings = ComparePreviousYear(m_model->Values(), *last, m_ratio->value() / 100);
-        } catch (const DataError &e) {
+        } catch (const StoreError &e) {
             // The formulas' verdict stands without last year's values; the user is told why warnings are missing.
-            m_forms.ToolMessage->BrowseERR(core.ColorBackground, e.Message());
+            m_forms.ToolMessage->BrowseERR(core.ColorBackground, StoreErrorText(e));
         }
     }
     // Warnings follow the errors and never make the report wrong.
@@ -393,7 +393,7 @@ void TEntryReportWin::ActionExportToFile()
     const StoredReport &r = m_model->Stored();
     QString error;
     if (!WriteReportWorkbook(file, info.Title(), r.RowTitles, r.ColumnTitles, r.Values, error))
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, error);
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, error);
     else
         ShowStatus(this, WrittenStatusText(file));
 }
@@ -419,10 +419,10 @@ bool TEntryReportWin::ActionImportFromExcel()
     } back{m_values};
     TWindowImport &dialog = *m_forms.WindowImport;
     // The dialog closes with "Импорт хийх" only over a found block; a preview without one imports nothing.
-    if (!dialog.Browse(m_data.Core().ColorBackground, info.Column(), info.Row()) || !dialog.Import().Found())
+    if (!dialog.Browse(m_core.ColorBackground, info.Column(), info.Row()) || !dialog.Import().Found())
         return false;
     if (const QString beyond = dialog.Import().BoundError(); !beyond.isEmpty()) {
-        m_forms.ToolMessage->BrowseERR(m_data.Core().ColorBackground, beyond);
+        m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, beyond);
         return false;
     }
     EntryGrid &values = m_model->Values();

@@ -9,8 +9,8 @@
 
 #include "app/AppForms.h"
 #include "app/ReportWindows.h"
-#include "data/StoredReport.h"
 #include "report/PreviousYear.h"
+#include "store/StoreTypes.h"
 
 #include <QWidget>
 #include <memory>
@@ -21,14 +21,16 @@ class QTableView;
 
 namespace lumir {
 
-class TAppDB;
+class ReportStore;
+class TAppCore;
 class EntryTableModel;
 class EntryValueView;
 
 class TEntryReportWin : public QWidget, public ReportWindow {
     Q_OBJECT
 public:
-    TEntryReportWin(TAppDB &Data, const AppForms &Forms, QWidget *Parent = nullptr);
+    // Store: where the report is read and saved; Core: the colours and the choice of showing last year.
+    TEntryReportWin(ReportStore &Store, TAppCore &Core, const AppForms &Forms, QWidget *Parent = nullptr);
     ~TEntryReportWin() override;
 
     // Reads the logged-in unit's stored report of Value and builds the grid. False when the sheet cannot
@@ -87,7 +89,8 @@ private:
     // Last year's values, read once, when first needed: opening the window costs nothing for them.
     const std::optional<EntryGrid> &LoadPrevious();
 
-    TAppDB &m_data;
+    ReportStore &m_store;
+    TAppCore &m_core;
     AppForms m_forms;
     ReportInfo info;
     std::vector<EntryCheckLine> lstError;

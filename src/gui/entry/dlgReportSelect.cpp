@@ -2,8 +2,7 @@
 
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
-#include "dialogs/DatasetGrid.h"
-#include "sql/Dataset.h"
+#include "dialogs/ListGrid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,13 +11,16 @@
 
 namespace lumir {
 
-void LocateReportKey(Dataset &Table, int Key)
+int LocateReportKey(const GridTable &Table, int Key)
 {
-    Table.First();
+    if (Table.Rows.isEmpty())
+        return -1;
     if (Key <= 0)
-        return;
-    while (!Table.Eof() && Table.AsInteger(QStringLiteral("REPORTKEY")) != Key)
-        Table.Next();
+        return 0;
+    for (int r = 0; r < Table.Rows.size(); ++r)
+        if (Table.Value(r, QStringLiteral("REPORTKEY")).toInt() == Key)
+            return r;
+    return int(Table.Rows.size()) - 1;
 }
 
 TWindowReportSelect::TWindowReportSelect(QWidget *Owner, const TAppCore &Core)
@@ -48,13 +50,13 @@ TWindowReportSelect::TWindowReportSelect(QWidget *Owner, const TAppCore &Core)
     GridColumn name{QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 470};
     name.Stretch = true;
     ViewReport =
-        new DatasetGrid(this, {
-                                  name,
-                                  {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
-                                  {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
-                                  {QStringLiteral("REPORTVALID"), QStringLiteral("Зөв эсэх"), 86, S::Check, 1, 2},
-                                  {QStringLiteral("CONFIRM"), QStringLiteral("Баталгаажсан"), 104, S::Check, 1, 0},
-                              });
+        new ListGrid(this, {
+                               name,
+                               {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
+                               {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
+                               {QStringLiteral("REPORTVALID"), QStringLiteral("Зөв эсэх"), 86, S::Check, 1, 2},
+                               {QStringLiteral("CONFIRM"), QStringLiteral("Баталгаажсан"), 104, S::Check, 1, 0},
+                           });
     ViewReport->setObjectName(QStringLiteral("ViewReport"));
     ViewReport->SetRowLines(2);
     ViewReport->setMinimumHeight(360);
@@ -77,21 +79,48 @@ TWindowReportSelect::TWindowReportSelect(QWidget *Owner, const TAppCore &Core)
     // In the grid Enter and Escape only move to the buttons; a double click chooses.
     OnEnter(ViewReport, [this] { BttnChoice->setFocus(Qt::TabFocusReason); });
     OnEscape(ViewReport, [this] { BttnCancel->setFocus(Qt::TabFocusReason); });
-    connect(ViewReport, &DatasetGrid::RowDoubleClicked, BttnChoice, &QPushButton::click);
+    connect(ViewReport, &ListGrid::RowDoubleClicked, BttnChoice, &QPushButton::click);
     ButtonKeys(BttnChoice, BttnCancel);
     ButtonKeys(BttnCancel, BttnCancel);
 }
 
-bool TWindowReportSelect::Browse(Dataset &ValueTable, int ValueKey, const QColor &ValueColor)
+bool TWindowReportSelect::Browse(const std::vector<UnitForm> &Forms, int ValueKey, const QColor &ValueColor)
 {
     SetBackground(ValueColor);
-    LocateReportKey(ValueTable, ValueKey);
-    ViewReport->Bind(&ValueTable);
+    m_forms = Forms;
+    m_table = GridTable{{QStringLiteral("REPORTKEY"), QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"),
+                         QStringLiteral("REPORTCOL"), QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM")},
+                        {}};
+    for (const UnitForm &f : m_forms)
+        m_table.Rows.append(
+            {f.Info.Key(), f.Info.Title(), f.Info.Row(), f.Info.Column(), f.Valid, f.Confirmed ? 1 : 0});
+    ViewReport->Bind(&m_table);
+    ViewReport->SetCurrentRow(LocateReportKey(m_table, ValueKey));
     LabelOrgName->setText(m_core.AppUser().UserJob() + QStringLiteral(" - ") + m_core.AppUser().UserFullname());
     BttnChoice->setFocus();
     const int result = ShowModal();
+    // The choice outlives the grid's binding: the caller asks for it after the dialog closed.
+    const int chosen = ViewReport->CurrentRow();
     ViewReport->Unbind();
+    m_chosen = chosen;
     return result == ModalOk;
+}
+
+std::optional<UnitForm> TWindowReportSelect::Chosen() const
+{
+    if (m_chosen < 0 || m_chosen >= int(m_forms.size()))
+        return std::nullopt;
+    return m_forms[std::size_t(m_chosen)];
+}
+
+bool TWindowReportSelect::Locate(int Key)
+{
+    for (int r = 0; r < int(m_forms.size()); ++r)
+        if (m_forms[std::size_t(r)].Info.Key() == Key) {
+            ViewReport->SetCurrentRow(r);
+            return true;
+        }
+    return false;
 }
 
 } // namespace lumir

@@ -1,11 +1,10 @@
 #include "UsersWindow.h"
 
 #include "app/AppTexts.h"
-#include "data/UserAdmin.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/ToolDialog.h"
 #include "foundation/NolCore.h"
-#include "sql/DataError.h"
+#include "store/ReportStore.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -142,14 +141,14 @@ QString Attempt(const std::function<void()> &Change)
     try {
         Change();
         return {};
-    } catch (const DataError &e) {
-        return e.Message();
+    } catch (const StoreError &e) {
+        return StoreErrorText(e);
     }
 }
 
 } // namespace
 
-UsersWindow::UsersWindow(TAppDB &Data, QWidget *Parent) : QWidget(Parent), m_data(Data)
+UsersWindow::UsersWindow(ReportStore &Store, QWidget *Parent) : QWidget(Parent), m_store(Store)
 {
     setObjectName(QStringLiteral("UsersWindow"));
     setWindowTitle(QStringLiteral("Хэрэглэгчид"));
@@ -216,7 +215,7 @@ void UsersWindow::Refresh()
     const QString chosen = ChosenName();
     QList<UserRecord> users;
     if (const QString why = Attempt([&] {
-            users = ListUsers(m_data, {m_aimag->value(), m_type->value(), m_text->text()});
+            users = m_store.Users({m_aimag->value(), m_type->value(), m_text->text()});
         });
         !why.isEmpty())
         m_note->setText(why);
@@ -279,7 +278,10 @@ void UsersWindow::AddUser()
             n.OrgType = U.OrgType;
             n.UnitNumber = U.UnitNumber;
             n.Level = U.Level;
-            AddAdministeredUser(m_data, n);
+            UserChange change;
+            change.What = UserChange::Kind::Add;
+            change.Added = n;
+            m_store.ChangeUser(change);
         });
     };
     if (UserDialog(this, user, true, store)) {
@@ -296,11 +298,21 @@ void UsersWindow::EditUser()
     UserFilter only;
     only.Text = name;
     UserRecord user;
-    for (const UserRecord &u : ListUsers(m_data, only))
+    QList<UserRecord> found;
+    if (const QString why = Attempt([&] { found = m_store.Users(only); }); !why.isEmpty()) {
+        m_note->setText(why);
+        return;
+    }
+    for (const UserRecord &u : found)
         if (u.Name == name)
             user = u;
     const auto store = [this](const UserRecord &U, const QString &) {
-        return Attempt([&] { lumir::EditUser(m_data, U); });
+        return Attempt([&] {
+            UserChange change;
+            change.What = UserChange::Kind::Edit;
+            change.Edited = U;
+            m_store.ChangeUser(change);
+        });
     };
     if (UserDialog(this, user, false, store)) {
         m_note->setText(QStringLiteral("Хэрэглэгчийг засав: ") + TrimLower(user.Name));
@@ -322,8 +334,13 @@ void UsersWindow::ResetPassword()
     form->addRow(QStringLiteral("Түр нууц үг"), first);
     form->addRow(QStringLiteral("Дахин"), again);
     const auto accept = [&] {
-        return first->text() != again->text() ? QStringLiteral("Хоёр нууц үг таарахгүй байна.")
-                                              : Attempt([&] { ResetUserPassword(m_data, name, first->text()); });
+        return first->text() != again->text() ? QStringLiteral("Хоёр нууц үг таарахгүй байна.") : Attempt([&] {
+            UserChange change;
+            change.What = UserChange::Kind::ResetPassword;
+            change.Name = name;
+            change.Password = first->text();
+            m_store.ChangeUser(change);
+        });
     };
     if (RunForm(d, form, texts::ButtonSave(), accept) == ModalOk) {
         m_note->setText(QStringLiteral("Түр нууц үг тавив, хэрэглэгч дараагийн нэвтрэхдээ солино: ") + name);
@@ -342,9 +359,15 @@ void UsersWindow::SetDisabled(bool Disabled)
                                              "нэвтэрч чадахгүй; тайлангууд нь хэвээр үлдэнэ.")
                                   .arg(name)))
         return;
-    Apply([&] { SetUserDisabled(m_data, name, Disabled); },
-          (Disabled ? QStringLiteral("Хэрэглэгчийг идэвхгүй болгов: ") : QStringLiteral("Хэрэглэгчийг идэвхжүүлэв: ")) +
-              name);
+    Apply(
+        [&] {
+            UserChange change;
+            change.What = Disabled ? UserChange::Kind::Disable : UserChange::Kind::Enable;
+            change.Name = name;
+            m_store.ChangeUser(change);
+        },
+        (Disabled ? QStringLiteral("Хэрэглэгчийг идэвхгүй болгов: ") : QStringLiteral("Хэрэглэгчийг идэвхжүүлэв: ")) +
+            name);
 }
 
 } // namespace lumir

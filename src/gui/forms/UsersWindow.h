@@ -1,6 +1,6 @@
 #pragma once
 // The administrator's window of users: the list with its filter, and adding, editing, resetting a password,
-// disabling and enabling. Every change goes through the core's user administration, which checks the rights
+// disabling and enabling. Every change goes through the store's user administration, which checks the rights
 // and the values again; this window only collects them and shows the answer.
 
 #include <QWidget>
@@ -13,13 +13,13 @@ class QTableWidget;
 
 namespace lumir {
 
-class TAppDB;
+class ReportStore;
 struct UserRecord;
 
 class UsersWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit UsersWindow(TAppDB &Data, QWidget *Parent = nullptr);
+    explicit UsersWindow(ReportStore &Store, QWidget *Parent = nullptr);
 
     // Reads the list again with the filter's values.
     void Refresh();
@@ -36,7 +36,7 @@ private:
     // Runs Change and shows Done, or the reason it was refused; the list is read again either way.
     void Apply(const std::function<void()> &Change, const QString &Done);
 
-    TAppDB &m_data;
+    ReportStore &m_store;
     QSpinBox *m_aimag;
     QSpinBox *m_type;
     QLineEdit *m_text;

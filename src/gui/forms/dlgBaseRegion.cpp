@@ -1,11 +1,8 @@
 #include "dlgBaseRegion.h"
 
 #include "app/AppTexts.h"
-#include "data/AppDATA.h"
-#include "data/RegionAdmin.h"
-#include "dialogs/DatasetGrid.h"
-#include "sql/DataError.h"
-#include "sql/Dataset.h"
+#include "dialogs/ListGrid.h"
+#include "store/ReportStore.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumir {
 
@@ -39,12 +37,12 @@ QLineEdit *NameEntry(QDialog &Form, const QString &Value)
 
 // The soum code "add soum" offers under Aimag: the next free one; 1 when it cannot be read (the add then says
 // why it refuses).
-int ProposedSoum(TAppDB *Admin, int Aimag)
+int ProposedSoum(ReportStore *Admin, int Aimag)
 {
     try {
-        const int soum = Admin ? NextFreeSoum(*Admin, Aimag) : 0;
+        const int soum = Admin ? Admin->NextFreeSoum(Aimag) : 0;
         return soum > 0 ? soum : 1;
-    } catch (const DataError &) {
+    } catch (const StoreError &) {
         return 1;
     }
 }
@@ -81,12 +79,11 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
     aimag.RepeatHidden = true;
     GridColumn name{QStringLiteral("REGIONNAME"), QStringLiteral("Нэр"), 279};
     name.Stretch = true;
-    GridViewRegion =
-        new DatasetGrid(this, {
-                                  aimag,
-                                  {QStringLiteral("REGIONSS"), QStringLiteral("Сум/Дүүрэг"), 94, S::Number},
-                                  name,
-                              });
+    GridViewRegion = new ListGrid(this, {
+                                            aimag,
+                                            {QStringLiteral("REGIONSS"), QStringLiteral("Сум/Дүүрэг"), 94, S::Number},
+                                            name,
+                                        });
     GridViewRegion->setObjectName(QStringLiteral("GridViewRegion"));
     GridViewRegion->setFrameShape(QFrame::NoFrame);
     GridViewRegion->setMinimumHeight(361);
@@ -117,12 +114,10 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
         connect(b, &QPushButton::clicked, this, Run);
         edits->addWidget(b);
     };
-    const auto current = [this](const char *Field) {
-        return m_table && !m_table->IsEmpty() ? m_table->AsInteger(QLatin1String(Field)) : 0;
-    };
-    button("BttnAddSoum", QStringLiteral("Сум нэмэх"), [this, current] {
+    button("BttnAddSoum", QStringLiteral("Сум нэмэх"), [this] {
         QDialog form(this);
-        QSpinBox *aimag = Code(form, 99, current("REGIONSA"), "RegionAimag");
+        const RegionEntry *at = Current();
+        QSpinBox *aimag = Code(form, 99, at ? at->Aimag : 0, "RegionAimag");
         // A code no soum and nobody has yet, in the aimag chosen.
         QSpinBox *soum = Code(form, 99, ProposedSoum(m_admin, aimag->value()), "RegionSoum");
         connect(aimag, &QSpinBox::valueChanged, soum,
@@ -135,22 +130,39 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
                                   {QStringLiteral("Сум/Дүүрэг"), soum},
                                   {QStringLiteral("Нэр"), name}});
             },
-            [&] { AddSoum(*m_admin, aimag->value(), soum->value(), name->text()); }, QStringLiteral("Сум нэмэв."));
+            [&] {
+                RegionChange change;
+                change.What = RegionChange::Kind::AddSoum;
+                change.Aimag = aimag->value();
+                change.Soum = soum->value();
+                change.Name = name->text();
+                m_admin->ChangeRegion(change);
+            },
+            QStringLiteral("Сум нэмэв."));
     });
-    button("BttnRename", QStringLiteral("Нэр солих"), [this, current] {
+    button("BttnRename", QStringLiteral("Нэр солих"), [this] {
         QDialog form(this);
-        const int aimag = current("REGIONSA"), soum = current("REGIONSS");
-        QLineEdit *name = NameEntry(
-            form, m_table && !m_table->IsEmpty() ? m_table->AsString(QStringLiteral("REGIONNAME")) : QString());
+        const RegionEntry *at = Current();
+        const int aimag = at ? at->Aimag : 0, soum = at ? at->Soum : 0;
+        QLineEdit *name = NameEntry(form, at ? at->Name : QString());
         Change(
             [&] {
                 return AskFields(form, "RenameDialog", QStringLiteral("Нэр солих"), {{QStringLiteral("Нэр"), name}});
             },
-            [&] { RenameRegion(*m_admin, aimag, soum, name->text()); }, QStringLiteral("Нэрийг солив."));
+            [&] {
+                RegionChange change;
+                change.What = RegionChange::Kind::Rename;
+                change.Aimag = aimag;
+                change.Soum = soum;
+                change.Name = name->text();
+                m_admin->ChangeRegion(change);
+            },
+            QStringLiteral("Нэрийг солив."));
     });
-    button("BttnMove", QStringLiteral("Шилжүүлэх"), [this, current] {
+    button("BttnMove", QStringLiteral("Шилжүүлэх"), [this] {
         QDialog form(this);
-        const int aimag = current("REGIONSA"), soum = current("REGIONSS");
+        const RegionEntry *at = Current();
+        const int aimag = at ? at->Aimag : 0, soum = at ? at->Soum : 0;
         QSpinBox *toAimag = Code(form, 99, aimag, "RegionAimag");
         QSpinBox *toSoum = Code(form, 99, soum, "RegionSoum");
         Change(
@@ -159,17 +171,24 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
                     form, "MoveDialog", QStringLiteral("Шилжүүлэх"),
                     {{QStringLiteral("Шинэ аймаг/хот"), toAimag}, {QStringLiteral("Шинэ сум/дүүрэг"), toSoum}});
             },
-            [&] { MoveSoum(*m_admin, aimag, soum, toAimag->value(), toSoum->value()); },
+            [&] {
+                RegionChange change;
+                change.What = RegionChange::Kind::MoveSoum;
+                change.Aimag = aimag;
+                change.Soum = soum;
+                change.ToAimag = toAimag->value();
+                change.ToSoum = toSoum->value();
+                m_admin->ChangeRegion(change);
+            },
             QStringLiteral("Сумыг шилжүүлэв."));
     });
     // An area is the summary's line of an aimag: an aimag without one gets it, one with it is edited.
-    button("BttnArea", QStringLiteral("Бүс"), [this, current] {
+    button("BttnArea", QStringLiteral("Бүс"), [this] {
         QDialog form(this);
-        QSpinBox *key = Code(form, 99, current("REGIONSA"), "AreaKey");
+        const RegionEntry *at = Current();
+        QSpinBox *key = Code(form, 99, at ? at->Aimag : 0, "AreaKey");
         QSpinBox *group = Code(form, 99, 1, "AreaGroup");
-        QLineEdit *name = NameEntry(form, m_table && !m_table->IsEmpty() && current("REGIONSS") == 0
-                                              ? m_table->AsString(QStringLiteral("REGIONNAME"))
-                                              : QString());
+        QLineEdit *name = NameEntry(form, at && at->Soum == 0 ? at->Name : QString());
         QSpinBox *number = Code(form, 999, 1, "AreaNumber");
         Change(
             [&] {
@@ -180,12 +199,13 @@ TWindowBaseRegionData::TWindowBaseRegionData(QWidget *Owner) : ToolDialog(Owner,
                                   {QStringLiteral("Дугаар"), number}});
             },
             [&] {
-                const AreaRecord area{key->value(), group->value(), name->text(), number->value()};
-                m_admin->ActionBaseArea(0);
-                if (m_admin->TViewArea().Locate(QStringLiteral("AREAKEY"), area.Key))
-                    EditArea(*m_admin, area);
-                else
-                    AddArea(*m_admin, area);
+                RegionChange change;
+                change.Area = AreaRecord{key->value(), group->value(), name->text(), number->value()};
+                const std::vector<AreaRecord> areas = m_admin->Areas();
+                const bool known = std::any_of(areas.begin(), areas.end(),
+                                               [&](const AreaRecord &A) { return A.Key == change.Area.Key; });
+                change.What = known ? RegionChange::Kind::EditArea : RegionChange::Kind::AddArea;
+                m_admin->ChangeRegion(change);
             },
             QStringLiteral("Бүсийг хадгалав."));
     });
@@ -212,15 +232,43 @@ void TWindowBaseRegionData::Change(const std::function<bool()> &Ask, const std::
     try {
         Apply();
         LabelNote->setText(Done);
-    } catch (const DataError &e) {
-        LabelNote->setText(e.Message());
+    } catch (const StoreError &e) {
+        LabelNote->setText(StoreErrorText(e));
+    }
+    try {
+        m_regions = m_admin->Regions();
+    } catch (const StoreError &e) {
+        // The list stays as it was shown; the note says why it could not be read again.
+        LabelNote->setText(StoreErrorText(e));
     }
     FitNote();
-    GridViewRegion->Unbind();
-    m_admin->ActionBaseRegion();
-    m_table->SetFiltered(false);
-    m_table->First();
-    GridViewRegion->Bind(m_table);
+    ShowRegions();
+}
+
+void TWindowBaseRegionData::ShowRegions()
+{
+    m_table = GridTable{{QStringLiteral("REGKEY"), QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"),
+                         QStringLiteral("REGIONNODE"), QStringLiteral("REGIONNAME")},
+                        {}};
+    for (const RegionEntry &r : m_regions)
+        m_table.Rows.append({r.Key, r.Aimag, r.Soum, r.Node, r.Name});
+    GridViewRegion->Bind(&m_table);
+}
+
+const RegionEntry *TWindowBaseRegionData::Current() const
+{
+    const int row = GridViewRegion->CurrentRow();
+    return row >= 0 && row < int(m_regions.size()) ? &m_regions[std::size_t(row)] : nullptr;
+}
+
+bool TWindowBaseRegionData::Locate(int Aimag, int Soum)
+{
+    for (int r = 0; r < int(m_regions.size()); ++r)
+        if (m_regions[std::size_t(r)].Aimag == Aimag && m_regions[std::size_t(r)].Soum == Soum) {
+            GridViewRegion->SetCurrentRow(r);
+            return true;
+        }
+    return false;
 }
 
 void TWindowBaseRegionData::FitNote()
@@ -234,22 +282,20 @@ void TWindowBaseRegionData::FitNote()
         setFixedHeight(needed);
 }
 
-int TWindowBaseRegionData::Browse(Dataset &ValueTable, const QColor &ValueColor, TAppDB *Admin)
+int TWindowBaseRegionData::Browse(std::vector<RegionEntry> Regions, const QColor &ValueColor, ReportStore *Admin)
 {
     SetBackground(ValueColor);
-    m_table = &ValueTable;
+    m_regions = std::move(Regions);
     m_admin = Admin;
     EditButtons->setVisible(Admin != nullptr);
     LabelNote->clear();
     LabelNote->setVisible(Admin != nullptr);
-    // A consolidated report may have left the list on one aimag's soums.
-    ValueTable.First();
-    ValueTable.SetFiltered(false);
-    GridViewRegion->Bind(&ValueTable);
+    ShowRegions();
     OKButton->setFocus();
     const int result = ShowModal();
     GridViewRegion->Unbind();
-    m_table = nullptr;
+    m_regions.clear();
+    m_table = GridTable{};
     m_admin = nullptr;
     return result;
 }

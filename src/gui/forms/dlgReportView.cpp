@@ -1,9 +1,8 @@
 #include "dlgReportView.h"
 
 #include "app/AppTexts.h"
-#include "dialogs/DatasetGrid.h"
+#include "dialogs/ListGrid.h"
 #include "entry/dlgReportSelect.h"
-#include "sql/Dataset.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -23,11 +22,11 @@ TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner,
     using S = GridColumn::Show;
     GridColumn name{QStringLiteral("REPORTNAME"), QStringLiteral("Тайлангийн нэр"), 481};
     name.Stretch = true;
-    DBGridReportName = new DatasetGrid(this, {
-                                                 name,
-                                                 {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
-                                                 {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
-                                             });
+    DBGridReportName = new ListGrid(this, {
+                                              name,
+                                              {QStringLiteral("REPORTCOL"), QStringLiteral("Багана"), 64, S::Number},
+                                              {QStringLiteral("REPORTROW"), QStringLiteral("Мөр"), 64, S::Number},
+                                          });
     DBGridReportName->setObjectName(QStringLiteral("DBGridReportName"));
     DBGridReportName->setMinimumHeight(417);
 
@@ -65,21 +64,28 @@ TWindowReportNameView::TWindowReportNameView(QWidget *Owner) : ToolDialog(Owner,
     ButtonKeys(BttnClose, BttnClose);
 }
 
-int TWindowReportNameView::Browse(Dataset &ValueTable, const QColor &ValueColor, bool ValuePer, int ValueLast)
+int TWindowReportNameView::Browse(const std::vector<CatalogueEntry> &Catalogue, const QColor &ValueColor, bool ValuePer,
+                                  int ValueLast)
 {
     SetBackground(ValueColor);
-    // Groups have no rows or columns and are never listed; the filter stays on the list afterwards.
-    ValueTable.SetFiltered(false);
-    ValueTable.SetFilter(QStringLiteral("REPORTCOL > 0 and REPORTROW > 0"));
-    ValueTable.SetFiltered(true);
-    ValueTable.Refresh();
-    LocateReportKey(ValueTable, ValueLast);
-    DBGridReportName->Bind(&ValueTable);
+    // Groups have no rows or columns and are never listed.
+    m_forms.clear();
+    m_table = GridTable{{QStringLiteral("REPORTKEY"), QStringLiteral("REPORTNAME"), QStringLiteral("REPORTCOL"),
+                         QStringLiteral("REPORTROW")},
+                        {}};
+    for (const CatalogueEntry &e : Catalogue)
+        if (e.Columns > 0 && e.Rows > 0) {
+            m_forms.push_back(e);
+            m_table.Rows.append({e.Key, e.Name, e.Columns, e.Rows});
+        }
+    DBGridReportName->Bind(&m_table);
+    DBGridReportName->SetCurrentRow(LocateReportKey(m_table, ValueLast));
     BttnEdit->setText(ValuePer ? texts::ButtonEdit() : texts::ButtonSelect());
     BttnAdd->setVisible(ValuePer);
     BttnYear->setVisible(ValuePer);
     DBGridReportName->setFocus();
     const int result = ShowModal();
+    m_chosen = DBGridReportName->CurrentRow();
     DBGridReportName->Unbind();
     switch (result) {
     case ModalOk: return 1;
@@ -87,6 +93,23 @@ int TWindowReportNameView::Browse(Dataset &ValueTable, const QColor &ValueColor,
     case ModalYearCopy: return 3;
     default: return 0;
     }
+}
+
+std::optional<CatalogueEntry> TWindowReportNameView::Chosen() const
+{
+    if (m_chosen < 0 || m_chosen >= int(m_forms.size()))
+        return std::nullopt;
+    return m_forms[std::size_t(m_chosen)];
+}
+
+bool TWindowReportNameView::Locate(int Key)
+{
+    for (int r = 0; r < int(m_forms.size()); ++r)
+        if (m_forms[std::size_t(r)].Key == Key) {
+            DBGridReportName->SetCurrentRow(r);
+            return true;
+        }
+    return false;
 }
 
 } // namespace lumir

@@ -1,8 +1,6 @@
 #include "CliDatabase.h"
 
 #include "Terminal.h"
-#include "data/StartProfile.h"
-#include "engine/Dsn.h"
 
 namespace lumir::cli {
 
@@ -56,44 +54,38 @@ std::optional<QString> Arguments::Option(const QString &Name) const
 CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
 {
     m_core = std::make_unique<TAppCore>();
-    StartProfile start;
+    std::optional<SqlTarget> target;
     if (const std::optional<QString> dsn = Args.Option(QStringLiteral("--database"))) {
-        const DsnResult d = ParseDsn(*dsn);
-        if (!d.Ok) {
-            Err << d.Error << "\n";
+        target = SqlTarget::FromDsn(*dsn);
+        if (!target->Ok()) {
+            Err << target->Error() << "\n";
             return;
         }
-        start.Profile = d.Profile;
         if (qEnvironmentVariableIsSet("LUMIR_DB_PASSWORD")) {
-            start.Profile.rcdPassword = qEnvironmentVariable("LUMIR_DB_PASSWORD");
-        } else if (d.NeedsPassword) {
+            target->SetPassword(qEnvironmentVariable("LUMIR_DB_PASSWORD"));
+        } else if (target->NeedsPassword()) {
             if (!InputIsTerminal()) {
                 Err << QStringLiteral("Өгөгдлийн сангийн нууц үгийг LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү.\n");
                 return;
             }
-            start.Profile.rcdPassword = ReadSecret(QStringLiteral("Өгөгдлийн сангийн нууц үг: ")).value_or(QString());
+            target->SetPassword(ReadSecret(QStringLiteral("Өгөгдлийн сангийн нууц үг: ")).value_or(QString()));
         }
-        start.WorkYear = SiteWorkYear(DefaultStartSources({}));
-        start.KeepPlainPasswords = SiteKeepsPlainPasswords(DefaultStartSources({}));
     } else {
-        start = ChooseStartProfile(*m_core, DefaultStartSources({})).Start;
-        // The desktop program makes its embedded file on first start; of the commands only db init makes a
-        // database, so that a reading command never leaves one behind.
-        start.CreatableFile.clear();
+        target = SqlTarget::FromSettings(*m_core);
     }
-    m_where = DsnText(start.Profile);
-    m_guard = GuardDatabaseFile(start.Profile);
+    m_where = target->Where();
+    m_guard = target->GuardFile();
 
-    m_db = std::make_unique<TAppDB>(*m_core, start);
-    m_db->SetRememberConnection(false); // a tool's visit does not change where the program starts
+    m_store = target->Open(*m_core);
+    m_store->SetRememberConnection(false); // a tool's visit does not change where the program starts
     if (const std::optional<QString> trace = Args.Option(QStringLiteral("--trace-sql"))) {
-        m_trace = std::make_unique<SqlTraceFile>(*trace);
+        m_trace = std::make_unique<SqlTraceOutput>(*trace);
         if (!m_trace->IsOpen()) {
             Err << QStringLiteral("SQL бичлэгийн файлыг нээж чадсангүй: ") << *trace << " (" << m_trace->ErrorText()
                 << ")\n";
             return;
         }
-        m_db->SetSqlTrace(m_trace->Sink());
+        m_trace->Attach(*m_store);
     }
     m_ok = true;
 }
@@ -102,8 +94,8 @@ int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure)
 {
     try {
         return Body();
-    } catch (const DataError &e) {
-        Err << e.Message() << "\n";
+    } catch (const StoreError &e) {
+        Err << StoreErrorText(e) << "\n";
         return Failure;
     } catch (const std::exception &e) {
         Err << QStringLiteral("Тушаалыг гүйцэтгэж чадсангүй: ") << QString::fromUtf8(e.what()) << "\n";

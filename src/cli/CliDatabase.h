@@ -1,11 +1,12 @@
 #pragma once
-// What the database commands share: the command line's own options, and a data module opened on the
-// database they name (--database DSN, else the database the program would start with).
+// What the database commands share: the command line's own options, and the store opened on the database
+// they name (--database DSN, else the database the program would start with). This is where the commands'
+// store is made; the commands themselves work on a ReportStore.
 
-#include "data/AppDATA.h"
-#include "engine/SqlTrace.h"
+#include "app/AppCore.h"
 #include "foundation/SafeFile.h"
 #include "report/ExcelImport.h"
+#include "sqlstore/SqlDatabase.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -33,7 +34,14 @@ public:
     // Opens the database; on failure prints a Mongolian message and Ok() is false.
     CliDatabase(const Arguments &Args, QTextStream &Err);
     bool Ok() const { return m_ok; }
-    TAppDB &Db() { return *m_db; }
+    // What the commands work on.
+    ReportStore &Store() { return *m_store; }
+    // The database's own operations, for db init and db demo.
+    SqlReportStore &Database() { return *m_store; }
+    // A visit that only reads leaves the database as it found it (see SqlReportStore::SetReadOnly).
+    void SetReadOnly(bool Value) { m_store->SetReadOnly(Value); }
+    // The program's state the store logs in, for the tour's status lines.
+    const TAppCore &Core() const { return *m_core; }
     QString Where() const { return m_where; }
 
 private:
@@ -41,13 +49,13 @@ private:
     // The database file is no output's target from the start, before the connection is opened: the trace
     // file is opened first.
     std::unique_ptr<OutputGuard> m_guard;
-    std::unique_ptr<SqlTraceFile> m_trace;
+    std::unique_ptr<SqlTraceOutput> m_trace;
     std::unique_ptr<TAppCore> m_core;
-    std::unique_ptr<TAppDB> m_db;
+    std::unique_ptr<SqlReportStore> m_store;
     QString m_where;
 };
 
-// Runs Body and turns any error into its message and the exit status Failure: a data-layer error with its own
+// Runs Body and turns any error into its message and the exit status Failure: a store's error with its own
 // sentence, anything else with a sentence that says the command failed.
 int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure = 1);
 

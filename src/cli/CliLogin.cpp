@@ -2,27 +2,40 @@
 
 #include "Terminal.h"
 #include "app/AppTexts.h"
-#include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
+#include "store/StoreTexts.h"
 
 namespace lumir::cli {
 
-int AsUser(const Arguments &Args, bool ReadOnly, QTextStream &Err, const std::function<int(TAppDB &)> &Body)
+int AsUserOn(const Arguments &Args, bool ReadOnly, QTextStream &Err,
+             const std::function<int(CliDatabase &, const StoreSession &)> &Body)
 {
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
         return FailureStatus;
-    cli.Db().SetReadOnly(ReadOnly);
+    cli.SetReadOnly(ReadOnly);
     return Guarded(
-        Err, [&] { return LogInUser(cli.Db(), Args, Err) ? Body(cli.Db()) : FailureStatus; }, FailureStatus);
+        Err,
+        [&] {
+            const std::optional<StoreSession> user = LogInUser(cli.Store(), Args, Err);
+            return user ? Body(cli, *user) : FailureStatus;
+        },
+        FailureStatus);
 }
 
-bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
+int AsUser(const Arguments &Args, bool ReadOnly, QTextStream &Err,
+           const std::function<int(ReportStore &, const StoreSession &)> &Body)
+{
+    return AsUserOn(Args, ReadOnly, Err,
+                    [&](CliDatabase &Cli, const StoreSession &User) { return Body(Cli.Store(), User); });
+}
+
+std::optional<StoreSession> LogInUser(ReportStore &Store, const Arguments &Args, QTextStream &Err)
 {
     const QString name = Args.Option(QStringLiteral("--user")).value_or(QString()).trimmed();
     if (name.isEmpty()) {
         Err << QStringLiteral("Хэрэглэгчийн нэрийг --user НЭР гэж өгнө үү.\n");
-        return false;
+        return std::nullopt;
     }
     QString password;
     if (qEnvironmentVariableIsSet("LUMIR_USER_PASSWORD")) {
@@ -31,28 +44,30 @@ bool LogInUser(TAppDB &Db, const Arguments &Args, QTextStream &Err)
         password = ReadSecret(name + QStringLiteral(" хэрэглэгчийн нууц үг: ")).value_or(QString());
     } else {
         Err << QStringLiteral("Хэрэглэгчийн нууц үгийг LUMIR_USER_PASSWORD орчны хувьсагчид өгнө үү.\n");
-        return false;
+        return std::nullopt;
     }
-    Db.Core().UserLogout();
-    if (!Db.ActionUserLog(name, password, false)) {
+    Store.LogOut();
+    const LoginOutcome login = Store.LogIn(name, password, false);
+    if (!login.Done) {
         // During a pause the password was not looked at: only the pause is said.
-        if (!Db.LastLoginPaused() || Db.LastLoginWait() <= 0)
+        if (!login.Paused || login.Wait <= 0)
             Err << texts::LoginRefused() << "\n";
-        if (Db.LastLoginWait() > 0)
-            Err << LoginWaitText(Db.LastLoginWait()) << "\n";
-        return false;
+        if (login.Wait > 0)
+            Err << LoginWaitText(login.Wait) << "\n";
+        return std::nullopt;
     }
+    const StoreSession session = Store.Session();
     // A password an administrator set is known to two people: nothing is done with it but changing it, and
     // here that is only an administrator's user passwd of their own name.
     const bool ownPasswordChange = Args.Words.size() == 3 && Args.Words[0] == QLatin1String("user") &&
                                    Args.Words[1] == QLatin1String("passwd") &&
                                    TrimLower(Args.Words[2]) == TrimLower(name);
-    if (MustChangePassword(Db) && !ownPasswordChange) {
-        Db.Core().UserLogout();
+    if (session.MustChangePassword && !ownPasswordChange) {
+        Store.LogOut();
         Err << MustChangePasswordText() << "\n";
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return session;
 }
 
 bool IntOption(const Arguments &Args, const QString &Name, int Minimum, int &Value, QTextStream &Err)

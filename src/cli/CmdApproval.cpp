@@ -1,10 +1,7 @@
 // lumir-cli confirm | audit: a statistics user's confirmation of a unit's report (and its undoing), and the
 // audit trail of changes, as the viewer and the audit window offer them.
 #include "CliLogin.h"
-
-#include "data/Audit.h"
-#include "data/ReportApproval.h"
-#include "foundation/NolCore.h"
+#include "store/StoreTexts.h"
 
 namespace lumir::cli {
 
@@ -13,14 +10,18 @@ namespace {
 constexpr int RefusedStatus = 1;
 
 // The key of the user whose login name is --unit; empty, with a message, when no single user has it.
-QString UnitKey(TAppDB &Db, const QString &Login, QTextStream &Err)
+QString UnitKey(ReportStore &Store, const QString &Login, QTextStream &Err)
 {
-    const int found = Db.EventUserFind(TextLower(Login.trimmed()));
-    if (found == 1)
-        return Db.QueryView().AsString(QStringLiteral("USERKEY"));
-    Err << (found == 0 ? QStringLiteral("«%1» нэртэй нэгж алга.").arg(Login)
-                       : DuplicateUserNameText(TextLower(Login.trimmed())))
-        << "\n";
+    try {
+        return Store.UserKeyOf(Login);
+    } catch (const StoreError &e) {
+        if (e.Kind() == StoreErrorKind::NotFound)
+            Err << QStringLiteral("«%1» нэртэй нэгж алга.").arg(Login) << "\n";
+        else if (e.Kind() == StoreErrorKind::Refused)
+            Err << StoreErrorText(e) << "\n"; // the name is doubled
+        else
+            throw;
+    }
     return {};
 }
 
@@ -36,11 +37,11 @@ int CmdConfirm(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         return FailureStatus;
     }
     const bool undo = Args.Flags.contains(QStringLiteral("--undo"));
-    return AsUser(Args, false, Err, [&](TAppDB &db) {
-        const QString unit = UnitKey(db, login, Err);
+    return AsUser(Args, false, Err, [&](ReportStore &Store, const StoreSession &) {
+        const QString unit = UnitKey(Store, login, Err);
         if (unit.isEmpty())
             return RefusedStatus;
-        const ApprovalResult result = ConfirmReport(db, form, unit, undo);
+        const ApprovalResult result = Store.ConfirmReport(form, unit, undo);
         if (!result.Done) {
             Err << result.Why << "\n";
             return RefusedStatus;
@@ -49,7 +50,7 @@ int CmdConfirm(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                      : QStringLiteral("%1 нэгжийн %2 маягтын %3 оны тайланг баталгаажуулав.\n"))
                    .arg(login)
                    .arg(form)
-                   .arg(db.Year());
+                   .arg(Store.WorkingYear());
         return 0;
     });
 }
@@ -61,16 +62,20 @@ int CmdAudit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli audit --user НЭР [--form ТҮЛХҮҮР] [--unit НЭГЖ]\n");
         return FailureStatus;
     }
-    return AsUser(Args, true, Err, [&](TAppDB &db) {
+    return AsUser(Args, true, Err, [&](ReportStore &Store, const StoreSession &) {
         if (const auto login = Args.Option(QStringLiteral("--unit"))) {
-            query.Unit = UnitKey(db, *login, Err);
+            query.Unit = UnitKey(Store, *login, Err);
             if (query.Unit.isEmpty())
                 return FailureStatus;
         }
         std::vector<AuditEntry> rows;
-        QString why;
-        if (!ReadAudit(db, query, rows, why)) {
-            Err << why << "\n";
+        try {
+            rows = Store.Audit(query);
+        } catch (const StoreError &e) {
+            // The user may read none of the trail.
+            if (e.Kind() != StoreErrorKind::Refused)
+                throw;
+            Err << StoreErrorText(e) << "\n";
             return RefusedStatus;
         }
         for (const AuditEntry &e : rows)

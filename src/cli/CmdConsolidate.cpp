@@ -9,7 +9,7 @@
 #include "consolidation/Consolidation.h"
 #include "consolidation/ScopeCounts.h"
 #include "consolidation/SubmissionOverview.h"
-#include "data/ReportApproval.h"
+#include "store/StoreTexts.h"
 
 #include <QFile>
 
@@ -19,17 +19,13 @@ namespace {
 
 // The form of the working year's catalogue with that key; false, with a message, when it has none or it
 // cannot be filled in.
-bool FindForm(TAppDB &Db, int Key, ReportInfo &Form, QTextStream &Err)
+bool FindForm(ReportStore &Store, int Key, ReportInfo &Form, QTextStream &Err)
 {
-    if (Db.ActionBaseReport()) {
-        Dataset &forms = Db.TviewReport();
-        for (forms.First(); !forms.Eof(); forms.Next())
-            if (forms.AsInteger(QStringLiteral("REPORTKEY")) == Key &&
-                forms.AsInteger(QStringLiteral("REPORTROW")) > 0 && forms.AsInteger(QStringLiteral("REPORTCOL")) > 0) {
-                Form.Assign(&Db.Sheet());
-                return true;
-            }
-    }
+    for (const CatalogueEntry &f : Store.Catalogue())
+        if (f.Key == Key && f.Rows > 0 && f.Columns > 0) {
+            Form = f.Info();
+            return true;
+        }
     Err << QStringLiteral("Ажлын жилийн маягтуудад ") << Key << QStringLiteral(" түлхүүртэй маягт алга.\n");
     return false;
 }
@@ -45,19 +41,19 @@ int OpenScope(CliDatabase &Cli, const Arguments &Args, ReportInfo &Form, ReportS
         Err << QStringLiteral("Маягтын түлхүүрийг --form ТҮЛХҮҮР гэж өгнө үү.\n");
         return 2;
     }
-    TAppDB &db = Cli.Db();
-    db.SetReadOnly(true); // both only read: the results go to files or standard output
-    if (!LogInUser(db, Args, Err))
+    ReportStore &store = Cli.Store();
+    Cli.SetReadOnly(true); // both only read: the results go to files or standard output
+    const std::optional<StoreSession> user = LogInUser(store, Args, Err);
+    if (!user)
         return 2;
-    TAppCore &core = db.Core();
     // Only statistics staff (users without an organisation) look at other units' reports.
-    if (core.LoginOrgKey != 0) {
+    if (user->OrgKey != 0) {
         Err << AppMessage(130).Text << "\n";
         return 2;
     }
-    if (!FindForm(db, key, Form, Err))
+    if (!FindForm(store, key, Form, Err))
         return 2;
-    Scope = ReadReportScope(db, key);
+    Scope = store.ReadScope(key);
     if (!Scope.Listed) {
         Err << QStringLiteral("Нэгжүүдийн жагсаалтыг уншиж чадсангүй.\n");
         return 2;
@@ -107,7 +103,7 @@ int CmdStatus(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             return failed;
         if (summary) {
             // One row per aimag, also for an aimag's user, whose scope is its own aimag.
-            const std::vector<RegionSubmission> regions = ReadRegionSubmissions(Cli.Db(), form.Key(), false);
+            const std::vector<RegionSubmission> regions = Cli.Store().RegionSubmissions(form.Key(), false);
             if (csv)
                 return WriteText(*csv, RegionSubmissionCsv(regions), Out, Err) ? 0 : 2;
             Out << form.Title() << "\n" << RegionSubmissionTable(regions);
@@ -163,9 +159,9 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                        .arg(row > form.Row() ? row : column);
             return 2;
         }
-        TAppDB &db = Cli.Db();
+        ReportStore &store = Cli.Store();
         const ScopeCounts counts = CountScope(scope);
-        Consolidation calc(db, form,
+        Consolidation calc(store, form,
                            CalcChoice::Clamped(form, type, type == CalcWholeTotal ? CalcNoStyle : style, look, filter),
                            std::move(scope));
         // A progress line for a person watching; nothing when standard error goes to a file or a pipe.
@@ -193,7 +189,7 @@ int CmdConsolidate(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             return 2;
         QString error;
         if (!xlsx.isEmpty() &&
-            !ExportResultWorkbook(calc.Result(), ValueCaptions(db, form.Key(), calc.TitleKind(), calc.ValueFields()),
+            !ExportResultWorkbook(calc.Result(), ValueCaptions(store, form.Key(), calc.TitleKind(), calc.ValueFields()),
                                   xlsx, &error)) {
             Err << error << "\n";
             return 2;

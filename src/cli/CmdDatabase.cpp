@@ -1,7 +1,6 @@
 // lumir-cli db init | db demo
 #include "CliDatabase.h"
 
-#include "data/DemoData.h"
 #include "foundation/NolCore.h"
 
 namespace lumir::cli {
@@ -12,8 +11,8 @@ int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     if (!cli.Ok())
         return 1;
     return Guarded(Err, [&] {
-        QStringList added;
-        const QStringList created = cli.Db().CreateFixedTables(&added);
+        QStringList created, added;
+        const QStringList doubled = cli.Database().Upgrade(&created, &added);
         Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
         if (created.isEmpty() && added.isEmpty())
             Out << QStringLiteral("Бүх хүснэгт аль хэдийн байна.\n");
@@ -25,12 +24,11 @@ int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         // A login looks the name up lower-cased and as it is written, so what each doubled name does is said
         // as it is: the one row written in small letters logs in, rows written otherwise never do, and a name
         // written alike on several rows logs nobody in.
-        const QStringList doubled = cli.Db().UserNameDuplicates();
         if (!doubled.isEmpty())
             Err << QStringLiteral("Давхардсан нэвтрэх нэр (нэр бүр нэг хэрэглэгчийнх байх ёстой; аль мөр нь зөвийг "
                                   "администратор шийдэж засна уу):\n");
         for (const QString &name : doubled) {
-            const int exact = cli.Db().EventUserFind(name);
+            const int exact = cli.Database().UsersNamedExactly(name);
             Err << "  " << OneLineText(name) << ": "
                 << (exact == 1  ? QStringLiteral("жижиг үсгээр бичигдсэн нэг мөрийн хэрэглэгч нэвтэрнэ, бусад мөрийн "
                                                   "хэрэглэгч энэ нэрээр нэвтэрч чадахгүй.")
@@ -53,16 +51,16 @@ int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
         // Only db init makes a database: a demo loaded into a file that is not there would hide a share that
         // was not mounted behind a new, empty database.
-        if (!cli.Db().TableFind(QStringLiteral("LUMIRUSER"))) {
+        if (!cli.Database().HasUserTable()) {
             Err << QStringLiteral("Өгөгдлийн санд хэрэглэгчийн хүснэгт алга: эхлээд «lumir-cli db init» "
                                   "ажиллуулна уу.\n");
             return 1;
         }
-        if (Args.Flags.contains(QStringLiteral("--if-empty")) && DatabaseHasUsers(cli.Db())) {
+        if (Args.Flags.contains(QStringLiteral("--if-empty")) && cli.Database().HasUsers()) {
             Out << QStringLiteral("Өгөгдлийн санд хэрэглэгч байгаа тул туршилтын өгөгдөл ачаалсангүй.\n");
             return 0;
         }
-        const DemoSummary s = LoadDemoData(cli.Db());
+        const DemoSummary s = cli.Database().LoadDemo();
         Out << QStringLiteral("Туршилтын өгөгдөл ачааллаа: %1 хэрэглэгч, %2 маягт, %3 тайлан, %4 мөр утга.\n")
                    .arg(s.Users)
                    .arg(s.Forms)

@@ -1,13 +1,13 @@
 // lumir-cli form list | form export KEY FILE.json | form import FILE.json [--key KEY|new] | year copy FROM TO
 // The form catalogue without the desktop program: forms travel between databases and go to review as JSON
 // files, and a new year is opened from a script. Every command logs in as a user; only permission 9 may
-// change the catalogue (the data module checks it). Exit status: 0 done, 1 the form or the change was
+// change the catalogue (the store checks it). Exit status: 0 done, 1 the form or the change was
 // refused (the reason on standard error), 2 usage, login or database failure.
 #include "CliLogin.h"
 #include "foundation/SafeFile.h"
 
-#include "data/ReportApproval.h"
 #include "foundation/NolCore.h"
+#include "store/StoreTexts.h"
 
 #include <QFile>
 
@@ -24,19 +24,12 @@ std::optional<int> WholeWord(const QString &Text)
 
 int FormList(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
-    return AsUser(Args, true, Err, [&](TAppDB &Db) {
-        if (!Db.ActionBaseReport()) {
-            Err << QStringLiteral("Тайлангийн файл шалгана уу.\n");
-            return FailureStatus;
-        }
-        Dataset &forms = Db.TviewReport();
+    return AsUser(Args, true, Err, [&](ReportStore &Store, const StoreSession &) {
+        const std::vector<CatalogueEntry> forms = Store.Catalogue();
         Out << QStringLiteral("түлхүүр\tбүлэг\tмөр\tбагана\tнэр\n");
-        for (forms.First(); !forms.Eof(); forms.Next())
-            Out << forms.AsInteger(QStringLiteral("REPORTKEY")) << '\t' << forms.AsString(QStringLiteral("REPORTGROUP"))
-                << '\t' << forms.AsInteger(QStringLiteral("REPORTROW")) << '\t'
-                << forms.AsInteger(QStringLiteral("REPORTCOL")) << '\t' << forms.AsString(QStringLiteral("REPORTNAME"))
-                << '\n';
-        Err << Db.Year() << QStringLiteral(" оны маягт: ") << forms.RecordCount() << "\n";
+        for (const CatalogueEntry &f : forms)
+            Out << f.Key << '\t' << f.Group << '\t' << f.Rows << '\t' << f.Columns << '\t' << f.Name << '\n';
+        Err << Store.WorkingYear() << QStringLiteral(" оны маягт: ") << forms.size() << "\n";
         return 0;
     });
 }
@@ -48,12 +41,13 @@ int FormExport(const Arguments &Args, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli form export ТҮЛХҮҮР ФАЙЛ.json --user НЭР\n");
         return FailureStatus;
     }
-    return AsUser(Args, true, Err, [&](TAppDB &Db) {
-        FormDefinition form;
-        if (!Db.BaseFormRead(*key, 0, form)) {
-            Err << Db.Year() << QStringLiteral(" оны маягтад ") << *key << QStringLiteral(" түлхүүр алга.\n");
+    return AsUser(Args, true, Err, [&](ReportStore &Store, const StoreSession &) {
+        const std::optional<FormDefinition> read = Store.ReadForm(*key);
+        if (!read) {
+            Err << Store.WorkingYear() << QStringLiteral(" оны маягтад ") << *key << QStringLiteral(" түлхүүр алга.\n");
             return 1;
         }
+        const FormDefinition &form = *read;
         QString error;
         if (!WriteFileSafely(Args.Words[3], FormToJson(form), error)) {
             Err << error << "\n";
@@ -95,17 +89,21 @@ int FormImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             Err << Args.Words[2] << ": " << p.Message << "\n";
         return 1;
     }
-    return AsUser(Args, false, Err, [&](TAppDB &Db) {
-        QString why;
+    return AsUser(Args, false, Err, [&](ReportStore &Store, const StoreSession &) {
         int marked = 0;
-        const bool stored =
-            newKey || form->Key < 1 ? Db.ActionFormCreate(*form, why) : Db.BaseFormSave(*form, why, &marked);
-        if (!stored) {
-            Err << Args.Words[2] << ": " << why << "\n";
+        try {
+            if (newKey || form->Key < 1)
+                Store.CreateForm(*form);
+            else
+                marked = Store.SaveForm(*form);
+        } catch (const StoreError &e) {
+            // The form or the change is refused; anything else is the command's failure.
+            if (e.Kind() != StoreErrorKind::Refused)
+                throw;
+            Err << Args.Words[2] << ": " << StoreErrorText(e) << "\n";
             return 1;
         }
-        FormDefinition back;
-        Db.BaseFormRead(form->Key, 0, back);
+        const FormDefinition back = Store.ReadForm(form->Key).value_or(FormDefinition());
         Out << back.Key << '\t' << back.Year << '\t' << back.Name << '\n';
         Err << QStringLiteral("Маягтыг хадгалав: ") << back.Key << " (" << back.Rows << QStringLiteral(" мөр, ")
             << back.Columns << QStringLiteral(" багана)\n");
@@ -138,11 +136,14 @@ int CmdYearCopy(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli year copy ОН ОН --user НЭР\n");
         return FailureStatus;
     }
-    return AsUser(Args, false, Err, [&](TAppDB &Db) {
-        TAppDB::YearCopyResult result;
-        QString why;
-        if (!Db.ActionYearCopy(*from, *to, result, why)) {
-            Err << why << "\n";
+    return AsUser(Args, false, Err, [&](ReportStore &Store, const StoreSession &) {
+        YearCopyResult result;
+        try {
+            result = Store.CopyYear(*from, *to);
+        } catch (const StoreError &e) {
+            if (e.Kind() != StoreErrorKind::Refused)
+                throw;
+            Err << StoreErrorText(e) << "\n";
             return 1;
         }
         for (const QString &f : result.Copied)

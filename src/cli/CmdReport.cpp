@@ -4,8 +4,6 @@
 #include "CliLogin.h"
 
 #include "app/AppMessages.h"
-#include "data/ReportApproval.h"
-#include "data/StoredReport.h"
 #include "report/ExcelImport.h"
 #include "report/PreviousYear.h"
 #include "report/ReportWorkbook.h"
@@ -17,9 +15,9 @@ namespace {
 
 // Opens the database, logs in as --user, reads that user's stored report of --form and runs Body on it.
 // Usage, login and database failures print their message and give FailureStatus. A reading command
-// (ReadOnly) leaves the database as it found it: see TAppDB::SetReadOnly.
+// (ReadOnly) leaves the database as it found it: see SqlReportStore::SetReadOnly.
 int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, bool ReadOnly, QTextStream &Err,
-                     const std::function<int(TAppDB &, const StoredReport &)> &Body)
+                     const std::function<int(CliDatabase &, const StoreSession &, const StoredReport &)> &Body)
 {
     bool keyOk = false;
     const int key = Args.Option(QStringLiteral("--form")).value_or(QString()).trimmed().toInt(&keyOk);
@@ -27,31 +25,30 @@ int WithStoredReport(const Arguments &Args, int Words, const QString &Usage, boo
         Err << Usage;
         return FailureStatus;
     }
-    return AsUser(Args, ReadOnly, Err, [&](TAppDB &db) {
-        if (db.Core().LoginOrgKey < 1) {
+    return AsUserOn(Args, ReadOnly, Err, [&](CliDatabase &Cli, const StoreSession &User) {
+        ReportStore &store = Cli.Store();
+        if (User.OrgKey < 1) {
             Err << AppMessage(130).Text << "\n";
             return FailureStatus;
         }
         ReportInfo form;
-        if (db.ActionUserStatus()) {
-            Dataset &status = db.TviewSTATUS();
-            if (status.Locate(QStringLiteral("REPORTKEY"), key)) {
-                form.SetKey(key);
-                form.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
-                form.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
-                form.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
+        for (const UnitForm &f : store.UnitForms())
+            if (f.Info.Key() == key) {
+                form = f.Info;
+                break;
             }
-        }
         if (form.Key() != key) {
-            Err << QStringLiteral("%1 дугаартай маягт %2 оны тайлангуудад алга байна.\n").arg(key).arg(db.Year());
+            Err << QStringLiteral("%1 дугаартай маягт %2 оны тайлангуудад алга байна.\n")
+                       .arg(key)
+                       .arg(store.WorkingYear());
             return FailureStatus;
         }
-        const std::optional<StoredReport> report = ReadStoredReport(db, form);
+        const std::optional<StoredReport> report = store.ReadReport(form);
         if (!report) {
             Err << QStringLiteral("Тайлангийн хуудас нээгдсэнгүй.\n");
             return FailureStatus;
         }
-        return Body(db, *report);
+        return Body(Cli, User, *report);
     });
 }
 
@@ -72,14 +69,14 @@ int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         }
         ratio = *read;
     }
-    return WithStoredReport(Args, 1, usage, true, Err, [&](TAppDB &Db, const StoredReport &Report) {
+    const auto checkReport = [&](CliDatabase &Cli, const StoreSession &, const StoredReport &Report) {
         EntryCheck check;
         const EntryCheckResult result =
             check.CheckEntryValues(Report.Values, Report.ColumnFormulas, Report.RowFormulas);
         for (const QString &line : result.Texts())
             Out << line << "\n";
         if (previous)
-            if (const std::optional<EntryGrid> last = Db.BasePreviousValues(Report.Info))
+            if (const std::optional<EntryGrid> last = Cli.Store().ReadLastYear(Report.Info))
                 for (const QString &line : PreviousYearWarningTexts(ComparePreviousYear(Report.Values, *last, ratio)))
                     Out << line << "\n";
         // A formula that could not be applied leaves the report not known to be correct.
@@ -87,7 +84,8 @@ int CmdCheck(const Arguments &Args, QTextStream &Out, QTextStream &Err)
             Err << result.Failure->Message << "\n";
         // Warnings never change the outcome: the status is the formulas' alone.
         return result.Correct() ? 0 : 1;
-    });
+    };
+    return WithStoredReport(Args, 1, usage, true, Err, checkReport);
 }
 
 int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
@@ -95,7 +93,7 @@ int CmdExport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     const QString file = WorkbookFileName(Args.Words.value(1));
     return WithStoredReport(
         Args, 2, QStringLiteral("Хэрэглэх нь: lumir-cli export --database DSN --user НЭР --form ДУГААР ФАЙЛ.xlsx\n"),
-        true, Err, [&](TAppDB &, const StoredReport &Report) {
+        true, Err, [&](CliDatabase &, const StoreSession &, const StoredReport &Report) {
             QString error;
             if (file.isEmpty() || !WriteReportWorkbook(file, Report.Info.Title(), Report.RowTitles, Report.ColumnTitles,
                                                        Report.Values, error)) {
@@ -118,10 +116,11 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Args, 2,
         QStringLiteral("Хэрэглэх нь: lumir-cli import --database DSN --user НЭР --form ДУГААР ФАЙЛ.xls|ФАЙЛ.xlsx "
                        "[--sheet ДУГААР|НЭР] [--dry-run]\n"),
-        true, Err, [&](TAppDB &Db, const StoredReport &Report) {
+        true, Err, [&](CliDatabase &Cli, const StoreSession &User, const StoredReport &Report) {
+            ReportStore &store = Cli.Store();
             // A confirmed report takes no import: refused, as the save would refuse it, before anything is
             // written (the status rows of forms not yet entered among them), and a trial run says so too.
-            const ReportLock lock = ReadReportLock(Db, Report.Info.Key(), Db.Core().AppUser().UserKey());
+            const ReportLock lock = store.ReadLock(Report.Info.Key(), User.UserKey);
             if (lock.Locked) {
                 Err << lock.Text() << "\n";
                 if (dryRun)
@@ -149,12 +148,13 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 lines = result.Texts();
                 failure = std::move(result.Failure);
             } else {
-                Db.SetReadOnly(false);
+                Cli.SetReadOnly(false);
                 // The status row the save records its check in, made with those of the other forms not yet
                 // entered, as the entry window makes them; a unit that has its row already makes none.
                 if (!lock.StatusStored)
-                    Db.ActionUserStatus();
-                SaveOutcome outcome = SaveReport(Db, Report.Info, values, SaveLines::All, AuditAction::Import);
+                    store.UnitForms();
+                SaveOutcome outcome =
+                    store.SaveReport(Report.Info, values, std::nullopt, SaveLines::All, AuditAction::Import);
                 lines = std::move(outcome.Lines);
                 failure = std::move(outcome.CheckFailure);
             }

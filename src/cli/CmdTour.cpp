@@ -4,11 +4,9 @@
 #include "CliDatabase.h"
 
 #include "app/AppCore.h"
-#include "data/DemoData.h"
-#include "data/ReportScope.h"
-#include "data/StoredReport.h"
 #include "foundation/NolCore.h"
 #include "report/EntryCheck.h"
+#include "store/DemoSet.h"
 
 namespace lumir::cli {
 
@@ -36,11 +34,12 @@ QString ValidText(int Valid)
     }
 }
 
-bool LogIn(TAppDB &Db, const QString &Name, QTextStream &Out)
+bool LogIn(CliDatabase &Cli, const QString &Name, QTextStream &Out)
 {
-    TAppCore &core = Db.Core();
-    core.UserLogout();
-    if (!Db.ActionUserLog(Name, DemoPassword(Name), false)) {
+    ReportStore &store = Cli.Store();
+    const TAppCore &core = Cli.Core();
+    store.LogOut();
+    if (!store.LogIn(Name, DemoPassword(Name), false).Done) {
         Out << QStringLiteral("  Нэвтэрч чадсангүй: ") << Name << QStringLiteral(" (туршилтын өгөгдөл ачаалсан уу?)\n");
         return false;
     }
@@ -50,9 +49,9 @@ bool LogIn(TAppDB &Db, const QString &Name, QTextStream &Out)
 }
 
 // The logged-in unit's stored report of Form, checked against its formulas.
-void CheckStoredReport(TAppDB &Db, const ReportInfo &Form, QTextStream &Out)
+void CheckStoredReport(ReportStore &Store, const ReportInfo &Form, QTextStream &Out)
 {
-    const std::optional<StoredReport> report = ReadStoredReport(Db, Form);
+    const std::optional<StoredReport> report = Store.ReadReport(Form);
     if (!report) {
         Out << QStringLiteral("  Тайлангийн хуудас нээгдсэнгүй.\n");
         return;
@@ -76,60 +75,43 @@ int CmdTour(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     if (!cli.Ok())
         return 1;
     return Guarded(Err, [&] {
-        TAppDB &db = cli.Db();
-        TAppCore &core = db.Core();
+        ReportStore &store = cli.Store();
+        const TAppCore &core = cli.Core();
         Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
         Out << "  " << core.ServerStatusText() << "  " << core.UserStatusText() << "\n";
 
         Out << QStringLiteral("1. Тайлан оруулах нэгж нэвтэрлээ: ") << TourUnit << "\n";
-        if (!LogIn(db, TourUnit, Out))
+        if (!LogIn(cli, TourUnit, Out))
             return 1;
         ReportInfo stored;
-        if (db.ActionUserStatus()) {
-            Dataset &status = db.TviewSTATUS();
-            for (status.First(); !status.Eof(); status.Next()) {
-                const int valid = status.AsInteger(QStringLiteral("REPORTVALID"));
-                Out << "    " << status.AsString(QStringLiteral("REPORTNAME")) << " ("
-                    << status.AsInteger(QStringLiteral("REPORTROW")) << " x "
-                    << status.AsInteger(QStringLiteral("REPORTCOL")) << "): " << ValidText(valid)
-                    << (status.AsInteger(QStringLiteral("CONFIRM")) == 1 ? QStringLiteral(", баталгаажсан") : QString())
-                    << "\n";
-                // The report to check: a stored one, one with errors when there is such.
-                if (valid != 0 && (stored.Key() == 0 || valid == 2)) {
-                    stored.SetKey(status.AsInteger(QStringLiteral("REPORTKEY")));
-                    stored.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
-                    stored.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
-                    stored.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
-                }
-            }
+        for (const UnitForm &f : store.UnitForms()) {
+            Out << "    " << f.Info.Title() << " (" << f.Info.Row() << " x " << f.Info.Column()
+                << "): " << ValidText(f.Valid) << (f.Confirmed ? QStringLiteral(", баталгаажсан") : QString()) << "\n";
+            // The report to check: a stored one, one with errors when there is such.
+            if (f.Valid != 0 && (stored.Key() == 0 || f.Valid == 2))
+                stored = f.Info;
         }
 
         Out << QStringLiteral("2. Хадгалсан тайланг шалгалаа")
             << (stored.Key() ? QStringLiteral(": ") + stored.Title() : QString()) << "\n";
         if (stored.Key() > 0)
-            CheckStoredReport(db, stored, Out);
+            CheckStoredReport(store, stored, Out);
         else
             Out << QStringLiteral("  (хадгалсан тайлан олдсонгүй)\n");
 
         Out << QStringLiteral("3. Аймгийн статистикч нэвтэрлээ: ") << TourStatistician << "\n";
-        if (!LogIn(db, TourStatistician, Out))
+        if (!LogIn(cli, TourStatistician, Out))
             return 1;
-        if (db.ActionBaseReport()) {
-            Dataset &forms = db.TviewReport();
-            for (forms.First(); !forms.Eof(); forms.Next()) {
-                if (forms.AsInteger(QStringLiteral("REPORTCOL")) <= 0 ||
-                    forms.AsInteger(QStringLiteral("REPORTROW")) <= 0)
-                    continue;
-                const int key = forms.AsInteger(QStringLiteral("REPORTKEY"));
-                const QString name = forms.AsString(QStringLiteral("REPORTNAME"));
-                const ReportScope scope = ReadReportScope(db, key);
-                int counts[3] = {0, 0, 0};
-                for (const ScopeUnit &u : scope.Units)
-                    ++counts[RangeLimit(u.Valid, 0, 2)];
-                Out << "    " << name << QStringLiteral(": зөв ") << counts[1] << QStringLiteral(", алдаатай ")
-                    << counts[2] << QStringLiteral(", ирээгүй ") << counts[0] << "\n";
-                break; // one form is enough for the tour
-            }
+        for (const CatalogueEntry &f : store.Catalogue()) {
+            if (f.Columns <= 0 || f.Rows <= 0)
+                continue;
+            const ReportScope scope = store.ReadScope(f.Key);
+            int counts[3] = {0, 0, 0};
+            for (const ScopeUnit &u : scope.Units)
+                ++counts[RangeLimit(u.Valid, 0, 2)];
+            Out << "    " << f.Name << QStringLiteral(": зөв ") << counts[1] << QStringLiteral(", алдаатай ")
+                << counts[2] << QStringLiteral(", ирээгүй ") << counts[0] << "\n";
+            break; // one form is enough for the tour
         }
         return 0;
     });

@@ -5,8 +5,8 @@
 #include "CliLogin.h"
 
 #include "Terminal.h"
-#include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
+#include "store/StoreTexts.h"
 
 namespace lumir::cli {
 
@@ -39,18 +39,21 @@ std::optional<QString> NewPassword(QTextStream &Err)
 
 // Logs in the user of --user and makes sure it is an administrator (or, when FirstAdministrator and the
 // database has none yet, that none is needed): 0 when admitted, NotAdministrator when the user is none,
-// FailureStatus when the login fails.
-int AdmitAdministrator(TAppDB &Db, const Arguments &Args, bool FirstAdministrator, int NotAdministrator,
-                       QTextStream &Err)
+// FailureStatus when the login fails. User receives the session of the login (none: not logged in).
+int AdmitAdministrator(ReportStore &Store, const Arguments &Args, bool FirstAdministrator, int NotAdministrator,
+                       QTextStream &Err, StoreSession *User = nullptr)
 {
     return Guarded(
         Err,
         [&] {
-            if (FirstAdministrator && !HasAdministrator(Db))
+            if (FirstAdministrator && !Store.HasAdministrator())
                 return 0;
-            if (!LogInUser(Db, Args, Err))
+            const std::optional<StoreSession> user = LogInUser(Store, Args, Err);
+            if (!user)
                 return FailureStatus;
-            if (!Db.CatalogueEditor()) {
+            if (User)
+                *User = *user;
+            if (!user->Administrator()) {
                 Err << AdministratorOnlyText() << "\n";
                 return NotAdministrator;
             }
@@ -60,20 +63,23 @@ int AdmitAdministrator(TAppDB &Db, const Arguments &Args, bool FirstAdministrato
 }
 
 // Opens the database, admits the administrator (see AdmitAdministrator), asks for the new password and runs
-// Body with both.
+// Body with the store, the login's session and the password.
 int AsAdministrator(const Arguments &Args, bool FirstAdministrator, QTextStream &Err,
-                    const std::function<int(TAppDB &, const QString &)> &Body, int NotAdministrator = FailureStatus)
+                    const std::function<int(ReportStore &, const StoreSession &, const QString &)> &Body,
+                    int NotAdministrator = FailureStatus)
 {
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
         return FailureStatus;
-    TAppDB &db = cli.Db();
-    if (const int admitted = AdmitAdministrator(db, Args, FirstAdministrator, NotAdministrator, Err); admitted != 0)
+    ReportStore &store = cli.Store();
+    StoreSession user;
+    if (const int admitted = AdmitAdministrator(store, Args, FirstAdministrator, NotAdministrator, Err, &user);
+        admitted != 0)
         return admitted;
     const std::optional<QString> password = NewPassword(Err);
     if (!password)
         return FailureStatus;
-    return Guarded(Err, [&] { return Body(db, *password); });
+    return Guarded(Err, [&] { return Body(store, user, *password); });
 }
 
 } // namespace
@@ -100,16 +106,19 @@ int CmdUserAdd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         !IntOption(Args, QStringLiteral("--number"), 0, u.UnitNumber, Err) ||
         !IntOption(Args, QStringLiteral("--level"), 0, u.Level, Err))
         return FailureStatus;
-    return AsAdministrator(Args, true, Err, [&](TAppDB &Db, const QString &Password) {
+    return AsAdministrator(Args, true, Err, [&](ReportStore &Store, const StoreSession &User, const QString &Password) {
         // Until an administrator exists the only user that may be added without a login is the first one.
-        if (u.Permission != 9 && !HasAdministrator(Db)) {
+        if (u.Permission != 9 && !Store.HasAdministrator()) {
             Err << QStringLiteral("Өгөгдлийн санд 9-р эрхтэй хэрэглэгч алга: эхлээд түүнийг --permission 9 гэж "
                                   "нэмнэ үү.\n");
             return FailureStatus;
         }
         u.Password = Password;
-        u.FirstAdministrator = !Db.Core().AppUser().UserLog();
-        AddUser(Db, u);
+        // Without a login (AdmitAdministrator found no administrator) it is the first one.
+        UserChange add;
+        add.What = User.LoggedIn ? UserChange::Kind::Add : UserChange::Kind::AddFirstAdministrator;
+        add.Added = u;
+        Store.ChangeUser(add);
         Out << QStringLiteral("Хэрэглэгч нэмэв: ") << TrimLower(u.Name) << "\n";
         return 0;
     });
@@ -121,8 +130,8 @@ int CmdUserPasswd(const Arguments &Args, QTextStream &Out, QTextStream &Err)
         Err << QStringLiteral("Хэрэглэх нь: lumir-cli user passwd НЭР --user НЭР\n");
         return FailureStatus;
     }
-    return AsAdministrator(Args, false, Err, [&](TAppDB &Db, const QString &Password) {
-        if (!SetUserPassword(Db, Args.Words[2], Password)) {
+    return AsAdministrator(Args, false, Err, [&](ReportStore &Store, const StoreSession &, const QString &Password) {
+        if (!Store.SetPassword(Args.Words[2], Password)) {
             Err << QStringLiteral("Хэрэглэгч олдсонгүй: ") << Args.Words[2] << "\n";
             return 1;
         }
@@ -139,8 +148,12 @@ int CmdUserReset(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     }
     return AsAdministrator(
         Args, false, Err,
-        [&](TAppDB &Db, const QString &Password) {
-            ResetUserPassword(Db, Args.Words[2], Password);
+        [&](ReportStore &Store, const StoreSession &, const QString &Password) {
+            UserChange reset;
+            reset.What = UserChange::Kind::ResetPassword;
+            reset.Name = Args.Words[2];
+            reset.Password = Password;
+            Store.ChangeUser(reset);
             Out << QStringLiteral("Түр нууц үг тавив, хэрэглэгч дараагийн нэвтрэхдээ солино: ") << Args.Words[2]
                 << "\n";
             return 0;
@@ -159,10 +172,13 @@ int CmdUserDisable(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
         return FailureStatus;
-    if (const int admitted = AdmitAdministrator(cli.Db(), Args, false, 1, Err); admitted != 0)
+    if (const int admitted = AdmitAdministrator(cli.Store(), Args, false, 1, Err); admitted != 0)
         return admitted;
     return Guarded(Err, [&] {
-        SetUserDisabled(cli.Db(), Args.Words[2], disable);
+        UserChange change;
+        change.What = disable ? UserChange::Kind::Disable : UserChange::Kind::Enable;
+        change.Name = Args.Words[2];
+        cli.Store().ChangeUser(change);
         Out << (disable ? QStringLiteral("Хэрэглэгчийг хаав: ") : QStringLiteral("Хэрэглэгчийг нээв: "))
             << Args.Words[2] << "\n";
         return 0;
@@ -181,11 +197,11 @@ int CmdUserList(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
         return FailureStatus;
-    cli.Db().SetReadOnly(true); // a list only reads
-    if (const int admitted = AdmitAdministrator(cli.Db(), Args, false, 1, Err); admitted != 0)
+    cli.SetReadOnly(true); // a list only reads
+    if (const int admitted = AdmitAdministrator(cli.Store(), Args, false, 1, Err); admitted != 0)
         return admitted;
     return Guarded(Err, [&] {
-        const QList<UserRecord> users = ListUsers(cli.Db(), filter);
+        const QList<UserRecord> users = cli.Store().Users(filter);
         QList<QStringList> table{{QStringLiteral("Түлхүүр"), QStringLiteral("Нэр"), QStringLiteral("Овог нэр"),
                                   QStringLiteral("Эрх"), QStringLiteral("Аймаг"), QStringLiteral("Сум"),
                                   QStringLiteral("Хаалттай")}};
@@ -222,10 +238,12 @@ int CmdUsersHashPasswords(const Arguments &Args, QTextStream &Out, QTextStream &
     CliDatabase cli(Args, Err);
     if (!cli.Ok())
         return FailureStatus;
-    if (const int admitted = AdmitAdministrator(cli.Db(), Args, false, 1, Err); admitted != 0)
+    if (const int admitted = AdmitAdministrator(cli.Store(), Args, false, 1, Err); admitted != 0)
         return admitted;
     return Guarded(Err, [&] {
-        const int n = HashPlainPasswords(cli.Db());
+        UserChange hash;
+        hash.What = UserChange::Kind::HashPlainPasswords;
+        const int n = cli.Store().ChangeUser(hash);
         Out << QStringLiteral("Нууцлагдаагүй нууц үгийг нууцлав: %1 хэрэглэгч.\n").arg(n);
         return 0;
     });

@@ -204,6 +204,52 @@ TEST_F(ApprovalCommand, AFormChangeMarksTheConfirmedReportsItsFormulasFail)
     EXPECT_EQ(status.Out.count(QStringLiteral("\tзөв (маягт өөрчлөгдсөн)\t")), marked) << status.Out.toStdString();
 }
 
+// --unit names a unit by its login: a login nobody has, and one two users share, are said by name before
+// anything is done. A confirmation is refused with status 1; the audit, which cannot show what it was asked
+// for, fails with 2.
+TEST_F(ApprovalCommand, AUnitIsNamedByOneLoginOrRefused)
+{
+    const QString doubled = QStringLiteral("enkh.elit");
+    const QString doubledText = QStringLiteral("\"enkh.elit\" нэвтрэх нэр хэд хэдэн хэрэглэгчид давхардсан байна.");
+    const auto audit = [&](const QString &Unit) {
+        return Run({QStringLiteral("audit"), QStringLiteral("--user"), Orkhon, QStringLiteral("--unit"), Unit},
+                   OrkhonPassword);
+    };
+    for (const QString &unit : {QStringLiteral("nobody"), QStringLiteral(" Nobody ")}) {
+        const QString missing = QStringLiteral("«%1» нэртэй нэгж алга.").arg(unit.trimmed());
+        const test::CliResult refused = Confirm(unit);
+        EXPECT_EQ(refused.Status, 1) << unit.toStdString();
+        EXPECT_TRUE(refused.Err.contains(missing)) << refused.Err.toStdString();
+        const test::CliResult failed = audit(unit);
+        EXPECT_EQ(failed.Status, 2) << unit.toStdString();
+        EXPECT_TRUE(failed.Err.contains(QStringLiteral("«%1» нэртэй нэгж алга.").arg(unit)))
+            << failed.Err.toStdString();
+    }
+
+    // A second row with the unit's login, as an older database (made before the index on login names) may hold.
+    ASSERT_EQ(Count(QStringLiteral("select count(*) from LUMIRUSER where USERNAME = 'enkh.elit'")), 1);
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("double"));
+        d.setDatabaseName(home.filePath(QStringLiteral("lumir.db")));
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        EXPECT_TRUE(q.exec(QStringLiteral("drop index UX_LUMIRUSER_1")));
+        EXPECT_TRUE(q.exec(QStringLiteral("insert into LUMIRUSER (USERKEY, USERNAME, USERPASS, ORGKEY, REGIONSA) "
+                                          "values ('61049999999', 'enkh.elit', 'x', 1, 61)")));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("double"));
+    const test::CliResult refused = Confirm(doubled);
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_TRUE(refused.Err.contains(doubledText)) << refused.Err.toStdString();
+    const test::CliResult failed = audit(doubled);
+    EXPECT_EQ(failed.Status, 2);
+    EXPECT_TRUE(failed.Err.contains(doubledText)) << failed.Err.toStdString();
+    // Nothing was confirmed on the way.
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRSTATUS where CONFIRM = 1 and USERKEY = '61049905001'")),
+              0);
+}
+
 // An older database: no audit table, no confirmation columns. db init adds them and says so; the change
 // commands are refused before that.
 TEST_F(ApprovalCommand, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)

@@ -7,6 +7,7 @@
 #include "data/DemoData.h"
 #include "data/ReportScope.h"
 #include "engine/Dsn.h"
+#include "sqlstore/SqlReportStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,7 +64,8 @@ protected:
         const ReportInfo form = db.Sheet();
         ReportScope scope = ReadReportScope(db, 1);
         EXPECT_TRUE(scope.Listed);
-        Consolidation calc(db, form, CalcChoice::Clamped(form, Type, Style, Look, Filter), std::move(scope));
+        SqlReportStore store(db);
+        Consolidation calc(store, form, CalcChoice::Clamped(form, Type, Style, Look, Filter), std::move(scope));
         Summary ? calc.RunSummary() : calc.RunConsolidated();
         return calc.Result().Csv();
     }

@@ -129,7 +129,7 @@ private:
         m_program.reset();
         m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(run), 2021});
         LogIn(Name);
-        return m_program->Data();
+        return m_program->Store().Data();
     }
     // Selects exactly the listed units in a dialog's scope list over Scope (it opens with its first unit
     // selected).
@@ -288,7 +288,7 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
 void ConsolidationWindowTests::aCancelledRunShowsNothing()
 {
     LogIn(QStringLiteral("uls"));
-    SqlReportStore store(m_program->Data());
+    SqlReportStore store(m_program->Store().Data());
     ReportScope scope = store.ReadScope(1);
     QVERIFY(scope.Listed);
     ReportInfo form;
@@ -459,7 +459,7 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
     QVERIFY(!missing.isEmpty());
 
     // The unit enters its report correctly while the window stays open; the refresh button shows it.
-    TAppDB &db = m_program->Data();
+    TAppDB &db = m_program->Store().Data();
     // The demo may have given the unit a status row never checked; its check replaces it.
     db.EventSqlChange(QStringLiteral("delete from LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and USERKEY='") +
                       missing + QLatin1Char('\''));

@@ -492,7 +492,7 @@ void GridTests::tableModelShowsTheChosenFields()
 {
     GridTable table{{QStringLiteral("K"), QStringLiteral("NAME"), QStringLiteral("V"), QStringLiteral("N")},
                     {{1, QStringLiteral("a"), 1.5, QVariant::fromValue<short>(7)},
-                     {2, QStringLiteral("b"), QVariant(), QVariant::fromValue<short>(8)},
+                     {2, QStringLiteral("b"), QVariant(QMetaType::fromType<double>()), QVariant::fromValue<short>(8)},
                      {3, QStringLiteral("c"), 3635544.25, QVariant::fromValue<short>(9)}}};
     QCOMPARE(table.FieldIndex(QStringLiteral("name")), 1);
     QCOMPARE(table.Value(2, QStringLiteral("k")).toInt(), 3);
@@ -511,7 +511,9 @@ void GridTests::tableModelShowsTheChosenFields()
     QCOMPARE(m.FieldColumn(QStringLiteral("v")), 1);
     QCOMPARE(m.FieldColumn(QStringLiteral("K")), -1);
     QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("a"));
+    // An empty number shows nothing (a null double would read "0").
     QVERIFY(m.data(m.index(1, 1)).isNull());
+    QCOMPARE(m.data(m.index(1, 1)).toString(), QString());
     QVERIFY(!m.data(m.index(0, 2)).isValid());
     // Stored values exactly, in plain decimals.
     QCOMPARE(m.data(m.index(2, 1)).toString(), QStringLiteral("3635544.25"));

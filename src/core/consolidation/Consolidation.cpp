@@ -45,8 +45,7 @@ CalcChoice CalcChoice::Clamped(const ReportInfo &Form, int Type, int Style, int 
     return c;
 }
 
-Consolidation::Consolidation(ReportStore &Store, const ReportInfo &Form, const CalcChoice &Choice,
-                             ReportScope Scope)
+Consolidation::Consolidation(ReportStore &Store, const ReportInfo &Form, const CalcChoice &Choice, ReportScope Scope)
     : m_store(Store), m_choice(Choice), m_scope(std::move(Scope))
 {
     m_form.Assign(&Form);
@@ -91,8 +90,7 @@ void Consolidation::FillAreaRows()
             m_result.Append(0, QStringLiteral("Аймгийн дүн"), std::nullopt);
             group = a.Group;
         }
-        m_result.Append(a.Key, QStringLiteral("  ") + a.Name,
-                        a.Numbered ? std::optional<int>(a.Number) : std::nullopt);
+        m_result.Append(a.Key, QStringLiteral("  ") + a.Name, a.Numbered ? std::optional<int>(a.Number) : std::nullopt);
     }
 }
 

@@ -86,14 +86,17 @@ int ResultTable::FindRowKey(int Value) const
     return -1;
 }
 
-void ResultTable::Fill(Dataset &Target) const
+QStringList ResultTable::FieldNames() const
 {
-    QList<DatasetField> fields = {{QStringLiteral("ROWKEY"), QMetaType(QMetaType::Int)},
-                                  {QStringLiteral("TITLESTR"), QMetaType(QMetaType::QString)},
-                                  {QStringLiteral("TITLENUM"), QMetaType(QMetaType::Int)},
-                                  {QStringLiteral("ROWORG"), QMetaType(QMetaType::QString)}};
+    QStringList names = {QStringLiteral("ROWKEY"), QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM"),
+                         QStringLiteral("ROWORG")};
     for (int c = 1; c <= m_fields; ++c)
-        fields.push_back({ColumnFieldName(c), QMetaType(QMetaType::Double)});
+        names << ColumnFieldName(c);
+    return names;
+}
+
+QList<QVariantList> ResultTable::Records() const
+{
     QList<QVariantList> rows;
     rows.reserve(qsizetype(m_rows.size()));
     for (const Row &r : m_rows) {
@@ -106,7 +109,18 @@ void ResultTable::Fill(Dataset &Target) const
             v << (r.Filled[std::size_t(c - 1)] ? QVariant(r.Values[std::size_t(c - 1)]) : QVariant());
         rows.push_back(std::move(v));
     }
-    Target.Load(fields, std::move(rows));
+    return rows;
+}
+
+void ResultTable::Fill(Dataset &Target) const
+{
+    QList<DatasetField> fields = {{QStringLiteral("ROWKEY"), QMetaType(QMetaType::Int)},
+                                  {QStringLiteral("TITLESTR"), QMetaType(QMetaType::QString)},
+                                  {QStringLiteral("TITLENUM"), QMetaType(QMetaType::Int)},
+                                  {QStringLiteral("ROWORG"), QMetaType(QMetaType::QString)}};
+    for (int c = 1; c <= m_fields; ++c)
+        fields.push_back({ColumnFieldName(c), QMetaType(QMetaType::Double)});
+    Target.Load(fields, Records());
     Target.First();
 }
 

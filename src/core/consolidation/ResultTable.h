@@ -5,7 +5,10 @@
 
 #include "report/GridCaption.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -61,7 +64,11 @@ public:
     int FindTitleNum(int Value) const;
     int FindRowKey(int Value) const;
 
-    // The table as an in-memory dataset for a grid: the four fields and the value fields as doubles.
+    // The table as a grid shows it: the field names ROWKEY, TITLESTR, TITLENUM, ROWORG, Column0001 ... and one
+    // record per row, an empty key, number, unit or value as a null QVariant, the values as doubles.
+    QStringList FieldNames() const;
+    QList<QVariantList> Records() const;
+    // The same as an in-memory dataset: the four fields and the value fields as doubles.
     void Fill(Dataset &Target) const;
     // The header ROWKEY,TITLESTR,TITLENUM,ROWORG,Column0001,... and one line per row, RFC 4180 quoting,
     // empty fields for empty values, numbers with up to 15 significant digits.

@@ -60,7 +60,7 @@ std::vector<RegionSubmission> ReadRegionSubmissions(TAppDB &Db, int Form, bool B
         s.Soum = r.value(1).toInt();
         // Rows by soum lie inside one aimag, so the soum's own name tells them apart.
         s.Name = BySoum && s.Soum != 0 && names.contains({s.Aimag, s.Soum}) ? names.value({s.Aimag, s.Soum})
-                                                                             : RegionName(names, s.Aimag, s.Soum);
+                                                                            : RegionName(names, s.Aimag, s.Soum);
         s.Counts = {r.value(2).toInt(), r.value(3).toInt(), r.value(4).toInt(), r.value(5).toInt()};
         regions.push_back(s);
     }

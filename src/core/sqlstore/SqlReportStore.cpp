@@ -1,19 +1,19 @@
 #include "SqlReportStore.h"
 
-#include "data/ReportScope.h"
-#include "data/OverviewRead.h"
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
 #include "data/DemoData.h"
-#include "sql/DataError.h"
+#include "data/OverviewRead.h"
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
+#include "data/ReportScope.h"
 #include "data/StoredReport.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"
+#include "sql/DataError.h"
 
 namespace lumir {
 
@@ -230,6 +230,11 @@ YearCopyResult SqlReportStore::CopyYear(int From, int To)
     });
 }
 
+bool SqlReportStore::HasCatalogue()
+{
+    return Guarded([&] { return m_db->ServerActive() && m_db->TableFind(QStringLiteral("LUMIRREPORT")); });
+}
+
 // ----- Reports -----
 
 std::optional<StoredReport> SqlReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
@@ -412,6 +417,11 @@ void SqlReportStore::SetReadingLastYear(bool On)
         m_lastYear.reset();
     else if (!m_lastYear)
         m_lastYear.reset(new LastYearHold{{*m_db, m_db->Year() - 1}});
+}
+
+bool SqlReportStore::HasRegionList()
+{
+    return Guarded([&] { return m_db->ServerActive() && m_db->TableFind(QStringLiteral("LUMIRREGION")); });
 }
 
 std::vector<FormSubmission> SqlReportStore::FormSubmissions()

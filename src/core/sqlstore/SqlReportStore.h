@@ -47,6 +47,7 @@ public:
     int SaveForm(const FormDefinition &Form) override;
     int ReportsBeyond(int Key, int Rows, int Columns) override;
     YearCopyResult CopyYear(int From, int To) override;
+    bool HasCatalogue() override;
 
     std::optional<StoredReport> ReadReport(const ReportInfo &Form, const QString &Unit = QString()) override;
     std::optional<EntryGrid> ReadLastYear(const ReportInfo &Form, const QString &Unit = QString()) override;
@@ -73,6 +74,7 @@ public:
     std::optional<std::vector<SumRow>> SumsByArea(int FormKey, int Columns, int Row) override;
     std::optional<std::vector<AreaRowSum>> SumsOfColumn(int FormKey, int Column) override;
     void SetReadingLastYear(bool On) override;
+    bool HasRegionList() override;
 
     bool HasAdministrator() override;
     QList<UserRecord> Users(const UserFilter &Filter = {}) override;

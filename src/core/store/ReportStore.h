@@ -82,6 +82,9 @@ public:
     // The stored reports of form Key holding a value outside Rows x Columns.
     virtual int ReportsBeyond(int Key, int Rows, int Columns) = 0;
     virtual YearCopyResult CopyYear(int From, int To) = 0;
+    // Whether the database keeps a form catalogue at all (one not set up has none): Catalogue() is empty either
+    // way, and the windows say which it is. A store that always has one need not answer.
+    virtual bool HasCatalogue() { return true; }
 
     // ----- Reports -----
 
@@ -144,6 +147,8 @@ public:
     // so that last year's consolidation is made by the very code that makes this year's. Nothing is written
     // meanwhile. Use ReadingLastYear rather than calling it.
     virtual void SetReadingLastYear(bool On) = 0;
+    // Whether the database keeps a region list at all; Regions() is empty either way (see HasCatalogue).
+    virtual bool HasRegionList() { return true; }
 
     // ----- Administration and the audit trail -----
 

@@ -9,10 +9,12 @@
 #include "ReportWindows.h"
 #include "report/ClassReport.h"
 #include "report/FormDefinition.h"
+#include "store/StoreTypes.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -24,7 +26,6 @@ class QToolBar;
 namespace lumir {
 
 class TAppCore;
-class TAppDB;
 class HelpWindow;
 class ReportStore;
 struct LoginOutcome;
@@ -38,9 +39,6 @@ public:
     // The store and the dialogs, created after the window (start-up order). Reconnect opens the store's
     // connection again after the connection settings changed.
     void AttachModules(ReportStore &Store, const AppForms &Forms, std::function<void()> Reconnect);
-    // The data module under the store, for the windows of other rooms that do not take the store yet
-    // (AppWindows.cpp); it goes when the last of them does.
-    void AttachLegacyData(TAppDB &Data);
 
     QMdiArea *MdiArea() const { return m_mdi; }
     // Where the background picture goes in an area of AreaSize: centred, 10 pixels above the middle,
@@ -117,11 +115,11 @@ private:
     bool ChangeOwnPassword();
 
     // The windows and list dialogs of the other rooms, each opened from here alone (AppWindows.cpp).
-    // The unit's status rows of the working year (made where missing); false when they cannot be read.
-    bool ReadUnitForms();
+    // The unit's forms of the working year with their states (status rows made where missing).
+    void ReadUnitForms();
     // The unit's form picker; true when VolSheetInfo then names the chosen form.
     bool ChooseUnitForm();
-    // The form catalogue of the working year; false when it cannot be read.
+    // The form catalogue of the working year; false when the database keeps none.
     bool ReadCatalogue();
     // The catalogue as the form picker of the totals: VolSheetInfo receives the chosen form.
     void PickFromCatalogue();
@@ -131,7 +129,7 @@ private:
     // The consolidation's options, then its window: the summary (Summary) or the consolidated report.
     void OpenConsolidation(bool Summary);
     void OpenOverview();
-    // The region list, editable for Editor; false when it cannot be read.
+    // The region list, editable for Editor; false when the database keeps none.
     bool BrowseRegions(bool Editor);
     void BrowseAudit();
     void OpenUsersWindow();
@@ -139,7 +137,10 @@ private:
     TAppCore &m_core;
     ReportStore *m_store = nullptr;
     std::function<void()> m_reconnect;
-    TAppDB *m_data = nullptr; // the windows of AppWindows.cpp only
+    // The lists the last pickers showed, and the form chosen last: where the pickers start next time.
+    std::vector<UnitForm> m_unitForms;
+    std::vector<CatalogueEntry> m_catalogue;
+    int m_lastForm = 0;
     AppForms m_forms;
     // The form chosen by the last report command.
     ReportInfo VolSheetInfo;

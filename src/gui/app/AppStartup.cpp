@@ -12,18 +12,12 @@ LumirProgram::LumirProgram(TAppCore &Core, const StartProfile &Start)
     m_forms = CreateAppForms(m_main.get(), Core);
     SqlReportStore &store = *m_store;
     m_main->AttachModules(store, m_forms, [&store] { store.SetConnected(true); });
-    m_main->AttachLegacyData(store.Data());
 }
 
 LumirProgram::~LumirProgram()
 {
     m_main.reset();
     m_store.reset();
-}
-
-TAppDB &LumirProgram::Data()
-{
-    return m_store->Data();
 }
 
 } // namespace lumir

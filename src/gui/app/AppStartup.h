@@ -11,7 +11,6 @@
 namespace lumir {
 
 class TAppCore;
-class TAppDB;
 class TAppLUMIR;
 class SqlReportStore;
 struct StartProfile;
@@ -24,9 +23,8 @@ public:
     LumirProgram &operator=(const LumirProgram &) = delete;
 
     TAppLUMIR &MainWindow() { return *m_main; }
+    // The store the program made; the windows see it as a ReportStore.
     SqlReportStore &Store() { return *m_store; }
-    // The data module under the store, for the tests that set up or look into the database.
-    TAppDB &Data();
     const AppForms &Forms() const { return m_forms; }
 
 private:

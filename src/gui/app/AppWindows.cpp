@@ -1,7 +1,5 @@
-// Where the main window makes the windows and list dialogs of the other rooms of the GUI, with what their
-// constructors and Browse calls take today. Each function here is the one place its window is opened from,
-// so that a window moving onto the store changes one function; until then they reach the data module under
-// the store, and what it throws is said as the store's error.
+// Where the main window opens the windows and list dialogs of the other rooms of the GUI: each is opened
+// from one function here, handed the store and the lists it shows.
 #include "AppNORV.h"
 
 #include "app/AppCore.h"
@@ -11,7 +9,6 @@
 #include "consolidation/dlgAudit.h"
 #include "consolidation/dlgReportCalc.h"
 #include "consolidation/dlgViewReports.h"
-#include "data/AppDATA.h"
 #include "entry/ReportEntry.h"
 #include "entry/dlgReportSelect.h"
 #include "forms/UsersWindow.h"
@@ -24,80 +21,62 @@
 
 namespace lumir {
 
-namespace {
-
-// Runs Body, saying a failure of the data module as the store's error (the command then ends with the
-// database's message, as every command does).
-template <typename Body> auto Legacy(Body &&Run) -> decltype(Run())
-{
-    try {
-        return Run();
-    } catch (const DataError &e) {
-        throw StoreError(StoreErrorKind::Server, e.Message(), e.Details());
-    }
-}
-
-} // namespace
-
-void TAppLUMIR::AttachLegacyData(TAppDB &Data)
-{
-    m_data = &Data;
-}
-
 void TAppLUMIR::EventEntryWindowOpen()
 {
-    Legacy([&] {
-        auto window = std::make_unique<TEntryReportWin>(*m_data, m_forms);
-        // The window reads the unit's stored sheet itself; a sheet that cannot be opened opens no window.
-        if (!window->AssignReport(VolSheetInfo))
-            return;
-        m_mdi->setActiveSubWindow(OpenReportWindow(window.release()));
-    });
+    // The form opened last is where the unit's list starts next time, whether its sheet opens or not.
+    m_lastForm = VolSheetInfo.Key();
+    auto window = std::make_unique<TEntryReportWin>(*m_store, m_core, m_forms);
+    // The window reads the unit's stored sheet itself; a sheet that cannot be opened opens no window.
+    if (!window->AssignReport(VolSheetInfo))
+        return;
+    m_mdi->setActiveSubWindow(OpenReportWindow(window.release()));
 }
 
-bool TAppLUMIR::ReadUnitForms()
+void TAppLUMIR::ReadUnitForms()
 {
-    return Legacy([&] { return m_data->ActionUserStatus(); });
+    m_unitForms = m_store->UnitForms();
 }
 
 bool TAppLUMIR::ChooseUnitForm()
 {
-    return Legacy([&] {
-        Dataset &status = m_data->TviewSTATUS();
-        if (!m_forms.WindowReportSelect->Browse(status, m_data->LastReport(), m_core.ColorBackground))
-            return false;
-        // Choosing from an empty list names no form.
-        if (status.IsEmpty())
-            return false;
-        VolSheetInfo.SetKey(status.AsInteger(QStringLiteral("REPORTKEY")));
-        VolSheetInfo.SetTitle(status.AsString(QStringLiteral("REPORTNAME")));
-        VolSheetInfo.SetRow(status.AsInteger(QStringLiteral("REPORTROW")));
-        VolSheetInfo.SetColumn(status.AsInteger(QStringLiteral("REPORTCOL")));
-        return true;
-    });
+    TWindowReportSelect &select = *m_forms.WindowReportSelect;
+    if (!select.Browse(m_unitForms, m_lastForm, m_core.ColorBackground))
+        return false;
+    // Choosing from an empty list names no form.
+    const std::optional<UnitForm> chosen = select.Chosen();
+    if (!chosen)
+        return false;
+    VolSheetInfo.Assign(&chosen->Info);
+    return true;
 }
 
 bool TAppLUMIR::ReadCatalogue()
 {
-    return Legacy([&] { return m_data->ActionBaseReport(); });
+    if (!m_store->HasCatalogue())
+        return false;
+    m_catalogue = m_store->Catalogue();
+    return true;
 }
 
 void TAppLUMIR::PickFromCatalogue()
 {
-    Legacy([&] {
-        if (m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, false,
-                                                 m_data->LastReport()) == 1)
-            VolSheetInfo.Assign(&m_data->Sheet());
-    });
+    TWindowReportNameView &list = *m_forms.WindowReportNameView;
+    if (list.Browse(m_catalogue, m_core.ColorBackground, false, m_lastForm) != 1)
+        return;
+    if (const std::optional<CatalogueEntry> chosen = list.Chosen()) {
+        const ReportInfo info = chosen->Info();
+        VolSheetInfo.Assign(&info);
+        m_lastForm = VolSheetInfo.Key();
+    }
 }
 
 int TAppLUMIR::BrowseCatalogue(bool Editor, int &Chosen)
 {
-    return Legacy([&] {
-        const int r = m_forms.WindowReportNameView->Browse(m_data->TviewReport(), m_core.ColorBackground, Editor, 0);
-        Chosen = m_data->TviewReport().IsEmpty() ? 0 : m_data->TviewReport().AsInteger(QStringLiteral("REPORTKEY"));
-        return r;
-    });
+    TWindowReportNameView &list = *m_forms.WindowReportNameView;
+    const int r = list.Browse(m_catalogue, m_core.ColorBackground, Editor, 0);
+    const std::optional<CatalogueEntry> chosen = list.Chosen();
+    Chosen = chosen ? chosen->Key : 0;
+    return r;
 }
 
 void TAppLUMIR::ShowStoredReports()
@@ -144,12 +123,10 @@ void TAppLUMIR::OpenOverview()
 
 bool TAppLUMIR::BrowseRegions(bool Editor)
 {
-    return Legacy([&] {
-        if (!m_data->ActionBaseRegion())
-            return false;
-        m_forms.WindowBaseRegionData->Browse(m_data->TviewRegion(), m_core.ColorBackground, Editor ? m_data : nullptr);
-        return true;
-    });
+    if (!m_store->HasRegionList())
+        return false;
+    m_forms.WindowBaseRegionData->Browse(m_store->Regions(), m_core.ColorBackground, Editor ? m_store : nullptr);
+    return true;
 }
 
 void TAppLUMIR::BrowseAudit()
@@ -161,14 +138,12 @@ void TAppLUMIR::BrowseAudit()
 
 void TAppLUMIR::OpenUsersWindow()
 {
-    Legacy([&] {
-        for (QMdiSubWindow *w : m_mdi->subWindowList())
-            if (qobject_cast<UsersWindow *>(w->widget())) {
-                m_mdi->setActiveSubWindow(w);
-                return;
-            }
-        m_mdi->setActiveSubWindow(OpenReportWindow(new UsersWindow(*m_data)));
-    });
+    for (QMdiSubWindow *w : m_mdi->subWindowList())
+        if (qobject_cast<UsersWindow *>(w->widget())) {
+            m_mdi->setActiveSubWindow(w);
+            return;
+        }
+    m_mdi->setActiveSubWindow(OpenReportWindow(new UsersWindow(*m_store)));
 }
 
 } // namespace lumir

@@ -23,11 +23,11 @@ bool TAppLUMIR::EventEntryReportKey(int Key) const
 void TAppLUMIR::ActionReportEntryExecute()
 {
     VolSheetInfo.Clean();
-    bool ok = EventAccessCheck(true);
-    if (ok)
-        ok = ReadUnitForms();
+    if (!EventAccessCheck(true))
+        return;
+    ReadUnitForms();
     const StoreSession session = m_store->Session();
-    if (!ok || !session.LoggedIn)
+    if (!session.LoggedIn)
         return;
     if (session.OrgKey < 1) {
         ShowAppMessage(130);
@@ -46,11 +46,11 @@ void TAppLUMIR::ActionReportEntryExecute()
 bool TAppLUMIR::PickReportForTotals(int RefusalCode)
 {
     VolSheetInfo.Clean();
-    bool ok = EventAccessCheck(true);
-    if (ok)
-        ok = ReadUnitForms();
+    if (!EventAccessCheck(true))
+        return false;
+    ReadUnitForms();
     const StoreSession session = m_store->Session();
-    if (!ok || !session.LoggedIn)
+    if (!session.LoggedIn)
         return false;
     if (!ReadCatalogue() || session.OrgKey != 0) {
         ShowAppMessage(RefusalCode);

@@ -107,9 +107,12 @@ QVariant GridTableModel::data(const QModelIndex &Index, int Role) const
     }
     if (Role != Qt::DisplayRole && Role != Qt::EditRole)
         return {};
+    // An empty cell shows nothing, whatever type its null carries (a null number would read "0").
+    if (value.isNull())
+        return {};
     // A view would show a double with six significant digits, and copy that: a grid shows (and Ctrl+C
     // copies) the stored value exactly, in plain decimals.
-    if (Role == Qt::DisplayRole && value.metaType().id() == QMetaType::Double && !value.isNull())
+    if (Role == Qt::DisplayRole && value.metaType().id() == QMetaType::Double)
         return PlainNumberText(value.toDouble());
     return value;
 }

@@ -96,6 +96,8 @@ QVariant GridPresentation::headerData(int Section, Qt::Orientation Orientation, 
     return QIdentityProxyModel::headerData(Section, Orientation, Role);
 }
 
+namespace {
+
 void DressListView(QTableView &View, const QList<GridColumn> &Columns)
 {
     View.setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -131,6 +133,8 @@ void ApplyColumnWidths(QTableView &View, const QList<GridColumn> &Columns)
             View.setColumnWidth(i, Columns[i].Width);
     }
 }
+
+} // namespace
 
 ListGrid::ListGrid(QWidget *Parent, const QList<GridColumn> &Columns)
     : QTableView(Parent), m_columns(Columns), m_model(new GridTableModel(nullptr, this)),

@@ -41,10 +41,6 @@ private:
     int m_numberEvery = 0;
 };
 
-// The look and the column widths every list grid shares.
-void DressListView(QTableView &View, const QList<GridColumn> &Columns);
-void ApplyColumnWidths(QTableView &View, const QList<GridColumn> &Columns);
-
 class ListGrid : public QTableView {
     Q_OBJECT
 public:

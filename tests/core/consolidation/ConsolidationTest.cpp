@@ -373,6 +373,57 @@ TEST_P(ConsolidationTest, ASumBeyondTheRangeOfADoubleIsAnError)
     }
 }
 
+// Cells left empty add as nothing, yet a sum made of nothing but empty cells reads 0 where every other sum of
+// the pass is written, as it always did; an area stored without a number keeps an empty number (and, like the
+// zone rows, receives its zone's total).
+TEST_P(ConsolidationTest, EmptyCellsAndAnAreaWithoutANumberKeepTheirPlace)
+{
+    // Row 2, column 2 of aimag 65 (u4, u6) and row 3, column 3 of everyone are left empty.
+    db->EventSqlChange(QStringLiteral("update ") + ValueTableName(1) +
+                       QStringLiteral(" set Column0002 = NULL where TITLENUM = 2 and REAGIONSA = 65"));
+    db->EventSqlChange(QStringLiteral("update ") + ValueTableName(1) +
+                       QStringLiteral(" set Column0003 = NULL where TITLENUM = 3"));
+    Insert(QStringLiteral("LUMIRAREA"), {"AREAKEY", "AREAGROUP", "AREANAME", "AREANUM"},
+           {67, 3, S(u"Сэлэнгэ"), QVariant()});
+    Login(QStringLiteral("national"));
+    const ReportInfo form = Form(1, 3, 3);
+    // clang-format off
+    const struct {
+        const char *name;
+        bool summary;
+        int type, style, look;
+        QStringList rows;
+    } cases[] = {
+        {"whole total", false, 1, 0, 0,
+         {S(u"Нийт|109|1|5"), S(u"2-р мөр|-1|8|7"), S(u"Хүүхэд|15|12|0")}},
+        {"summary whole total", true, 1, 0, 0,
+         {S(u"Нийт|8109|8001|8005"), S(u"2-р мөр|-6001|1008|1007"), S(u"Хүүхэд|8015|8012|0")}},
+        // Following a row only positive sums are added: an empty one is left out like a negative one.
+        {"summary areas by row 2", true, 2, 1, 2,
+         {S(u"Архангай|||"), S(u"Орхон|999|1008|1001"), S(u"Аймгийн дүн|999|1008|1001"), S(u"Говьсүмбэр|||6"),
+          S(u"Аймгийн дүн|0|0|6"), S(u"Дорнод|||"), S(u"Сэлэнгэ|0|0|0"), S(u"Улсын дүн|999|1008|1007")}},
+        // Following a column every sum is added, the empty one as 0.
+        {"summary areas by column 2", true, 2, 2, 2,
+         {S(u"Архангай|||"), S(u"Орхон|1001|1008|1011"), S(u"Аймгийн дүн|1001|1008|1011"),
+          S(u"Говьсүмбэр|7000|0|7001"), S(u"Аймгийн дүн|7000|0|7001"), S(u"Дорнод|||"), S(u"Сэлэнгэ|0|0|0"),
+          S(u"Улсын дүн|8001|1008|8012")}},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Consolidation calc(*store, form, CalcChoice::Clamped(form, c.type, c.style, c.look, 0), Scope(1));
+        ASSERT_EQ(c.summary ? calc.RunSummary() : calc.RunConsolidated(), Consolidation::Outcome::Done);
+        EXPECT_EQ(Rows(calc.Result()), c.rows);
+        if (c.type != 2)
+            continue;
+        const ResultTable &t = calc.Result();
+        ASSERT_EQ(t.RowCount(), 8);
+        EXPECT_EQ(t.At(5).TitleNum, std::optional<int>(4)); // Дорнод
+        EXPECT_EQ(t.At(6).TitleNum, std::nullopt);          // Сэлэнгэ
+        EXPECT_EQ(t.At(6).RowKey, std::optional<int>(67));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConsolidationTest, testing::Values(Engine::SQLite, Engine::MariaDB),
                          test::EngineName);
 
@@ -560,6 +611,26 @@ TEST(ResultTableTest, CsvQuotesTextsAndLeavesEmptyValuesEmpty)
     EXPECT_EQ(lines.at(1), S(u"6100,\"Нэр, \"\"хашилттай\"\"\",,,0.3,"));
     EXPECT_EQ(lines.at(2),
               QStringLiteral(",") + QString(120, QLatin1Char('x')) + QStringLiteral(",3,61010101001,,-1250000"));
+}
+
+// What a grid shows: an empty key, number, unit or value is null, never 0 or an empty text.
+TEST(ResultTableTest, RecordsHoldNullsWhereTheTableIsEmpty)
+{
+    ResultTable t;
+    t.Clear(2);
+    t.Append(6100, QStringLiteral("Аймаг"), std::nullopt).Set(2, 0);
+    t.Append(std::nullopt, QStringLiteral("Нэгж"), 3, QStringLiteral("61010101001")).Set(1, -1.5);
+    EXPECT_EQ(t.FieldNames(), QStringList({QStringLiteral("ROWKEY"), QStringLiteral("TITLESTR"),
+                                           QStringLiteral("TITLENUM"), QStringLiteral("ROWORG"),
+                                           QStringLiteral("Column0001"), QStringLiteral("Column0002")}));
+    const QList<QVariantList> rows = t.Records();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QVariantList({6100, QStringLiteral("Аймаг"), QVariant(), QVariant(), QVariant(), 0.0}));
+    EXPECT_EQ(rows[1], QVariantList({QVariant(), QStringLiteral("Нэгж"), 3, QStringLiteral("61010101001"), -1.5,
+                                     QVariant()}));
+    EXPECT_TRUE(rows[0][2].isNull());
+    EXPECT_TRUE(rows[1][5].isNull());
+    EXPECT_EQ(rows[0][5].typeId(), QMetaType::Double);
 }
 
 // A spreadsheet opening the CSV must show these titles as text, not run them; numbers stay numbers.

@@ -1,5 +1,4 @@
 #include "sql/Dataset.h"
-#include "data/DatasetModel.h"
 
 #include "TestSupport.h"
 
@@ -368,58 +367,3 @@ TEST(Dataset, WriteBackStatementsRefuseNamesThatAreNoIdentifiers)
     EXPECT_EQ(s.Values, QVariantList({1, 0, 41}));
 }
 
-TEST(DatasetModel, ShowsTheVisibleRowsAndWritesEditsThroughTheDataset)
-{
-    test::EnsureApp();
-    SqliteLink link;
-    test::Exec(link.Db(), QStringLiteral("create table T (K INT PRIMARY KEY, NAME NVARCHAR(20), V REAL, N SMALLINT)"));
-    test::Exec(link.Db(), QStringLiteral("insert into T values (1, 'a', 1.5, 7), (2, 'b', NULL, 8), (3, 'c', 3, 9)"));
-    Dataset d;
-    d.SetSource(&link, QStringLiteral("select * from T order by K"));
-    d.SetTable(QStringLiteral("T"), {QStringLiteral("K")});
-    d.Refresh();
-
-    DatasetModel m(&d);
-    m.SetColumns({QStringLiteral("NAME"), QStringLiteral("V")}, {QStringLiteral("Нэр")});
-    m.SetReadOnlyFields({QStringLiteral("name")});
-    EXPECT_EQ(m.rowCount(), 3);
-    EXPECT_EQ(m.columnCount(), 2);
-    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Нэр"));
-    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("V"));
-    EXPECT_TRUE(m.data(m.index(1, 1)).isNull());
-    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
-    // Numbers line up on the right, texts on the left.
-    EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
-    EXPECT_EQ(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
-    // Keys and row numbers too, also of a type the SQLite driver reports as text (SMALLINT).
-    DatasetModel keys(&d);
-    keys.SetColumns({QStringLiteral("K"), QStringLiteral("N")}, {});
-    for (int c : {0, 1})
-        EXPECT_EQ(keys.data(keys.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>(),
-                  Qt::AlignRight | Qt::AlignVCenter);
-
-    int changed = 0, failed = 0, reset = 0;
-    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++changed; });
-    QObject::connect(&m, &DatasetModel::WriteFailed, [&] { ++failed; });
-    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++reset; });
-    EXPECT_TRUE(m.setData(m.index(1, 1), QStringLiteral("42.25")));
-    EXPECT_EQ(changed, 1);
-    EXPECT_EQ(m.data(m.index(1, 1)).toDouble(), 42.25);
-    EXPECT_EQ(link.written.last(), QStringLiteral("update T set V = ? where K = ?"));
-
-    EXPECT_FALSE(m.setData(m.index(2, 1), QStringLiteral("три")));
-    EXPECT_EQ(failed, 1);
-    EXPECT_EQ(m.data(m.index(2, 1)).toDouble(), 3.0);
-    EXPECT_EQ(d.DataState(), Dataset::State::Browse);
-
-    d.SetFilter(QStringLiteral("V > 2"));
-    d.SetFiltered(true);
-    EXPECT_EQ(reset, 1);
-    EXPECT_EQ(m.rowCount(), 2);
-    EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("b"));
-
-    QSqlQuery q(link.Db());
-    ASSERT_TRUE(q.exec(QStringLiteral("select V from T where K = 2")));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toDouble(), 42.25);
-}

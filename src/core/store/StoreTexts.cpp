@@ -81,7 +81,8 @@ QString FormChangeMarkedText(int Marked)
 QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo)
 {
     return (Undo ? QStringLiteral("Цуцлав: ") : QStringLiteral("Баталгаажуулав: ")) + QString::number(Batch.Done) +
-           (Batch.Refused.isEmpty() ? QString() : QStringLiteral(", татгалзав: ") + QString::number(Batch.Refused.size()));
+           (Batch.Refused.isEmpty() ? QString()
+                                    : QStringLiteral(", татгалзав: ") + QString::number(Batch.Refused.size()));
 }
 
 QString AuditCode(AuditAction Action)

@@ -14,20 +14,15 @@ namespace lumir {
 
 namespace {
 
-// An empty cell keeps its field's type, so that the grid aligns it with the numbers of its column.
-QVariant NullOf(QMetaType::Type Type)
-{
-    return QVariant(QMetaType(Type));
-}
-
+// An empty cell is an invalid value: it shows nothing (a null of a number type would read "0").
 QVariant NumberOrNull(const std::optional<int> &Value)
 {
-    return Value ? QVariant(*Value) : NullOf(QMetaType::Int);
+    return Value ? QVariant(*Value) : QVariant();
 }
 
 QVariant NumberOrNull(const std::optional<double> &Value)
 {
-    return Value ? QVariant(*Value) : NullOf(QMetaType::Double);
+    return Value ? QVariant(*Value) : QVariant();
 }
 
 int ScopeRowOf(const ReportScope &Scope, const QString &Unit)
@@ -111,7 +106,7 @@ GridTable ResultGrid(const ResultTable &Result)
         QVariantList v;
         v.reserve(4 + n);
         v << NumberOrNull(r.RowKey) << r.TitleStr << NumberOrNull(r.TitleNum)
-          << (r.RowOrg.isEmpty() ? NullOf(QMetaType::QString) : QVariant(r.RowOrg));
+          << (r.RowOrg.isEmpty() ? QVariant() : QVariant(r.RowOrg));
         for (int c = 1; c <= n; ++c)
             v << NumberOrNull(r.Value(c));
         t.Rows.push_back(std::move(v));

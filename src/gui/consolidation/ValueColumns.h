@@ -36,7 +36,7 @@ void RebindScopeList(ListGrid *Grid, const GridTable *Table, const ReportScope &
                      const QStringList &Selected);
 
 // A consolidation's result as its grid shows it: ROWKEY, TITLESTR, TITLENUM, ROWORG, then the value fields;
-// an empty cell is a null of its field's type.
+// an empty cell is an invalid value.
 GridTable ResultGrid(const ResultTable &Result);
 // A unit's stored report as the viewer shows it: TITLESTR, TITLENUM and the value fields, one line per row of
 // the form.

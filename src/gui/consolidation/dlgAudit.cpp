@@ -1,8 +1,8 @@
 #include "dlgAudit.h"
 
 #include "foundation/NolCore.h"
-#include "store/StoreTexts.h"
 #include "store/ReportStore.h"
+#include "store/StoreTexts.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>

@@ -288,7 +288,7 @@ void ConsolidationWindowTests::consolidatedByRegionWithChartAndSave()
 void ConsolidationWindowTests::aCancelledRunShowsNothing()
 {
     LogIn(QStringLiteral("uls"));
-    SqlReportStore store(m_program->Store().Data());
+    ReportStore &store = m_program->Store();
     ReportScope scope = store.ReadScope(1);
     QVERIFY(scope.Listed);
     ReportInfo form;

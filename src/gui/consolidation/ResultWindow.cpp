@@ -174,7 +174,7 @@ Consolidation::Outcome ResultWindow::Calculate(Consolidation::Outcome (Consolida
     if (outcome == Consolidation::Outcome::Failed)
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, m_calc->Error());
     if (outcome == Consolidation::Outcome::Done) {
-        m_shown = ResultGrid(m_calc->Result());
+        m_shown = {m_calc->Result().FieldNames(), m_calc->Result().Records()};
         BuildGrid();
         DBGridReport->setFocus();
     }

@@ -62,7 +62,7 @@ public:
     bool SaveChart(const QString &Path);
 
     const ResultTable &Result() const { return m_calc ? m_calc->Result() : m_empty; }
-    // The result as the grid shows it (see ResultGrid).
+    // The result as the grid shows it (see ResultTable::Records).
     const GridTable &ResultView() const { return m_shown; }
     QTableView *Grid() const { return DBGridReport; }
     // The value column the chart shows (1-based) and the bars it shows, label and value.

@@ -1,6 +1,5 @@
 #include "ValueColumns.h"
 
-#include "consolidation/ResultTable.h"
 #include "dialogs/BandHeader.h"
 #include "dialogs/GridTableModel.h"
 #include "dialogs/ListGrid.h"
@@ -14,12 +13,7 @@ namespace lumir {
 
 namespace {
 
-// An empty cell is an invalid value: it shows nothing (a null of a number type would read "0").
-QVariant NumberOrNull(const std::optional<int> &Value)
-{
-    return Value ? QVariant(*Value) : QVariant();
-}
-
+// An empty cell is an invalid value, as in the result table's records.
 QVariant NumberOrNull(const std::optional<double> &Value)
 {
     return Value ? QVariant(*Value) : QVariant();
@@ -90,28 +84,6 @@ void RebindScopeList(ListGrid *Grid, const GridTable *Table, const ReportScope &
         if (Selected.contains(Scope.Units[r].Key))
             Grid->selectionModel()->select(Grid->model()->index(int(r), 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-GridTable ResultGrid(const ResultTable &Result)
-{
-    GridTable t;
-    t.Fields = {QStringLiteral("ROWKEY"), QStringLiteral("TITLESTR"), QStringLiteral("TITLENUM"),
-                QStringLiteral("ROWORG")};
-    const int n = Result.ValueFields();
-    for (int c = 1; c <= n; ++c)
-        t.Fields << ColumnFieldName(c);
-    t.Rows.reserve(Result.RowCount());
-    for (int i = 0; i < Result.RowCount(); ++i) {
-        const ResultTable::Row &r = Result.At(i);
-        QVariantList v;
-        v.reserve(4 + n);
-        v << NumberOrNull(r.RowKey) << r.TitleStr << NumberOrNull(r.TitleNum)
-          << (r.RowOrg.isEmpty() ? QVariant() : QVariant(r.RowOrg));
-        for (int c = 1; c <= n; ++c)
-            v << NumberOrNull(r.Value(c));
-        t.Rows.push_back(std::move(v));
-    }
-    return t;
 }
 
 GridTable StoredReportGrid(const StoredReport &Report)

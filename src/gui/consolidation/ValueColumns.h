@@ -19,7 +19,6 @@ namespace lumir {
 
 class GridTableModel;
 class ListGrid;
-class ResultTable;
 
 // The scope list as the options dialog and the viewer show it: whether the unit's report is correct
 // (ticked 1, clear 2, greyed without a report) and the unit's name, Width pixels wide in all.
@@ -35,9 +34,6 @@ QStringList SelectedScopeUnits(const ListGrid *Grid, const ReportScope &Scope);
 void RebindScopeList(ListGrid *Grid, const GridTable *Table, const ReportScope &Scope, const QString &Current,
                      const QStringList &Selected);
 
-// A consolidation's result as its grid shows it: ROWKEY, TITLESTR, TITLENUM, ROWORG, then the value fields;
-// an empty cell is an invalid value.
-GridTable ResultGrid(const ResultTable &Result);
 // A unit's stored report as the viewer shows it: TITLESTR, TITLENUM and the value fields, one line per row of
 // the form.
 GridTable StoredReportGrid(const StoredReport &Report);

@@ -1,7 +1,7 @@
 #include "MemoryReportStore.h"
 
-#include "data/StoredReport.h"
-#include "data/UserAdmin.h"
+#include "report/ReportNames.h"
+#include "store/StoreTexts.h"
 #include "foundation/NolCore.h"
 
 #include <algorithm>
@@ -464,6 +464,41 @@ bool MemoryReportStore::StreamRows(int, int, const StreamVisit &, qint64 *, bool
 {
     NotKept();
 }
+// The consolidation's sums and last year's reads are the SQL store's: this store does not keep them.
+std::optional<std::vector<SumRow>> MemoryReportStore::SumsOfAllRows(int, int)
+{
+    NotKept();
+}
+
+std::optional<std::vector<SumRow>> MemoryReportStore::SumsByArea(int, int, int)
+{
+    NotKept();
+}
+
+std::optional<std::vector<AreaRowSum>> MemoryReportStore::SumsOfColumn(int, int)
+{
+    NotKept();
+}
+
+void MemoryReportStore::SetReadingLastYear(bool On)
+{
+    if (On)
+        NotKept();
+}
+
+ApprovalResult MemoryReportStore::ConfirmReport(int, const QString &, bool)
+{
+    NotKept();
+}
+
+QString MemoryReportStore::UserKeyOf(const QString &Name)
+{
+    Reach();
+    if (const User *u = Find(Name))
+        return u->Record.Key;
+    throw StoreError(StoreErrorKind::NotFound, QStringLiteral("Хэрэглэгч олдсонгүй: ") + Name.left(100));
+}
+
 std::optional<std::vector<SumRow>> MemoryReportStore::SumsByRow(int, int, const QStringList &)
 {
     NotKept();

@@ -67,12 +67,17 @@ public:
                            AuditAction Action = AuditAction::Save) override;
     ReportLock ReadLock(int FormKey, const QString &Unit) override;
     ApprovalBatch Confirm(int FormKey, const QStringList &Units, bool Undo) override;
+    ApprovalResult ConfirmReport(int FormKey, const QString &Unit, bool Undo) override;
 
     ReportScope ReadScope(int FormKey) override;
     bool StreamRows(int FormKey, int Columns, const StreamVisit &Visit, qint64 *RowCount = nullptr,
                     bool ByUnit = true) override;
     bool SumsNearData() const override { return false; }
     std::optional<std::vector<SumRow>> SumsByRow(int FormKey, int Columns, const QStringList &Units) override;
+    std::optional<std::vector<SumRow>> SumsOfAllRows(int FormKey, int Columns) override;
+    std::optional<std::vector<SumRow>> SumsByArea(int FormKey, int Columns, int Row) override;
+    std::optional<std::vector<AreaRowSum>> SumsOfColumn(int FormKey, int Column) override;
+    void SetReadingLastYear(bool On) override;
     bool SumsMayOverflow(int FormKey, int Columns) override;
     std::vector<RegionEntry> Regions() override;
     std::vector<AreaRecord> Areas() override;
@@ -81,6 +86,7 @@ public:
     std::vector<OpenUnit> OpenUnits(int FormKey) override;
 
     bool HasAdministrator() override;
+    QString UserKeyOf(const QString &Name) override;
     QList<UserRecord> Users(const UserFilter &Filter = {}) override;
     int ChangeUser(const UserChange &Change) override;
     int NextFreeSoum(int Aimag) override;

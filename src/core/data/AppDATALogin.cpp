@@ -25,12 +25,6 @@ QString DuplicateUserNameText(const QString &Name)
         .arg(Name);
 }
 
-QString DisabledUserText()
-{
-    return QStringLiteral("Энэ хэрэглэгчийн эрхийг администратор хаасан тул нэвтрэх боломжгүй. Администратортаа "
-                          "хандана уу.");
-}
-
 int TAppDB::EventUserFind(const QString &Name)
 {
     // The engine's own comparison may call "admín" or a full-width "ａｄｍｉｎ" the same as "admin" (a server's

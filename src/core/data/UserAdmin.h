@@ -14,8 +14,6 @@ namespace lumir {
 // Whether the logged-in user's password was set by an administrator (a reset): work goes on only after the
 // user changes it. False on a database made before the flag's column.
 bool MustChangePassword(TAppDB &Db);
-// The sentence for a disabled user who gave the right password (the login throws it as a DataError).
-QString DisabledUserText();
 
 // Whether any user holds permission 9. Until one does the database is being set up, and the first
 // administrator is added without a login.

@@ -117,4 +117,10 @@ QString AuditLine(const AuditEntry &Entry)
     return AuditCells(Entry).join(QLatin1Char('\t'));
 }
 
+QString DisabledUserText()
+{
+    return QStringLiteral("Энэ хэрэглэгчийн эрхийг администратор хаасан тул нэвтрэх боломжгүй. Администратортаа "
+                          "хандана уу.");
+}
+
 } // namespace lumir

@@ -25,6 +25,8 @@ QString NewPasswordProblem(const QString &Password);
 QString AdministratorOnlyText();
 // The refusal of work by a user who must first change the password an administrator set.
 QString MustChangePasswordText();
+// The sentence for a disabled user who gave the right password (the login refuses with it).
+QString DisabledUserText();
 
 // The answer to a login of a name paused for Seconds after too many failures.
 QString LoginWaitText(int Seconds);

@@ -6,7 +6,7 @@
 #include "MemoryReportStore.h"
 #include "TestSupport.h"
 #include "data/DemoData.h"
-#include "data/Dsn.h"
+#include "engine/Dsn.h"
 #include "sqlstore/SqlReportStore.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 //
 // The first byte picks the file's encoding for the settings reader; the rest is the file.
 #include "app/AppCore.h"
-#include "data/StartProfile.h"
+#include "engine/StartProfile.h"
 #include "foundation/NolCore.h"
 #include "foundation/NolSettings.h"
 

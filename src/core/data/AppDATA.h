@@ -7,7 +7,7 @@
 // conversions and of a lost connection are thrown as DataError to the command that ran into them.
 
 #include "LoginThrottle.h"
-#include "StartProfile.h"
+#include "engine/StartProfile.h"
 #include "app/AppCore.h"
 #include "engine/DbEngine.h"
 #include "engine/SqlSession.h"

@@ -1,6 +1,6 @@
 #include "SqlDatabase.h"
 
-#include "data/StartProfile.h"
+#include "engine/StartProfile.h"
 #include "engine/Dsn.h"
 #include "engine/SqlTrace.h"
 

@@ -5,7 +5,7 @@
 #include "AppStartup.h"
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
-#include "data/StartProfile.h" // the composition root: how the desktop program chooses its database
+#include "engine/StartProfile.h" // the composition root: how the desktop program chooses its database
 #include "dialogs/NolMessage.h"
 #include "engine/SqlTrace.h"
 #include "sqlstore/SqlDatabase.h"

@@ -1,5 +1,5 @@
 // Which database the program starts with.
-#include "data/StartProfile.h"
+#include "engine/StartProfile.h"
 #include "app/AppCore.h"
 
 #include "TestSupport.h"

@@ -1,8 +1,8 @@
 #include "MemoryReportStore.h"
 
+#include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 #include "store/StoreTexts.h"
-#include "foundation/NolCore.h"
 
 #include <algorithm>
 

@@ -49,6 +49,11 @@ public:
     bool SetPassword(const QString &Name, const QString &Password) override;
     int WorkingYear() const override { return m_data.Year; }
     bool Available() override { return m_reachable; }
+    bool Connect() override
+    {
+        Reach();
+        return true;
+    }
 
     std::vector<UnitForm> UnitForms() override;
     std::vector<CatalogueEntry> Catalogue(int Year = 0) override;

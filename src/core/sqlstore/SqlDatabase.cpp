@@ -1,8 +1,8 @@
 #include "SqlDatabase.h"
 
-#include "engine/StartProfile.h"
 #include "engine/Dsn.h"
 #include "engine/SqlTrace.h"
+#include "engine/StartProfile.h"
 
 namespace lumir {
 

@@ -51,18 +51,6 @@ template <typename Body> auto Guarded(Body &&Run) -> decltype(Run())
 
 // Another unit's report is read by the administrator and by a statistics user whose scope holds the unit; a
 // unit reads its own only. Nobody logged in reads nothing anyway.
-void RequireReadable(TAppDB &Db, int FormKey, const QString &Unit)
-{
-    const TSarvikDataUser &user = Db.Core().AppUser();
-    if (Unit.isEmpty() || !user.UserLog() || PackUpper(Unit) == PackUpper(user.UserKey()) || Db.CatalogueEditor())
-        return;
-    if (Db.Core().LoginOrgKey == 0)
-        for (const ScopeUnit &u : ReadReportScope(Db, FormKey).Units)
-            if (PackUpper(u.Key) == PackUpper(Unit))
-                return;
-    Refuse(QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(Unit.left(64)));
-}
-
 } // namespace
 
 SqlReportStore::SqlReportStore(TAppCore &Core, const StartProfile &Start)
@@ -74,15 +62,41 @@ SqlReportStore::SqlReportStore(TAppDB &Db) : m_db(&Db) {}
 
 SqlReportStore::~SqlReportStore() = default;
 
+void SqlReportStore::ForgetSession()
+{
+    m_mustChange = false;
+    m_mustChangeKnown = false;
+    m_statusKnown.clear();
+    m_scopeKeys.clear();
+}
+
+void SqlReportStore::RequireReadable(int FormKey, const QString &Unit)
+{
+    const TSarvikDataUser &user = m_db->Core().AppUser();
+    if (Unit.isEmpty() || !user.UserLog() || PackUpper(Unit) == PackUpper(user.UserKey()) || m_db->CatalogueEditor())
+        return;
+    if (m_db->Core().LoginOrgKey == 0) {
+        // The scope the caller has just listed holds the unit as a rule; a unit missing from it is looked for
+        // in the scope as it is now before the read is refused.
+        const auto known = m_scopeKeys.find(FormKey);
+        if (known != m_scopeKeys.end() && known->second.contains(PackUpper(Unit)))
+            return;
+        if (ReadScope(FormKey); m_scopeKeys[FormKey].contains(PackUpper(Unit)))
+            return;
+    }
+    Refuse(QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(Unit.left(64)));
+}
+
 // ----- The session -----
 
 LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password, bool Remember)
 {
     return Guarded([&] {
         LoginOutcome outcome;
-        m_mustChange = false;
+        ForgetSession();
         outcome.Done = m_db->ActionUserLog(Name, Password, Remember);
         m_mustChange = outcome.Done && MustChangePassword(*m_db);
+        m_mustChangeKnown = outcome.Done;
         outcome.Wait = m_db->LastLoginWait();
         outcome.Paused = m_db->LastLoginPaused();
         return outcome;
@@ -91,7 +105,7 @@ LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password,
 
 void SqlReportStore::LogOut()
 {
-    m_mustChange = false;
+    ForgetSession();
     m_db->Core().UserLogout();
 }
 
@@ -115,7 +129,8 @@ StoreSession SqlReportStore::Session() const
     bool number = false;
     const int permission = user.Permission().trimmed().toInt(&number);
     s.Permission = number ? permission : -1;
-    s.MustChangePassword = Guarded([&] { return MustChangePassword(*m_db); });
+    // Known from this store's login and the changes since; a login made on the data module directly is asked.
+    s.MustChangePassword = m_mustChangeKnown ? m_mustChange : Guarded([&] { return MustChangePassword(*m_db); });
     return s;
 }
 
@@ -174,6 +189,11 @@ bool SqlReportStore::Available()
     }
 }
 
+bool SqlReportStore::Connect()
+{
+    return Guarded([&] { return m_db->ServerActive(); });
+}
+
 // ----- Forms -----
 
 std::vector<UnitForm> SqlReportStore::UnitForms()
@@ -192,6 +212,7 @@ std::vector<UnitForm> SqlReportStore::UnitForms()
             f.Info.SetColumn(d.AsInteger(QStringLiteral("REPORTCOL")));
             f.Valid = d.AsInteger(QStringLiteral("REPORTVALID"));
             f.Confirmed = confirmKept && d.AsInteger(QStringLiteral("CONFIRM")) == 1;
+            m_statusKnown.insert(f.Info.Key());
             forms.push_back(f);
         }
         d.First();
@@ -291,7 +312,7 @@ bool SqlReportStore::HasCatalogue()
 std::optional<StoredReport> SqlReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
 {
     return Guarded([&] {
-        RequireReadable(*m_db, Form.Key(), Unit);
+        RequireReadable(Form.Key(), Unit);
         return ReadStoredReport(*m_db, Form, Unit);
     });
 }
@@ -299,7 +320,7 @@ std::optional<StoredReport> SqlReportStore::ReadReport(const ReportInfo &Form, c
 std::optional<EntryGrid> SqlReportStore::ReadLastYear(const ReportInfo &Form, const QString &Unit)
 {
     return Guarded([&] {
-        RequireReadable(*m_db, Form.Key(), Unit);
+        RequireReadable(Form.Key(), Unit);
         return m_db->BasePreviousValues(Form, Unit);
     });
 }
@@ -320,8 +341,11 @@ SaveOutcome SqlReportStore::SaveReport(const ReportInfo &Form, const EntryGrid &
         // The save writes the check's result into the unit's status row of the form, which the unit's form list
         // makes; a save that comes first (an import run by itself) has it made the same way.
         const TSarvikDataUser &user = m_db->Core().AppUser();
-        if (user.UserLog() && !ReadReportLock(*m_db, Form.Key(), user.UserKey()).StatusStored)
-            m_db->ActionUserStatus();
+        if (user.UserLog() && !m_statusKnown.contains(Form.Key())) {
+            if (!ReadReportLock(*m_db, Form.Key(), user.UserKey()).StatusStored)
+                m_db->ActionUserStatus();
+            m_statusKnown.insert(Form.Key());
+        }
         if (Formulas)
             return lumir::SaveReport(*m_db, Form, Values, Formulas->Columns, Formulas->Rows, Lines, Action);
         return lumir::SaveReport(*m_db, Form, Values, Lines, Action);
@@ -350,7 +374,14 @@ ApprovalResult SqlReportStore::ConfirmReport(int FormKey, const QString &Unit, b
 
 ReportScope SqlReportStore::ReadScope(int FormKey)
 {
-    return Guarded([&] { return ReadReportScope(*m_db, FormKey); });
+    return Guarded([&] {
+        ReportScope scope = ReadReportScope(*m_db, FormKey);
+        QSet<QString> &keys = m_scopeKeys[FormKey];
+        keys.clear();
+        for (const ScopeUnit &u : scope.Units)
+            keys.insert(PackUpper(u.Key));
+        return scope;
+    });
 }
 
 bool SqlReportStore::StreamRows(int FormKey, int Columns, const StreamVisit &Visit, qint64 *RowCount, bool ByUnit)

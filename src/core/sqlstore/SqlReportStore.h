@@ -10,8 +10,10 @@
 #include "store/DemoSet.h"
 #include "store/ReportStore.h"
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace lumir {
@@ -38,6 +40,7 @@ public:
     bool SetPassword(const QString &Name, const QString &Password) override;
     int WorkingYear() const override;
     bool Available() override;
+    bool Connect() override;
 
     std::vector<UnitForm> UnitForms() override;
     std::vector<CatalogueEntry> Catalogue(int Year = 0) override;
@@ -117,11 +120,21 @@ private:
 
     // Refuses a change while the logged-in user's password waits for its change after a reset.
     void RequireOwnPassword() const;
+    // Refuses the read of another unit's report unless the user is the administrator or a statistics user whose
+    // scope holds the unit.
+    void RequireReadable(int FormKey, const QString &Unit);
+    // What the store remembers of the logged-in user goes with a login and a logout.
+    void ForgetSession();
 
     std::unique_ptr<TAppDB> m_owned;
     TAppDB *m_db = nullptr;
     std::unique_ptr<LastYearHold> m_lastYear; // set while the reads read last year
-    bool m_mustChange = false; // as the login found it; the user's own change of the password clears it
+    bool m_mustChange = false;                // as the login found it; the user's own change of the password clears it
+    bool m_mustChangeKnown = false;           // the login was this store's, so m_mustChange is the user's state
+    // The forms whose status row of the logged-in unit is known to exist (its form list made them).
+    QSet<int> m_statusKnown;
+    // The unit keys (as the login stamps them) of the scope last read of each form.
+    std::map<int, QSet<QString>> m_scopeKeys;
 };
 
 } // namespace lumir

@@ -64,6 +64,9 @@ public:
     virtual int WorkingYear() const = 0;
     // Whether the store is reachable now (connecting when it is not).
     virtual bool Available() = 0;
+    // The same question for a command that needs the store: true when reachable (connecting when not), else a
+    // StoreError of kind Unavailable in the store's own words (why the connection failed).
+    virtual bool Connect() = 0;
 
     // ----- Forms -----
 

@@ -22,7 +22,8 @@ const QString CloseWindowsFirst = QStringLiteral("Нээлттэй цонхны�
 
 bool TAppLUMIR::EventAccessCheck(bool NeedUser)
 {
-    bool ok = m_store->Available();
+    // A connection that fails is the command's error, shown with the server's words.
+    bool ok = m_store->Connect();
     if (!ok)
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Сервертэй холбогдсонгүй."));
     if (NeedUser && ok && !m_store->Session().LoggedIn) {

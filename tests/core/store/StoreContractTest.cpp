@@ -135,13 +135,6 @@ QString Line(const AuditEntry &E)
         .join(QLatin1Char('|'));
 }
 
-// Skips a test of what a store without administration does not keep (see StoreMaker::KeepsAdministration).
-#define LUMIR_REQUIRE_ADMINISTRATION()                                                                                 \
-    do {                                                                                                               \
-        if (!GetParam().KeepsAdministration)                                                                           \
-            GTEST_SKIP() << GetParam().Name << " keeps no administration";                                             \
-    } while (0)
-
 class StoreContract : public testing::TestWithParam<StoreMaker> {
 protected:
     void SetUp() override
@@ -280,6 +273,10 @@ protected:
 
 // ----- The login and the session -----
 
+// What a store keeps only when it administers users, regions, confirmation and the audit trail: run on those
+// stores alone (see StoreMaker::KeepsAdministration).
+class StoreAdminContract : public StoreContract {};
+
 TEST_P(StoreContract, LogInAdmitsTheRightPasswordOnlyAndTellsTheSession)
 {
     struct Case {
@@ -351,9 +348,8 @@ TEST_P(StoreContract, RepeatedFailuresPauseTheName)
 
 // A disabled user who gives the right password is told so (Refused); a wrong password learns nothing more
 // than any wrong password does. Enabled again, the user gets in.
-TEST_P(StoreContract, ADisabledUserIsRefusedOnlyOnceThePasswordIsRight)
+TEST_P(StoreAdminContract, ADisabledUserIsRefusedOnlyOnceThePasswordIsRight)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     Store().ChangeUser({UserChange::Kind::Disable, {}, {}, Enkh, {}});
     Store().LogOut();
@@ -369,9 +365,8 @@ TEST_P(StoreContract, ADisabledUserIsRefusedOnlyOnceThePasswordIsRight)
 }
 
 // A reset password works once and asks for a change; the user's own SetPassword is that change.
-TEST_P(StoreContract, AResetPasswordMustBeChangedByItsUser)
+TEST_P(StoreAdminContract, AResetPasswordMustBeChangedByItsUser)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     const QString temporary = QStringLiteral("Temporary-77");
     Store().ChangeUser({UserChange::Kind::ResetPassword, {}, {}, Erdmin, temporary});
@@ -397,9 +392,8 @@ TEST_P(StoreContract, AResetPasswordMustBeChangedByItsUser)
 
 // A user whose password an administrator reset changes nothing before changing it: a save, a confirmation, a
 // form are refused and leave everything as it was; once the password is the user's own, they go through.
-TEST_P(StoreContract, AWaitingResetChangesNothingButThePassword)
+TEST_P(StoreAdminContract, AWaitingResetChangesNothingButThePassword)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     const QString uurkhai = KeyOf(Uurkhai);
     for (const QString &name : {Uurkhai, Orkhon})
         Store().ChangeUser({UserChange::Kind::ResetPassword, {}, {}, name, QStringLiteral("Temporary-55")});
@@ -747,9 +741,8 @@ TEST_P(StoreContract, ASaveChecksByTheFormulasItIsGiven)
     EXPECT_EQ(f->Valid, 2);
 }
 
-TEST_P(StoreContract, AConfirmationLocksTheReportUntilItIsUndone)
+TEST_P(StoreAdminContract, AConfirmationLocksTheReportUntilItIsUndone)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh);
     const QString orkhon = KeyOf(Orkhon);
     As(Enkh);
@@ -788,9 +781,8 @@ TEST_P(StoreContract, AConfirmationLocksTheReportUntilItIsUndone)
 }
 
 // Confirm refuses unit by unit, with a reason for each, and confirms nothing it refused.
-TEST_P(StoreContract, AConfirmationIsRefusedOutsideItsRules)
+TEST_P(StoreAdminContract, AConfirmationIsRefusedOutsideItsRules)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     struct Case {
         const char *label;
         QString who, unit;
@@ -929,9 +921,8 @@ TEST_P(StoreContract, FormsAreCreatedChangedAndCopiedByTheAdministrator)
 }
 
 // A changed formula that a confirmed report fails is counted for the administrator; the report keeps its lock.
-TEST_P(StoreContract, AFormChangeCountsTheConfirmedReportsItFails)
+TEST_P(StoreAdminContract, AFormChangeCountsTheConfirmedReportsItFails)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     const QString erdmin = KeyOf(Erdmin);
     std::optional<FormDefinition> one = Store().ReadForm(1);
     ASSERT_TRUE(one.has_value());
@@ -958,9 +949,8 @@ TEST_P(StoreContract, AFormChangeCountsTheConfirmedReportsItFails)
 
 // ----- The scope and its counts -----
 
-TEST_P(StoreContract, TheScopeAndItsCountsFollowTheSaves)
+TEST_P(StoreAdminContract, TheScopeAndItsCountsFollowTheSaves)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh), uurkhai = KeyOf(Uurkhai), narlag = KeyOf(Narlag);
     const auto counts = [&](const QString &Who) {
         As(Who);
@@ -1024,9 +1014,8 @@ TEST_P(StoreContract, TheScopeAndItsCountsFollowTheSaves)
 
 // What a consolidation and the overview read sees what was saved: the unit's rows, their sums by row, the units
 // still open, the counts by region adding up to the form's.
-TEST_P(StoreContract, TheConsolidationReadsSeeTheSavedValues)
+TEST_P(StoreAdminContract, TheConsolidationReadsSeeTheSavedValues)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh), uurkhai = KeyOf(Uurkhai);
     As(Enkh);
     const EntryGrid saved = FormOneValues();
@@ -1092,9 +1081,8 @@ TEST_P(StoreContract, TheConsolidationReadsSeeTheSavedValues)
 
 // ----- Users and regions -----
 
-TEST_P(StoreContract, UsersAreAddedEditedDisabledAndResetByTheAdministrator)
+TEST_P(StoreAdminContract, UsersAreAddedEditedDisabledAndResetByTheAdministrator)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     const NewUser added = SomeUnit();
     Store().ChangeUser({UserChange::Kind::Add, added, {}, {}, {}});
@@ -1148,9 +1136,8 @@ TEST_P(StoreContract, UsersAreAddedEditedDisabledAndResetByTheAdministrator)
     EXPECT_TRUE(Store().HasAdministrator());
 }
 
-TEST_P(StoreContract, RegionsAndAreasAreChangedByTheAdministrator)
+TEST_P(StoreAdminContract, RegionsAndAreasAreChangedByTheAdministrator)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     As(Admin);
     const auto named = [&](int Aimag, int Soum) -> std::optional<QString> {
         for (const RegionEntry &r : Store().Regions())
@@ -1191,9 +1178,8 @@ TEST_P(StoreContract, RegionsAndAreasAreChangedByTheAdministrator)
 // ----- The audit trail -----
 
 // Each change writes exactly one row, by its user, of its kind, about its form and unit.
-TEST_P(StoreContract, EachChangeWritesOneAuditRow)
+TEST_P(StoreAdminContract, EachChangeWritesOneAuditRow)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     struct Change {
         const char *label;
         QString who;
@@ -1271,9 +1257,8 @@ TEST_P(StoreContract, EachChangeWritesOneAuditRow)
 }
 
 // The administrator reads every row; an aimag's statistics user those of the aimag's units only.
-TEST_P(StoreContract, TheAuditIsReadWithinTheReadersScope)
+TEST_P(StoreAdminContract, TheAuditIsReadWithinTheReadersScope)
 {
-    LUMIR_REQUIRE_ADMINISTRATION();
     const QString enkh = KeyOf(Enkh), narlag = KeyOf(Narlag);
     As(Enkh);
     Store().SaveReport(Form(1), FormOneValues());
@@ -1318,11 +1303,9 @@ TEST_P(StoreContract, AStoreThatCannotReachItsDataSaysUnavailable)
         std::function<void()> run;
     };
     const Probe probes[] = {
-        {"LogIn", [&] { away->LogIn(Admin, DemoPassword(Admin), false); }},
-        {"Catalogue", [&] { away->Catalogue(); }},
-        {"ReadForm", [&] { away->ReadForm(1); }},
-        {"Regions", [&] { away->Regions(); }},
-        {"HasAdministrator", [&] { away->HasAdministrator(); }},
+        {"Connect", [&] { away->Connect(); }},     {"LogIn", [&] { away->LogIn(Admin, DemoPassword(Admin), false); }},
+        {"Catalogue", [&] { away->Catalogue(); }}, {"ReadForm", [&] { away->ReadForm(1); }},
+        {"Regions", [&] { away->Regions(); }},     {"HasAdministrator", [&] { away->HasAdministrator(); }},
     };
     for (const Probe &p : probes) {
         const std::optional<StoreErrorKind> kind = ErrorOf(p.run);
@@ -1333,6 +1316,18 @@ TEST_P(StoreContract, AStoreThatCannotReachItsDataSaysUnavailable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::ValuesIn(test::ContractStores()),
+                         [](const testing::TestParamInfo<StoreMaker> &Info) { return std::string(Info.param.Name); });
+
+std::vector<StoreMaker> AdministeringStores()
+{
+    std::vector<StoreMaker> stores;
+    for (const StoreMaker &m : test::ContractStores())
+        if (m.KeepsAdministration)
+            stores.push_back(m);
+    return stores;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreAdminContract, testing::ValuesIn(AdministeringStores()),
                          [](const testing::TestParamInfo<StoreMaker> &Info) { return std::string(Info.param.Name); });
 
 } // namespace

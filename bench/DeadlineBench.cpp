@@ -23,7 +23,7 @@
 #include "engine/DbEngine.h"
 #include "engine/Dsn.h"
 #include "engine/SqlTrace.h"
-#include "foundation/NolBaseQuery.h"
+#include "sql/NolBaseQuery.h"
 #include "report/ReportNames.h"
 #include "report/ReportWorkbook.h"
 #include "schema/Schema.h"

@@ -57,22 +57,6 @@ QString TAppCore::UserStatusText() const
     return texts::UserPrefix() + (m_user->UserLog() ? m_user->UserName() : texts::Guest());
 }
 
-QString TAppCore::RegionFilter(const QString &Extra) const
-{
-    QString s;
-    if (LoginLevel > 0)
-        s = QStringLiteral("REAGIONSA=") + QString::number(LoginAimag);
-    if (LoginLevel > 1)
-        s += QStringLiteral(" and REAGIONSS=") + QString::number(LoginSoum);
-    if (LoginLevel > 0) {
-        if (!Extra.isEmpty())
-            s += QStringLiteral(" and ") + Extra;
-    } else {
-        s = Extra;
-    }
-    return s;
-}
-
 void TAppCore::UserLogout() { m_user->Clear(); }
 
 void TAppCore::SaveServerSettings(bool Connected)

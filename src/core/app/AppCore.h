@@ -1,7 +1,7 @@
 #pragma once
 // What every window of the running program shares: the settings store, the connection profile, the
 // current user, the values the user's row gives about organisation and region, and the interface
-// colours; plus the small operations that turn this state into captions, status texts and SQL fragments.
+// colours; plus the small operations that turn this state into captions and status texts.
 // There is exactly one TAppCore per running program; windows and the data module get it by reference.
 
 #include "foundation/NolServer.h"
@@ -53,7 +53,6 @@ public:
     QString MainTitleText() const;
     QString ServerStatusText() const;
     QString UserStatusText() const;
-    QString RegionFilter(const QString &Extra) const;
     void UserLogout();
 
     // The remembered sections: the last profile (without its password, which goes to the keyring)

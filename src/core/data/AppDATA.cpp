@@ -3,9 +3,9 @@
 
 #include "AppDATA.h"
 
-#include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "schema/Schema.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 #include <QFileInfo>

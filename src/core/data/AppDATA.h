@@ -318,6 +318,9 @@ private:
     QList<QVariantList> ReadRows(const QString &Text, const QVariantList &Binds);
 
     bool EventStatusFill();
+    // The condition that keeps the value rows of the logged-in user's region (by level: the whole country,
+    // an aimag, a soum), joined with Extra.
+    QString RegionFilter(const QString &Extra) const;
     // Brings the program's own embedded database file up to the fixed tables of this version.
     void UpgradeEmbedded(const NolRecsBaseServer &Profile);
     // The number of value fields of a value table (0 when it does not exist).

@@ -4,8 +4,8 @@
 #include "AppDATA.h"
 #include "report/ReportNames.h"
 
-#include "foundation/NolBaseQuery.h"
 #include "schema/Schema.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 #include <algorithm>
@@ -21,6 +21,11 @@ QString Num(int Value)
 }
 
 } // namespace
+
+QString TAppDB::RegionFilter(const QString &Extra) const
+{
+    return QueryRegionFilter(m_core.LoginLevel, m_core.LoginAimag, m_core.LoginSoum, Extra);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Value fields between rows
@@ -116,7 +121,7 @@ bool TAppDB::MemReadClientNames(int ValueID)
 {
     const OperationScope operation(m_session, "MemReadClientNames");
     // The condition is on the user table, which spells its region columns REGIONSA and REGIONSS.
-    QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0"));
+    QString where = RegionFilter(QStringLiteral("ORGKEY>0"));
     where.replace(QStringLiteral("REAGIONSA="), QStringLiteral("REGIONSA="));
     where.replace(QStringLiteral("REAGIONSS="), QStringLiteral("REGIONSS="));
     return MemReadClients(
@@ -189,7 +194,7 @@ bool TAppDB::ActionReadReport(int ValueReport)
     if (!ServerActive())
         return false;
     return EventSqlRun(QuerySelect(ValueTableName(ValueReport), QString(),
-                                   m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear)),
+                                   RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear)),
                                    QStringLiteral("USERKEY, TITLENUM")),
                        true);
 }
@@ -201,7 +206,7 @@ bool TAppDB::ActionReadReportRows(int ValueReport, int ValueColumn, const Stream
     const QString table = ValueTableName(ValueReport);
     if (!ServerActive() || !TableFind(table))
         return false;
-    const QString where = m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear));
+    const QString where = RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear));
     if (RowCount) {
         *RowCount = 0;
         if (EventSqlRun(QuerySelect(table, QStringLiteral("count(*) as ROWSIZE"), where, QString()), true) &&
@@ -238,8 +243,8 @@ bool TAppDB::ActionReadSumOf(int ValueRep, int ValueCol, const QStringList &User
         keys += (keys.isEmpty() ? QStringLiteral("'") : QStringLiteral(",'")) + SqlEscape(u) + QLatin1Char('\'');
     return EventSqlRun(QStringLiteral("select TITLENUM,") + ColumnSumList(ValueCol) + QStringLiteral(" from ") + table +
                            QStringLiteral(" where ") +
-                           m_core.RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear) +
-                                               QStringLiteral(" and USERKEY in (") + keys + QLatin1Char(')')) +
+                           RegionFilter(QStringLiteral("ORGKEY>0 and REPORTYEAR=") + Num(VolYear) +
+                                        QStringLiteral(" and USERKEY in (") + keys + QLatin1Char(')')) +
                            QStringLiteral(" group by TITLENUM order by TITLENUM"),
                        true);
 }

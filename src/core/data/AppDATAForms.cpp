@@ -7,11 +7,11 @@
 
 #include "Audit.h"
 #include "ReportApproval.h"
-#include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"
 #include "sql/BulkStatements.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 #include <QScopeGuard>

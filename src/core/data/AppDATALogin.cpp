@@ -7,8 +7,8 @@
 #include "Audit.h"
 #include "PasswordHash.h"
 #include "UserAdmin.h"
-#include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 #include <QCryptographicHash>
@@ -364,8 +364,7 @@ bool TAppDB::ActionUserPass(const QString &ValueOld, const QString &ValueNew)
     // The login that waited for this new password counts from now (it left no stamp of its own).
     if (wasPending)
         EventLastLogin();
-    WriteAudit(*this, AuditAction::User, 0, 0, m_core.AppUser().UserKey(),
-               QStringLiteral("өөрийн нууц үгийг солисон"));
+    WriteAudit(*this, AuditAction::User, 0, 0, m_core.AppUser().UserKey(), QStringLiteral("өөрийн нууц үгийг солисон"));
     work.Commit();
     return true;
 }

@@ -28,8 +28,9 @@ QString PreviousValuesStatement(const QString &Table, int Year, const ReportInfo
                      catalogue.arg(QStringLiteral("REPORTCOL"), QStringLiteral("PREVIOUSCOLUMNS"));
     for (int c = 1; c <= Form.Column(); ++c)
         fields += QStringLiteral(", ") + ColumnFieldName(c);
-    return QStringLiteral("select ") + fields + QStringLiteral(" from ") + Table + QStringLiteral(" where REPORTYEAR=") +
-           year + QStringLiteral(" and USERKEY='") + SqlEscape(User) + QStringLiteral("' order by TITLENUM");
+    return QStringLiteral("select ") + fields + QStringLiteral(" from ") + Table +
+           QStringLiteral(" where REPORTYEAR=") + year + QStringLiteral(" and USERKEY='") + SqlEscape(User) +
+           QStringLiteral("' order by TITLENUM");
 }
 
 // Reads the statement's rows into a grid, row by row: on the largest form this is as many values as this

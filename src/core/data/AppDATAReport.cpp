@@ -7,10 +7,10 @@
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
 
-#include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "schema/Schema.h"
 #include "sql/BulkStatements.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 #include <QDebug>
@@ -22,7 +22,10 @@ namespace lumir {
 
 namespace {
 
-QString Num(int Value) { return QString::number(Value); }
+QString Num(int Value)
+{
+    return QString::number(Value);
+}
 
 // A row for a dataset, its values put in the dataset's field order; fields not named stay NULL.
 QVariantList RowFor(const Dataset &Target, const QList<std::pair<QString, QVariant>> &Values)
@@ -55,11 +58,10 @@ QList<QVariantList> RowsFor(const Dataset &Target, const QStringList &Fields, co
 QList<DatasetField> ValueTableFields(int Columns)
 {
     const QMetaType i(QMetaType::Int), t(QMetaType::QString), d(QMetaType::Double);
-    QList<DatasetField> f = {{QStringLiteral("SHEETKEY"), i},  {QStringLiteral("USERKEY"), t},
-                             {QStringLiteral("REPORTYEAR"), i}, {QStringLiteral("TITLESTR"), t},
-                             {QStringLiteral("TITLENUM"), i},  {QStringLiteral("ORGKEY"), i},
-                             {QStringLiteral("REAGIONSA"), i}, {QStringLiteral("REAGIONSS"), i},
-                             {QStringLiteral("REAGIONSH"), i}};
+    QList<DatasetField> f = {
+        {QStringLiteral("SHEETKEY"), i},  {QStringLiteral("USERKEY"), t},   {QStringLiteral("REPORTYEAR"), i},
+        {QStringLiteral("TITLESTR"), t},  {QStringLiteral("TITLENUM"), i},  {QStringLiteral("ORGKEY"), i},
+        {QStringLiteral("REAGIONSA"), i}, {QStringLiteral("REAGIONSS"), i}, {QStringLiteral("REAGIONSH"), i}};
     for (int c = 1; c <= Columns; ++c)
         f.push_back({ColumnFieldName(c), d});
     return f;
@@ -75,11 +77,10 @@ bool TAppDB::ActionUserStatus()
     const OperationScope operation(m_session, "ActionUserStatus");
     if (!ServerActive())
         return false;
-    const QString s =
-        QuerySelect(QStringLiteral("LUMIRSTATUS"), QString(),
-                    QStringLiteral("REPORTYEAR=") + Num(VolYear) + QStringLiteral(" and USERKEY= '") +
-                        SqlEscape(m_core.AppUser().UserKey()) + QStringLiteral("'"),
-                    QStringLiteral("REPORTNAME collate ") + CanonicalNameCollation());
+    const QString s = QuerySelect(QStringLiteral("LUMIRSTATUS"), QString(),
+                                  QStringLiteral("REPORTYEAR=") + Num(VolYear) + QStringLiteral(" and USERKEY= '") +
+                                      SqlEscape(m_core.AppUser().UserKey()) + QStringLiteral("'"),
+                                  QStringLiteral("REPORTNAME collate ") + CanonicalNameCollation());
     if (!EventQueryOpen(m_status, QStringLiteral("LUMIRSTATUS"), s))
         return false;
     ActionBaseReport();
@@ -114,12 +115,11 @@ bool TAppDB::EventStatusFill()
             if (!created.isValid())
                 created = ServerDate();
             int next = EventNextKey(QStringLiteral("LUMIRSTATUS"), QStringLiteral("STATUSKEY"));
-            const QStringList fields = {QStringLiteral("STATUSKEY"),  QStringLiteral("USERKEY"),
-                                        QStringLiteral("ORGKEY"),     QStringLiteral("REPORTKEY"),
-                                        QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTNAME"),
-                                        QStringLiteral("REPORTCOL"),  QStringLiteral("REPORTROW"),
-                                        QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM"),
-                                        QStringLiteral("ERRORMSG"),   QStringLiteral("CREATED")};
+            const QStringList fields = {
+                QStringLiteral("STATUSKEY"), QStringLiteral("USERKEY"),    QStringLiteral("ORGKEY"),
+                QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTNAME"),
+                QStringLiteral("REPORTCOL"), QStringLiteral("REPORTROW"),  QStringLiteral("REPORTVALID"),
+                QStringLiteral("CONFIRM"),   QStringLiteral("ERRORMSG"),   QStringLiteral("CREATED")};
             QList<QVariantList> values;
             for (int recNo : forms) {
                 m_report.SetRecNo(recNo);
@@ -171,8 +171,9 @@ bool TAppDB::ActionBaseReport()
     SetServerActive(true);
     if (!ServerActive() || !TableFind(QStringLiteral("LUMIRREPORT")))
         return false;
-    const QString s = QuerySelect(QStringLiteral("LUMIRREPORT"), QString(), QStringLiteral("REPORTYEAR=") + Num(VolYear),
-                                  QStringLiteral("REPORTGROUP, REPORTNAME collate ") + CanonicalNameCollation());
+    const QString s =
+        QuerySelect(QStringLiteral("LUMIRREPORT"), QString(), QStringLiteral("REPORTYEAR=") + Num(VolYear),
+                    QStringLiteral("REPORTGROUP, REPORTNAME collate ") + CanonicalNameCollation());
     return EventQueryOpen(m_report, QStringLiteral("LUMIRREPORT"), s);
 }
 
@@ -191,8 +192,8 @@ bool TAppDB::BaseReportTitle(int ValueReport, int ValueType)
     // them, so reading all of them made every unit's save pay for the whole catalogue.
     if (!EventQueryOpen(m_title, QStringLiteral("LUMIRTITLE"),
                         QuerySelect(QStringLiteral("LUMIRTITLE"), QString(),
-                                    QStringLiteral("REPORTKEY=") + Num(ValueReport) + QStringLiteral(" and TITLETYPE=") +
-                                        Num(ValueType),
+                                    QStringLiteral("REPORTKEY=") + Num(ValueReport) +
+                                        QStringLiteral(" and TITLETYPE=") + Num(ValueType),
                                     QStringLiteral("REPORTKEY, TITLETYPE, TITLENUM"))))
         return false;
     m_title.SetFiltered(false);
@@ -284,7 +285,10 @@ void TAppDB::EnsureValueTable(const ReportInfo &ValueReport)
     EventReportTableCreate(t);
 }
 
-QString TAppDB::EventColumnList(int n) { return ValueTableColumns(n); }
+QString TAppDB::EventColumnList(int n)
+{
+    return ValueTableColumns(n);
+}
 
 bool TAppDB::EventReportTableCreate(const QString &Table)
 {

@@ -1,8 +1,8 @@
 #include "Audit.h"
 
 #include "ReportScope.h"
-#include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 #include <QSet>

@@ -3,10 +3,10 @@
 #include "Audit.h"
 #include "ReportScope.h"
 #include "StoredReport.h"
-#include "foundation/NolBaseQuery.h"
 #include "report/EntryCheck.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 #include <map>

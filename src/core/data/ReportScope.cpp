@@ -2,7 +2,7 @@
 
 #include "AppDATA.h"
 #include "ReportApproval.h"
-#include "foundation/NolBaseQuery.h"
+#include "sql/NolBaseQuery.h"
 
 #include <QSet>
 

@@ -78,7 +78,10 @@ std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form,
     return report;
 }
 
-QString NothingSavedText() { return QStringLiteral("Тайланг хадгалж чадсангүй, юу ч хадгалагдаагүй."); }
+QString NothingSavedText()
+{
+    return QStringLiteral("Тайланг хадгалж чадсангүй, юу ч хадгалагдаагүй.");
+}
 
 namespace {
 
@@ -119,8 +122,7 @@ void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, con
 
 } // namespace
 
-SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines,
-                       AuditAction Action)
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, SaveLines Lines, AuditAction Action)
 {
     std::vector<FormulaTitle> columnFormulas, rowFormulas;
     try {
@@ -143,12 +145,13 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         // The check needs nothing from the database but the formulas: it runs on a second thread while the
         // rows are written, and its outcome is awaited before the status. A form whose formula cannot be
         // applied stores the values as a report with errors.
-        const std::shared_future<SaveOutcome> checked = std::async(std::launch::async, [&] {
-            EntryCheck check;
-            check.SetFirstErrorOnly(Lines == SaveLines::FirstOnly);
-            EntryCheckResult result = check.CheckEntryValues(Values, ColumnFormulas, RowFormulas);
-            return SaveOutcome{result.Correct(), result.Texts(), std::move(result.Failure)};
-        }).share();
+        const std::shared_future<SaveOutcome> checked =
+            std::async(std::launch::async, [&] {
+                EntryCheck check;
+                check.SetFirstErrorOnly(Lines == SaveLines::FirstOnly);
+                EntryCheckResult result = check.CheckEntryValues(Values, ColumnFormulas, RowFormulas);
+                return SaveOutcome{result.Correct(), result.Texts(), std::move(result.Failure)};
+            }).share();
 
         // A server that gives this save up to let another client's transaction through (a deadlock, or row keys
         // another unit took a moment before) has undone all of it; the save then runs again in a new
@@ -158,7 +161,8 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
             Db.EnsureValueTable(info);
         for (int attempt = 1;; ++attempt) {
             try {
-                StoreSheet(Db, info, Values, [&] { return checked.get().Correct; }, Action);
+                StoreSheet(
+                    Db, info, Values, [&] { return checked.get().Correct; }, Action);
                 break;
             } catch (const DataError &e) {
                 if (e.ErrorKind() != DataError::Kind::Deadlock || !outermost || attempt >= MaxSaveAttempts)

@@ -1,8 +1,8 @@
 #include "Schema.h"
 
-#include "foundation/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "sql/NolBaseQuery.h"
 #include "sql/SqlText.h"
 
 namespace lumir {

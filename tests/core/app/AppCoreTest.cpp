@@ -75,7 +75,7 @@ protected:
 };
 } // namespace
 
-TEST_F(AppCoreTest, StartValuesAndRegionFilter)
+TEST_F(AppCoreTest, StartValues)
 {
     TAppCore core;
     EXPECT_EQ(core.AppServer().Server(), NolEnumBaseServer::VelBaseServerMSSQL);
@@ -85,29 +85,6 @@ TEST_F(AppCoreTest, StartValuesAndRegionFilter)
     EXPECT_EQ(core.ColorText, QColor(Qt::black));
     EXPECT_EQ(core.ColorError, QColor(Qt::red));
     EXPECT_EQ(core.AppOption().OptionName(), QStringLiteral("\\Software\\Vardo-Lumir"));
-
-    const QString extra = QStringLiteral("ORGKEY>0");
-    // Before any login: level 4, aimag and soum 0.
-    EXPECT_EQ(core.RegionFilter(extra), QStringLiteral("REAGIONSA=0 and REAGIONSS=0 and ORGKEY>0"));
-    struct Case {
-        int level, aimag, soum;
-        QString extra, expected;
-    };
-    const Case cases[] = {
-        {0, 12, 3, extra, extra},
-        {0, 12, 3, QString(), QString()},
-        {-1, 12, 3, extra, extra},
-        {1, 12, 3, extra, QStringLiteral("REAGIONSA=12 and ORGKEY>0")},
-        {1, 12, 3, QString(), QStringLiteral("REAGIONSA=12")},
-        {2, 12, 3, extra, QStringLiteral("REAGIONSA=12 and REAGIONSS=3 and ORGKEY>0")},
-        {5, 12, 3, QString(), QStringLiteral("REAGIONSA=12 and REAGIONSS=3")},
-    };
-    for (const auto &c : cases) {
-        core.LoginLevel = c.level;
-        core.LoginAimag = c.aimag;
-        core.LoginSoum = c.soum;
-        EXPECT_EQ(core.RegionFilter(c.extra), c.expected) << c.level;
-    }
 }
 
 TEST_F(AppCoreTest, CaptionAndStatusTexts)

@@ -3,7 +3,7 @@
 #include "data/AppDATA.h"
 #include "data/RegionAdmin.h"
 #include "data/UserAdmin.h"
-#include "foundation/NolBaseQuery.h"
+#include "sql/NolBaseQuery.h"
 #include "schema/Schema.h"
 
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 #include "data/AppDATA.h"
 #include "data/PasswordHash.h"
 #include "data/UserAdmin.h"
-#include "foundation/NolBaseQuery.h"
+#include "sql/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"

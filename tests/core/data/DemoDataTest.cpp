@@ -1,7 +1,7 @@
 // The demo data set: complete, loadable on every engine, and its stored validity agrees with the formulas.
 #include "data/DemoData.h"
 #include "data/AppDATA.h"
-#include "foundation/NolBaseQuery.h"
+#include "sql/NolBaseQuery.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"

@@ -39,4 +39,20 @@ QString QuerySelectMax(const QString &Table, const QString &Field)
            QStringLiteral(" from ") + Table;
 }
 
+QString QueryRegionFilter(int Level, int Aimag, int Soum, const QString &Extra)
+{
+    QString s;
+    if (Level > 0)
+        s = QStringLiteral("REAGIONSA=") + QString::number(Aimag);
+    if (Level > 1)
+        s += QStringLiteral(" and REAGIONSS=") + QString::number(Soum);
+    if (Level > 0) {
+        if (!Extra.isEmpty())
+            s += QStringLiteral(" and ") + Extra;
+    } else {
+        s = Extra;
+    }
+    return s;
+}
+
 } // namespace lumir

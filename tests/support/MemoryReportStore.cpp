@@ -354,7 +354,7 @@ std::optional<StoredReport> MemoryReportStore::ReadReport(const ReportInfo &Form
         return std::nullopt;
     const QString unit = Unit.isEmpty() ? m_user : Unit;
     if (!Reads(unit))
-        Refuse(QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(unit));
+        Refuse(OutOfScopeText(unit));
     StoredReport report;
     report.Info.Assign(&Form);
     const int rows = report.Info.Row(), columns = report.Info.Column();
@@ -389,7 +389,7 @@ std::optional<EntryGrid> MemoryReportStore::ReadLastYear(const ReportInfo &Form,
         return std::nullopt;
     const QString unit = Unit.isEmpty() ? m_user : Unit;
     if (!Reads(unit))
-        Refuse(QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(unit));
+        Refuse(OutOfScopeText(unit));
     const auto stored = m_data.Reports.find({Form.Key(), m_data.Year - 1, unit});
     if (stored == m_data.Reports.end() || stored->second.Valid == 0)
         return std::nullopt;

@@ -14,6 +14,7 @@
 #include "report/ReportNames.h"
 #include "schema/Schema.h"
 #include "sql/DataError.h"
+#include "store/StoreTexts.h"
 
 namespace lumir {
 
@@ -84,7 +85,7 @@ void SqlReportStore::RequireReadable(int FormKey, const QString &Unit)
         if (ReadScope(FormKey); m_scopeKeys[FormKey].contains(PackUpper(Unit)))
             return;
     }
-    Refuse(QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(Unit.left(64)));
+    Refuse(OutOfScopeText(Unit));
 }
 
 // ----- The session -----

@@ -123,4 +123,9 @@ QString DisabledUserText()
                           "хандана уу.");
 }
 
+QString OutOfScopeText(const QString &Unit)
+{
+    return QStringLiteral("%1 нэгжийн тайлан таны хариуцах нэгжүүдэд байхгүй.").arg(Unit.left(64));
+}
+
 } // namespace lumir

@@ -40,6 +40,8 @@ QString FormChangeMarkedText(int Marked);
 // "Баталгаажуулав: N" (or "Цуцлав: N"), with the number refused when there are any: what the lists say after
 // confirming (or releasing) the reports of the units selected in them.
 QString ApprovalBatchText(const ApprovalBatch &Batch, bool Undo);
+// The refusal of another unit's report to a reader whose scope does not hold the unit.
+QString OutOfScopeText(const QString &Unit);
 
 // ----- The audit trail -----
 

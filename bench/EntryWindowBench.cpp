@@ -23,6 +23,7 @@
 #include "entry/ReportEntry.h"
 #include "report/EntryText.h"
 #include "report/ReportNames.h"
+#include "sqlstore/SqlReportStore.h"
 #include "workbook/XlsxWriter.h"
 
 #include <QApplication>
@@ -297,11 +298,12 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
 {
     TAppCore core(std::make_unique<NoVault>());
     LumirProgram program(core, StartProfile{Profile, 2021});
-    TAppDB &db = program.Data();
-    db.SetRememberConnection(false);
-    db.CreateFixedTables();
+    SqlReportStore &store = program.Store();
+    TAppDB &db = store.Data(); // the bench's own set-up writes below the seam
+    store.SetRememberConnection(false);
+    store.Upgrade();
     Fill(db);
-    if (!db.ActionUserLog(QStringLiteral("bench"), QStringLiteral("pw"), false) || !db.ActionUserStatus())
+    if (!store.LogIn(QStringLiteral("bench"), QStringLiteral("pw"), false).Done || store.UnitForms().empty())
         throw std::runtime_error("login failed");
     SaveReport(db, Form(), Values(0.25)); // every value stored
     // Last year's report: every value of this year's, 10% lower.
@@ -327,7 +329,7 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
     TEntryReportWin *window = nullptr;
     const double openMs = BestTimed([&] {
         delete window;
-        window = new TEntryReportWin(db, program.Forms());
+        window = new TEntryReportWin(store, core, program.Forms());
         if (!window->AssignReport(Form()))
             throw std::runtime_error("window failed");
         window->resize(1200, 700);
@@ -343,7 +345,7 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
             t.start();
             // As a unit who keeps last year shown opens the next form.
             db.Core().EntryShowsPreviousYear = Previous;
-            auto *w = new TEntryReportWin(db, program.Forms());
+            auto *w = new TEntryReportWin(store, core, program.Forms());
             if (!w->AssignReport(Form()) || (Previous && !w->ShowPrevious(true)))
                 throw std::runtime_error("window failed");
             w->resize(1200, 700);

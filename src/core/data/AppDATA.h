@@ -92,6 +92,9 @@ public:
     void SetReadOnly(bool Value) { m_readOnly = Value; }
     bool ReadOnly() const { return m_readOnly; }
     int LastLoginWait() const { return m_lastLoginWait; }
+    // Whether the user of the last login that found its row must change the password an administrator set
+    // (what MustChangePassword would read again).
+    bool LastLoginMustChange() const { return m_lastLoginMustChange; }
     // Whether the last login was refused for the pause alone, its password not looked at: the user is then
     // told only that the name is paused and for how long (LoginWaitText), not that something was wrong.
     bool LastLoginPaused() const { return m_lastLoginPaused; }
@@ -384,6 +387,7 @@ private:
     // Whether the last look at a name's failures found its row: a login that found none has none to delete.
     bool m_loginRowSeen = true;
     int m_lastLoginWait = 0;
+    bool m_lastLoginMustChange = false;
     bool m_lastLoginPaused = false;
     // The login under way has claimed its look at the password (counted as a failure in advance), by making
     // the name's row.

@@ -51,6 +51,7 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     // looked at one claim each, and those that find the name paused are refused without a look and not counted,
     // or the pause would grow while the user waits it out.
     m_lastLoginPaused = false;
+    m_lastLoginMustChange = false;
     m_lastLoginWait = LoginClaim(n);
     if (m_lastLoginWait > 0) {
         m_lastLoginPaused = true;
@@ -104,6 +105,7 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     const QString permission = row.AsString(QStringLiteral("PERMISSION"));
     const bool mustChange =
         row.FindField(QStringLiteral("MUSTCHANGE")) && row.AsInteger(QStringLiteral("MUSTCHANGE")) != 0;
+    m_lastLoginMustChange = mustChange;
     // The stamp names the key the user is known by once logged in: a key shorter than ten characters leaves
     // the one the user holder has.
     const QString cleanKey = PackUpper(key);

@@ -96,7 +96,7 @@ LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password,
         LoginOutcome outcome;
         ForgetSession();
         outcome.Done = m_db->ActionUserLog(Name, Password, Remember);
-        m_mustChange = outcome.Done && MustChangePassword(*m_db);
+        m_mustChange = outcome.Done && m_db->LastLoginMustChange();
         m_mustChangeKnown = outcome.Done;
         outcome.Wait = m_db->LastLoginWait();
         outcome.Paused = m_db->LastLoginPaused();

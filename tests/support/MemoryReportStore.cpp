@@ -347,7 +347,7 @@ YearCopyResult MemoryReportStore::CopyYear(int From, int To)
 
 // ----- Reports -----
 
-std::optional<StoredReport> MemoryReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
+std::optional<QString> MemoryReportStore::ReadableUnit(const QString &Unit) const
 {
     Reach();
     if (m_user.isEmpty())
@@ -355,6 +355,15 @@ std::optional<StoredReport> MemoryReportStore::ReadReport(const ReportInfo &Form
     const QString unit = Unit.isEmpty() ? m_user : Unit;
     if (!Reads(unit))
         Refuse(OutOfScopeText(unit));
+    return unit;
+}
+
+std::optional<StoredReport> MemoryReportStore::ReadReport(const ReportInfo &Form, const QString &Unit)
+{
+    const std::optional<QString> read = ReadableUnit(Unit);
+    if (!read)
+        return std::nullopt;
+    const QString &unit = *read;
     StoredReport report;
     report.Info.Assign(&Form);
     const int rows = report.Info.Row(), columns = report.Info.Column();
@@ -384,12 +393,10 @@ std::optional<StoredReport> MemoryReportStore::ReadReport(const ReportInfo &Form
 
 std::optional<EntryGrid> MemoryReportStore::ReadLastYear(const ReportInfo &Form, const QString &Unit)
 {
-    Reach();
-    if (m_user.isEmpty())
+    const std::optional<QString> read = ReadableUnit(Unit);
+    if (!read)
         return std::nullopt;
-    const QString unit = Unit.isEmpty() ? m_user : Unit;
-    if (!Reads(unit))
-        Refuse(OutOfScopeText(unit));
+    const QString &unit = *read;
     const auto stored = m_data.Reports.find({Form.Key(), m_data.Year - 1, unit});
     if (stored == m_data.Reports.end() || stored->second.Valid == 0)
         return std::nullopt;

@@ -103,6 +103,9 @@ private:
     void Reach() const;
     [[noreturn]] void NotKept() const;
     User *Find(const QString &Name);
+    // The unit whose report a read is about (empty: the logged-in unit's own); nothing when nobody is logged in,
+    // Refused when the reader's scope does not hold it.
+    std::optional<QString> ReadableUnit(const QString &Unit) const;
     const User *LoggedIn() const;
     FormDefinition *Form(int Key, int Year);
     void RequireEditor() const;

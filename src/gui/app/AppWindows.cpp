@@ -89,25 +89,24 @@ void TAppLUMIR::OpenConsolidation(bool Summary)
     TWindowReportCalc &options = *m_forms.WindowReportCalc;
     if (!options.Browse(*m_store, VolSheetInfo, m_core.ColorBackground))
         return;
+    // Both result windows take the form, the choices and the scope the options dialog collected.
+    const auto chosen = [&](ResultWindow &W) {
+        W.SetRInfo(VolSheetInfo);
+        W.SetRType(options.RType());
+        W.SetRStyle(options.RStyle());
+        W.SetRLook(options.RLook());
+        W.SetRFilter(options.RFilter());
+        W.SetScope(options.Scope());
+    };
     if (Summary) {
         auto *w = new TTotalSumaWin(*m_store, m_core, m_forms);
-        w->SetRInfo(VolSheetInfo);
-        w->SetRType(options.RType());
-        w->SetRStyle(options.RStyle());
-        w->SetRLook(options.RLook());
-        w->SetRFilter(options.RFilter());
-        w->SetScope(options.Scope());
+        chosen(*w);
         OpenReportWindow(w);
         w->ReportCalc();
         return;
     }
     auto *w = new TTotalReportWin(*m_store, m_core, m_forms);
-    w->SetRInfo(VolSheetInfo);
-    w->SetRType(options.RType());
-    w->SetRStyle(options.RStyle());
-    w->SetRLook(options.RLook());
-    w->SetRFilter(options.RFilter());
-    w->SetScope(options.Scope());
+    chosen(*w);
     w->SetRError(options.RError());
     w->SetLastYear(options.LastYear());
     OpenReportWindow(w);

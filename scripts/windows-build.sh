@@ -147,10 +147,12 @@ connector() {
     mark_step connector
 }
 
-# --- Qt: Core, Gui, Widgets, Sql (SQLite, ODBC, MySQL), and Network and Test for the tests. The host tools
-# (moc, rcc, uic, lrelease) are Debian's own of the same version.
+# --- Qt: Core, Gui, Widgets, Sql (SQLite, ODBC, MySQL), Network and Test. The host tools (moc, rcc, uic,
+# lrelease) are Debian's own of the same version. TLS through Windows' own Schannel: a client that works through
+# the service speaks HTTPS without an OpenSSL of its own to ship and keep patched. (The stamp is named after that
+# choice, so a Qt built before it without TLS is built again.)
 qt() {
-    done_step qt && return
+    done_step qt-schannel && return
     say "Qt (the long step)"
     local src; src=$(debian_source qt6-base 'qt6-base-*')
     if [[ ! -f $src/.lumir-no-wintab ]]; then
@@ -164,7 +166,7 @@ qt() {
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
         -DFEATURE_dbus=OFF -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
-        -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
         -DFEATURE_printsupport=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF \
         -DFEATURE_sql_db2=OFF -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON -DFEATURE_sql_odbc=ON \
         -DFEATURE_sql_mysql=ON -DMySQL_INCLUDE_DIR="$PREFIX/include/mariadb" -DMySQL_LIBRARY="$mariadb_lib" \
@@ -172,7 +174,7 @@ qt() {
         >"$b.log" 2>&1 || { tail -40 "$b.log"; exit 2; }
     cmake --build "$b" --parallel "$JOBS" >>"$b.log" 2>&1 || { grep -m5 -B2 -A8 'error' "$b.log"; exit 2; }
     cmake --install "$b" >>"$b.log" 2>&1
-    mark_step qt
+    mark_step qt-schannel
 }
 
 # --- libsodium (autotools).
@@ -299,9 +301,11 @@ gather_imports() {
 dist() {
     say "the program folder"
     local d=$OUT/dist/Vardo-Lumir b=$OUT/build
-    rm -rf "$d" && mkdir -p "$d"/{platforms,sqldrivers,styles,imageformats}
+    rm -rf "$d" && mkdir -p "$d"/{platforms,sqldrivers,styles,imageformats,tls}
     cp "$b/src/gui/lumir.exe" "$b/src/cli/lumir-cli.exe" "$d/"
     cp "$PREFIX/plugins/platforms/qwindows.dll" "$d/platforms/"
+    # The TLS backend Qt Network loads at run time; without it the service cannot be reached.
+    cp "$PREFIX/plugins/tls/qschannelbackend.dll" "$d/tls/"
     cp "$PREFIX"/plugins/sqldrivers/{qsqlite,qsqlodbc,qsqlmysql}.dll "$d/sqldrivers/"
     cp "$PREFIX"/plugins/styles/*.dll "$d/styles/" 2>/dev/null || rmdir "$d/styles"
     cp "$PREFIX"/plugins/imageformats/{qico,qjpeg,qgif}.dll "$d/imageformats/" 2>/dev/null || true

@@ -83,7 +83,12 @@ debian_source() {
     local name=$1 dir
     dir=$(find "$SRC" -maxdepth 1 -type d -name "$2" | head -1)
     if [[ -z $dir ]]; then
-        (cd "$SRC" && apt-get source -qq "$name" >/dev/null 2>&1)
+        # The newest version first; a mirror that has dropped it (a security update's source moves on) leaves
+        # the older versions the index still names.
+        local version
+        for version in "" $(apt-cache showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV); do
+            (cd "$SRC" && apt-get source -qq "$name${version:+=$version}" >/dev/null 2>&1) && break
+        done
         dir=$(find "$SRC" -maxdepth 1 -type d -name "$2" | head -1)
     fi
     [[ -n $dir ]] || { echo "no source of $name" >&2; exit 2; }

@@ -249,7 +249,9 @@ windows_dll() {
     name=${name%.dll}
     name=${name%.drv}
     # The API sets (api-ms-win-crt-*, ext-ms-*) are names Windows itself resolves.
-    [[ $name == api-ms-win-* || $name == ext-ms-* || $WINDOWS_DLLS == *" $name "* ]]
+    # The list runs over several lines: a name at a line's end is followed by a line break, not a space.
+    local list=" ${WINDOWS_DLLS//$'\n'/ } "
+    [[ $name == api-ms-win-* || $name == ext-ms-* || $list == *" $name "* ]]
 }
 
 # Where the imports are looked for: our libraries and Qt, MinGW's libraries and the cross compiler's runtime

@@ -354,6 +354,33 @@ TEST_F(ServiceCoreTest, ADatabaseOutOfReachAnswers503)
     EXPECT_EQ(Json(refused).value(QStringLiteral("error")).toString(), QStringLiteral("unavailable"));
 }
 
+// lastYear=1 makes that one read read the year before the working one; the next read without it reads this
+// year again.
+TEST_F(ServiceCoreTest, LastYearIsReadForTheRequestThatAsksOnly)
+{
+    const QByteArray unit = Token(QStringLiteral("enkh.elit"));
+    const QByteArray body = R"({"values":{"rows":6,"columns":5,"cells":[[123456,0,0,0,0],[0,0,0,0,0],)"
+                            R"([0,0,0,0,0],[0,0,0,0,0],[0,0,0,0,0],[0,0,0,0,0]]}})";
+    ASSERT_EQ(Send("PUT", QStringLiteral("/v1/reports/1"), unit, body).Status, 200);
+    const QByteArray statistics = Token(QStringLiteral("orkhon"));
+    const QByteArray sumsOfEnkh =
+        QStringLiteral(R"({"columns":5,"units":["%1"]})").arg(KeyOf(QStringLiteral("enkh.elit"))).toUtf8();
+    QUrlQuery lastYear;
+    lastYear.addQueryItem(QStringLiteral("lastYear"), QStringLiteral("1"));
+    const QString path = QStringLiteral("/v1/sums/1/by-row");
+    const ServiceReply now = Send("POST", path, statistics, sumsOfEnkh);
+    ASSERT_EQ(now.Status, 200);
+    EXPECT_TRUE(now.Body.contains("[123456,0,0,0,0]")) << now.Body.toStdString();
+    const ServiceReply before = Send("POST", path, statistics, sumsOfEnkh, lastYear);
+    ASSERT_EQ(before.Status, 200);
+    EXPECT_FALSE(before.Body.contains("123456")) << before.Body.toStdString();
+    EXPECT_EQ(Send("POST", path, statistics, sumsOfEnkh).Body, now.Body);
+    // A route that is not a read of the scope group takes no lastYear.
+    Send("GET", QStringLiteral("/v1/forms"), unit); // the first list makes the missing status rows
+    EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), unit, {}, lastYear).Body,
+              Send("GET", QStringLiteral("/v1/forms"), unit).Body);
+}
+
 // ----- Malformed requests: each answers 400 with a reason, before the store is asked, and changes nothing -----
 
 struct Malformed {

@@ -117,19 +117,30 @@ QByteArray Request(const QByteArray &Method, const QByteArray &Path, const QByte
     return r + "\r\n" + Body;
 }
 
-// The JSON body of a unit's save of a grid of Rows x Columns, every cell Value.
-QByteArray SaveBody(int Rows, int Columns, double Value)
+// A grid as the service reads it: its size and its cells, row by row.
+QJsonObject Grid(int Rows, int Columns, double Value)
 {
-    QJsonArray grid;
+    QJsonArray cells;
     for (int r = 0; r < Rows; ++r) {
         QJsonArray row;
         for (int c = 0; c < Columns; ++c)
             row.append(Value);
-        grid.append(row);
+        cells.append(row);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("values"), grid}, {QStringLiteral("lines"), QStringLiteral("all")},
+    return {{QStringLiteral("rows"), Rows}, {QStringLiteral("columns"), Columns}, {QStringLiteral("cells"), cells}};
+}
+
+QByteArray SaveBodyOf(const QJsonValue &Values)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("values"), Values}, {QStringLiteral("lines"), QStringLiteral("all")},
                                      {QStringLiteral("action"), QStringLiteral("save")}})
         .toJson(QJsonDocument::Compact);
+}
+
+// The JSON body of a unit's save of a grid of Rows x Columns, every cell Value.
+QByteArray SaveBody(int Rows, int Columns, double Value)
+{
+    return SaveBodyOf(Grid(Rows, Columns, Value));
 }
 
 // Everything the database holds, table by table, row by row, read past the service: two equal snapshots mean
@@ -218,7 +229,8 @@ protected:
         statistician = LogIn(*service, "orkhon", "Orkhon-2021");
         unitKey = KeyOf(*service, "enkh.elit").toUtf8();
         neighbourKey = KeyOf(*service, "erdmin").toUtf8();
-        farKey = KeyOf(*service, "darkhan.ne").toUtf8();
+        farKey = KeyOf(*service, "narlag").toUtf8();
+        confirmedUnit = LogIn(*service, "erdmin", "Demo-2021");
     }
     static void TearDownTestSuite()
     {
@@ -233,20 +245,23 @@ protected:
         LUMIR_REQUIRE_SERVICE(*service);
         ASSERT_FALSE(unit.isEmpty());
         ASSERT_FALSE(statistician.isEmpty());
+        ASSERT_FALSE(confirmedUnit.isEmpty());
         before = Snapshot(*service);
     }
     // Nothing was written since SetUp.
     void ExpectUnchanged() const { EXPECT_EQ(Snapshot(*service).toStdString(), before.toStdString()); }
 
     static inline ServiceProcess *service = nullptr;
-    static inline QByteArray unit, statistician, unitKey, neighbourKey, farKey;
+    // enkh.elit and erdmin are units of aimag 61 (erdmin's report of form 1 is confirmed), narlag one of aimag 45;
+    // orkhon is the statistics user of aimag 61.
+    static inline QByteArray unit, statistician, confirmedUnit, unitKey, neighbourKey, farKey;
     QString before;
 };
 
 // A request that must be refused: who sends it, what, and the status and error kind it gets.
 struct Refusal {
     const char *Name;
-    const char *Who; // "unit", "statistician", "none", "forged"
+    const char *Who; // "unit", "statistician", "confirmed", "none", "forged", "random"
     QByteArray Method, Path, Body;
     int Status;
     const char *Kind;
@@ -271,7 +286,7 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
     const QByteArray confirmOne = R"({"units":[")" + unitKey + R"("],"undo":false})";
     const Refusal cases[] = {
         {"another unit's report, same aimag", "unit", "GET", "/v1/reports/1/" + neighbourKey, {}, 403, "refused"},
-        {"another unit's report, other aimag", "unit", "GET", "/v1/reports/2/" + farKey, {}, 403, "refused"},
+        {"another unit's report, other aimag", "unit", "GET", "/v1/reports/1/" + farKey, {}, 403, "refused"},
         {"another unit's last year", "unit", "GET", "/v1/reports/1/" + farKey + "/last-year", {}, 403, "refused"},
         {"a statistician outside the aimag", "statistician", "GET", "/v1/reports/1/" + farKey, {}, 403, "refused"},
         {"a unit confirming its own report", "unit", "POST", "/v1/reports/1/" + unitKey + "/confirm",
@@ -281,6 +296,10 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
          R"({"undo":false})", 403, "refused"},
         {"a statistician saving a report", "statistician", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 403,
          "refused"},
+        {"a unit changing its confirmed report", "confirmed", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 423,
+         "locked"},
+        {"a unit undoing its confirmation", "confirmed", "POST", "/v1/reports/1/" + KeyOf(*service, "erdmin").toUtf8() +
+         "/confirm", R"({"undo":true})", 403, "refused"},
         {"a unit listing the users", "unit", "GET", "/v1/users", {}, 403, "refused"},
         {"a unit changing another user's password", "unit", "PUT", "/v1/users/orkhon/password",
          R"({"password":"Taken-2021"})", 403, "refused"},
@@ -295,6 +314,7 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
         SCOPED_TRACE(c.Name);
         const QByteArray token = QByteArrayView(c.Who) == "unit"           ? unit
                                  : QByteArrayView(c.Who) == "statistician" ? statistician
+                                 : QByteArrayView(c.Who) == "confirmed"    ? confirmedUnit
                                  : QByteArrayView(c.Who) == "forged"       ? forged
                                  : QByteArrayView(c.Who) == "random"       ? random
                                                                            : QByteArray();
@@ -321,16 +341,31 @@ TEST_F(HostileClient, MalformedSavesAreRefusedWith400AndChangeNothing)
         QByteArray Body;
     } cases[] = {
         {"not JSON at all", "values=1"},
-        {"JSON cut short", R"({"values": [[1, 2, 3)"},
+        {"JSON cut short", R"({"values": {"rows": 6, "columns": 5, "cells": [[1, 2, 3)"},
         {"an array, not an object", "[[1,2,3,4,5]]"},
-        {"values of the wrong type", R"({"values": "1,2,3", "lines": "all", "action": "save"})"},
-        {"a cell of the wrong type", R"({"values": [["x",1,1,2,1]], "lines": "all", "action": "save"})"},
-        {"a row of the wrong type", R"({"values": [1,2,3], "lines": "all", "action": "save"})"},
-        {"a number beyond double", R"({"values": [[1e400,1,1,2,1]], "lines": "all", "action": "save"})"},
-        {"lines of the wrong type", R"({"values": [[1,1,1,2,1]], "lines": 7, "action": "save"})"},
-        {"an unknown action", R"({"values": [[1,1,1,2,1]], "lines": "all", "action": "drop"})"},
-        {"formulas of the wrong type", R"({"values": [[1,1,1,2,1]], "formulas": 3, "lines": "all", "action": "save"})"},
+        {"values of the wrong type", SaveBodyOf(QStringLiteral("1,2,3"))},
+        {"a grid's size of the wrong type",
+         R"({"values": {"rows": "6", "columns": 5, "cells": []}, "lines": "all", "action": "save"})"},
+        {"a cell of the wrong type",
+         R"({"values": {"rows": 1, "columns": 5, "cells": [["x",1,1,2,1]]}, "lines": "all", "action": "save"})"},
+        {"a row of the wrong type",
+         R"({"values": {"rows": 1, "columns": 5, "cells": [1,1,1,2,1]}, "lines": "all", "action": "save"})"},
+        {"cells that disagree with the size",
+         R"({"values": {"rows": 6, "columns": 5, "cells": [[1]]}, "lines": "all", "action": "save"})"},
+        {"a number beyond double",
+         R"({"values": {"rows": 1, "columns": 5, "cells": [[1e400,1,1,2,1]]}, "lines": "all", "action": "save"})"},
+        {"a number beyond what entry admits",
+         R"({"values": {"rows": 1, "columns": 5, "cells": [[1e17,1,1,2,1]]}, "lines": "all", "action": "save"})"},
+        {"lines of the wrong type",
+         R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "lines": 7, "action": "save"})"},
+        {"an unknown action",
+         R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "lines": "all", "action": "drop"})"},
+        {"formulas of the wrong type",
+         R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "formulas": 3, "lines": "all", "action": "save"})"},
+        {"an unknown field", R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "lines": "all", "action": "save", "admin": true})"},
         {"an oversized grid", SaveBody(2000, 1000, 0)},
+        {"an oversized grid announced, not sent",
+         R"({"values": {"rows": 100000, "columns": 100000, "cells": []}, "lines": "all", "action": "save"})"},
         {"an empty body", ""},
     };
     for (const auto &c : cases) {

@@ -143,6 +143,17 @@ QByteArray SaveBody(int Rows, int Columns, double Value)
     return SaveBodyOf(Grid(Rows, Columns, Value));
 }
 
+// A save of form 1 (6 x 5) written as text: FirstCell in row 1, column 1, every other cell well-formed, and the
+// fields after the grid as given. Well-formed itself with FirstCell "1", so a case differs from a valid save by
+// what it names alone.
+QByteArray RawSave(const QByteArray &FirstCell, const QByteArray &Rest = R"("lines": "all", "action": "save")")
+{
+    QByteArray cells = "[[" + FirstCell + ",1,1,2,1]";
+    for (int r = 1; r < 6; ++r)
+        cells += ",[1,1,1,2,1]";
+    return R"({"values": {"rows": 6, "columns": 5, "cells": )" + cells + "]}, " + Rest + "}";
+}
+
 // Everything the database holds, table by table, row by row, read past the service: two equal snapshots mean
 // nothing was written in between.
 QString Snapshot(const ServiceProcess &Service)
@@ -335,34 +346,31 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
 
 TEST_F(HostileClient, MalformedSavesAreRefusedWith400AndChangeNothing)
 {
-    // (The same route saves a well-formed body: AReplayedChangingRequestChangesNothing.)
     const struct {
         const char *Name;
         QByteArray Body;
     } cases[] = {
         {"not JSON at all", "values=1"},
-        {"JSON cut short", R"({"values": {"rows": 6, "columns": 5, "cells": [[1, 2, 3)"},
-        {"an array, not an object", "[[1,2,3,4,5]]"},
+        {"JSON cut short", RawSave("1").chopped(20)},
+        {"an array, not an object", "[" + RawSave("1") + "]"},
         {"values of the wrong type", SaveBodyOf(QStringLiteral("1,2,3"))},
         {"a grid's size of the wrong type",
          R"({"values": {"rows": "6", "columns": 5, "cells": []}, "lines": "all", "action": "save"})"},
-        {"a cell of the wrong type",
-         R"({"values": {"rows": 1, "columns": 5, "cells": [["x",1,1,2,1]]}, "lines": "all", "action": "save"})"},
+        {"a cell of the wrong type", RawSave(R"("x")")},
+        {"a cell that is a list", RawSave("[1]")},
         {"a row of the wrong type",
          R"({"values": {"rows": 1, "columns": 5, "cells": [1,1,1,2,1]}, "lines": "all", "action": "save"})"},
         {"cells that disagree with the size",
          R"({"values": {"rows": 6, "columns": 5, "cells": [[1]]}, "lines": "all", "action": "save"})"},
-        {"a number beyond double",
-         R"({"values": {"rows": 1, "columns": 5, "cells": [[1e400,1,1,2,1]]}, "lines": "all", "action": "save"})"},
-        {"a number beyond what entry admits",
-         R"({"values": {"rows": 1, "columns": 5, "cells": [[1e17,1,1,2,1]]}, "lines": "all", "action": "save"})"},
-        {"lines of the wrong type",
-         R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "lines": 7, "action": "save"})"},
-        {"an unknown action",
-         R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "lines": "all", "action": "drop"})"},
-        {"formulas of the wrong type",
-         R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "formulas": 3, "lines": "all", "action": "save"})"},
-        {"an unknown field", R"({"values": {"rows": 1, "columns": 5, "cells": [[1,1,1,2,1]]}, "lines": "all", "action": "save", "admin": true})"},
+        {"a grid that is not the form's size", SaveBody(7, 5, 1)},
+        {"a number beyond double", RawSave("1e400")},
+        {"a number beyond what entry admits", RawSave("1e17")},
+        {"a negative one beyond", RawSave("-1e17")},
+        {"lines of the wrong type", RawSave("1", R"("lines": 7, "action": "save")")},
+        {"an unknown action", RawSave("1", R"("lines": "all", "action": "drop")")},
+        {"a save that would confirm", RawSave("1", R"("lines": "all", "action": "confirm")")},
+        {"formulas of the wrong type", RawSave("1", R"("formulas": 3, "lines": "all", "action": "save")")},
+        {"an unknown field", RawSave("1", R"("lines": "all", "action": "save", "admin": true)")},
         {"an oversized grid", SaveBody(2000, 1000, 0)},
         {"an oversized grid announced, not sent",
          R"({"values": {"rows": 100000, "columns": 100000, "cells": []}, "lines": "all", "action": "save"})"},
@@ -383,6 +391,10 @@ TEST_F(HostileClient, MalformedSavesAreRefusedWith400AndChangeNothing)
         const RawReply r = Exchange(*service, Request("GET", path, unit));
         EXPECT_EQ(r.Status, 400) << r.Body.toStdString();
     }
+    // The body the cases were made from is a valid save: they were refused for what they changed in it.
+    const RawReply valid = Exchange(*service, Request("PUT", "/v1/reports/1", unit, RawSave("1")));
+    EXPECT_EQ(valid.Status, 200) << valid.Body.toStdString();
+    EXPECT_NE(Snapshot(*service), before);
 }
 
 TEST_F(HostileClient, AReplayedChangingRequestChangesNothing)

@@ -84,10 +84,12 @@ struct RemoteOverHttps {
     std::unique_ptr<RemoteReportStore> Store;
 };
 
-std::shared_ptr<ReportStore> ServiceStoreOverHttps()
+std::shared_ptr<ReportStore> ServiceStoreOverHttps(bool OnMariaDb)
 {
     auto made = std::make_shared<RemoteOverHttps>();
-    made->Service = std::make_unique<ServiceProcess>();
+    ServiceOptions options;
+    options.MariaDb = OnMariaDb;
+    made->Service = std::make_unique<ServiceProcess>(options);
     if (!made->Service->Ready()) {
         qWarning("no lumir-server for the contract: %s", qPrintable(made->Service->Error()));
         return nullptr;
@@ -178,7 +180,8 @@ std::vector<StoreMaker> ContractStores()
         {"SqlOnMariaDB", [] { return SqlStore(Engine::MariaDB); }, true,
          [] { return UnreachableSqlStore(Engine::MariaDB); }},
         {"Memory", [] { return MemoryStore(true); }, false, [] { return MemoryStore(false); }, false},
-        {"ServiceOverHttpsOnSQLite", ServiceStoreOverHttps, true, UnreachableServiceStore},
+        {"ServiceOverHttpsOnSQLite", [] { return ServiceStoreOverHttps(false); }, true, UnreachableServiceStore},
+        {"ServiceOverHttpsOnMariaDB", [] { return ServiceStoreOverHttps(true); }, true, UnreachableServiceStore},
     };
 }
 

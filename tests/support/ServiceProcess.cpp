@@ -380,7 +380,11 @@ int ServiceProcess::Stop()
     if (!m_process || m_exit != -2)
         return m_exit;
     if (m_process->state() != QProcess::NotRunning) {
+#ifdef Q_OS_WIN
+        m_process->terminate();
+#else
         ::kill(pid_t(m_process->processId()), SIGTERM);
+#endif
         if (!m_process->waitForFinished(30000)) {
             m_process->kill();
             m_process->waitForFinished(5000);

@@ -37,9 +37,9 @@ class Session;
 QString Endpoint(const tcp::endpoint &Point)
 {
     const QString address = QString::fromStdString(Point.address().to_string());
+    // One arg() for both: an IPv6 zone ("%2") in the address is not a place for the port.
     return (Point.address().is_v6() ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
-        .arg(address)
-        .arg(Point.port());
+        .arg(address, QString::number(Point.port()));
 }
 
 // Whether File holds a private key in PEM without a passphrase, whatever certificate it belongs to.
@@ -380,8 +380,8 @@ bool HttpsServer::UseCertificate(const QString &CertFile, const QString &KeyFile
 
 bool HttpsServer::Listen(const QString &Host, quint16 Port, QString &Error)
 {
-    const QString where = Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(Host).arg(Port)
-                                                          : QStringLiteral("%1:%2").arg(Host).arg(Port);
+    const QString where = (Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+                              .arg(Host, QString::number(Port));
     error_code ec;
     tcp::resolver resolver(m->Io);
     const auto found = resolver.resolve(Host.toStdString(), std::to_string(Port),

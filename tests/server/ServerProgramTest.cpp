@@ -577,14 +577,20 @@ TEST_F(ServerProgram, SigtermAnswersTheRequestUnderWayAndExitsZero)
         QSqlQuery hold(holder);
         ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
+        // A kept connection that waits for its next request, and one that carries the save.
+        const std::unique_ptr<QSslSocket> idle = Connect(port);
+        ASSERT_TRUE(idle);
+        idle->write(Request("GET", "/v1/session", token));
+        ASSERT_EQ(ReadReply(*idle).Status, 200);
         const std::unique_ptr<QSslSocket> socket = Connect(port);
         ASSERT_TRUE(socket);
         socket->write(Request("PUT", "/v1/reports/1", token, SaveBody(7)));
         socket->flush();
         QThread::msleep(1500);
         ASSERT_EQ(::kill(static_cast<pid_t>(p.Process.processId()), SIGTERM), 0);
-        QThread::msleep(1000);
-        // Stopping: no new connection is taken, but the request is still being worked on.
+        // Stopping: the idle connection is closed at once, no new connection is taken, but the request is still
+        // being worked on.
+        EXPECT_TRUE(ClosedWithin(*idle, 3000)) << "an idle connection held the stop";
         EXPECT_EQ(p.Process.state(), QProcess::Running) << p.Log().toStdString();
         QTcpSocket late;
         late.connectToHost(QStringLiteral("127.0.0.1"), port);

@@ -64,6 +64,8 @@ void LumirProgram::ProfileChanged()
     }
     MakeStore(profile);
     AttachStore();
+    if (m_direct)
+        m_direct->SetConnected(true);
 }
 
 void LumirProgram::FollowSession()

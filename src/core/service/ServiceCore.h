@@ -7,6 +7,9 @@
 // audit row in the change's transaction) decide the rest. Malformed or oversized input is refused with 400
 // before anything is asked of the store.
 //
+// Every route, its body, its reply and its errors are in docs/api.md. A changing request carries an id of its own
+// (ServiceRequest::RequestId) that the session may use once; the login pause answers 429 with the wait.
+//
 // Thread-safe: the HTTP shell calls Handle from its worker threads, each with a store of its own.
 
 #include "remote/ServiceProtocol.h"

@@ -82,8 +82,8 @@ TEST_F(Tour, ThroughTheServiceItSaysTheSame)
     lumir::test::ServiceProcess service(options);
     LUMIR_REQUIRE_SERVICE(service);
 
-    const lumir::test::CliResult direct =
-        lumir::test::RunCli(home, {QStringLiteral("--database"), QStringLiteral("file:") + twin, QStringLiteral("tour")});
+    const lumir::test::CliResult direct = lumir::test::RunCli(
+        home, {QStringLiteral("--database"), QStringLiteral("file:") + twin, QStringLiteral("tour")});
     const lumir::test::CliResult served =
         lumir::test::RunCli(home, {QStringLiteral("--database"), service.Url(), QStringLiteral("tour")}, QString(), {},
                             {{QStringLiteral("LUMIR_CA_FILE"), service.CaFile()}});

@@ -74,6 +74,11 @@ void TAppCore::SaveServerSettings(bool Connected)
     // "Server name" is kept lower-cased; a database file's path needs its own spelling back.
     m_option->EventOptionWriteString(QStringLiteral("Server path"), TextTrim(p.rcdServerName));
     m_option->EventOptionWriteBoolean(QStringLiteral("Connected"), Connected);
+    // The service's authority, as typed (a path).
+    m_option->EventOptionWriteString(QStringLiteral("CA file"), TextTrim(p.rcdCaFile));
+    // A client of the service holds no database account: nothing of one goes to the keyring.
+    if (p.rcdServerType == NolEnumBaseServer::VelBaseServerService)
+        return;
     const QString account = VaultAccount(int(p.rcdServerType), TextLower(p.rcdServerName), TextLower(p.rcdDataWare),
                                          TextLower(p.rcdUsername));
     // As typed: a blank at either end is part of a password, and a trimmed one would never log in.
@@ -91,7 +96,7 @@ std::optional<NolRecsBaseServer> TAppCore::LoadServerSettings()
         !m_option->EventOptionReadBoolean(QStringLiteral("Connected")))
         return std::nullopt;
     const int kind = m_option->EventOptionReadInteger(QStringLiteral("Kind"));
-    if (kind < int(NolEnumBaseServer::VelBaseServerMemory) || kind > int(NolEnumBaseServer::VelBaseServerMSSQL))
+    if (kind < int(NolEnumBaseServer::VelBaseServerMemory) || kind > int(NolEnumBaseServer::VelBaseServerService))
         return std::nullopt;
     NolRecsBaseServer p;
     p.rcdServerType = NolEnumBaseServer(kind);
@@ -101,6 +106,12 @@ std::optional<NolRecsBaseServer> TAppCore::LoadServerSettings()
     p.rcdDataWare = m_option->EventOptionReadString(QStringLiteral("Database"));
     p.rcdUsername = m_option->EventOptionReadString(QStringLiteral("User"));
     p.rcdAuth = m_option->EventOptionReadBoolean(QStringLiteral("Security"));
+    if (p.rcdServerType == NolEnumBaseServer::VelBaseServerService) {
+        p.rcdCaFile = m_option->LookItem(QStringLiteral("CA file"))
+                          ? m_option->EventOptionReadString(QStringLiteral("CA file"))
+                          : QString();
+        return p;
+    }
     const std::optional<QString> password = m_vault->Load(
         VaultAccount(kind, TextLower(p.rcdServerName), TextLower(p.rcdDataWare), TextLower(p.rcdUsername)));
     p.rcdPassword = password.value_or(QString());

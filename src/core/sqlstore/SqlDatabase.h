@@ -33,6 +33,9 @@ public:
     void SetPassword(const QString &Password);
     // The target written as a DSN, without password, for messages.
     QString Where() const;
+    // The profile and year the target names (a profile of the service kind names no database: see
+    // ServiceClient.h).
+    const StartProfile &Start() const { return *m_start; }
     // Keeps the target's database file (and its journals) from being any output's target; none for a server.
     // Taken before a trace file is opened, and before Open.
     std::unique_ptr<OutputGuard> GuardFile() const;

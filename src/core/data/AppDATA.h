@@ -7,10 +7,10 @@
 // conversions and of a lost connection are thrown as DataError to the command that ran into them.
 
 #include "LoginThrottle.h"
-#include "engine/StartProfile.h"
 #include "app/AppCore.h"
 #include "engine/DbEngine.h"
 #include "engine/SqlSession.h"
+#include "engine/StartProfile.h"
 #include "report/ClassReport.h"
 #include "report/FormDefinition.h"
 #include "sql/Dataset.h"
@@ -84,6 +84,11 @@ public:
     // login claims its look at the password in one conditional statement, so logins sent at once cannot all
     // pass a pause that only one of them may.
     bool ActionUserLog(const QString &ValueName, const QString &ValuePass, bool ValueSave);
+    // Takes the user whose key is Key as the logged-in user, from the user's row as a login reads it, without a
+    // password, a login stamp or the throttle: the service does this for every request of a session whose
+    // login it checked. False (nobody logged in) when there is no such user; a disabled user is a DataError
+    // (Usage). LastLoginMustChange tells whether the user must change the password first.
+    bool ActionUserActAs(const QString &Key);
     // The seconds Name must still wait before a login of it is looked at; 0 when it may try.
     int LoginPause(const QString &Name);
     // A visit that only reads (a check, an export, a trial import): the login leaves no stamp and no new

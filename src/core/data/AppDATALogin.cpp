@@ -25,6 +25,62 @@ QString DuplicateUserNameText(const QString &Name)
         .arg(Name);
 }
 
+namespace {
+
+// What a user's row says of the user, as a login takes it.
+struct UserRowFacts {
+    QString Key;
+    int Aimag = 0, Soum = 0, OrgType = 0, UnitNum = 0, Level = 0, OrgKey = 0;
+    QString Job, FullName, Permission;
+    bool MustChange = false;
+};
+
+// Read from the current row of Row before any other statement replaces the shared query's rows.
+UserRowFacts ReadUserRow(Dataset &Row)
+{
+    UserRowFacts f;
+    f.Key = Row.AsString(QStringLiteral("USERKEY"));
+    f.Aimag = Row.AsInteger(QStringLiteral("REGIONSA"));
+    f.Soum = Row.AsInteger(QStringLiteral("REGIONSS"));
+    f.OrgType = Row.AsInteger(QStringLiteral("REGIONSH"));
+    f.UnitNum = Row.AsInteger(QStringLiteral("REGIONSD"));
+    f.Level = Row.AsInteger(QStringLiteral("REGIONSL"));
+    f.OrgKey = Row.AsInteger(QStringLiteral("ORGKEY"));
+    f.Job = Row.AsString(QStringLiteral("USERADDR"));
+    f.FullName = Row.AsString(QStringLiteral("USERFULL"));
+    f.Permission = Row.AsString(QStringLiteral("PERMISSION"));
+    f.MustChange = Row.FindField(QStringLiteral("MUSTCHANGE")) && Row.AsInteger(QStringLiteral("MUSTCHANGE")) != 0;
+    return f;
+}
+
+bool RowDisabled(Dataset &Row)
+{
+    // A database made before the column has none: everyone there is enabled.
+    return Row.FindField(QStringLiteral("USERDISABLED")) && Row.AsInteger(QStringLiteral("USERDISABLED")) != 0;
+}
+
+// Makes the row's user the logged-in user of Core, known by Name.
+void TakeUserRow(TAppCore &Core, const UserRowFacts &F, const QString &Name)
+{
+    TSarvikDataUser &user = Core.AppUser();
+    user.SetUserKey(F.Key);
+    user.SetUserName(Name);
+    user.SetUserOrg(ZeroFill(F.Aimag, 2) + ZeroFill(F.Soum, 2) + ZeroFill(F.OrgType, 2) + ZeroFill(F.UnitNum, 2));
+    user.SetUserJob(F.Job);
+    user.SetUserFullname(F.FullName);
+    user.SetPermission(QStringLiteral("00000") + F.Permission);
+
+    Core.LoginOrgKey = F.OrgKey;
+    Core.LoginAimag = F.Aimag;
+    Core.LoginSoum = F.Soum;
+    Core.LoginUnitNum = F.UnitNum;
+    Core.LoginLevel = F.Level;
+
+    user.SetUserLog(true);
+}
+
+} // namespace
+
 int TAppDB::EventUserFind(const QString &Name)
 {
     // The engine's own comparison may call "admín" or a full-width "ａｄｍｉｎ" the same as "admin" (a server's
@@ -90,25 +146,15 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
         return refused();
     // Said only once the password has proved who asks, so a stranger learns nothing of the account. A
     // database made before the two columns has neither: everyone there is enabled and keeps their password.
-    if (row.FindField(QStringLiteral("USERDISABLED")) && row.AsInteger(QStringLiteral("USERDISABLED")) != 0)
+    if (RowDisabled(row))
         throw DataError(DataError::Kind::Usage, DisabledUserText());
     // What the row says, taken before any other statement replaces the shared query's rows.
-    const QString key = row.AsString(QStringLiteral("USERKEY"));
-    const int aimag = row.AsInteger(QStringLiteral("REGIONSA"));
-    const int soum = row.AsInteger(QStringLiteral("REGIONSS"));
-    const int orgType = row.AsInteger(QStringLiteral("REGIONSH"));
-    const int unitNum = row.AsInteger(QStringLiteral("REGIONSD"));
-    const int level = row.AsInteger(QStringLiteral("REGIONSL"));
-    const int orgKey = row.AsInteger(QStringLiteral("ORGKEY"));
-    const QString job = row.AsString(QStringLiteral("USERADDR"));
-    const QString fullName = row.AsString(QStringLiteral("USERFULL"));
-    const QString permission = row.AsString(QStringLiteral("PERMISSION"));
-    const bool mustChange =
-        row.FindField(QStringLiteral("MUSTCHANGE")) && row.AsInteger(QStringLiteral("MUSTCHANGE")) != 0;
+    const UserRowFacts facts = ReadUserRow(row);
+    const bool mustChange = facts.MustChange;
     m_lastLoginMustChange = mustChange;
     // The stamp names the key the user is known by once logged in: a key shorter than ten characters leaves
     // the one the user holder has.
-    const QString cleanKey = PackUpper(key);
+    const QString cleanKey = PackUpper(facts.Key);
     const QString stampKey = cleanKey.size() >= 10 ? cleanKey : user.UserKey();
     // A password still kept in plain text is replaced by its hash at the first login that proves it, unless
     // the site keeps them plain for older clients.
@@ -140,23 +186,31 @@ bool TAppDB::ActionUserLog(const QString &ValueName, const QString &ValuePass, b
     }
     claim.Armed = false;
 
-    user.SetUserKey(key);
-    user.SetUserName(ValueName);
-    user.SetUserOrg(ZeroFill(aimag, 2) + ZeroFill(soum, 2) + ZeroFill(orgType, 2) + ZeroFill(unitNum, 2));
-    user.SetUserJob(job);
-    user.SetUserFullname(fullName);
-    user.SetPermission(QStringLiteral("00000") + permission);
-
-    m_core.LoginOrgKey = orgKey;
-    m_core.LoginAimag = aimag;
-    m_core.LoginSoum = soum;
-    m_core.LoginUnitNum = unitNum;
-    m_core.LoginLevel = level;
-
-    user.SetUserLog(true);
+    TakeUserRow(m_core, facts, ValueName);
     m_throttle.Succeeded(n);
     m_core.SaveUserSettings(ValueSave);
     return user.UserLog();
+}
+
+bool TAppDB::ActionUserActAs(const QString &Key)
+{
+    const OperationScope operation(m_session, "ActionUserActAs");
+    m_core.UserLogout();
+    m_lastLoginPaused = false;
+    m_lastLoginMustChange = false;
+    m_lastLoginWait = 0;
+    if (PackUpper(Key).isEmpty() || !EventRecordFind(QStringLiteral("LUMIRUSER"), QStringLiteral("USERKEY"), Key))
+        return false;
+    Dataset &row = m_queryView;
+    if (row.RecordCount() > 1)
+        throw DataError(DataError::Kind::Usage,
+                        QStringLiteral("\"%1\" түлхүүр хэд хэдэн хэрэглэгчид давхардсан байна.").arg(Key));
+    if (RowDisabled(row))
+        throw DataError(DataError::Kind::Usage, DisabledUserText());
+    const UserRowFacts facts = ReadUserRow(row);
+    m_lastLoginMustChange = facts.MustChange;
+    TakeUserRow(m_core, facts, row.AsString(QStringLiteral("USERNAME")));
+    return true;
 }
 
 namespace {

@@ -6,6 +6,11 @@
 //
 // What it keeps itself: the session's token and what the login answered (StoreSession, the working year),
 // and whether the reads of the scope group read last year (sent with each such read).
+//
+// Not yet as the SQL store does it: StreamRows receives the rows in one reply and then visits them one at a
+// time (the sums, which the service makes beside its database, are what a consolidation asks for here:
+// SumsNearData is true); LastYearApart gives nothing (one request at a time); Remember at the login is left to
+// the program. A transport that cannot reach the service makes every operation Unavailable, and Available false.
 
 #include "remote/ServiceProtocol.h"
 #include "store/ReportStore.h"

@@ -7,6 +7,9 @@
 // audit row in the change's transaction) decide the rest. Malformed or oversized input is refused with 400
 // before anything is asked of the store.
 //
+// Every route, its body, its reply and its errors are in docs/api.md. A changing request carries an id of its own
+// (ServiceRequest::RequestId) that the session may use once; the login pause answers 429 with the wait.
+//
 // Thread-safe: the HTTP shell calls Handle from its worker threads, each with a store of its own.
 
 #include "remote/ServiceProtocol.h"
@@ -24,6 +27,8 @@ struct ServiceLimits {
     qint64 IdleSeconds = 30 * 60;
     int MaxGridCells = 1'000'000; // a report grid of more cells is refused with 400
     int MaxListItems = 100'000;   // units, rows ... in one request
+    int MaxSessions = 50'000;     // live sessions; a login beyond them is refused (503) until some end
+    int MaxRequestIds = 100'000;  // changing requests of one session; then it ends and the user logs in again
 };
 
 class ServiceCore {
@@ -39,6 +44,8 @@ public:
 
 private:
     struct Sessions;
+    ServiceReply LogIn(const ServiceRequest &Request, SqlReportStore &Worker);
+
     std::unique_ptr<Sessions> m_sessions;
     ServiceLimits m_limits;
     std::function<QDateTime()> m_clock;

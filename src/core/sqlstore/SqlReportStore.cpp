@@ -104,6 +104,18 @@ LoginOutcome SqlReportStore::LogIn(const QString &Name, const QString &Password,
     });
 }
 
+void SqlReportStore::ActAs(const QString &UserKey)
+{
+    Guarded([&] {
+        ForgetSession();
+        m_lastYear.reset();
+        if (!m_db->ActionUserActAs(UserKey))
+            Refuse(QStringLiteral("«%1» түлхүүртэй хэрэглэгч алга.").arg(UserKey));
+        m_mustChange = m_db->LastLoginMustChange();
+        m_mustChangeKnown = true;
+    });
+}
+
 void SqlReportStore::LogOut()
 {
     ForgetSession();

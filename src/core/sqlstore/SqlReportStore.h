@@ -88,6 +88,15 @@ public:
     AuditNames AuditNamesOf(const std::vector<AuditEntry> &Rows) override;
     QString UserKeyOf(const QString &Name) override;
 
+    // ----- Acting for the service -----
+
+    // Makes the user whose key is UserKey the logged-in user of this store, from the user's row as a login reads
+    // it (no password, no login stamp), and forgets what the store remembered of the user before: the service
+    // calls it for every request of a session, so a user disabled or moved meanwhile is refused or rescoped at
+    // once. Refused when there is no such user or the user is disabled; a password waiting for its change after
+    // a reset is kept (only the change is then done).
+    void ActAs(const QString &UserKey);
+
     // ----- The database itself -----
 
     // Opens (Value true) or closes the connection; true when it is open afterwards.

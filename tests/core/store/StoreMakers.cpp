@@ -1,12 +1,16 @@
 // The stores the contract suite runs on. The SQL store on SQLite starts from a copy of one demo database
 // made once per run; on MariaDB each store gets a database of its own on the test server, filled by the demo
-// loader. The store in memory starts from what the SQL store gives of the same demo.
+// loader. The store in memory starts from what the SQL store gives of the same demo. The service in process is
+// the client store over ServiceCore over a SQL store on its own copy of the SQLite demo.
 #include "StoreContract.h"
 
+#include "InProcessTransport.h"
 #include "MemoryReportStore.h"
 #include "TestSupport.h"
 #include "data/DemoData.h"
 #include "engine/Dsn.h"
+#include "remote/RemoteReportStore.h"
+#include "service/ServiceCore.h"
 #include "sqlstore/SqlReportStore.h"
 
 #include <QFile>
@@ -136,6 +140,33 @@ std::shared_ptr<ReportStore> MemoryStore(bool Reachable)
     return store;
 }
 
+// The client store over the service in process: the service's worker store on a SQLite copy of the demo.
+// The members end in the reverse order: the client (whose end logs out through the service) first.
+struct ServiceInProcess {
+    std::shared_ptr<ReportStore> Worker;
+    std::unique_ptr<ServiceCore> Core;
+    std::unique_ptr<RemoteReportStore> Client;
+    ~ServiceInProcess() { Client.reset(); }
+};
+
+std::shared_ptr<ReportStore> ServiceStore()
+{
+    auto made = std::make_shared<ServiceInProcess>();
+    made->Worker = SqlStore(Engine::SQLite);
+    if (!made->Worker)
+        return nullptr;
+    made->Core = std::make_unique<ServiceCore>();
+    made->Client = std::make_unique<RemoteReportStore>(
+        std::make_unique<InProcessTransport>(*made->Core, static_cast<SqlReportStore &>(*made->Worker)));
+    return std::shared_ptr<ReportStore>(made, made->Client.get());
+}
+
+// A client store whose service nobody answers for.
+std::shared_ptr<ReportStore> UnreachableServiceStore()
+{
+    return std::make_shared<RemoteReportStore>(std::make_unique<InProcessTransport>());
+}
+
 } // namespace
 
 std::vector<StoreMaker> ContractStores()
@@ -146,6 +177,7 @@ std::vector<StoreMaker> ContractStores()
         {"SqlOnMariaDB", [] { return SqlStore(Engine::MariaDB); }, true,
          [] { return UnreachableSqlStore(Engine::MariaDB); }},
         {"Memory", [] { return MemoryStore(true); }, false, [] { return MemoryStore(false); }, false},
+        {"ServiceInProcessOnSQLite", [] { return ServiceStore(); }, false, [] { return UnreachableServiceStore(); }},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "Terminal.h"
 #include "client/ServiceClient.h"
+#include "engine/StartProfile.h"
 
 namespace lumir::cli {
 

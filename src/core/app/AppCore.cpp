@@ -62,10 +62,12 @@ void TAppCore::UserLogout() { m_user->Clear(); }
 void TAppCore::SaveServerSettings(bool Connected)
 {
     const NolRecsBaseServer p = m_server->ServerInfo();
+    // A client of the service holds no database account: nothing of one is kept, here or in the keyring.
+    const bool service = p.rcdServerType == NolEnumBaseServer::VelBaseServerService;
     m_option->SetSession(QStringLiteral("Server"));
     m_option->EventOptionWriteString(QStringLiteral("Server name"), TextLower(p.rcdServerName));
-    m_option->EventOptionWriteString(QStringLiteral("Database"), TextLower(p.rcdDataWare));
-    m_option->EventOptionWriteString(QStringLiteral("User"), TextLower(p.rcdUsername));
+    m_option->EventOptionWriteString(QStringLiteral("Database"), service ? QString() : TextLower(p.rcdDataWare));
+    m_option->EventOptionWriteString(QStringLiteral("User"), service ? QString() : TextLower(p.rcdUsername));
     // The settings file is readable by whoever gets the user's files; the password goes to the keyring.
     m_option->EventOptionWriteString(QStringLiteral("Password"), QString());
     m_option->EventOptionWriteBoolean(QStringLiteral("Security"), p.rcdAuth);
@@ -74,11 +76,11 @@ void TAppCore::SaveServerSettings(bool Connected)
     // "Server name" is kept lower-cased; a database file's path needs its own spelling back.
     m_option->EventOptionWriteString(QStringLiteral("Server path"), TextTrim(p.rcdServerName));
     m_option->EventOptionWriteBoolean(QStringLiteral("Connected"), Connected);
-    // The service's authority, as typed (a path).
-    m_option->EventOptionWriteString(QStringLiteral("CA file"), TextTrim(p.rcdCaFile));
-    // A client of the service holds no database account: nothing of one goes to the keyring.
-    if (p.rcdServerType == NolEnumBaseServer::VelBaseServerService)
+    // The service's authority's file is kept as typed (a path).
+    if (service) {
+        m_option->EventOptionWriteString(QStringLiteral("CA file"), TextTrim(p.rcdCaFile));
         return;
+    }
     const QString account = VaultAccount(int(p.rcdServerType), TextLower(p.rcdServerName), TextLower(p.rcdDataWare),
                                          TextLower(p.rcdUsername));
     // As typed: a blank at either end is part of a password, and a trimmed one would never log in.

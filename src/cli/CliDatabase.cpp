@@ -80,9 +80,7 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs)
         return;
     }
     if (dsn) {
-        if (qEnvironmentVariableIsSet("LUMIR_DB_PASSWORD")) {
-            target->SetPassword(qEnvironmentVariable("LUMIR_DB_PASSWORD"));
-        } else if (target->NeedsPassword()) {
+        if (!target->PasswordFromEnvironment() && target->NeedsPassword()) {
             if (!InputIsTerminal()) {
                 Err << QStringLiteral("Өгөгдлийн сангийн нууц үгийг LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү.\n");
                 return;

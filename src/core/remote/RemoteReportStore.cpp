@@ -316,7 +316,7 @@ int RemoteReportStore::WorkingYear() const
             QByteArray token;
             StoreSession session;
             const Sent sent = SendTo(*m_transport, r, token, session);
-            const_cast<RemoteReportStore *>(this)->m_year = Whole(sent.Body, "year");
+            m_year = Whole(sent.Body, "year");
         } catch (const StoreError &) {
         } catch (const JsonRefusal &) {
         }

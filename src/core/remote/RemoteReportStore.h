@@ -87,7 +87,7 @@ private:
     std::unique_ptr<ServiceTransport> m_transport;
     QByteArray m_token;
     StoreSession m_session;
-    int m_year = 0;
+    mutable int m_year = 0; // asked of the service by WorkingYear before a login
     bool m_lastYear = false;
 };
 

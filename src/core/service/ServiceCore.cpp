@@ -615,14 +615,18 @@ ServiceReply ServiceCore::LogIn(const ServiceRequest &Request, SqlReportStore &W
     const LoginOutcome outcome = Worker.LogIn(name, password, false);
     if (!outcome.Done) {
         Worker.LogOut();
+        const auto named = [&](ServiceReply Reply) {
+            Reply.User = name;
+            return Reply;
+        };
         const QJsonObject extra{{S("wait"), outcome.Wait}, {S("paused"), outcome.Paused}};
         if (outcome.Paused) {
             ServiceReply reply = ErrorReply(429, S("too-many"), LoginWaitText(outcome.Wait), QString(), extra);
             reply.RetryAfter = std::max(1, outcome.Wait);
-            return reply;
+            return named(reply);
         }
-        return ErrorReply(401, S("unauthorized"), QStringLiteral("Нэвтрэх нэр эсвэл нууц үг буруу байна."), QString(),
-                          extra);
+        return named(ErrorReply(401, S("unauthorized"), QStringLiteral("Нэвтрэх нэр эсвэл нууц үг буруу байна."),
+                                QString(), extra));
     }
     const StoreSession who = Worker.Session();
     const int year = Worker.WorkingYear();
@@ -744,13 +748,18 @@ ServiceReply ServiceCore::Handle(const ServiceRequest &Request, SqlReportStore &
                          operation, user);
         }
 
+        // A changing request's body must be a JSON object before anything is asked of the store; its fields are
+        // read strictly by the route, still before the operation.
+        Call call{Request, Worker, m_limits, values, {}, {}, false};
+        if (Changing(Request.Method))
+            call.WholeBody();
+
         // The worker acts as the token's user, read again from the user's row; without a session as nobody.
         if (session)
             Worker.ActAs(session->UserKey);
         else
             Worker.LogOut();
 
-        Call call{Request, Worker, m_limits, values, {}, {}, false};
         call.EndSession = [&] {
             std::lock_guard<std::mutex> hold(m_sessions->Lock);
             m_sessions->ByHash.remove(hash);

@@ -17,6 +17,7 @@
 //   bench_service --client ADDRESS CA UNIT    one unit's process (started by the bench itself; it saves when
 //                                             it reads a line on its standard input)
 // LUMIR_SERVER: the lumir-server to run. LUMIR_BENCH_CA: the folder of scripts/test-ca.sh's certificates.
+// LUMIR_BENCH_LOGS: a folder that keeps the service's logs (else they go with the run).
 // LUMIR_TEST_MYSQL_DSN and LUMIR_DB_PASSWORD: the MariaDB account that prepares and reads back the database;
 // LUMIR_BENCH_SERVICE_USER and LUMIR_BENCH_SERVICE_PASSWORD: the service's own account on it (without them the
 // service uses the preparing account). Without LUMIR_TEST_MYSQL_DSN only SQLite runs (under CI=true: a failure).
@@ -228,12 +229,13 @@ void Prepare(const Engine &E, int Units)
     } else {
         for (const char *suffix : {"", "-journal", "-wal", "-shm"})
             QFile::remove(E.Admin.rcdServerName + QLatin1String(suffix));
+        // An empty file is an empty SQLite database, which set-up fills as `lumir-cli db init` would.
+        QFile empty(E.Admin.rcdServerName);
+        if (!empty.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot make " + E.Admin.rcdServerName.toStdString());
     }
     TAppCore core(std::make_unique<NoVault>());
-    StartProfile start{E.Admin, Year};
-    if (!E.MariaDb)
-        start.CreatableFile = E.Admin.rcdServerName;
-    TAppDB db(core, start);
+    TAppDB db(core, StartProfile{E.Admin, Year});
     db.SetRememberConnection(false);
     db.CreateFixedTables();
     TAppDB::Transaction work(db);
@@ -563,6 +565,9 @@ int main(int argc, char *argv[])
     }
     const QString caFile = ca + QStringLiteral("/ca.pem");
     QTemporaryDir folder;
+    // LUMIR_BENCH_LOGS=FOLDER keeps the service's logs (one line a request, with its milliseconds on the server).
+    const QDir logs(qEnvironmentVariableIsSet("LUMIR_BENCH_LOGS") ? qEnvironmentVariable("LUMIR_BENCH_LOGS")
+                                                                   : folder.path());
     std::vector<Engine> engines;
     const DsnResult mysql = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
     if (mysql.Ok) {
@@ -590,8 +595,7 @@ int main(int argc, char *argv[])
     {
         Engine e;
         e.Name = QStringLiteral("SQLite");
-        e.Admin.rcdServerType = NolEnumBaseServer::VelBaseServerFile;
-        e.Admin.rcdServerName = folder.filePath(QStringLiteral("service.db"));
+        e.Admin = ParseDsn(QStringLiteral("file:") + folder.filePath(QStringLiteral("service.db"))).Profile;
         e.Direct = e.Admin;
         e.ServiceDsn = DsnText(e.Admin);
         engines.push_back(e);
@@ -607,7 +611,7 @@ int main(int argc, char *argv[])
             std::printf("%s: lumir-server --database %s\n", qPrintable(e.Name), qPrintable(e.ServiceDsn));
             for (const int units : sizes) {
                 Prepare(e, units);
-                const QString log = folder.filePath(QStringLiteral("service-%1-%2.log").arg(e.Name).arg(units));
+                const QString log = logs.filePath(QStringLiteral("service-%1-%2.log").arg(e.Name).arg(units));
                 AtOnceRun run;
                 bool stopped = false;
                 QByteArray logText;
@@ -632,7 +636,7 @@ int main(int argc, char *argv[])
             Ratios r;
             bool stopped = false;
             {
-                Service service(e, ca, folder.filePath(QStringLiteral("service-%1-reference.log").arg(e.Name)));
+                Service service(e, ca, logs.filePath(QStringLiteral("service-%1-reference.log").arg(e.Name)));
                 r = Reference(e, service.Address(), caFile);
                 stopped = service.Stop();
             }

@@ -19,7 +19,9 @@ fail() { echo "package-check: $*" >&2; exit 1; }
 
 cmake --preset package >/dev/null
 cmake --build --preset package
-newest() { find build/package -maxdepth 1 -name "$1" -printf '%T@ %p\n' | sort -nr | head -n1 | cut -d' ' -f2-; }
+newest() {
+    find "$root/build/package" -maxdepth 1 -name "$1" -printf '%T@ %p\n' | sort -nr | head -n1 | cut -d' ' -f2-
+}
 deb=$(newest 'lumir_*_*.deb')
 server_deb=$(newest 'lumir-server_*_*.deb')
 [ -n "$deb" ] || fail "no lumir package was made"
@@ -86,7 +88,7 @@ cleanup() {
 trap cleanup EXIT
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq --no-install-recommends "./$deb" "./$server_deb" >/dev/null
+apt-get install -y -qq --no-install-recommends "$deb" "$server_deb" >/dev/null
 
 [ "$(command -v lumir-cli)" = /usr/bin/lumir-cli ] || fail "lumir-cli is not installed in /usr/bin"
 [ -x /usr/bin/lumir ] || fail "lumir is not installed in /usr/bin"
@@ -158,7 +160,7 @@ done
     --cert "$work/tls/server.pem" --key "$work/tls/server.key") 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 1 100); do
-    grep -q 'lumir-server: listening on' "$work/server.log" && break
+    grep -q 'lumir-server: listening on' "$work/server.log" 2>/dev/null && break
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
 done

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace lumir;
@@ -379,6 +381,81 @@ TEST_F(ServiceCoreTest, LastYearIsReadForTheRequestThatAsksOnly)
     Send("GET", QStringLiteral("/v1/forms"), unit); // the first list makes the missing status rows
     EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), unit, {}, lastYear).Body,
               Send("GET", QStringLiteral("/v1/forms"), unit).Body);
+}
+
+// The worker takes the token's user from the row as a login does, but leaves no login stamp; an unknown or
+// disabled user is refused and leaves nobody logged in; a reset waiting for its change is kept.
+TEST_F(ServiceCoreTest, ActingAsAUserTakesTheRowWithoutALogin)
+{
+    const QString enkh = KeyOf(QStringLiteral("enkh.elit"));
+    QSqlDatabase direct = scratch->Direct();
+    ASSERT_TRUE(direct.open());
+    const auto stamp = [&] {
+        QSqlQuery q(direct);
+        EXPECT_TRUE(q.exec(QStringLiteral("select LASTLOGIN from LUMIRUSER where USERKEY = '%1'").arg(enkh)))
+            << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toString() : QStringLiteral("no row");
+    };
+    const QString stampBefore = stamp();
+    worker->ActAs(enkh);
+    const StoreSession acted = worker->Session();
+    EXPECT_EQ(stamp(), stampBefore);
+    worker->LogOut();
+    ASSERT_TRUE(worker->LogIn(QStringLiteral("enkh.elit"), Password(QStringLiteral("enkh.elit")), false).Done);
+    EXPECT_EQ(JsonBytes(ToJson(acted)), JsonBytes(ToJson(worker->Session())));
+    EXPECT_NE(stamp(), stampBefore); // a login stamps, so the look above would have seen one
+
+    for (const QString &key : {QString(), QStringLiteral("0000000000"), QStringLiteral("' OR ''='")}) {
+        SCOPED_TRACE(key.toStdString());
+        try {
+            worker->ActAs(key);
+            ADD_FAILURE() << "acted as nobody";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        }
+        EXPECT_FALSE(worker->Session().LoggedIn);
+    }
+
+    worker->LogOut();
+    ASSERT_TRUE(worker->LogIn(QStringLiteral("admin"), Password(QStringLiteral("admin")), false).Done);
+    worker->ChangeUser(
+        {UserChange::Kind::ResetPassword, {}, {}, QStringLiteral("enkh.elit"), QStringLiteral("Temporary-55")});
+    worker->ActAs(enkh);
+    EXPECT_TRUE(worker->Session().MustChangePassword);
+    ASSERT_TRUE(worker->LogIn(QStringLiteral("admin"), Password(QStringLiteral("admin")), false).Done);
+    worker->ChangeUser({UserChange::Kind::Disable, {}, {}, QStringLiteral("enkh.elit"), {}});
+    try {
+        worker->ActAs(enkh);
+        ADD_FAILURE() << "acted as a disabled user";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        EXPECT_EQ(e.Message(), DisabledUserText());
+    }
+    EXPECT_FALSE(worker->Session().LoggedIn);
+}
+
+// The service holds at most MaxSessions live sessions (ended ones make room) and a session at most
+// MaxRequestIds changing requests.
+TEST_F(ServiceCoreTest, SessionsAndTheirRequestIdsAreBounded)
+{
+    limits.MaxSessions = 2;
+    limits.MaxRequestIds = 3;
+    service = std::make_unique<ServiceCore>(limits, [this] { return now; });
+    const QByteArray first = LogIn(QStringLiteral("erdmin"));
+    LogIn(QStringLiteral("erdmin"));
+    const QJsonObject body{{QStringLiteral("user"), QStringLiteral("erdmin")},
+                           {QStringLiteral("password"), Password(QStringLiteral("erdmin"))}};
+    const ServiceReply full = Send("POST", QStringLiteral("/v1/login"), {}, JsonBytes(body), {}, QByteArray());
+    EXPECT_EQ(full.Status, 503);
+    EXPECT_TRUE(Json(full).value(QStringLiteral("token")).isUndefined());
+    now = now.addSecs(31 * 60); // both idle past their limit
+    const QByteArray third = LogIn(QStringLiteral("erdmin"));
+    EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), first).Status, 401);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Send("POST", QStringLiteral("/v1/reports/1/confirm"), third, R"({"units":[],"undo":false})").Status,
+                  200);
+    EXPECT_EQ(Send("POST", QStringLiteral("/v1/reports/1/confirm"), third, R"({"units":[],"undo":false})").Status, 401);
+    EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), third).Status, 401);
 }
 
 // ----- Malformed requests: each answers 400 with a reason, before the store is asked, and changes nothing -----

@@ -16,6 +16,8 @@
 #include <boost/beast/ssl.hpp>
 #include <csignal>
 #include <list>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <optional>
@@ -35,9 +37,25 @@ class Session;
 QString Endpoint(const tcp::endpoint &Point)
 {
     const QString address = QString::fromStdString(Point.address().to_string());
+    // One arg() for both: an IPv6 zone ("%2") in the address is not a place for the port.
     return (Point.address().is_v6() ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
-        .arg(address)
-        .arg(Point.port());
+        .arg(address, QString::number(Point.port()));
+}
+
+// Whether File holds a private key in PEM without a passphrase, whatever certificate it belongs to.
+bool KeyReadable(const QString &File)
+{
+    BIO *bio = BIO_new_file(File.toLocal8Bit().constData(), "r");
+    if (!bio)
+        return false;
+    const auto noPassphrase = [](char *, int, int, void *) { return 0; };
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, noPassphrase, nullptr);
+    BIO_free(bio);
+    ERR_clear_error();
+    if (!key)
+        return false;
+    EVP_PKEY_free(key);
+    return true;
 }
 
 QByteArray Bytes(beast::string_view Text)
@@ -342,12 +360,12 @@ bool HttpsServer::UseCertificate(const QString &CertFile, const QString &KeyFile
         return false;
     }
     m->Tls.use_private_key_file(KeyFile.toStdString(), ssl::context::pem, ec);
-    if (ec) {
+    if (ec && !KeyReadable(KeyFile)) {
         Error = QStringLiteral("Хувийн түлхүүрийг уншиж чадсангүй: %1 (%2)")
                     .arg(KeyFile, QString::fromStdString(ec.message()));
         return false;
     }
-    if (SSL_CTX_check_private_key(context) != 1) {
+    if (ec || SSL_CTX_check_private_key(context) != 1) {
         Error = QStringLiteral("Хувийн түлхүүр гэрчилгээнд тохирохгүй байна: %1, %2").arg(CertFile, KeyFile);
         return false;
     }
@@ -362,8 +380,8 @@ bool HttpsServer::UseCertificate(const QString &CertFile, const QString &KeyFile
 
 bool HttpsServer::Listen(const QString &Host, quint16 Port, QString &Error)
 {
-    const QString where = Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(Host).arg(Port)
-                                                          : QStringLiteral("%1:%2").arg(Host).arg(Port);
+    const QString where = (Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+                              .arg(Host, QString::number(Port));
     error_code ec;
     tcp::resolver resolver(m->Io);
     const auto found = resolver.resolve(Host.toStdString(), std::to_string(Port),

@@ -103,12 +103,6 @@ ServerOptions ServerOptions::Parse(const QStringList &Arguments, QString &Error)
     o.Database = values.value(QStringLiteral("--database")).trimmed();
     o.CertFile = values.value(QStringLiteral("--cert"));
     o.KeyFile = values.value(QStringLiteral("--key"));
-    if (o.Database.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
-        refuse(QStringLiteral("Сервис өөр сервисээр дамжиж ажиллахгүй: --database нь өгөгдлийн санг өөрийг нь "
-                              "(file:ЗАМ эсвэл mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН) заана."));
-    else if (o.Database.compare(QLatin1String("memory:"), Qt::CaseInsensitive) == 0)
-        refuse(QStringLiteral("Санах ойн сан (memory:) сервист тохирохгүй: урсгал бүр өөр хоосон сан харна. "
-                              "file:ЗАМ эсвэл mysql://... хаяг өгнө үү."));
     if (values.contains(QStringLiteral("--listen")) &&
         !ParseListen(values.value(QStringLiteral("--listen")).trimmed(), o.ListenHost, o.ListenPort))
         refuse(QStringLiteral("Сонсох хаягийг ХОСТ:ПОРТ (IPv6: [ХАЯГ]:ПОРТ) хэлбэрээр өгнө үү, порт 0 ... 65535: «%1».")

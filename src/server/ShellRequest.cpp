@@ -141,10 +141,10 @@ ServiceReply ServiceFault()
 QString LogLine(const QDateTime &When, const QString &Peer, const QString &User, const QString &Operation, int Status,
                 qint64 Milliseconds)
 {
+    // One arg() with every field: a field's own "%1" or "%0A" is never read as a place for the next one.
     return QStringLiteral("%1 %2 %3 %4 %5 %6ms")
         .arg(When.toUTC().toString(Qt::ISODateWithMs), Escaped(Peer), Escaped(User), Escaped(Operation),
-             Status > 0 ? QString::number(Status) : QStringLiteral("-"))
-        .arg(Milliseconds);
+             Status > 0 ? QString::number(Status) : QStringLiteral("-"), QString::number(Milliseconds));
 }
 
 void WriteLogLine(const QString &Line)

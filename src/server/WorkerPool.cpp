@@ -21,15 +21,19 @@ WorkerPool::~WorkerPool()
 bool WorkerPool::Start(int Count, QString &Error)
 {
     std::vector<std::future<QString>> opened;
-    for (int i = 0; i < Count; ++i) {
+    Error.clear();
+    for (int i = 0; i < Count && Error.isEmpty(); ++i) {
         auto promise = std::make_shared<std::promise<QString>>();
         opened.push_back(promise->get_future());
         m_threads.emplace_back(
             [this, promise] { Work([promise](const QString &Failure) { promise->set_value(Failure); }); });
+        // The first connection alone: an empty SQLite file gets the program's tables as it is opened, and two
+        // connections doing that at once would collide.
+        if (i == 0)
+            Error = opened.front().get();
     }
-    Error.clear();
-    for (std::future<QString> &f : opened) {
-        const QString failure = f.get();
+    for (std::size_t i = 1; i < opened.size(); ++i) {
+        const QString failure = opened[i].get();
         if (Error.isEmpty())
             Error = failure;
     }

@@ -4,6 +4,8 @@
 #include "ServerOptions.h"
 #include "ShellRequest.h"
 #include "WorkerPool.h"
+#include "client/ServiceClient.h"
+#include "engine/StartProfile.h"
 #include "service/ServiceCore.h"
 #include "sqlstore/SqlDatabase.h"
 
@@ -57,6 +59,13 @@ int main(int argc, char *argv[])
     SqlTarget target = SqlTarget::FromDsn(options.Database);
     if (!target.Ok())
         return Refuse(target.Error());
+    const NolRecsBaseServer &profile = target.Start().Profile;
+    if (IsServiceProfile(profile))
+        return Refuse(QStringLiteral("Сервис өөр сервисээр дамжиж ажиллахгүй: --database нь өгөгдлийн санг өөрийг нь "
+                                     "(file:ЗАМ эсвэл mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН) заана."));
+    if (profile.rcdServerType == NolEnumBaseServer::VelBaseServerMemory)
+        return Refuse(QStringLiteral("Санах ойн сан (memory:) сервист тохирохгүй: ажиллах урсгал бүр өөр хоосон сан "
+                                     "харна. file:ЗАМ эсвэл mysql://... хаяг өгнө үү."));
     if (!target.PasswordFromEnvironment() && target.NeedsPassword())
         return Refuse(QStringLiteral("Өгөгдлийн сангийн нууц үгийг LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү."));
     if (options.Year)

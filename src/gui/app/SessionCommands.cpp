@@ -48,6 +48,12 @@ void TAppLUMIR::ActionFileUserExecute()
             const auto logIn = [&] {
                 try {
                     outcome = m_store->LogIn(login.Username(), login.Password(), login.Save());
+                    // A store that keeps not the program's state (the service's) leaves the remembered name
+                    // to the program, as the direct store's login keeps it.
+                    if (outcome.Done && m_beforeStatus) {
+                        m_beforeStatus();
+                        m_core.SaveUserSettings(login.Save());
+                    }
                     return outcome.Done;
                 } catch (const StoreError &e) {
                     if (e.Kind() != StoreErrorKind::Refused)

@@ -48,6 +48,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -535,6 +536,23 @@ Ratios Reference(const Engine &E, const QString &Address, const QString &Ca)
     return out;
 }
 
+// The milliseconds the service's log gives its last Count requests of Method on a report ("... GET ... 123ms"):
+// the part of a request's time spent in the service, apart from the transfer and the client.
+std::vector<double> ServiceSideMs(const QByteArray &Log, const QString &Method, std::size_t Count)
+{
+    static const QRegularExpression line(QStringLiteral("^\\S+ \\S+ \\S+ (\\S+) \\d{3} (\\d+)ms$"));
+    std::vector<double> out;
+    for (const QString &text : QString::fromUtf8(Log).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(text);
+        const QString operation = m.hasMatch() ? QUrl::fromPercentEncoding(m.captured(1).toUtf8()) : QString();
+        if (operation.startsWith(Method + QStringLiteral(" /v1/reports/")))
+            out.push_back(m.captured(2).toDouble());
+    }
+    if (out.size() > Count)
+        out.erase(out.begin(), out.end() - std::ptrdiff_t(Count));
+    return out;
+}
+
 // Whether the service's log holds the units' password anywhere (it must not).
 bool LogHoldsPassword(const QByteArray &Log) { return Log.contains(Password.toUtf8()); }
 
@@ -635,10 +653,12 @@ int main(int argc, char *argv[])
             Prepare(e, 0);
             Ratios r;
             bool stopped = false;
+            QByteArray referenceLog;
             {
                 Service service(e, ca, logs.filePath(QStringLiteral("service-%1-reference.log").arg(e.Name)));
                 r = Reference(e, service.Address(), caFile);
                 stopped = service.Stop();
+                referenceLog = service.Log();
             }
             const double save = r.serviceSave / r.directSave;
             const double open = r.serviceOpen / r.directOpen;
@@ -650,6 +670,10 @@ int main(int argc, char *argv[])
                         "(goal <= %.1f: %s)\n",
                         bench::Rows, bench::Columns, r.serviceOpen, r.directOpen, open, Goal,
                         open <= Goal ? "met" : "MISSED");
+            // Where the time goes: the service's own milliseconds of the same requests, from its log.
+            std::printf("    in the service itself (its log, medians): save %.0f ms, open %.0f ms\n",
+                        Percentile(ServiceSideMs(referenceLog, QStringLiteral("PUT"), SaveRounds), 0.5),
+                        Percentile(ServiceSideMs(referenceLog, QStringLiteral("GET"), OpenRounds), 0.5));
             std::printf("    values read back not as saved: %d | saves not correct: %d | service stopped cleanly: %s\n",
                         r.wrong, r.errors, stopped ? "yes" : "NO");
             failed = failed || r.wrong || r.errors || !stopped;

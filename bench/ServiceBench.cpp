@@ -23,6 +23,7 @@
 // service uses the preparing account). Without LUMIR_TEST_MYSQL_DSN only SQLite runs (under CI=true: a failure).
 // Exits 1 on any error, any value not as saved, or a missed goal.
 #include "BenchSheet.h"
+#include "BestOf.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
 #include "data/PasswordHash.h"
@@ -31,6 +32,7 @@
 #include "engine/StartProfile.h"
 #include "remote/HttpsTransport.h"
 #include "remote/RemoteReportStore.h"
+#include "remote/StoreJson.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"
 #include "sql/RowStatements.h"
@@ -454,6 +456,10 @@ void Print(const char *Name, const AtOnceRun &R)
 
 struct Ratios {
     double serviceSave = 0, directSave = 0, serviceOpen = 0, directOpen = 0;
+    // The largest report's JSON alone, in this process: written as the service writes it, read as the client
+    // store reads it (best of three each), and its size.
+    double jsonWrite = 0, jsonRead = 0, jsonParse = 0; // jsonParse: the text to a QJsonObject, part of jsonRead
+    qint64 jsonBytes = 0;
     int wrong = 0;
     int errors = 0;
 };
@@ -526,6 +532,24 @@ Ratios Reference(const Engine &E, const QString &Address, const QString &Ca)
         } else {
             timedOpen(direct, &directOpens);
             timedOpen(*service, &serviceOpens);
+        }
+    }
+    if (const std::optional<StoredReport> stored = direct.ReadReport(large)) {
+        for (int i = 0; i < bench::Runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const QByteArray body = JsonBytes(ToJson(*stored));
+            const double write = Ms(t);
+            t.restart();
+            const QJsonObject parsed = ParseJsonObject(body);
+            const double parse = Ms(t);
+            const StoredReport back = FromJson<StoredReport>(parsed, JsonPlace{});
+            const double read = Ms(t);
+            out.jsonParse = i == 0 ? parse : std::min(out.jsonParse, parse);
+            out.wrong += Differences(back.Values, largeValues);
+            out.jsonWrite = i == 0 ? write : std::min(out.jsonWrite, write);
+            out.jsonRead = i == 0 ? read : std::min(out.jsonRead, read);
+            out.jsonBytes = body.size();
         }
     }
     service->LogOut();
@@ -671,9 +695,11 @@ int main(int argc, char *argv[])
                         bench::Rows, bench::Columns, r.serviceOpen, r.directOpen, open, Goal,
                         open <= Goal ? "met" : "MISSED");
             // Where the time goes: the service's own milliseconds of the same requests, from its log.
-            std::printf("    in the service itself (its log, medians): save %.0f ms, open %.0f ms\n",
+            std::printf("    in the service itself (its log, medians): save %.0f ms, open %.0f ms; the largest report's "
+                        "JSON alone (%.1f MB): written %.1f ms, read %.1f ms (parsed %.1f, then taken apart)\n",
                         Percentile(ServiceSideMs(referenceLog, QStringLiteral("PUT"), SaveRounds), 0.5),
-                        Percentile(ServiceSideMs(referenceLog, QStringLiteral("GET"), OpenRounds), 0.5));
+                        Percentile(ServiceSideMs(referenceLog, QStringLiteral("GET"), OpenRounds), 0.5),
+                        double(r.jsonBytes) / 1e6, r.jsonWrite, r.jsonRead, r.jsonParse);
             std::printf("    values read back not as saved: %d | saves not correct: %d | service stopped cleanly: %s\n",
                         r.wrong, r.errors, stopped ? "yes" : "NO");
             failed = failed || r.wrong || r.errors || !stopped;

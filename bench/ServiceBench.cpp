@@ -71,8 +71,14 @@ constexpr double Goal = 1.3;
 constexpr int SaveRounds = 20;
 constexpr int OpenRounds = 5;
 
-QString UnitName(int Unit) { return QStringLiteral("deadline-%1").arg(Unit); }
-QString UnitKey(int Unit) { return QStringLiteral("62%1").arg(Unit, 9, 10, QLatin1Char('0')); }
+QString UnitName(int Unit)
+{
+    return QStringLiteral("deadline-%1").arg(Unit);
+}
+QString UnitKey(int Unit)
+{
+    return QStringLiteral("62%1").arg(Unit, 9, 10, QLatin1Char('0'));
+}
 
 // Unit n's values: its own numbers in every cell, the last column the sum of the others and the last row the sum
 // of the rows above, so that the report checks correct and a value of another unit is told apart.
@@ -115,10 +121,19 @@ ReportInfo Info(int Key, int FormRows, int FormColumns)
     f.SetColumn(FormColumns);
     return f;
 }
-ReportInfo Form() { return Info(FormKey, Rows, Columns); }
-ReportInfo LargeForm() { return Info(bench::FormKey, bench::Rows, bench::Columns); }
+ReportInfo Form()
+{
+    return Info(FormKey, Rows, Columns);
+}
+ReportInfo LargeForm()
+{
+    return Info(bench::FormKey, bench::Rows, bench::Columns);
+}
 
-double Ms(const QElapsedTimer &T) { return double(T.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer &T)
+{
+    return double(T.nsecsElapsed()) / 1e6;
+}
 
 double Percentile(std::vector<double> V, double P)
 {
@@ -183,17 +198,17 @@ int Client(const QString &Address, const QString &Ca, int Unit)
 // Where the service's database is: the profile that prepares and reads it back, and what the service is given.
 struct Engine {
     QString Name;
-    NolRecsBaseServer Admin;    // prepares the database and reads it back
-    QString ServiceDsn;         // lumir-server --database
-    QString ServicePassword;    // LUMIR_DB_PASSWORD of the service (and of the direct reference)
-    NolRecsBaseServer Direct;   // the reference's profile: the service's account
+    NolRecsBaseServer Admin;  // prepares the database and reads it back
+    QString ServiceDsn;       // lumir-server --database
+    QString ServicePassword;  // LUMIR_DB_PASSWORD of the service (and of the direct reference)
+    NolRecsBaseServer Direct; // the reference's profile: the service's account
     bool MariaDb = false;
 };
 
 QSqlDatabase OpenBare(const Engine &E, const QString &Connection, bool WithDatabase)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(E.MariaDb ? QStringLiteral("QMYSQL") : QStringLiteral("QSQLITE"),
-                                                Connection);
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(E.MariaDb ? QStringLiteral("QMYSQL") : QStringLiteral("QSQLITE"), Connection);
     if (E.MariaDb) {
         QString host;
         int port = 3306;
@@ -242,13 +257,14 @@ void Prepare(const Engine &E, int Units)
     db.SetRememberConnection(false);
     db.CreateFixedTables();
     TAppDB::Transaction work(db);
-    const QStringList report = {QStringLiteral("REPORTKEY"),   QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTGROUP"),
-                                QStringLiteral("REPORTNAME"),  QStringLiteral("REPORTROW"),  QStringLiteral("REPORTCOL")};
+    const QStringList report = {QStringLiteral("REPORTKEY"),   QStringLiteral("REPORTYEAR"),
+                                QStringLiteral("REPORTGROUP"), QStringLiteral("REPORTNAME"),
+                                QStringLiteral("REPORTROW"),   QStringLiteral("REPORTCOL")};
     db.Write(RowInsertStatement(QStringLiteral("LUMIRREPORT"), report,
                                 {FormKey, Year, 1, QStringLiteral("Эцсийн өдөр"), Rows, Columns}));
-    db.Write(RowInsertStatement(QStringLiteral("LUMIRREPORT"), report,
-                                {bench::FormKey, Year, 1, QStringLiteral("Их хэмжээний маягт"), bench::Rows,
-                                 bench::Columns}));
+    db.Write(RowInsertStatement(
+        QStringLiteral("LUMIRREPORT"), report,
+        {bench::FormKey, Year, 1, QStringLiteral("Их хэмжээний маягт"), bench::Rows, bench::Columns}));
     const QStringList title = {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"), QStringLiteral("TITLENUM"),
                                QStringLiteral("TITLESTR"), QStringLiteral("TITLEFRML")};
     QStringList columnSum, rowSum;
@@ -261,18 +277,18 @@ void Prepare(const Engine &E, int Units)
                                     {FormKey, 1, c, QStringLiteral("Багана %1").arg(c),
                                      c == Columns ? columnSum.join(QLatin1Char('+')) : QString()}));
     for (int r = 1; r <= Rows; ++r)
-        db.Write(RowInsertStatement(QStringLiteral("LUMIRTITLE"), title,
-                                    {FormKey, 2, r, QStringLiteral("Мөр %1").arg(r),
-                                     r == Rows ? rowSum.join(QLatin1Char('+')) : QString()}));
+        db.Write(RowInsertStatement(
+            QStringLiteral("LUMIRTITLE"), title,
+            {FormKey, 2, r, QStringLiteral("Мөр %1").arg(r), r == Rows ? rowSum.join(QLatin1Char('+')) : QString()}));
     const QString hash = HashPassword(Password);
-    const QStringList fields = {QStringLiteral("USERKEY"),  QStringLiteral("USERNAME"), QStringLiteral("USERPASS"),
+    const QStringList fields = {QStringLiteral("USERKEY"),  QStringLiteral("USERNAME"),   QStringLiteral("USERPASS"),
                                 QStringLiteral("USERFULL"), QStringLiteral("PERMISSION"), QStringLiteral("ORGKEY"),
-                                QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONSH"),
+                                QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"),   QStringLiteral("REGIONSH"),
                                 QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL")};
     for (int n = 1; n <= Units; ++n)
-        db.Write(RowInsertStatement(QStringLiteral("LUMIRUSER"), fields,
-                                    {UnitKey(n), UnitName(n), hash, UnitName(n), 1, 100 + n, 61, n % 5 + 1, 3,
-                                     100 + n, 2}));
+        db.Write(
+            RowInsertStatement(QStringLiteral("LUMIRUSER"), fields,
+                               {UnitKey(n), UnitName(n), hash, UnitName(n), 1, 100 + n, 61, n % 5 + 1, 3, 100 + n, 2}));
     db.Write(RowInsertStatement(QStringLiteral("LUMIRUSER"), fields,
                                 {ProbeKey, ProbeName, hash, ProbeName, 1, 99, 61, 1, 3, 99, 2}));
     work.Commit();
@@ -282,8 +298,7 @@ void Prepare(const Engine &E, int Units)
 // would stop it once full).
 class Service {
 public:
-    Service(const Engine &E, const QString &Ca, const QString &LogFile)
-        : m_log(LogFile)
+    Service(const Engine &E, const QString &Ca, const QString &LogFile) : m_log(LogFile)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("LUMIR_DB_PASSWORD"));
@@ -412,8 +427,8 @@ int WrongValues(const Engine &E, int Units)
         QString select = QStringLiteral("select USERKEY, TITLENUM");
         for (int c = 1; c <= Columns; ++c)
             select += QStringLiteral(", ") + ColumnFieldName(c);
-        Run(q, select + QStringLiteral(" from ") + ValueTableName(FormKey) +
-                   QStringLiteral(" where REPORTYEAR = ") + QString::number(Year));
+        Run(q, select + QStringLiteral(" from ") + ValueTableName(FormKey) + QStringLiteral(" where REPORTYEAR = ") +
+                   QString::number(Year));
         std::vector<int> rowsSeen(std::size_t(Units) + 1, 0);
         while (q.next()) {
             const QString key = q.value(0).toString();
@@ -578,7 +593,10 @@ std::vector<double> ServiceSideMs(const QByteArray &Log, const QString &Method, 
 }
 
 // Whether the service's log holds the units' password anywhere (it must not).
-bool LogHoldsPassword(const QByteArray &Log) { return Log.contains(Password.toUtf8()); }
+bool LogHoldsPassword(const QByteArray &Log)
+{
+    return Log.contains(Password.toUtf8());
+}
 
 } // namespace
 
@@ -609,7 +627,7 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     // LUMIR_BENCH_LOGS=FOLDER keeps the service's logs (one line a request, with its milliseconds on the server).
     const QDir logs(qEnvironmentVariableIsSet("LUMIR_BENCH_LOGS") ? qEnvironmentVariable("LUMIR_BENCH_LOGS")
-                                                                   : folder.path());
+                                                                  : folder.path());
     std::vector<Engine> engines;
     const DsnResult mysql = ParseDsn(qEnvironmentVariable("LUMIR_TEST_MYSQL_DSN"));
     if (mysql.Ok) {
@@ -668,10 +686,11 @@ int main(int argc, char *argv[])
                             "it):\n",
                             units);
                 Print(qPrintable(e.Name), run);
-                std::printf("  values, status and audit rows not as saved: %d | service stopped on SIGTERM with exit 0: "
-                            "%s | log lines %lld%s\n",
-                            wrong, stopped ? "yes" : "NO", static_cast<long long>(logText.count('\n')),
-                            LogHoldsPassword(logText) ? " | the log holds a PASSWORD" : "");
+                std::printf(
+                    "  values, status and audit rows not as saved: %d | service stopped on SIGTERM with exit 0: "
+                    "%s | log lines %lld%s\n",
+                    wrong, stopped ? "yes" : "NO", static_cast<long long>(logText.count('\n')),
+                    LogHoldsPassword(logText) ? " | the log holds a PASSWORD" : "");
                 failed = failed || run.errors || wrong || !stopped || LogHoldsPassword(logText);
             }
             Prepare(e, 0);
@@ -695,11 +714,12 @@ int main(int argc, char *argv[])
                         bench::Rows, bench::Columns, r.serviceOpen, r.directOpen, open, Goal,
                         open <= Goal ? "met" : "MISSED");
             // Where the time goes: the service's own milliseconds of the same requests, from its log.
-            std::printf("    in the service itself (its log, medians): save %.0f ms, open %.0f ms; the largest report's "
-                        "JSON alone (%.1f MB): written %.1f ms, read %.1f ms (parsed %.1f, then taken apart)\n",
-                        Percentile(ServiceSideMs(referenceLog, QStringLiteral("PUT"), SaveRounds), 0.5),
-                        Percentile(ServiceSideMs(referenceLog, QStringLiteral("GET"), OpenRounds), 0.5),
-                        double(r.jsonBytes) / 1e6, r.jsonWrite, r.jsonRead, r.jsonParse);
+            std::printf(
+                "    in the service itself (its log, medians): save %.0f ms, open %.0f ms; the largest report's "
+                "JSON alone (%.1f MB): written %.1f ms, read %.1f ms (parsed %.1f, then taken apart)\n",
+                Percentile(ServiceSideMs(referenceLog, QStringLiteral("PUT"), SaveRounds), 0.5),
+                Percentile(ServiceSideMs(referenceLog, QStringLiteral("GET"), OpenRounds), 0.5),
+                double(r.jsonBytes) / 1e6, r.jsonWrite, r.jsonRead, r.jsonParse);
             std::printf("    values read back not as saved: %d | saves not correct: %d | service stopped cleanly: %s\n",
                         r.wrong, r.errors, stopped ? "yes" : "NO");
             failed = failed || r.wrong || r.errors || !stopped;

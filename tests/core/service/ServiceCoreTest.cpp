@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace lumir;
 using namespace lumir::test;
@@ -456,6 +457,71 @@ TEST_F(ServiceCoreTest, SessionsAndTheirRequestIdsAreBounded)
                   200);
     EXPECT_EQ(Send("POST", QStringLiteral("/v1/reports/1/confirm"), third, R"({"units":[],"undo":false})").Status, 401);
     EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), third).Status, 401);
+}
+
+// The HTTP shell calls Handle from several threads, each with a worker of its own: sessions made and used at
+// once stay apart, and every save is the one read back.
+TEST_F(ServiceCoreTest, WorkersOnSeveralThreadsShareTheSessions)
+{
+    const QStringList units = {QStringLiteral("enkh.elit"), QStringLiteral("uurkhaichin"), QStringLiteral("narlag")};
+    std::vector<std::string> faults(std::size_t(units.size()));
+    std::vector<std::thread> threads;
+    for (qsizetype u = 0; u < units.size(); ++u)
+        threads.emplace_back([&, u] {
+            std::string &fault = faults[std::size_t(u)];
+            TAppCore threadCore(std::make_unique<MemoryVault>());
+            SqlReportStore own(threadCore, StartProfile{scratch->Profile(), 2021});
+            own.SetRememberConnection(false);
+            const auto send = [&](const char *Method, const QString &Path, const QByteArray &Token,
+                                  const QByteArray &Body) {
+                ServiceRequest r;
+                r.Method = Method;
+                r.Path = Path;
+                r.Body = Body;
+                r.Token = Token;
+                if (r.Method != "GET")
+                    r.RequestId = "thread-" + QByteArray::number(u) + "-" + FreshId();
+                return service->Handle(r, own);
+            };
+            const ServiceReply in =
+                send("POST", QStringLiteral("/v1/login"), {},
+                     JsonBytes({{QStringLiteral("user"), units[u]}, {QStringLiteral("password"), Password(units[u])}}));
+            const QByteArray token = Json(in).value(QStringLiteral("token")).toString().toLatin1();
+            if (in.Status != 200 || token.isEmpty()) {
+                fault = "login " + std::to_string(in.Status);
+                return;
+            }
+            for (int i = 1; i <= 5; ++i) {
+                EntryGrid g(6, 5);
+                g.SetValue(2, 1, 1000 * double(u + 1) + i);
+                const ServiceReply saved = send("PUT", QStringLiteral("/v1/reports/1"), token,
+                                                JsonBytes({{QStringLiteral("values"), ToJson(g)}}));
+                if (saved.Status != 200) {
+                    fault = "save " + std::to_string(saved.Status) + " " + saved.Body.toStdString();
+                    return;
+                }
+            }
+            const ServiceReply read = send("GET", QStringLiteral("/v1/reports/1/own"), token, {});
+            const QJsonArray row2 = Json(read)
+                                        .value(QStringLiteral("values"))
+                                        .toObject()
+                                        .value(QStringLiteral("cells"))
+                                        .toArray()
+                                        .at(1)
+                                        .toArray();
+            if (read.Status != 200 || row2.at(0).toDouble() != 1000 * double(u + 1) + 5)
+                fault = "read back " + read.Body.left(200).toStdString();
+            if (Json(send("GET", QStringLiteral("/v1/session"), token, {}))
+                    .value(QStringLiteral("session"))
+                    .toObject()
+                    .value(QStringLiteral("name"))
+                    .toString() != units[u])
+                fault = "another session's user";
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (qsizetype u = 0; u < units.size(); ++u)
+        EXPECT_EQ(faults[std::size_t(u)], "") << units[u].toStdString();
 }
 
 // ----- Malformed requests: each answers 400 with a reason, before the store is asked, and changes nothing -----

@@ -191,6 +191,10 @@ struct Program {
         Process.setStandardErrorFile(LogFile);
         Process.setStandardOutputFile(QProcess::nullDevice());
         Process.setStandardInputFile(QProcess::nullDevice());
+        // A database server's password comes from here, as the service's settings file gives it.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMIR_DB_PASSWORD"), QStringLiteral("not-the-password"));
+        Process.setProcessEnvironment(env);
         Process.start(QStringLiteral(LUMIR_SERVER_PATH), Args);
         ASSERT_TRUE(Process.waitForStarted(10000));
     }
@@ -242,7 +246,8 @@ protected:
 
 struct StartCase {
     const char *Name;
-    // The arguments, with {db}, {cert}, {key}, {otherkey}, {dir}, {taken} replaced.
+    // The arguments, with {db}, {cert}, {key}, {otherkey}, {dir}, {taken} (a port in use), {closed} (a port
+    // nobody listens on) replaced.
     QStringList Args;
     QString Says; // a part of the Mongolian sentence on stderr
 };
@@ -272,6 +277,12 @@ TEST_P(StartRefused, EndsWithExitTwoAndSaysWhy)
     }
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+    quint16 closed = 0; // a port nobody listens on
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
 
     QStringList args;
     for (QString a : c.Args) {
@@ -280,7 +291,8 @@ TEST_P(StartRefused, EndsWithExitTwoAndSaysWhy)
             .replace(QStringLiteral("{key}"), certs.ServerKey)
             .replace(QStringLiteral("{otherkey}"), certs.OtherServerKey)
             .replace(QStringLiteral("{dir}"), dir.path())
-            .replace(QStringLiteral("{taken}"), QString::number(taken.serverPort()));
+            .replace(QStringLiteral("{taken}"), QString::number(taken.serverPort()))
+            .replace(QStringLiteral("{closed}"), QString::number(closed));
         args << a;
     }
     Program p;
@@ -311,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Үл мэдэх сонголт")},
         StartCase{"AnotherService", Args(QStringLiteral("https://127.0.0.1:8443")), QStringLiteral("өөр сервисээр")},
         StartCase{"MemoryDatabase", Args(QStringLiteral("memory:")), QStringLiteral("memory:")},
+        StartCase{"DatabaseServerUnreachable", Args(QStringLiteral("mysql://lumir@127.0.0.1:{closed}/lumir")),
+                  QStringLiteral("mysql://lumir@127.0.0.1:")},
         StartCase{"DatabaseFileMissing", Args(QStringLiteral("file:{dir}/absent.db")), QStringLiteral("олдсонгүй")},
         StartCase{"CertificateMissing",
                   Args(QStringLiteral("file:{db}"), QStringLiteral("127.0.0.1:0"), QStringLiteral("{dir}/absent.pem")),

@@ -24,6 +24,9 @@ bool TAppLUMIR::EventAccessCheck(bool NeedUser)
 {
     // A connection that fails is the command's error, shown with the server's words.
     bool ok = m_store->Connect();
+    // The status line says so: the direct store has set it already, the service's store keeps no such state.
+    if (ok)
+        m_core.AppServer().SetBaseLog(true);
     if (!ok)
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Сервертэй холбогдсонгүй."));
     if (NeedUser && ok && !m_store->Session().LoggedIn) {

@@ -66,7 +66,9 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs)
     m_where = target->Where();
     if (IsServiceProfile(target->Start().Profile)) {
         if (Needs == Reach::Database) {
-            Err << ServiceNotDatabaseText(QStringLiteral("lumir-cli ") + Args.Words.mid(0, 2).join(QLatin1Char(' ')), m_where) << "\n";
+            Err << ServiceNotDatabaseText(QStringLiteral("lumir-cli ") + Args.Words.mid(0, 2).join(QLatin1Char(' ')),
+                                          m_where)
+                << "\n";
             m_refusedService = true;
             return;
         }

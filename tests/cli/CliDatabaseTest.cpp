@@ -337,9 +337,10 @@ TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
     }
     // Nobody but an administrator sets a password or adds a user: no login, a wrong password, a unit's login.
     const QStringList passwd = {QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("root"), Dsn()};
-    const QStringList add = {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("mallory"),
-                             QStringLiteral("--key"), QStringLiteral("0000000077"), QStringLiteral("--permission"),
-                             QStringLiteral("9"), Dsn()};
+    const QStringList add = {QStringLiteral("user"),       QStringLiteral("add"),
+                             QStringLiteral("mallory"),    QStringLiteral("--key"),
+                             QStringLiteral("0000000077"), QStringLiteral("--permission"),
+                             QStringLiteral("9"),          Dsn()};
     for (const auto &[who, password] : {std::pair{QString(), QByteArray("Admin-2021")},
                                         std::pair{QStringLiteral("--user=root"), QByteArray("wrong password")},
                                         std::pair{QStringLiteral("--user=дулмаа"), QByteArray("шинэ нууц үг")}}) {

@@ -160,9 +160,14 @@ public:
             return RunCli(Home, QStringList{QStringLiteral("--database"), Database()} + Args, Password, Input);
         const CliResult direct = RunCli(Home, QStringList{QStringLiteral("--database"), QStringLiteral("file:") + m_twin} + Args,
                                         Password, Input);
+        const qsizetype logged = m_service->Log().size();
         const CliResult served = RunCli(Home, QStringList{QStringLiteral("--database"), Database()} + Args, Password, Input,
                                         {{QStringLiteral("LUMIR_CA_FILE"), m_service->CaFile()}});
         const std::string command = Args.join(QLatin1Char(' ')).toStdString();
+        // It went through the service (which logs every request) unless it was refused before asking anything.
+        if (served.Status == 0) {
+            EXPECT_GT(m_service->Log().size(), logged) << "not through the service: " << command;
+        }
         EXPECT_EQ(served.Status, direct.Status) << "through the service: " << command;
         EXPECT_EQ(served.Out.toStdString(), direct.Out.toStdString()) << "through the service: " << command;
         EXPECT_EQ(served.Err.toStdString(), direct.Err.toStdString()) << "through the service: " << command;

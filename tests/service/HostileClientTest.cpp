@@ -14,7 +14,6 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -154,35 +153,58 @@ QByteArray RawSave(const QByteArray &FirstCell, const QByteArray &Rest = R"("lin
     return R"({"values": {"rows": 6, "columns": 5, "cells": )" + cells + "]}, " + Rest + "}";
 }
 
-// Everything the database holds, table by table, row by row, read past the service: two equal snapshots mean
-// nothing was written in between.
-QString Snapshot(const ServiceProcess &Service)
-{
-    const QString connection = QStringLiteral("past-the-service");
-    QString all;
+// The database behind the service, watched past it from a connection of its own. SQLite's data_version of a
+// connection changes whenever another connection commits anything, so an unchanged version means nothing at all
+// was written in between: no value, status row, audit row, user or login stamp. The rows of each table say,
+// when something was, where.
+class Watch {
+public:
+    explicit Watch(const QString &File) : m_name(QStringLiteral("watch-%1").arg(quintptr(this)))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(Service.DatabaseFile());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(File);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        EXPECT_TRUE(db.open());
+        EXPECT_TRUE(db.open()) << File.toStdString();
+    }
+    ~Watch() { QSqlDatabase::removeDatabase(m_name); }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    struct Mark {
+        qint64 Version = -1;
+        QString Rows;
+    };
+    Mark Now() const
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name);
+        Mark m;
+        {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("pragma data_version")) && q.next());
+            m.Version = q.value(0).toLongLong();
+        }
         QStringList tables = db.tables();
         tables.sort();
-        EXPECT_TRUE(tables.contains(QStringLiteral("LUMIRAUDIT")));
-        EXPECT_TRUE(tables.contains(QStringLiteral("LUMIRSTATUS")));
+        EXPECT_TRUE(tables.contains(QStringLiteral("LUMIRAUDIT")) && tables.contains(QStringLiteral("LUMIRSTATUS")));
         for (const QString &table : tables) {
-            all += QStringLiteral("== ") + table + QLatin1Char('\n');
             QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(QStringLiteral("select * from ") + table)) << table.toStdString();
-            while (q.next()) {
-                for (int i = 0; i < q.record().count(); ++i)
-                    all += q.value(i).toString() + QLatin1Char('|');
-                all += QLatin1Char('\n');
-            }
+            EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from ") + table) && q.next()) << table.toStdString();
+            m.Rows += table + QLatin1Char(' ') + q.value(0).toString() + QLatin1Char('\n');
         }
+        return m;
     }
-    QSqlDatabase::removeDatabase(connection);
-    return all;
-}
+    // Nothing was committed since M.
+    void ExpectUnchangedSince(const Mark &M) const
+    {
+        const Mark now = Now();
+        EXPECT_EQ(now.Version, M.Version) << "the database was written past the refusal; rows before:\n"
+                                          << M.Rows.toStdString() << "rows after:\n" << now.Rows.toStdString();
+    }
+    bool ChangedSince(const Mark &M) const { return Now().Version != M.Version; }
+
+private:
+    QString m_name;
+};
 
 int Count(const ServiceProcess &Service, const QString &Statement)
 {
@@ -257,16 +279,18 @@ protected:
         ASSERT_FALSE(unit.isEmpty());
         ASSERT_FALSE(statistician.isEmpty());
         ASSERT_FALSE(confirmedUnit.isEmpty());
-        before = Snapshot(*service);
+        watch = std::make_unique<Watch>(service->DatabaseFile());
+        before = watch->Now();
     }
     // Nothing was written since SetUp.
-    void ExpectUnchanged() const { EXPECT_EQ(Snapshot(*service).toStdString(), before.toStdString()); }
+    void ExpectUnchanged() const { watch->ExpectUnchangedSince(before); }
 
     static inline ServiceProcess *service = nullptr;
     // enkh.elit and erdmin are units of aimag 61 (erdmin's report of form 1 is confirmed), narlag one of aimag 45;
     // orkhon is the statistics user of aimag 61.
     static inline QByteArray unit, statistician, confirmedUnit, unitKey, neighbourKey, farKey;
-    QString before;
+    std::unique_ptr<Watch> watch;
+    Watch::Mark before;
 };
 
 // A request that must be refused: who sends it, what, and the status and error kind it gets.
@@ -275,7 +299,7 @@ struct Refusal {
     const char *Who; // "unit", "statistician", "confirmed", "none", "forged", "random"
     QByteArray Method, Path, Body;
     int Status;
-    const char *Kind;
+    const char *Kind; // the error's kind; null: a confirmation's outcome that says it did nothing
 };
 
 TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
@@ -301,16 +325,16 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
         {"another unit's last year", "unit", "GET", "/v1/reports/1/" + farKey + "/last-year", {}, 403, "refused"},
         {"a statistician outside the aimag", "statistician", "GET", "/v1/reports/1/" + farKey, {}, 403, "refused"},
         {"a unit confirming its own report", "unit", "POST", "/v1/reports/1/" + unitKey + "/confirm",
-         R"({"undo":false})", 403, "refused"},
-        {"a unit confirming by the list", "unit", "POST", "/v1/reports/1/confirm", confirmOne, 403, "refused"},
+         R"({"undo":false})", 200, nullptr},
+        {"a unit confirming by the list", "unit", "POST", "/v1/reports/1/confirm", confirmOne, 200, nullptr},
         {"a statistician confirming outside the aimag", "statistician", "POST", "/v1/reports/1/" + farKey + "/confirm",
-         R"({"undo":false})", 403, "refused"},
+         R"({"undo":false})", 200, nullptr},
         {"a statistician saving a report", "statistician", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 403,
          "refused"},
         {"a unit changing its confirmed report", "confirmed", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 423,
          "locked"},
         {"a unit undoing its confirmation", "confirmed", "POST", "/v1/reports/1/" + KeyOf(*service, "erdmin").toUtf8() +
-         "/confirm", R"({"undo":true})", 403, "refused"},
+         "/confirm", R"({"undo":true})", 200, nullptr},
         {"a unit listing the users", "unit", "GET", "/v1/users", {}, 403, "refused"},
         {"a unit changing another user's password", "unit", "PUT", "/v1/users/orkhon/password",
          R"({"password":"Taken-2021"})", 403, "refused"},
@@ -329,13 +353,23 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
                                  : QByteArrayView(c.Who) == "forged"       ? forged
                                  : QByteArrayView(c.Who) == "random"       ? random
                                                                            : QByteArray();
+        const Watch::Mark mark = watch->Now();
         const RawReply r = Exchange(*service, Request(c.Method, c.Path, token, c.Body));
         EXPECT_EQ(r.Status, c.Status) << r.Body.toStdString();
-        EXPECT_EQ(r.Kind().toStdString(), c.Kind) << r.Body.toStdString();
-        // A refusal says why in a sentence and carries none of the report's values.
-        EXPECT_FALSE(r.Json().value(QStringLiteral("message")).toString().isEmpty());
-        EXPECT_FALSE(r.Json().contains(QStringLiteral("values")));
-        ExpectUnchanged();
+        const QJsonObject answer = r.Json();
+        if (c.Kind) {
+            // A refusal says why in a sentence.
+            EXPECT_EQ(r.Kind().toStdString(), c.Kind) << r.Body.toStdString();
+            EXPECT_FALSE(answer.value(QStringLiteral("message")).toString().isEmpty());
+        } else {
+            // A confirmation answers with its outcome, as the store does: nothing done, and why.
+            EXPECT_TRUE(answer.contains(QStringLiteral("done"))) << r.Body.toStdString();
+            EXPECT_EQ(answer.value(QStringLiteral("done")).toVariant().toInt(), 0) << r.Body.toStdString();
+            EXPECT_TRUE(answer.contains(QStringLiteral("why")) || answer.contains(QStringLiteral("refused")));
+        }
+        // It carries none of the report's values.
+        EXPECT_FALSE(answer.contains(QStringLiteral("values")));
+        watch->ExpectUnchangedSince(mark);
     }
     // The tokens that were refused are in no log line, nor is any password.
     const QString log = service->Log();
@@ -378,11 +412,12 @@ TEST_F(HostileClient, MalformedSavesAreRefusedWith400AndChangeNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
+        const Watch::Mark mark = watch->Now();
         const RawReply r = Exchange(*service, Request("PUT", "/v1/reports/1", unit, c.Body));
         EXPECT_EQ(r.Status, 400) << r.Body.toStdString();
         EXPECT_EQ(r.Kind(), QStringLiteral("bad-request")) << r.Body.toStdString();
         EXPECT_FALSE(r.Json().value(QStringLiteral("message")).toString().isEmpty());
-        ExpectUnchanged();
+        watch->ExpectUnchangedSince(mark);
     }
     // Numbers in paths are checked too.
     for (const QByteArray &path : {QByteArray("/v1/reports/abc/") + unitKey, QByteArray("/v1/reports/1e3/") + unitKey,
@@ -394,7 +429,7 @@ TEST_F(HostileClient, MalformedSavesAreRefusedWith400AndChangeNothing)
     // The body the cases were made from is a valid save: they were refused for what they changed in it.
     const RawReply valid = Exchange(*service, Request("PUT", "/v1/reports/1", unit, RawSave("1")));
     EXPECT_EQ(valid.Status, 200) << valid.Body.toStdString();
-    EXPECT_NE(Snapshot(*service), before);
+    EXPECT_TRUE(watch->ChangedSince(before));
 }
 
 TEST_F(HostileClient, AReplayedChangingRequestChangesNothing)
@@ -404,22 +439,22 @@ TEST_F(HostileClient, AReplayedChangingRequestChangesNothing)
     ASSERT_EQ(first.Status, 200) << first.Body.toStdString();
     const int audits = Count(*service, QStringLiteral("select count(*) from LUMIRAUDIT"));
     EXPECT_GT(audits, 0);
-    const QString saved = Snapshot(*service);
-    EXPECT_NE(saved, before); // the first one was saved
+    EXPECT_TRUE(watch->ChangedSince(before)); // the first one was saved
+    const Watch::Mark saved = watch->Now();
 
     // The same bytes again, then the same id with other values: both refused, nothing written, no audit row.
     for (const QByteArray &body : {SaveBody(6, 5, 3), SaveBody(6, 5, 4)}) {
         const RawReply again = Exchange(*service, Request("PUT", "/v1/reports/1", unit, body, id));
         EXPECT_EQ(again.Status, 409) << again.Body.toStdString();
         EXPECT_EQ(again.Kind(), QStringLiteral("replayed"));
-        EXPECT_EQ(Snapshot(*service).toStdString(), saved.toStdString());
+        watch->ExpectUnchangedSince(saved);
     }
     // A changing request without an id at all, and one whose id is not of the allowed shape.
     for (const QByteArray &bad : {QByteArray("-"), QByteArray("short"), QByteArray("has spaces in it, 1234567890")}) {
         SCOPED_TRACE(bad.toStdString());
         const RawReply r = Exchange(*service, Request("PUT", "/v1/reports/1", unit, SaveBody(6, 5, 5), bad));
         EXPECT_EQ(r.Status, 400) << r.Body.toStdString();
-        EXPECT_EQ(Snapshot(*service).toStdString(), saved.toStdString());
+        watch->ExpectUnchangedSince(saved);
     }
 }
 
@@ -511,32 +546,33 @@ TEST_F(HostileClient, AClientRefusesACertificateFromAnotherAuthority)
     EXPECT_TRUE(trusting.waitForEncrypted(15000)) << trusting.errorString().toStdString();
 }
 
-// A server of its own whose tokens live two seconds.
+// A server of its own whose tokens live four seconds (long enough for a login and a read under the sanitizers).
 TEST(HostileClientShortTokens, AnExpiredTokenIsRefusedAndChangesNothing)
 {
     ServiceOptions options;
-    options.Extra = {QStringLiteral("--token-life"), QStringLiteral("2")};
+    options.Extra = {QStringLiteral("--token-life"), QStringLiteral("4")};
     ServiceProcess service(options);
     LUMIR_REQUIRE_SERVICE(service);
+    const QByteArray key = KeyOf(service, "enkh.elit").toUtf8();
     const QByteArray token = LogIn(service, "enkh.elit", "Demo-2021");
     ASSERT_FALSE(token.isEmpty());
-    const QByteArray key = KeyOf(service, "enkh.elit").toUtf8();
     const RawReply fresh = Exchange(service, Request("GET", "/v1/reports/1/" + key, token));
     EXPECT_EQ(fresh.Status, 200) << fresh.Body.toStdString();
-    const QString before = Snapshot(service);
-    // Bounded: at most ten seconds for a life of two.
+    const Watch watch(service.DatabaseFile());
+    const Watch::Mark before = watch.Now();
+    // Bounded: at most twenty seconds for a life of four.
     QElapsedTimer t;
     t.start();
     RawReply late;
     do {
         QThread::msleep(500);
         late = Exchange(service, Request("GET", "/v1/reports/1/" + key, token));
-    } while (late.Status == 200 && t.elapsed() < 10000);
+    } while (late.Status == 200 && t.elapsed() < 20000);
     EXPECT_EQ(late.Status, 401) << late.Body.toStdString();
     EXPECT_GE(t.elapsed(), 1000); // not refused at once: it lived first
     const RawReply save = Exchange(service, Request("PUT", "/v1/reports/1", token, SaveBody(6, 5, 7)));
     EXPECT_EQ(save.Status, 401) << save.Body.toStdString();
-    EXPECT_EQ(Snapshot(service).toStdString(), before.toStdString());
+    watch.ExpectUnchangedSince(before);
     EXPECT_EQ(service.Stop(), 0);
 }
 

@@ -37,7 +37,10 @@ TAppCore::~TAppCore()
     m_user.reset();
 }
 
-bool TAppCore::UserOnline() const { return m_server->BaseLog() && m_user->UserLog(); }
+bool TAppCore::UserOnline() const
+{
+    return m_server->BaseLog() && m_user->UserLog();
+}
 
 QString TAppCore::MainTitleText() const
 {
@@ -57,7 +60,10 @@ QString TAppCore::UserStatusText() const
     return texts::UserPrefix() + (m_user->UserLog() ? m_user->UserName() : texts::Guest());
 }
 
-void TAppCore::UserLogout() { m_user->Clear(); }
+void TAppCore::UserLogout()
+{
+    m_user->Clear();
+}
 
 void TAppCore::SaveServerSettings(bool Connected)
 {

@@ -83,7 +83,8 @@ SiteFile ReadSiteFile(const QStringList &Candidates)
             } else if (*kind == NolEnumBaseServer::VelBaseServerService) {
                 // The address alone (https:// may be left out) and the authority's file; never an account.
                 const QString server = TextTrim(p.rcdServerName);
-                DsnResult d = ParseDsn(server.contains(QLatin1String("://")) ? server : QStringLiteral("https://") + server);
+                DsnResult d =
+                    ParseDsn(server.contains(QLatin1String("://")) ? server : QStringLiteral("https://") + server);
                 if (d.Ok) {
                     d.Profile.rcdCaFile = TextTrim(value("CaFile"));
                     site.Profile = d.Profile;

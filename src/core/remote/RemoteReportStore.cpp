@@ -221,8 +221,6 @@ template <typename F> static auto Reading(F &&Body) -> decltype(Body())
     }
 }
 
-#define LUMIR_SEND(...) SendTo(*m_transport, __VA_ARGS__)
-
 namespace {
 QUrlQuery Q(std::initializer_list<std::pair<QString, QString>> Items)
 {
@@ -287,7 +285,7 @@ bool RemoteReportStore::ChangePassword(const QString &Old, const QString &New)
     const QJsonObject body{{S("old"), Old}, {S("new"), New}};
     ServiceRequest r = Make("POST", S("password"), {}, &body);
     r.Token = m_token;
-    const Sent sent = LUMIR_SEND(r, m_token, m_session);
+    const Sent sent = SendTo(*m_transport, r, m_token, m_session);
     return Reading([&] {
         m_session = Read<StoreSession>(sent.Body, "session");
         return Flag(sent.Body, "changed");
@@ -299,7 +297,7 @@ bool RemoteReportStore::SetPassword(const QString &Name, const QString &Password
     const QJsonObject body{{S("password"), Password}};
     ServiceRequest r = Make("PUT", S("users/%1/password").arg(Name), {}, &body);
     r.Token = m_token;
-    const Sent sent = LUMIR_SEND(r, m_token, m_session);
+    const Sent sent = SendTo(*m_transport, r, m_token, m_session);
     return Reading([&] {
         if (!m_token.isEmpty())
             m_session = Read<StoreSession>(sent.Body, "session");
@@ -327,7 +325,7 @@ int RemoteReportStore::WorkingYear() const
 bool RemoteReportStore::Available()
 {
     try {
-        const Sent sent = LUMIR_SEND(Make("GET", S("status")), m_token, m_session);
+        const Sent sent = SendTo(*m_transport, Make("GET", S("status")), m_token, m_session);
         return Reading([&] {
             m_year = Whole(sent.Body, "year");
             return Flag(sent.Body, "available");
@@ -341,20 +339,32 @@ bool RemoteReportStore::Available()
 
 bool RemoteReportStore::Connect()
 {
-    const Sent sent = LUMIR_SEND(Make("GET", S("status"), Q({{S("connect"), S("1")}})), m_token, m_session);
+    const Sent sent = SendTo(*m_transport, Make("GET", S("status"), Q({{S("connect"), S("1")}})), m_token, m_session);
     return Reading([&] {
         m_year = Whole(sent.Body, "year");
         return Flag(sent.Body, "available");
     });
 }
 
-// Every request below carries the session's token.
-#define LUMIR_CALL(...)                                                                                                \
-    [&] {                                                                                                              \
-        ServiceRequest r_ = Make(__VA_ARGS__);                                                                         \
-        r_.Token = m_token;                                                                                            \
-        return SendTo(*m_transport, r_, m_token, m_session);                                                           \
-    }()
+namespace {
+
+// Where a request goes and the session it carries; a 401 ends the session here too.
+struct Wire {
+    ServiceTransport &Transport;
+    QByteArray &Token;
+    StoreSession &Session;
+};
+
+// One request of the session: its token, a fresh id when it changes something; see SendTo.
+Sent Ask(const Wire &To, const char *Method, const QString &Path, const QUrlQuery &Query = {},
+         const QJsonObject *Body = nullptr)
+{
+    ServiceRequest request = Make(Method, Path, Query, Body);
+    request.Token = To.Token;
+    return SendTo(To.Transport, request, To.Token, To.Session);
+}
+
+} // namespace
 
 namespace {
 QUrlQuery WithLastYear(QUrlQuery Query, bool LastYear)
@@ -374,13 +384,14 @@ QUrlQuery InfoQuery(const ReportInfo &Form)
 
 std::vector<UnitForm> RemoteReportStore::UnitForms()
 {
-    const Sent sent = LUMIR_CALL("GET", S("forms"));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("forms"));
     return Reading([&] { return List<UnitForm>(sent.Body, "forms"); });
 }
 
 std::vector<CatalogueEntry> RemoteReportStore::Catalogue(int Year)
 {
-    const Sent sent = LUMIR_CALL("GET", S("catalogue"), Q({{S("year"), Number(std::max(0, Year))}}));
+    const Sent sent =
+        Ask({*m_transport, m_token, m_session}, "GET", S("catalogue"), Q({{S("year"), Number(std::max(0, Year))}}));
     return Reading([&] { return List<CatalogueEntry>(sent.Body, "entries"); });
 }
 
@@ -398,14 +409,14 @@ std::optional<FormDefinition> RemoteReportStore::ReadForm(int Key, int Year)
 
 std::vector<FormTitleRow> RemoteReportStore::Titles(int FormKey, int Kind)
 {
-    const Sent sent = LUMIR_CALL("GET", S("forms/%1/titles/%2").arg(FormKey).arg(Kind));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("forms/%1/titles/%2").arg(FormKey).arg(Kind));
     return Reading([&] { return List<FormTitleRow>(sent.Body, "titles"); });
 }
 
 void RemoteReportStore::CreateForm(FormDefinition &Form)
 {
     const QJsonObject body = ToJson(Form);
-    const Sent sent = LUMIR_CALL("POST", S("forms"), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("forms"), {}, &body);
     Reading([&] {
         Form.Key = Whole(sent.Body, "key");
         Form.Year = Whole(sent.Body, "year");
@@ -415,27 +426,27 @@ void RemoteReportStore::CreateForm(FormDefinition &Form)
 int RemoteReportStore::SaveForm(const FormDefinition &Form)
 {
     const QJsonObject body = ToJson(Form);
-    const Sent sent = LUMIR_CALL("PUT", S("forms/%1").arg(Form.Key), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "PUT", S("forms/%1").arg(Form.Key), {}, &body);
     return Reading([&] { return Whole(sent.Body, "failing"); });
 }
 
 int RemoteReportStore::ReportsBeyond(int Key, int Rows, int Columns)
 {
-    const Sent sent = LUMIR_CALL("GET", S("forms/%1/beyond").arg(Key),
-                                 Q({{S("rows"), Number(Rows)}, {S("columns"), Number(Columns)}}));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("forms/%1/beyond").arg(Key),
+                          Q({{S("rows"), Number(Rows)}, {S("columns"), Number(Columns)}}));
     return Reading([&] { return Whole(sent.Body, "count"); });
 }
 
 YearCopyResult RemoteReportStore::CopyYear(int From, int To)
 {
     const QJsonObject body{{S("from"), From}, {S("to"), To}};
-    const Sent sent = LUMIR_CALL("POST", S("years/copy"), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("years/copy"), {}, &body);
     return Reading([&] { return FromJson<YearCopyResult>(sent.Body, ReplyPlace()); });
 }
 
 bool RemoteReportStore::HasCatalogue()
 {
-    const Sent sent = LUMIR_CALL("GET", S("catalogue/exists"));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("catalogue/exists"));
     return Reading([&] { return Flag(sent.Body, "exists"); });
 }
 
@@ -459,8 +470,9 @@ std::optional<EntryGrid> RemoteReportStore::ReadLastYear(const ReportInfo &Form,
 {
     if (m_token.isEmpty())
         return std::nullopt;
-    const Sent sent = LUMIR_CALL(
-        "GET", S("reports/%1/%2/last-year").arg(Form.Key()).arg(Unit.isEmpty() ? S("own") : Unit), InfoQuery(Form));
+    const Sent sent =
+        Ask({*m_transport, m_token, m_session}, "GET",
+            S("reports/%1/%2/last-year").arg(Form.Key()).arg(Unit.isEmpty() ? S("own") : Unit), InfoQuery(Form));
     return Reading([&]() -> std::optional<EntryGrid> {
         if (sent.Body.value(S("values")).isNull())
             return std::nullopt;
@@ -483,27 +495,28 @@ SaveOutcome RemoteReportStore::SaveReport(const ReportInfo &Form, const EntryGri
                            {S("formulas"), Formulas ? QJsonValue(ToJson(*Formulas)) : QJsonValue(QJsonValue::Null)},
                            {S("lines"), ToJson(Lines)},
                            {S("action"), ToJson(Action)}};
-    const Sent sent = LUMIR_CALL("PUT", S("reports/%1").arg(Form.Key()), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "PUT", S("reports/%1").arg(Form.Key()), {}, &body);
     return Reading([&] { return FromJson<SaveOutcome>(sent.Body, ReplyPlace()); });
 }
 
 ReportLock RemoteReportStore::ReadLock(int FormKey, const QString &Unit)
 {
-    const Sent sent = LUMIR_CALL("GET", S("reports/%1/%2/lock").arg(FormKey).arg(Unit));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("reports/%1/%2/lock").arg(FormKey).arg(Unit));
     return Reading([&] { return FromJson<ReportLock>(sent.Body, ReplyPlace()); });
 }
 
 ApprovalBatch RemoteReportStore::Confirm(int FormKey, const QStringList &Units, bool Undo)
 {
     const QJsonObject body{{S("units"), ToJson(Units)}, {S("undo"), Undo}};
-    const Sent sent = LUMIR_CALL("POST", S("reports/%1/confirm").arg(FormKey), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("reports/%1/confirm").arg(FormKey), {}, &body);
     return Reading([&] { return FromJson<ApprovalBatch>(sent.Body, ReplyPlace()); });
 }
 
 ApprovalResult RemoteReportStore::ConfirmReport(int FormKey, const QString &Unit, bool Undo)
 {
     const QJsonObject body{{S("undo"), Undo}};
-    const Sent sent = LUMIR_CALL("POST", S("reports/%1/%2/confirm").arg(FormKey).arg(Unit), {}, &body);
+    const Sent sent =
+        Ask({*m_transport, m_token, m_session}, "POST", S("reports/%1/%2/confirm").arg(FormKey).arg(Unit), {}, &body);
     return Reading([&] { return FromJson<ApprovalResult>(sent.Body, ReplyPlace()); });
 }
 
@@ -511,16 +524,17 @@ ApprovalResult RemoteReportStore::ConfirmReport(int FormKey, const QString &Unit
 
 ReportScope RemoteReportStore::ReadScope(int FormKey)
 {
-    const Sent sent = LUMIR_CALL("GET", S("scope/%1").arg(FormKey), WithLastYear({}, m_lastYear));
+    const Sent sent =
+        Ask({*m_transport, m_token, m_session}, "GET", S("scope/%1").arg(FormKey), WithLastYear({}, m_lastYear));
     return Reading([&] { return FromJson<ReportScope>(sent.Body, ReplyPlace()); });
 }
 
 bool RemoteReportStore::StreamRows(int FormKey, int Columns, const StreamVisit &Visit, qint64 *RowCount, bool ByUnit)
 {
     // The rows come in one reply for now, then are visited one at a time as from the database.
-    const Sent sent = LUMIR_CALL(
-        "GET", S("scope/%1/rows").arg(FormKey),
-        WithLastYear(Q({{S("columns"), Number(Columns)}, {S("byUnit"), ByUnit ? S("1") : S("0")}}), m_lastYear));
+    const Sent sent =
+        Ask({*m_transport, m_token, m_session}, "GET", S("scope/%1/rows").arg(FormKey),
+            WithLastYear(Q({{S("columns"), Number(Columns)}, {S("byUnit"), ByUnit ? S("1") : S("0")}}), m_lastYear));
     return Reading([&] {
         const bool read = Flag(sent.Body, "read");
         const std::vector<StreamedRow> rows = List<StreamedRow>(sent.Body, "rows");
@@ -542,66 +556,68 @@ bool RemoteReportStore::SumsNearData() const
 std::optional<std::vector<SumRow>> RemoteReportStore::SumsByRow(int FormKey, int Columns, const QStringList &Units)
 {
     const QJsonObject body{{S("columns"), Columns}, {S("units"), ToJson(Units)}};
-    const Sent sent = LUMIR_CALL("POST", S("sums/%1/by-row").arg(FormKey), WithLastYear({}, m_lastYear), &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("sums/%1/by-row").arg(FormKey),
+                          WithLastYear({}, m_lastYear), &body);
     return Reading([&] { return OptionalList<SumRow>(sent.Body, "sums"); });
 }
 
 bool RemoteReportStore::SumsMayOverflow(int FormKey, int Columns)
 {
-    const Sent sent = LUMIR_CALL("GET", S("sums/%1/may-overflow").arg(FormKey),
-                                 WithLastYear(Q({{S("columns"), Number(Columns)}}), m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("sums/%1/may-overflow").arg(FormKey),
+                          WithLastYear(Q({{S("columns"), Number(Columns)}}), m_lastYear));
     return Reading([&] { return Flag(sent.Body, "mayOverflow"); });
 }
 
 std::vector<RegionEntry> RemoteReportStore::Regions()
 {
-    const Sent sent = LUMIR_CALL("GET", S("regions"), WithLastYear({}, m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("regions"), WithLastYear({}, m_lastYear));
     return Reading([&] { return List<RegionEntry>(sent.Body, "regions"); });
 }
 
 std::vector<AreaRecord> RemoteReportStore::Areas()
 {
-    const Sent sent = LUMIR_CALL("GET", S("areas"), WithLastYear({}, m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("areas"), WithLastYear({}, m_lastYear));
     return Reading([&] { return List<AreaRecord>(sent.Body, "areas"); });
 }
 
 std::vector<FormSubmission> RemoteReportStore::FormSubmissions()
 {
-    const Sent sent = LUMIR_CALL("GET", S("submissions"), WithLastYear({}, m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("submissions"), WithLastYear({}, m_lastYear));
     return Reading([&] { return List<FormSubmission>(sent.Body, "forms"); });
 }
 
 std::vector<RegionSubmission> RemoteReportStore::RegionSubmissions(int FormKey, bool BySoum)
 {
-    const Sent sent = LUMIR_CALL("GET", S("submissions/%1").arg(FormKey),
-                                 WithLastYear(Q({{S("bySoum"), BySoum ? S("1") : S("0")}}), m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("submissions/%1").arg(FormKey),
+                          WithLastYear(Q({{S("bySoum"), BySoum ? S("1") : S("0")}}), m_lastYear));
     return Reading([&] { return List<RegionSubmission>(sent.Body, "regions"); });
 }
 
 std::vector<OpenUnit> RemoteReportStore::OpenUnits(int FormKey)
 {
-    const Sent sent = LUMIR_CALL("GET", S("open-units/%1").arg(FormKey), WithLastYear({}, m_lastYear));
+    const Sent sent =
+        Ask({*m_transport, m_token, m_session}, "GET", S("open-units/%1").arg(FormKey), WithLastYear({}, m_lastYear));
     return Reading([&] { return List<OpenUnit>(sent.Body, "units"); });
 }
 
 std::optional<std::vector<SumRow>> RemoteReportStore::SumsOfAllRows(int FormKey, int Columns)
 {
-    const Sent sent = LUMIR_CALL("GET", S("sums/%1/all").arg(FormKey),
-                                 WithLastYear(Q({{S("columns"), Number(Columns)}}), m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("sums/%1/all").arg(FormKey),
+                          WithLastYear(Q({{S("columns"), Number(Columns)}}), m_lastYear));
     return Reading([&] { return OptionalList<SumRow>(sent.Body, "sums"); });
 }
 
 std::optional<std::vector<SumRow>> RemoteReportStore::SumsByArea(int FormKey, int Columns, int Row)
 {
-    const Sent sent =
-        LUMIR_CALL("GET", S("sums/%1/by-area").arg(FormKey),
-                   WithLastYear(Q({{S("columns"), Number(Columns)}, {S("row"), Number(Row)}}), m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("sums/%1/by-area").arg(FormKey),
+                          WithLastYear(Q({{S("columns"), Number(Columns)}, {S("row"), Number(Row)}}), m_lastYear));
     return Reading([&] { return OptionalList<SumRow>(sent.Body, "sums"); });
 }
 
 std::optional<std::vector<AreaRowSum>> RemoteReportStore::SumsOfColumn(int FormKey, int Column)
 {
-    const Sent sent = LUMIR_CALL("GET", S("sums/%1/column/%2").arg(FormKey).arg(Column), WithLastYear({}, m_lastYear));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("sums/%1/column/%2").arg(FormKey).arg(Column),
+                          WithLastYear({}, m_lastYear));
     return Reading([&] { return OptionalList<AreaRowSum>(sent.Body, "sums"); });
 }
 
@@ -612,7 +628,7 @@ void RemoteReportStore::SetReadingLastYear(bool On)
 
 bool RemoteReportStore::HasRegionList()
 {
-    const Sent sent = LUMIR_CALL("GET", S("regions/exists"));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("regions/exists"));
     return Reading([&] { return Flag(sent.Body, "exists"); });
 }
 
@@ -620,15 +636,15 @@ bool RemoteReportStore::HasRegionList()
 
 bool RemoteReportStore::HasAdministrator()
 {
-    const Sent sent = LUMIR_CALL("GET", S("administrator/exists"));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("administrator/exists"));
     return Reading([&] { return Flag(sent.Body, "exists"); });
 }
 
 QList<UserRecord> RemoteReportStore::Users(const UserFilter &Filter)
 {
-    const Sent sent = LUMIR_CALL(
-        "GET", S("users"),
-        Q({{S("aimag"), Number(Filter.Aimag)}, {S("orgType"), Number(Filter.OrgType)}, {S("text"), Filter.Text}}));
+    const Sent sent =
+        Ask({*m_transport, m_token, m_session}, "GET", S("users"),
+            Q({{S("aimag"), Number(Filter.Aimag)}, {S("orgType"), Number(Filter.OrgType)}, {S("text"), Filter.Text}}));
     return Reading([&] {
         const std::vector<UserRecord> users = List<UserRecord>(sent.Body, "users");
         return QList<UserRecord>(users.begin(), users.end());
@@ -638,39 +654,39 @@ QList<UserRecord> RemoteReportStore::Users(const UserFilter &Filter)
 int RemoteReportStore::ChangeUser(const UserChange &Change)
 {
     const QJsonObject body = ToJson(Change);
-    const Sent sent = LUMIR_CALL("POST", S("users/changes"), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("users/changes"), {}, &body);
     return Reading([&] { return Whole(sent.Body, "replaced"); });
 }
 
 int RemoteReportStore::NextFreeSoum(int Aimag)
 {
-    const Sent sent = LUMIR_CALL("GET", S("regions/next-soum/%1").arg(Aimag));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("regions/next-soum/%1").arg(Aimag));
     return Reading([&] { return Whole(sent.Body, "soum"); });
 }
 
 void RemoteReportStore::ChangeRegion(const RegionChange &Change)
 {
     const QJsonObject body = ToJson(Change);
-    LUMIR_CALL("POST", S("regions/changes"), {}, &body);
+    Ask({*m_transport, m_token, m_session}, "POST", S("regions/changes"), {}, &body);
 }
 
 std::vector<AuditEntry> RemoteReportStore::Audit(const AuditQuery &Query)
 {
     const QJsonObject body = ToJson(Query);
-    const Sent sent = LUMIR_CALL("POST", S("audit"), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("audit"), {}, &body);
     return Reading([&] { return List<AuditEntry>(sent.Body, "entries"); });
 }
 
 AuditNames RemoteReportStore::AuditNamesOf(const std::vector<AuditEntry> &Rows)
 {
     const QJsonObject body{{S("entries"), ToJsonArray(Rows)}};
-    const Sent sent = LUMIR_CALL("POST", S("audit/names"), {}, &body);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("audit/names"), {}, &body);
     return Reading([&] { return FromJson<AuditNames>(sent.Body, ReplyPlace()); });
 }
 
 QString RemoteReportStore::UserKeyOf(const QString &Name)
 {
-    const Sent sent = LUMIR_CALL("GET", S("users/key"), Q({{S("name"), Name}}));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("users/key"), Q({{S("name"), Name}}));
     return Reading([&] { return Read<QString>(sent.Body, "key"); });
 }
 

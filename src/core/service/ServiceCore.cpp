@@ -1,6 +1,5 @@
 #include "ServiceCore.h"
 
-#include "foundation/NolCore.h"
 #include "remote/StoreJson.h"
 #include "sqlstore/SqlReportStore.h"
 #include "store/StoreTexts.h"
@@ -670,7 +669,7 @@ ServiceReply ServiceCore::Handle(const ServiceRequest &Request, SqlReportStore &
     QString user;
     QString operation = QString::fromLatin1(Request.Method) + QLatin1Char(' ') + Request.Path;
     try {
-        // The login and the logout are the sessions' own; every other path is a route.
+        // The login makes a session; every other path is a route of one.
         if (Request.Path == QLatin1String("/v1/login")) {
             if (Request.Method != "POST")
                 return named(ErrorReply(405, S("bad-request"), QStringLiteral("Нэвтрэхдээ POST хүсэлт илгээнэ.")),
@@ -696,7 +695,7 @@ ServiceReply ServiceCore::Handle(const ServiceRequest &Request, SqlReportStore &
         operation =
             QString::fromLatin1(route->Method) + QStringLiteral(" /v1/") + route->Pattern.join(QLatin1Char('/'));
         // The session the token stands for, checked and touched in one step.
-        std::optional<Sessions::One> session;
+        std::optional<QString> actingKey; // the session's user; none without a token
         QByteArray hash;
         if (!Request.Token.isEmpty() || route->Who == Access::Session) {
             if (Request.Token.isEmpty())
@@ -740,7 +739,7 @@ ServiceReply ServiceCore::Handle(const ServiceRequest &Request, SqlReportStore &
                 found->Ids.insert(Request.RequestId);
             }
             found->LastUsed = now;
-            session = *found;
+            actingKey = found->UserKey;
         } else if (Changing(Request.Method) && !RequestIdValid(Request.RequestId)) {
             return named(ErrorReply(400, S("bad-request"),
                                     QStringLiteral("Өөрчлөх хүсэлт X-Lumir-Request толгойд 16-64 тэмдэгтийн "
@@ -755,8 +754,8 @@ ServiceReply ServiceCore::Handle(const ServiceRequest &Request, SqlReportStore &
             call.WholeBody();
 
         // The worker acts as the token's user, read again from the user's row; without a session as nobody.
-        if (session)
-            Worker.ActAs(session->UserKey);
+        if (actingKey)
+            Worker.ActAs(*actingKey);
         else
             Worker.LogOut();
 

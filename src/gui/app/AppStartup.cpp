@@ -51,7 +51,8 @@ void LumirProgram::AttachStore()
         SqlReportStore &store = *m_direct;
         m_main->AttachModules(store, m_forms, [this] { ProfileChanged(); });
     } else {
-        m_main->AttachModules(*m_store, m_forms, [this] { ProfileChanged(); }, [this] { FollowSession(); });
+        m_main->AttachModules(
+            *m_store, m_forms, [this] { ProfileChanged(); }, [this] { FollowSession(); });
     }
 }
 
@@ -64,6 +65,8 @@ void LumirProgram::ProfileChanged()
     }
     MakeStore(profile);
     AttachStore();
+    if (m_direct)
+        m_direct->SetConnected(true);
 }
 
 void LumirProgram::FollowSession()

@@ -172,8 +172,9 @@ NolRecsBaseServer TToolBaseServer::Server()
         // The address as the programs write it (https:// may be typed or left out); one that names no service is
         // kept as typed and refused, with its reason, when the program reaches for it. Nothing of a database
         // account belongs to this kind.
-        const QString typed = r.rcdServerName.contains(QLatin1String("://")) ? r.rcdServerName
-                                                                               : QStringLiteral("https://") + r.rcdServerName;
+        const QString typed = r.rcdServerName.contains(QLatin1String("://"))
+                                  ? r.rcdServerName
+                                  : QStringLiteral("https://") + r.rcdServerName;
         if (const DsnResult d = ParseDsn(typed); d.Ok && d.Profile.rcdServerType == r.rcdServerType)
             r.rcdServerName = d.Profile.rcdServerName;
         r.rcdCaFile = TextTrim(EntryCaFile->text());

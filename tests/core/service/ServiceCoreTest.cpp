@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace lumir;
 using namespace lumir::test;
@@ -379,6 +382,146 @@ TEST_F(ServiceCoreTest, LastYearIsReadForTheRequestThatAsksOnly)
     Send("GET", QStringLiteral("/v1/forms"), unit); // the first list makes the missing status rows
     EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), unit, {}, lastYear).Body,
               Send("GET", QStringLiteral("/v1/forms"), unit).Body);
+}
+
+// The worker takes the token's user from the row as a login does, but leaves no login stamp; an unknown or
+// disabled user is refused and leaves nobody logged in; a reset waiting for its change is kept.
+TEST_F(ServiceCoreTest, ActingAsAUserTakesTheRowWithoutALogin)
+{
+    const QString enkh = KeyOf(QStringLiteral("enkh.elit"));
+    QSqlDatabase direct = scratch->Direct();
+    ASSERT_TRUE(direct.open());
+    const auto stamp = [&] {
+        QSqlQuery q(direct);
+        EXPECT_TRUE(q.exec(QStringLiteral("select LASTLOGIN from LUMIRUSER where USERKEY = '%1'").arg(enkh)))
+            << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toString() : QStringLiteral("no row");
+    };
+    const QString stampBefore = stamp();
+    worker->ActAs(enkh);
+    const StoreSession acted = worker->Session();
+    EXPECT_EQ(stamp(), stampBefore);
+    worker->LogOut();
+    ASSERT_TRUE(worker->LogIn(QStringLiteral("enkh.elit"), Password(QStringLiteral("enkh.elit")), false).Done);
+    EXPECT_EQ(JsonBytes(ToJson(acted)), JsonBytes(ToJson(worker->Session())));
+    EXPECT_NE(stamp(), stampBefore); // a login stamps, so the look above would have seen one
+
+    for (const QString &key : {QString(), QStringLiteral("0000000000"), QStringLiteral("' OR ''='")}) {
+        SCOPED_TRACE(key.toStdString());
+        try {
+            worker->ActAs(key);
+            ADD_FAILURE() << "acted as nobody";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        }
+        EXPECT_FALSE(worker->Session().LoggedIn);
+    }
+
+    worker->LogOut();
+    ASSERT_TRUE(worker->LogIn(QStringLiteral("admin"), Password(QStringLiteral("admin")), false).Done);
+    worker->ChangeUser(
+        {UserChange::Kind::ResetPassword, {}, {}, QStringLiteral("enkh.elit"), QStringLiteral("Temporary-55")});
+    worker->ActAs(enkh);
+    EXPECT_TRUE(worker->Session().MustChangePassword);
+    ASSERT_TRUE(worker->LogIn(QStringLiteral("admin"), Password(QStringLiteral("admin")), false).Done);
+    worker->ChangeUser({UserChange::Kind::Disable, {}, {}, QStringLiteral("enkh.elit"), {}});
+    try {
+        worker->ActAs(enkh);
+        ADD_FAILURE() << "acted as a disabled user";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        EXPECT_EQ(e.Message(), DisabledUserText());
+    }
+    EXPECT_FALSE(worker->Session().LoggedIn);
+}
+
+// The service holds at most MaxSessions live sessions (ended ones make room) and a session at most
+// MaxRequestIds changing requests.
+TEST_F(ServiceCoreTest, SessionsAndTheirRequestIdsAreBounded)
+{
+    limits.MaxSessions = 2;
+    limits.MaxRequestIds = 3;
+    service = std::make_unique<ServiceCore>(limits, [this] { return now; });
+    const QByteArray first = LogIn(QStringLiteral("erdmin"));
+    LogIn(QStringLiteral("erdmin"));
+    const QJsonObject body{{QStringLiteral("user"), QStringLiteral("erdmin")},
+                           {QStringLiteral("password"), Password(QStringLiteral("erdmin"))}};
+    const ServiceReply full = Send("POST", QStringLiteral("/v1/login"), {}, JsonBytes(body), {}, QByteArray());
+    EXPECT_EQ(full.Status, 503);
+    EXPECT_TRUE(Json(full).value(QStringLiteral("token")).isUndefined());
+    now = now.addSecs(31 * 60); // both idle past their limit
+    const QByteArray third = LogIn(QStringLiteral("erdmin"));
+    EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), first).Status, 401);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Send("POST", QStringLiteral("/v1/reports/1/confirm"), third, R"({"units":[],"undo":false})").Status,
+                  200);
+    EXPECT_EQ(Send("POST", QStringLiteral("/v1/reports/1/confirm"), third, R"({"units":[],"undo":false})").Status, 401);
+    EXPECT_EQ(Send("GET", QStringLiteral("/v1/forms"), third).Status, 401);
+}
+
+// The HTTP shell calls Handle from several threads, each with a worker of its own: sessions made and used at
+// once stay apart, and every save is the one read back.
+TEST_F(ServiceCoreTest, WorkersOnSeveralThreadsShareTheSessions)
+{
+    const QStringList units = {QStringLiteral("enkh.elit"), QStringLiteral("uurkhaichin"), QStringLiteral("narlag")};
+    std::vector<std::string> faults(std::size_t(units.size()));
+    std::vector<std::thread> threads;
+    for (qsizetype u = 0; u < units.size(); ++u)
+        threads.emplace_back([&, u] {
+            std::string &fault = faults[std::size_t(u)];
+            TAppCore threadCore(std::make_unique<MemoryVault>());
+            SqlReportStore own(threadCore, StartProfile{scratch->Profile(), 2021});
+            own.SetRememberConnection(false);
+            const auto send = [&](const char *Method, const QString &Path, const QByteArray &Token,
+                                  const QByteArray &Body) {
+                ServiceRequest r;
+                r.Method = Method;
+                r.Path = Path;
+                r.Body = Body;
+                r.Token = Token;
+                if (r.Method != "GET")
+                    r.RequestId = "thread-" + QByteArray::number(u) + "-" + FreshId();
+                return service->Handle(r, own);
+            };
+            const ServiceReply in =
+                send("POST", QStringLiteral("/v1/login"), {},
+                     JsonBytes({{QStringLiteral("user"), units[u]}, {QStringLiteral("password"), Password(units[u])}}));
+            const QByteArray token = Json(in).value(QStringLiteral("token")).toString().toLatin1();
+            if (in.Status != 200 || token.isEmpty()) {
+                fault = "login " + std::to_string(in.Status);
+                return;
+            }
+            for (int i = 1; i <= 5; ++i) {
+                EntryGrid g(6, 5);
+                g.SetValue(2, 1, 1000 * double(u + 1) + i);
+                const ServiceReply saved = send("PUT", QStringLiteral("/v1/reports/1"), token,
+                                                JsonBytes({{QStringLiteral("values"), ToJson(g)}}));
+                if (saved.Status != 200) {
+                    fault = "save " + std::to_string(saved.Status) + " " + saved.Body.toStdString();
+                    return;
+                }
+            }
+            const ServiceReply read = send("GET", QStringLiteral("/v1/reports/1/own"), token, {});
+            const QJsonArray row2 = Json(read)
+                                        .value(QStringLiteral("values"))
+                                        .toObject()
+                                        .value(QStringLiteral("cells"))
+                                        .toArray()
+                                        .at(1)
+                                        .toArray();
+            if (read.Status != 200 || row2.at(0).toDouble() != 1000 * double(u + 1) + 5)
+                fault = "read back " + read.Body.left(200).toStdString();
+            if (Json(send("GET", QStringLiteral("/v1/session"), token, {}))
+                    .value(QStringLiteral("session"))
+                    .toObject()
+                    .value(QStringLiteral("name"))
+                    .toString() != units[u])
+                fault = "another session's user";
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (qsizetype u = 0; u < units.size(); ++u)
+        EXPECT_EQ(faults[std::size_t(u)], "") << units[u].toStdString();
 }
 
 // ----- Malformed requests: each answers 400 with a reason, before the store is asked, and changes nothing -----

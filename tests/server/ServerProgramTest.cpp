@@ -2,8 +2,8 @@
 // scratch copy of the demo database, and spoken to over TLS with requests written by hand. What is checked
 // here is the shell's own part: that a start that cannot work ends at once with exit 2 and a Mongolian
 // sentence, the keep-alive connection and the reply's headers, the log (one line a request, never a password,
-// token or body), the head and body limits, a connection that never shakes hands, the connection limit, and a
-// stop by SIGTERM that still answers the request under way and exits 0.
+// token or body), the login pause's Retry-After, the head and body limits, a connection that never shakes
+// hands, the connection limit, and a stop by SIGTERM that still answers the request under way and exits 0.
 #include "ServiceProcess.h"
 
 #include <QCoreApplication>
@@ -436,6 +436,25 @@ TEST_F(RunningServer, LogsOneLineARequestWithoutPasswordTokenOrBody)
         << requests.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(requests.contains(QStringLiteral("GET%20/v1/session 200")))
         << requests.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(RunningServer, TheLoginPauseGoesOutAsRetryAfter)
+{
+    // Wrong passwords of one name until the service pauses it: the pause's seconds are in the body and in the
+    // header, the same number.
+    RawReply paused;
+    for (int i = 0; i < 12 && paused.Status != 429; ++i) {
+        const RawReply r =
+            Exchange(Port(), Request("POST", "/v1/login", {}, LoginBody("narlag", "Not-Her-Password"), true));
+        ASSERT_TRUE(r.Status == 401 || r.Status == 429) << r.Status << " " << r.Body.toStdString();
+        if (r.Status == 429)
+            paused = r;
+    }
+    ASSERT_EQ(paused.Status, 429) << "no pause after 12 wrong passwords";
+    const int wait = paused.Json().value(QStringLiteral("wait")).toInt();
+    EXPECT_GT(wait, 0) << paused.Body.toStdString();
+    EXPECT_EQ(paused.Header("Retry-After"), QByteArray::number(wait)) << paused.Head.toStdString();
+    EXPECT_EQ(paused.Header("Content-Type"), "application/json; charset=utf-8");
 }
 
 TEST_F(RunningServer, AnOversizedHeadIs431AndTheConnectionCloses)

@@ -298,7 +298,7 @@ void Run(const char *Where, const NolRecsBaseServer &Profile, const Bare &Refere
 {
     TAppCore core(std::make_unique<NoVault>());
     LumirProgram program(core, StartProfile{Profile, 2021});
-    SqlReportStore &store = program.Store();
+    SqlReportStore &store = *program.DatabaseStore();
     TAppDB &db = store.Data(); // the bench's own set-up writes below the seam
     store.SetRememberConnection(false);
     store.Upgrade();

@@ -19,6 +19,9 @@ LUMIR_PACKAGES=(
     python3 python3-openpyxl zlib1g-dev
     # The Debian package: dpkg-shlibdeps names the libraries the programs link.
     dpkg-dev
+    # lumir-server: HTTP over TLS with Boost.Beast/Asio on OpenSSL; the openssl tool makes the test
+    # certificate authority (scripts/test-ca.sh).
+    libboost-dev libssl-dev openssl
     # Only to remake the import's workbook fixtures (tests/data/workbooks/make-workbooks.sh).
     libreoffice-calc-nogui python3-xlwt
 )

@@ -1,6 +1,8 @@
 #include "CliDatabase.h"
 
 #include "Terminal.h"
+#include "client/ServiceClient.h"
+#include "engine/StartProfile.h"
 
 namespace lumir::cli {
 
@@ -51,33 +53,49 @@ std::optional<QString> Arguments::Option(const QString &Name) const
     return *it;
 }
 
-CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
+CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs)
 {
     m_core = std::make_unique<TAppCore>();
     std::optional<SqlTarget> target;
-    if (const std::optional<QString> dsn = Args.Option(QStringLiteral("--database"))) {
-        target = SqlTarget::FromDsn(*dsn);
-        if (!target->Ok()) {
-            Err << target->Error() << "\n";
+    const std::optional<QString> dsn = Args.Option(QStringLiteral("--database"));
+    target = dsn ? SqlTarget::FromDsn(*dsn) : SqlTarget::FromSettings(*m_core);
+    if (!target->Ok()) {
+        Err << target->Error() << "\n";
+        return;
+    }
+    m_where = target->Where();
+    if (IsServiceProfile(target->Start().Profile)) {
+        if (Needs == Reach::Database) {
+            Err << ServiceNotDatabaseText(QStringLiteral("lumir-cli ") + Args.Words.mid(0, 2).join(QLatin1Char(' ')),
+                                          m_where)
+                << "\n";
+            m_refusedService = true;
             return;
         }
-        if (qEnvironmentVariableIsSet("LUMIR_DB_PASSWORD")) {
-            target->SetPassword(qEnvironmentVariable("LUMIR_DB_PASSWORD"));
-        } else if (target->NeedsPassword()) {
+        if (Args.Option(QStringLiteral("--trace-sql"))) {
+            Err << QStringLiteral("SQL бичлэг (--trace-sql) сервисээр ажиллахад байхгүй: SQL-ийг сервис өөрөө "
+                                  "илгээдэг, түүний бүртгэлийг сервисийн компьютер дээр үзнэ үү.\n");
+            return;
+        }
+        m_store = MakeServiceStore(*m_core, target->Start().Profile);
+        m_ok = true;
+        return;
+    }
+    if (dsn) {
+        if (!target->PasswordFromEnvironment() && target->NeedsPassword()) {
             if (!InputIsTerminal()) {
                 Err << QStringLiteral("Өгөгдлийн сангийн нууц үгийг LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү.\n");
                 return;
             }
             target->SetPassword(ReadSecret(QStringLiteral("Өгөгдлийн сангийн нууц үг: ")).value_or(QString()));
         }
-    } else {
-        target = SqlTarget::FromSettings(*m_core);
     }
-    m_where = target->Where();
     m_guard = target->GuardFile();
 
-    m_store = target->Open(*m_core);
-    m_store->SetRememberConnection(false); // a tool's visit does not change where the program starts
+    std::unique_ptr<SqlReportStore> direct = target->Open(*m_core);
+    m_direct = direct.get();
+    m_store = std::move(direct);
+    m_direct->SetRememberConnection(false); // a tool's visit does not change where the program starts
     if (const std::optional<QString> trace = Args.Option(QStringLiteral("--trace-sql"))) {
         m_trace = std::make_unique<SqlTraceOutput>(*trace);
         if (!m_trace->IsOpen()) {
@@ -85,9 +103,16 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err)
                 << ")\n";
             return;
         }
-        m_trace->Attach(*m_store);
+        m_trace->Attach(*m_direct);
     }
     m_ok = true;
+}
+
+const TAppCore &CliDatabase::Core() const
+{
+    if (m_store && !m_direct)
+        FollowServiceSession(*m_core, m_store->Session());
+    return *m_core;
 }
 
 int Guarded(QTextStream &Err, const std::function<int()> &Body, int Failure)

@@ -1,7 +1,9 @@
 #pragma once
 // What the database commands share: the command line's own options, and the store opened on the database
 // they name (--database DSN, else the database the program would start with). This is where the commands'
-// store is made; the commands themselves work on a ReportStore.
+// store is made; the commands themselves work on a ReportStore. A DSN https://HOST:PORT names the service:
+// the store then works through it (and the tool holds no database account), and what only a database's own
+// tool may do (db init, db demo, --trace-sql) is refused with a sentence.
 
 #include "app/AppCore.h"
 #include "foundation/SafeFile.h"
@@ -31,17 +33,30 @@ struct Arguments {
 
 class CliDatabase {
 public:
+    enum class Reach {
+        Any,     // the database itself or the service
+        Database // the database itself only (db init, db demo): the service is refused
+    };
     // Opens the database; on failure prints a Mongolian message and Ok() is false.
-    CliDatabase(const Arguments &Args, QTextStream &Err);
+    CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs = Reach::Any);
     bool Ok() const { return m_ok; }
+    // Not Ok because the command needs the database itself and was given the service: the exit status then
+    // says the command was used wrongly (2).
+    bool RefusedService() const { return m_refusedService; }
     // What the commands work on.
     ReportStore &Store() { return *m_store; }
-    // The database's own operations, for db init and db demo.
-    SqlReportStore &Database() { return *m_store; }
-    // A visit that only reads leaves the database as it found it (see SqlReportStore::SetReadOnly).
-    void SetReadOnly(bool Value) { m_store->SetReadOnly(Value); }
-    // The program's state the store logs in, for the tour's status lines.
-    const TAppCore &Core() const { return *m_core; }
+    // The database's own operations, for db init and db demo (made with Reach::Database).
+    SqlReportStore &Database() { return *m_direct; }
+    // A visit that only reads leaves the database as it found it (see SqlReportStore::SetReadOnly). Through
+    // the service the service decides what a visit writes.
+    void SetReadOnly(bool Value)
+    {
+        if (m_direct)
+            m_direct->SetReadOnly(Value);
+    }
+    // The program's state the store logs in, for the tour's status lines (through the service: as its
+    // session says).
+    const TAppCore &Core() const;
     QString Where() const { return m_where; }
 
 private:
@@ -51,7 +66,9 @@ private:
     std::unique_ptr<OutputGuard> m_guard;
     std::unique_ptr<SqlTraceOutput> m_trace;
     std::unique_ptr<TAppCore> m_core;
-    std::unique_ptr<SqlReportStore> m_store;
+    std::unique_ptr<ReportStore> m_store;
+    SqlReportStore *m_direct = nullptr; // m_store when it is the database's own
+    bool m_refusedService = false;
     QString m_where;
 };
 

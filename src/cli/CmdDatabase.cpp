@@ -7,9 +7,9 @@ namespace lumir::cli {
 
 int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
-    CliDatabase cli(Args, Err);
+    CliDatabase cli(Args, Err, CliDatabase::Reach::Database);
     if (!cli.Ok())
-        return 1;
+        return cli.RefusedService() ? 2 : 1;
     return Guarded(Err, [&] {
         QStringList created, added;
         const QStringList doubled = cli.Database().Upgrade(&created, &added);
@@ -44,9 +44,9 @@ int CmdDbInit(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 
 int CmdDbDemo(const Arguments &Args, QTextStream &Out, QTextStream &Err)
 {
-    CliDatabase cli(Args, Err);
+    CliDatabase cli(Args, Err, CliDatabase::Reach::Database);
     if (!cli.Ok())
-        return 1;
+        return cli.RefusedService() ? 2 : 1;
     return Guarded(Err, [&] {
         Out << QStringLiteral("Өгөгдлийн сан: ") << cli.Where() << "\n";
         // Only db init makes a database: a demo loaded into a file that is not there would hide a share that

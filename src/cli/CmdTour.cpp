@@ -37,12 +37,13 @@ QString ValidText(int Valid)
 bool LogIn(CliDatabase &Cli, const QString &Name, QTextStream &Out)
 {
     ReportStore &store = Cli.Store();
-    const TAppCore &core = Cli.Core();
     store.LogOut();
     if (!store.LogIn(Name, DemoPassword(Name), false).Done) {
         Out << QStringLiteral("  Нэвтэрч чадсангүй: ") << Name << QStringLiteral(" (туршилтын өгөгдөл ачаалсан уу?)\n");
         return false;
     }
+    // Asked after the login: through the service the program's state follows the session when it is asked.
+    const TAppCore &core = Cli.Core();
     Out << "  " << core.ServerStatusText() << "  " << core.UserStatusText() << "\n";
     Out << "  " << core.MainTitleText() << "\n";
     return true;

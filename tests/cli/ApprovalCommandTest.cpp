@@ -1,5 +1,6 @@
 // lumir-cli confirm and audit on the demo database, run as separate processes: the exit status of each
-// outcome, the lock a confirmation puts on the unit's import, and db init upgrading an older database.
+// outcome, the lock a confirmation puts on the unit's import (directly and through the service), and db init
+// upgrading an older database.
 #include "CliProcess.h"
 
 #include <QFile>
@@ -17,19 +18,27 @@ namespace {
 
 const QString Orkhon = QStringLiteral("orkhon"), OrkhonPassword = QStringLiteral("Orkhon-2021");
 
-class ApprovalCommand : public testing::Test {
+using test::CliMode;
+
+class ApprovalCommand : public testing::TestWithParam<CliMode> {
 protected:
     void SetUp() override
     {
         test::EnsureCoreApplication();
         ASSERT_TRUE(home.isValid());
-        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init")}).Status, 0);
-        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("demo")}).Status, 0);
+        for (const char *step : {"init", "demo"})
+            ASSERT_EQ(test::RunCli(home, {QStringLiteral("--database"), Dsn(), QStringLiteral("db"),
+                                          QString::fromLatin1(step)})
+                          .Status,
+                      0);
+        target = std::make_unique<test::CliTarget>(Mode(), home.filePath(QStringLiteral("lumir.db")));
+        LUMIR_REQUIRE_SERVICE(*target);
     }
+    virtual CliMode Mode() const { return GetParam(); }
     QString Dsn() const { return QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db")); }
     test::CliResult Run(const QStringList &Args, const QString &Password = QString()) const
     {
-        return test::RunCli(home, QStringList{QStringLiteral("--database"), Dsn()} + Args, Password);
+        return target->Run(home, Args, Password);
     }
     // The first column of the first row Statement gives, on a connection of its own; -1 when it gives none.
     int Count(const QString &Statement) const
@@ -58,9 +67,17 @@ protected:
     }
 
     QTemporaryDir home;
+    std::unique_ptr<test::CliTarget> target;
 };
 
-TEST_F(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
+// The tests that change the database past the program between commands, or upgrade it with db init: directly
+// only.
+class ApprovalCommandDirect : public ApprovalCommand {
+protected:
+    CliMode Mode() const override { return CliMode::Direct; }
+};
+
+TEST_P(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
 {
     // Form 1 of the demo: enkh.elit's report is correct and not yet confirmed, uurkhaichin's has errors, both
     // under Orkhon; narlag is a correct report of Darkhan-Uul.
@@ -158,7 +175,7 @@ TEST_F(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
 
 // The administrator adds a column whose formula the demo's confirmed reports of form 1 fail: form import says
 // how many it marked, and the statistics user's list of the units' reports shows the mark beside them.
-TEST_F(ApprovalCommand, AFormChangeMarksTheConfirmedReportsItsFormulasFail)
+TEST_P(ApprovalCommand, AFormChangeMarksTheConfirmedReportsItsFormulasFail)
 {
     const QString admin = QStringLiteral("admin"), adminPassword = QStringLiteral("Admin-2021");
     const QString file = home.filePath(QStringLiteral("form1.json"));
@@ -207,7 +224,7 @@ TEST_F(ApprovalCommand, AFormChangeMarksTheConfirmedReportsItsFormulasFail)
 // --unit names a unit by its login: a login nobody has, and one two users share, are said by name before
 // anything is done. A confirmation is refused with status 1; the audit, which cannot show what it was asked
 // for, fails with 2.
-TEST_F(ApprovalCommand, AUnitIsNamedByOneLoginOrRefused)
+TEST_F(ApprovalCommandDirect, AUnitIsNamedByOneLoginOrRefused)
 {
     const QString doubled = QStringLiteral("enkh.elit");
     const QString doubledText = QStringLiteral("\"enkh.elit\" нэвтрэх нэр хэд хэдэн хэрэглэгчид давхардсан байна.");
@@ -252,7 +269,7 @@ TEST_F(ApprovalCommand, AUnitIsNamedByOneLoginOrRefused)
 
 // An older database: no audit table, no confirmation columns. db init adds them and says so; the change
 // commands are refused before that.
-TEST_F(ApprovalCommand, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)
+TEST_F(ApprovalCommandDirect, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)
 {
     {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
@@ -277,5 +294,8 @@ TEST_F(ApprovalCommand, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)
         << init.Out.toStdString();
     EXPECT_EQ(Confirm(QStringLiteral("enkh.elit")).Status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ApprovalCommand, testing::Values(CliMode::Direct, CliMode::Service),
+                         test::CliModeName);
 
 } // namespace

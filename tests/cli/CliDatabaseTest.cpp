@@ -93,6 +93,33 @@ TEST_F(Cli, DbInitCreatesTheFixedTablesOnce)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Бүх хүснэгт аль хэдийн байна."))) << r.out.toStdString();
 }
 
+// The service owns its database: set-up, the demo data and the statement trace stay with the database's own
+// tool. Each is refused with its sentence before anything is sent (no service listens at the address) and no
+// database file is made anywhere.
+TEST_F(Cli, DatabaseWorkIsRefusedThroughTheService)
+{
+    const QString service = QStringLiteral("--database=https://127.0.0.1:9");
+    for (const QStringList &command : {QStringList{QStringLiteral("db"), QStringLiteral("init"), service},
+                                       QStringList{QStringLiteral("db"), QStringLiteral("demo"), service}}) {
+        const Result r = Run(command);
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("«lumir-cli ") + command.mid(0, 2).join(QLatin1Char(' ')) +
+                                   QStringLiteral("» сервисээр (https://127.0.0.1:9) ажиллахгүй")))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    const Result traced = Run({QStringLiteral("user"), QStringLiteral("list"), service, QStringLiteral("--user=admin"),
+                               QStringLiteral("--trace-sql"), home.filePath(QStringLiteral("trace.sql"))});
+    EXPECT_NE(traced.code, 0);
+    EXPECT_TRUE(traced.err.contains(QStringLiteral("--trace-sql"))) << traced.err.toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("trace.sql"))));
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("data/vardo-lumir/lumir.db"))));
+    // Plain HTTP is no way to the service at all.
+    const Result plain = Run({QStringLiteral("status"), QStringLiteral("--database=http://127.0.0.1:9")});
+    EXPECT_NE(plain.code, 0);
+    EXPECT_TRUE(plain.err.contains(QStringLiteral("https://"))) << plain.err.toStdString();
+}
+
 #ifndef Q_OS_WIN // Windows keeps these settings in the registry, not in a file
 // A settings file that cannot be read is warned about once; the command runs on.
 TEST_F(Cli, AnUnreadableSettingsFileIsWarnedAboutAndTheCommandRuns)
@@ -310,9 +337,10 @@ TEST_F(Cli, UserCommandsAddChangeAndHashPasswords)
     }
     // Nobody but an administrator sets a password or adds a user: no login, a wrong password, a unit's login.
     const QStringList passwd = {QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("root"), Dsn()};
-    const QStringList add = {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("mallory"),
-                             QStringLiteral("--key"), QStringLiteral("0000000077"), QStringLiteral("--permission"),
-                             QStringLiteral("9"), Dsn()};
+    const QStringList add = {QStringLiteral("user"),       QStringLiteral("add"),
+                             QStringLiteral("mallory"),    QStringLiteral("--key"),
+                             QStringLiteral("0000000077"), QStringLiteral("--permission"),
+                             QStringLiteral("9"),          Dsn()};
     for (const auto &[who, password] : {std::pair{QString(), QByteArray("Admin-2021")},
                                         std::pair{QStringLiteral("--user=root"), QByteArray("wrong password")},
                                         std::pair{QStringLiteral("--user=дулмаа"), QByteArray("шинэ нууц үг")}}) {

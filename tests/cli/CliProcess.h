@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+
+#include "ServiceProcess.h"
 
 namespace lumir::test {
 
@@ -28,7 +31,7 @@ inline void EnsureCoreApplication()
 }
 
 inline CliResult RunCli(const QTemporaryDir &Home, const QStringList &Args, const QString &Password = QString(),
-                        const QByteArray &Input = QByteArray())
+                        const QByteArray &Input = QByteArray(), const QList<QPair<QString, QString>> &Env = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,6 +43,8 @@ inline CliResult RunCli(const QTemporaryDir &Home, const QStringList &Args, cons
     env.remove(QStringLiteral("LUMIR_USER_PASSWORD"));
     if (!Password.isNull())
         env.insert(QStringLiteral("LUMIR_USER_PASSWORD"), Password);
+    for (const auto &[name, value] : Env)
+        env.insert(name, value);
     p.setProcessEnvironment(env);
     if (Input.isNull())
         p.setStandardInputFile(QProcess::nullDevice());
@@ -103,6 +108,76 @@ protected:
     QTemporaryDir home;
     QString file;
     static inline QTemporaryDir *demo = nullptr;
+};
+
+// The two ways a command reaches the database: directly on the file, or through the service (lumir-server on
+// the same file, --database https://..., its authority in LUMIR_CA_FILE).
+enum class CliMode { Direct, Service };
+
+inline std::string CliModeName(const testing::TestParamInfo<CliMode> &Info)
+{
+    return Info.param == CliMode::Direct ? "Direct" : "Service";
+}
+
+// Where a suite's commands go, by its mode. Through the service, every command runs twice: first directly on a
+// twin of the database (a copy made when the service started), then through the service on the database
+// itself; the two must give the same exit code and byte for byte the same standard output and error, and the
+// twin stays the database's equal as long as they do. What the suite then checks, it checks on the service's
+// answer and in the database behind the service.
+class CliTarget {
+public:
+    // File: the demo database the suite has made (directly: db init and db demo stay the administrator's).
+    CliTarget(CliMode Mode, const QString &File) : m_mode(Mode), m_file(File)
+    {
+        if (Mode == CliMode::Direct)
+            return;
+        m_twin = File + QStringLiteral(".direct");
+        QFile::remove(m_twin);
+        if (!QFile::copy(File, m_twin)) {
+            m_error = QStringLiteral("cannot copy ") + File;
+            return;
+        }
+        ServiceOptions options;
+        options.Database = File;
+        m_service = std::make_unique<ServiceProcess>(options);
+        m_error = m_service->Error();
+    }
+    bool Ready() const { return m_error.isEmpty(); }
+    QString Error() const { return m_error; }
+    CliMode Mode() const { return m_mode; }
+    // The file the suite reads and writes past the program: the one behind the service in its mode.
+    QString File() const { return m_file; }
+    // The --database value of the mode.
+    QString Database() const
+    {
+        return m_mode == CliMode::Direct ? QStringLiteral("file:") + m_file : m_service->Url();
+    }
+
+    CliResult Run(const QTemporaryDir &Home, const QStringList &Args, const QString &Password = QString(),
+                  const QByteArray &Input = QByteArray()) const
+    {
+        if (m_mode == CliMode::Direct)
+            return RunCli(Home, QStringList{QStringLiteral("--database"), Database()} + Args, Password, Input);
+        const CliResult direct = RunCli(Home, QStringList{QStringLiteral("--database"), QStringLiteral("file:") + m_twin} + Args,
+                                        Password, Input);
+        const qsizetype logged = m_service->Log().size();
+        const CliResult served = RunCli(Home, QStringList{QStringLiteral("--database"), Database()} + Args, Password, Input,
+                                        {{QStringLiteral("LUMIR_CA_FILE"), m_service->CaFile()}});
+        const std::string command = Args.join(QLatin1Char(' ')).toStdString();
+        // It went through the service (which logs every request) unless it was refused before asking anything.
+        if (served.Status == 0) {
+            EXPECT_GT(m_service->Log().size(), logged) << "not through the service: " << command;
+        }
+        EXPECT_EQ(served.Status, direct.Status) << "through the service: " << command;
+        EXPECT_EQ(served.Out.toStdString(), direct.Out.toStdString()) << "through the service: " << command;
+        EXPECT_EQ(served.Err.toStdString(), direct.Err.toStdString()) << "through the service: " << command;
+        return served;
+    }
+
+private:
+    CliMode m_mode;
+    QString m_file, m_twin, m_error;
+    std::unique_ptr<ServiceProcess> m_service;
 };
 
 } // namespace lumir::test

@@ -1,5 +1,5 @@
-// lumir-cli consolidate and status on the demo database, run as separate processes; the CSV a process
-// writes is compared with the table the same consolidation gives in this process.
+// lumir-cli consolidate and status on the demo database, run as separate processes directly and through the
+// service; the CSV a process writes is compared with the table the same consolidation gives in this process.
 #include "CliProcess.h"
 #include "app/AppMessages.h"
 #include "consolidation/Consolidation.h"
@@ -25,24 +25,41 @@ QString DemoPassword(const QString &Name)
     return {};
 }
 
-class ConsolidateCommand : public testing::Test {
+using test::CliMode;
+using test::CliTarget;
+
+class ConsolidateCommand : public testing::TestWithParam<CliMode> {
 protected:
     static void SetUpTestSuite()
     {
         test::EnsureCoreApplication();
         home = new QTemporaryDir;
-        QString out, err;
-        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init")}, {}, out, err), 0) << err.toStdString();
-        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("demo")}, {}, out, err), 0) << err.toStdString();
+        const QString file = home->filePath(QStringLiteral("lumir.db"));
+        for (const char *step : {"init", "demo"}) {
+            const test::CliResult made = test::RunCli(
+                *home, {QStringLiteral("--database=file:") + file, QStringLiteral("db"), QString::fromLatin1(step)});
+            ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
+        }
+        // The suite only reads: both modes on the one database.
+        for (const CliMode mode : {CliMode::Direct, CliMode::Service})
+            targets[int(mode)] = new CliTarget(mode, file);
     }
-    static void TearDownTestSuite() { delete home; }
+    static void TearDownTestSuite()
+    {
+        for (CliTarget *&t : targets) {
+            delete t;
+            t = nullptr;
+        }
+        delete home;
+    }
+    void SetUp() override { LUMIR_REQUIRE_SERVICE(*targets[int(GetParam())]); }
 
+    // The database file, read by this process for what it expects.
     static QString Dsn() { return QStringLiteral("file:") + home->filePath(QStringLiteral("lumir.db")); }
 
     static int Run(const QStringList &Args, const QString &Password, QString &Out, QString &Err)
     {
-        const test::CliResult r =
-            test::RunCli(*home, QStringList{QStringLiteral("--database"), Dsn()} + Args, Password);
+        const test::CliResult r = targets[int(GetParam())]->Run(*home, Args, Password);
         Out = r.Out;
         Err = r.Err;
         return r.Status;
@@ -71,11 +88,12 @@ protected:
     }
 
     static QTemporaryDir *home;
+    static inline CliTarget *targets[2] = {};
 };
 
 QTemporaryDir *ConsolidateCommand::home = nullptr;
 
-TEST_F(ConsolidateCommand, TablesMatchTheWindowsConsolidation)
+TEST_P(ConsolidateCommand, TablesMatchTheWindowsConsolidation)
 {
     struct Case {
         const char *args;
@@ -114,7 +132,7 @@ TEST_F(ConsolidateCommand, TablesMatchTheWindowsConsolidation)
     }
 }
 
-TEST_F(ConsolidateCommand, StatusListsTheAimagsUnits)
+TEST_P(ConsolidateCommand, StatusListsTheAimagsUnits)
 {
     QString out, err;
     ASSERT_EQ(Run({QStringLiteral("status"), QStringLiteral("--user"), QStringLiteral("orkhon"),
@@ -129,7 +147,7 @@ TEST_F(ConsolidateCommand, StatusListsTheAimagsUnits)
     EXPECT_EQ(lines.filter(QStringLiteral("\tбуруу\t")).size(), 1);
 }
 
-TEST_F(ConsolidateCommand, RefusalsExitWithTwoAndAMessage)
+TEST_P(ConsolidateCommand, RefusalsExitWithTwoAndAMessage)
 {
     struct Case {
         const char *what;
@@ -212,7 +230,7 @@ QString WithoutNames(const QString &Csv)
     return s;
 }
 
-TEST_F(ConsolidateCommand, StatusSummaryCountsEachAimagAsTheScopeListDoes)
+TEST_P(ConsolidateCommand, StatusSummaryCountsEachAimagAsTheScopeListDoes)
 {
     for (const QString &user : {QStringLiteral("uls"), QStringLiteral("orkhon")}) {
         SCOPED_TRACE(user.toStdString());
@@ -252,7 +270,7 @@ TEST_F(ConsolidateCommand, StatusSummaryCountsEachAimagAsTheScopeListDoes)
     EXPECT_EQ(lines[3].simplified(), QStringLiteral("0 Нийт 6 4 1 1"));
 }
 
-TEST_F(ConsolidateCommand, StatusSummaryRefusalsExitWithTwo)
+TEST_P(ConsolidateCommand, StatusSummaryRefusalsExitWithTwo)
 {
     const QStringList base = {QStringLiteral("status"), QStringLiteral("--form"), QStringLiteral("1"),
                               QStringLiteral("--user")};
@@ -288,5 +306,8 @@ TEST_F(ConsolidateCommand, StatusSummaryRefusalsExitWithTwo)
         EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConsolidateCommand, testing::Values(CliMode::Direct, CliMode::Service),
+                         test::CliModeName);
 
 } // namespace

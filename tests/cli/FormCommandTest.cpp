@@ -1,6 +1,6 @@
 // lumir-cli form and year commands, run as separate processes on a demo database file: a form file goes
 // in, comes out again and goes into another key unchanged; bad files, wrong users and wrong passwords
-// change nothing.
+// change nothing; directly and through the service.
 #include "CliProcess.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
@@ -19,16 +19,28 @@ namespace {
 
 using Result = lumir::test::CliResult;
 
-class FormCommands : public lumir::test::DemoCopyTest {
+using lumir::test::CliMode;
+
+class FormCommands : public lumir::test::DemoCopyTest, public testing::WithParamInterface<CliMode> {
 protected:
-    // Runs lumir-cli on the test's database; User logs in with Password unless User is empty.
+    void SetUp() override
+    {
+        DemoCopyTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        target = std::make_unique<lumir::test::CliTarget>(Mode(), file);
+        LUMIR_REQUIRE_SERVICE(*target);
+    }
+    virtual CliMode Mode() const { return GetParam(); }
+
+    // Runs lumir-cli on the test's database, directly or through the service by the test's mode; User logs in
+    // with Password unless User is empty.
     Result Run(QStringList Args, const QString &User = QStringLiteral("admin"),
                const QString &Password = QStringLiteral("Admin-2021"))
     {
-        Args << QStringLiteral("--database=file:") + file;
         if (!User.isEmpty())
             Args << QStringLiteral("--user") << User;
-        return lumir::test::RunCli(home, Args, Password);
+        return target->Run(home, Args, Password);
     }
     Result Form(const QStringList &Args, const QString &User = QStringLiteral("admin"),
                 const QString &Password = QStringLiteral("Admin-2021"))
@@ -43,11 +55,18 @@ protected:
         return QJsonDocument::fromJson(f.readAll()).object();
     }
 
+    std::unique_ptr<lumir::test::CliTarget> target;
+};
+
+// A test that writes a unit's values through the data module between commands: directly only.
+class FormCommandsDirect : public FormCommands {
+protected:
+    CliMode Mode() const override { return CliMode::Direct; }
 };
 
 } // namespace
 
-TEST_F(FormCommands, ImportExportRoundTripThroughRealProcesses)
+TEST_P(FormCommands, ImportExportRoundTripThroughRealProcesses)
 {
     const Result before = Form({QStringLiteral("list")});
     ASSERT_EQ(before.Status, 0) << before.Err.toStdString();
@@ -80,7 +99,7 @@ TEST_F(FormCommands, ImportExportRoundTripThroughRealProcesses)
         << list.Out.toStdString();
 }
 
-TEST_F(FormCommands, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
+TEST_F(FormCommandsDirect, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
 {
     ASSERT_EQ(Form({QStringLiteral("import"), Fixture("beds.json")}).Status, 0);
     {
@@ -117,7 +136,7 @@ TEST_F(FormCommands, AUnitFillsAnImportedFormAndTheCheckAppliesItsFormulas)
     EXPECT_EQ(check.Out, QStringLiteral("1-р мөр, 2-р багана = 0\n"));
 }
 
-TEST_F(FormCommands, RefusalsChangeNothing)
+TEST_P(FormCommands, RefusalsChangeNothing)
 {
     const QString listBefore = Form({QStringLiteral("list")}).Out;
     const struct {
@@ -176,7 +195,7 @@ TEST_F(FormCommands, RefusalsChangeNothing)
 }
 
 // An export never replaces what is not a regular file, and a file whose key is 0 is not taken as a new form.
-TEST_F(FormCommands, ExportWritesOnlyRegularFilesAndAFileKeyOfZeroIsRefused)
+TEST_P(FormCommands, ExportWritesOnlyRegularFilesAndAFileKeyOfZeroIsRefused)
 {
     ASSERT_EQ(Form({QStringLiteral("import"), Fixture("beds.json")}).Status, 0);
 #ifndef Q_OS_WIN // named pipes in the file system are POSIX's
@@ -204,7 +223,7 @@ TEST_F(FormCommands, ExportWritesOnlyRegularFilesAndAFileKeyOfZeroIsRefused)
     EXPECT_EQ(Form({QStringLiteral("list")}).Out, listBefore);
 }
 
-TEST_F(FormCommands, YearCopyOpensTheNextYearOnce)
+TEST_P(FormCommands, YearCopyOpensTheNextYearOnce)
 {
     const Result first =
         Run({QStringLiteral("year"), QStringLiteral("copy"), QStringLiteral("2021"), QStringLiteral("2022")});
@@ -222,3 +241,6 @@ TEST_F(FormCommands, YearCopyOpensTheNextYearOnce)
                   .Status,
               1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FormCommands, testing::Values(CliMode::Direct, CliMode::Service),
+                         lumir::test::CliModeName);

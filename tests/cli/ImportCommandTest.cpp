@@ -26,21 +26,25 @@ QString Fixture(const char *Name)
 
 using Result = CliResult;
 
-class ImportCommand : public testing::Test {
+class ImportCommand : public testing::TestWithParam<CliMode> {
 protected:
     void SetUp() override
     {
         EnsureCoreApplication();
         ASSERT_TRUE(home.isValid());
         dsn = QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"));
-        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init")}).Status, 0);
-        const Result demo = Run({QStringLiteral("db"), QStringLiteral("demo")});
-        ASSERT_EQ(demo.Status, 0) << demo.Err.toStdString();
+        for (const char *step : {"init", "demo"}) {
+            const Result made = RunCli(home, {QStringLiteral("--database"), dsn, QStringLiteral("db"), QString::fromLatin1(step)});
+            ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
+        }
+        target = std::make_unique<CliTarget>(GetParam(), dsn.mid(5));
+        LUMIR_REQUIRE_SERVICE(*target);
     }
 
+    // Directly or through the service, by the test's mode; the database file (dsn) is the one behind the service.
     Result Run(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))
     {
-        return RunCli(home, QStringList{QStringLiteral("--database"), dsn} + Args, Password);
+        return target->Run(home, Args, Password);
     }
 
     Result Import(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))
@@ -101,12 +105,13 @@ protected:
 
     QTemporaryDir home;
     QString dsn;
+    std::unique_ptr<CliTarget> target;
 };
 
 const std::vector<double> BedsValues{100, 250, 280, 530, 24200, 20, 50, 60, 110, 5000, 30, 70, 80, 150, 7000,
                                      15,  40,  45,  85,  3500,  25, 60, 75, 135, 6200, 10, 30, 20, 50,  2500};
 
-TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
+TEST_P(ImportCommand, ImportsChecksAndSavesBothFormats)
 {
     for (const char *name : {"beds.xls", "beds.xlsx"}) {
         SCOPED_TRACE(name);
@@ -122,7 +127,7 @@ TEST_F(ImportCommand, ImportsChecksAndSavesBothFormats)
 
 // Export, edit in a spreadsheet, import back: the program's own workbook of every demo form (the largest is
 // 1000 x 200) reads back into the very values it was written from.
-TEST_F(ImportCommand, OwnExportsOfEveryDemoFormImportBack)
+TEST_P(ImportCommand, OwnExportsOfEveryDemoFormImportBack)
 {
     // The demo has orkhon.ne's form 1 confirmed, which locks it; its statistician releases it first.
     ASSERT_EQ(Run({QStringLiteral("confirm"), QStringLiteral("--user=orkhon"), QStringLiteral("--form=1"),
@@ -145,7 +150,7 @@ TEST_F(ImportCommand, OwnExportsOfEveryDemoFormImportBack)
     }
 }
 
-TEST_F(ImportCommand, AReportWithErrorsIsSavedWithItsStatusAndDryRunWritesNothing)
+TEST_P(ImportCommand, AReportWithErrorsIsSavedWithItsStatusAndDryRunWritesNothing)
 {
     const std::vector<double> before = StoredValues();
     // Row 3's total typed over as 999: its own column formula and the total row's disagree.
@@ -163,7 +168,7 @@ TEST_F(ImportCommand, AReportWithErrorsIsSavedWithItsStatusAndDryRunWritesNothin
     EXPECT_EQ(check.Out, lines);
 }
 
-TEST_F(ImportCommand, RefusalsExitTwoAndChangeNothing)
+TEST_P(ImportCommand, RefusalsExitTwoAndChangeNothing)
 {
     const std::vector<double> before = StoredValues();
     const struct {
@@ -206,7 +211,7 @@ TEST_F(ImportCommand, RefusalsExitTwoAndChangeNothing)
 
 // A unit's export of a form it never entered holds no number, so importing it is refused; the refusal leaves
 // no trace either: no value rows and no status row are made for the form.
-TEST_F(ImportCommand, ARefusedImportOfAFormNeverEnteredWritesNothing)
+TEST_P(ImportCommand, ARefusedImportOfAFormNeverEnteredWritesNothing)
 {
     const QString db = home.filePath(QStringLiteral("lumir.db"));
     const QString unit = QStringLiteral("(select USERKEY from LUMIRUSER where USERNAME = 'erdmin')");
@@ -223,5 +228,7 @@ TEST_F(ImportCommand, ARefusedImportOfAFormNeverEnteredWritesNothing)
     EXPECT_TRUE(r.Err.contains(U(u"тоо алга"))) << r.Err.toStdString();
     EXPECT_EQ(SqliteColumn(db, traces), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImportCommand, testing::Values(CliMode::Direct, CliMode::Service), CliModeName);
 
 } // namespace

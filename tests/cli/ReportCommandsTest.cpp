@@ -1,4 +1,5 @@
-// lumir-cli check and export on the demo database, run as separate processes as a script would run them.
+// lumir-cli check and export on the demo database, run as separate processes as a script would run them,
+// directly on the file and through the service.
 #include "CliProcess.h"
 
 #include "TestPlatform.h"
@@ -19,34 +20,54 @@ QString U(const char16_t *s) { return QString::fromUtf16(s); }
 
 using Result = lumir::test::CliResult;
 
-class ReportCommands : public testing::Test {
+using lumir::test::CliMode;
+using lumir::test::CliTarget;
+
+class ReportCommands : public testing::TestWithParam<CliMode> {
 protected:
     static void SetUpTestSuite()
     {
         lumir::test::EnsureCoreApplication();
         home = new QTemporaryDir;
-        dsn = QStringLiteral("file:") + home->filePath(QStringLiteral("lumir.db"));
-        ASSERT_EQ(Run({QStringLiteral("db"), QStringLiteral("init")}).Status, 0);
-        const Result demo = Run({QStringLiteral("db"), QStringLiteral("demo")});
-        ASSERT_EQ(demo.Status, 0) << demo.Err.toStdString();
+        const QString demo = home->filePath(QStringLiteral("demo.db"));
+        for (const char *step : {"init", "demo"}) {
+            const Result made = lumir::test::RunCli(
+                *home, {QStringLiteral("--database=file:") + demo, QStringLiteral("db"), QString::fromLatin1(step)});
+            ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
+        }
+        // One database for each mode, shared by the suite's tests in that mode.
+        for (const CliMode mode : {CliMode::Direct, CliMode::Service}) {
+            const QString file = home->filePath(mode == CliMode::Direct ? QStringLiteral("lumir.db")
+                                                                        : QStringLiteral("served.db"));
+            ASSERT_TRUE(QFile::copy(demo, file));
+            targets[int(mode)] = new CliTarget(mode, file);
+        }
     }
     static void TearDownTestSuite()
     {
+        for (CliTarget *&t : targets) {
+            delete t;
+            t = nullptr;
+        }
         delete home;
         home = nullptr;
     }
+    void SetUp() override { LUMIR_REQUIRE_SERVICE(Target()); }
 
+    static const CliTarget &Target() { return *targets[int(GetParam())]; }
+    // The database file of the mode, read past the program.
+    static QString File() { return Target().File(); }
     // lumir-cli with the demo database and Args; Password, unless null, goes to LUMIR_USER_PASSWORD.
     static Result Run(const QStringList &Args, const QString &Password = QString())
     {
-        return lumir::test::RunCli(*home, QStringList{QStringLiteral("--database"), dsn} + Args, Password);
+        return Target().Run(*home, Args, Password);
     }
 
     static inline QTemporaryDir *home = nullptr;
-    static inline QString dsn;
+    static inline CliTarget *targets[2] = {};
 };
 
-TEST_F(ReportCommands, CheckPrintsTheErrorLinesAndExitsByTheOutcome)
+TEST_P(ReportCommands, CheckPrintsTheErrorLinesAndExitsByTheOutcome)
 {
     const QString unit = QStringLiteral("--user=enkh.elit"), pass = QStringLiteral("Demo-2021");
     const struct {
@@ -82,7 +103,7 @@ TEST_F(ReportCommands, CheckPrintsTheErrorLinesAndExitsByTheOutcome)
     }
 }
 
-TEST_F(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
+TEST_P(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
 {
     // The name already ends in .XLSX: no second extension.
     const QString file = home->filePath(QStringLiteral("ор.XLSX"));
@@ -112,7 +133,7 @@ TEST_F(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
 
     // Every stored value is in the workbook as a number, in its row and column.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("export-check"));
-    db.setDatabaseName(dsn.mid(5));
+    db.setDatabaseName(File());
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("select TITLENUM, TITLESTR, Column0001, Column0002, Column0003, Column0004, "
@@ -134,21 +155,22 @@ TEST_F(ReportCommands, ExportWritesTheStoredReportAsAWorkbook)
 // Last year's report of the unit (2020) beside the working year's: the demo values of form 1 with a few
 // changes, in a copy of the demo database so the other tests keep theirs. Last year's form had 4 columns,
 // so column 5 (left empty last year) is not compared.
-TEST_F(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
+TEST_P(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
 {
     const QString file = home->filePath(QStringLiteral("previous.db"));
     QFile::remove(file);
-    ASSERT_TRUE(QFile::copy(dsn.mid(5), file));
+    ASSERT_TRUE(QFile::copy(File(), file));
+    std::unique_ptr<CliTarget> target;
     const auto run = [&](const QStringList &Args) {
-        return lumir::test::RunCli(*home,
-                                   QStringList{QStringLiteral("--database"), QStringLiteral("file:") + file,
-                                               QStringLiteral("check"), QStringLiteral("--user=enkh.elit")} +
-                                       Args,
-                                   QStringLiteral("Demo-2021"));
+        return target->Run(*home, QStringList{QStringLiteral("check"), QStringLiteral("--user=enkh.elit")} + Args,
+                           QStringLiteral("Demo-2021"));
     };
+    target = std::make_unique<CliTarget>(GetParam(), file);
+    LUMIR_REQUIRE_SERVICE(*target);
     const Result none = run({QStringLiteral("--form=1"), QStringLiteral("--previous")});
     EXPECT_EQ(none.Status, 0) << none.Err.toStdString();
     EXPECT_EQ(none.Out, QString()); // no report of last year: no warnings
+    target.reset(); // the service stops before last year's rows are written past it
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("previous-year"));
@@ -182,6 +204,8 @@ TEST_F(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("previous-year"));
+    target = std::make_unique<CliTarget>(GetParam(), file);
+    LUMIR_REQUIRE_SERVICE(*target);
 
     const QString jump = U(u"Анхааруулга: 2-р мөр, 1-р багана: энэ онд 49, өмнөх онд 20 (+145.0%)\n");
     const QString appeared = U(u"Анхааруулга: 3-р мөр, 2-р багана: энэ онд 102, өмнөх онд хоосон (шинээр гарсан)\n");
@@ -228,5 +252,8 @@ TEST_F(ReportCommands, CheckPreviousAddsWarningsAndKeepsTheExitCode)
         EXPECT_FALSE(r.Err.isEmpty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReportCommands, testing::Values(CliMode::Direct, CliMode::Service),
+                         lumir::test::CliModeName);
 
 } // namespace

@@ -1,5 +1,8 @@
 // lumir-cli tour on the demo database, run as a user runs it.
 #include "CliProcess.h"
+#include "ServiceProcess.h"
+
+#include <QFile>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -60,6 +63,39 @@ TEST_F(Tour, UnitFormsCheckAndStatisticianCounts)
     EXPECT_EQ(lines.value(statistician + 2),
               QStringLiteral("    Эмнэлгийн ор, хэвтэн эмчлүүлэгч: зөв 4, алдаатай 1, ирээгүй 1"))
         << out.toStdString();
+}
+
+// Through the service the tour says what it says directly, line for line, its status lines and captions after
+// each login included (the program's state follows the service's session); only the database named first
+// differs.
+TEST_F(Tour, ThroughTheServiceItSaysTheSame)
+{
+    QString out;
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("init")}, out), 0)
+        << out.toStdString();
+    ASSERT_EQ(Run({QStringLiteral("--database"), dsn, QStringLiteral("db"), QStringLiteral("demo")}, out), 0)
+        << out.toStdString();
+    const QString twin = home.filePath(QStringLiteral("twin.db"));
+    ASSERT_TRUE(QFile::copy(dsn.mid(5), twin));
+    lumir::test::ServiceOptions options;
+    options.Database = dsn.mid(5);
+    lumir::test::ServiceProcess service(options);
+    LUMIR_REQUIRE_SERVICE(service);
+
+    const lumir::test::CliResult direct = lumir::test::RunCli(
+        home, {QStringLiteral("--database"), QStringLiteral("file:") + twin, QStringLiteral("tour")});
+    const lumir::test::CliResult served =
+        lumir::test::RunCli(home, {QStringLiteral("--database"), service.Url(), QStringLiteral("tour")}, QString(), {},
+                            {{QStringLiteral("LUMIR_CA_FILE"), service.CaFile()}});
+    ASSERT_EQ(direct.Status, 0) << direct.Err.toStdString();
+    EXPECT_EQ(served.Status, 0) << served.Err.toStdString();
+    EXPECT_EQ(served.Err, direct.Err);
+    QStringList directLines = direct.Out.split(QLatin1Char('\n')), servedLines = served.Out.split(QLatin1Char('\n'));
+    EXPECT_EQ(servedLines.takeFirst(), QStringLiteral("Өгөгдлийн сан: ") + service.Url());
+    directLines.removeFirst();
+    EXPECT_EQ(servedLines.join(QLatin1Char('\n')).toStdString(), directLines.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(servedLines.contains(QStringLiteral("  Сервер: Холбогдсон.  Хэрэглэгч: orkhon")))
+        << served.Out.toStdString();
 }
 
 TEST_F(Tour, AFormulaThatCannotBeAppliedIsNeverReportedAsCorrect)

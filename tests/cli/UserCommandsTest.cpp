@@ -1,5 +1,5 @@
 // lumir-cli user list | disable | enable | reset, run as separate processes on a demo database: who may run
-// them, and what they do to the next login.
+// them, and what they do to the next login; directly and through the service.
 #include "CliProcess.h"
 
 #include <QSqlDatabase>
@@ -14,7 +14,9 @@ const QString Admin = QStringLiteral("--user=admin");
 const QString AdminPass = QStringLiteral("Admin-2021");
 const QString UnitPass = QStringLiteral("Demo-2021");
 
-class UserCommands : public testing::Test {
+using lumir::test::CliMode;
+
+class UserCommands : public testing::TestWithParam<CliMode> {
 protected:
     void SetUp() override
     {
@@ -22,17 +24,19 @@ protected:
         ASSERT_TRUE(home.isValid());
         file = home.filePath(QStringLiteral("lumir.db"));
         for (const char *step : {"init", "demo"}) {
-            const Result r = Run({QStringLiteral("db"), QString::fromLatin1(step)});
+            const Result r = lumir::test::RunCli(
+                home, {QStringLiteral("--database=file:") + file, QStringLiteral("db"), QString::fromLatin1(step)});
             ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
         }
+        target = std::make_unique<lumir::test::CliTarget>(GetParam(), file);
+        LUMIR_REQUIRE_SERVICE(*target);
     }
 
     // lumir-cli on the test's database with the password of --user in the environment and Input on standard
     // input (the new password of a reset).
     Result Run(const QStringList &Args, const QString &Password = QString(), const QByteArray &Input = QByteArray())
     {
-        return lumir::test::RunCli(home, QStringList{QStringLiteral("--database=file:") + file} + Args, Password,
-                                   Input);
+        return target->Run(home, Args, Password, Input);
     }
 
     // A login and a command that only reads, as the user: 0 when the login was let in.
@@ -48,11 +52,12 @@ protected:
 
     QTemporaryDir home;
     QString file;
+    std::unique_ptr<lumir::test::CliTarget> target;
 };
 
 // A unit and a statistics user are refused with exit 1, and the user rows stay as they were (but for the
 // password hash their own login may renew).
-TEST_F(UserCommands, OnlyAnAdministratorRunsThem)
+TEST_P(UserCommands, OnlyAnAdministratorRunsThem)
 {
     const QString before = Sql(QStringLiteral("select USERNAME || PERMISSION || ifnull(USERDISABLED, '-') || "
                                               "ifnull(MUSTCHANGE, '-') from LUMIRUSER order by USERKEY"));
@@ -76,7 +81,7 @@ TEST_F(UserCommands, OnlyAnAdministratorRunsThem)
               before.toStdString());
 }
 
-TEST_F(UserCommands, ListPrintsATableAndFilters)
+TEST_P(UserCommands, ListPrintsATableAndFilters)
 {
     Result r = Run({QStringLiteral("user"), QStringLiteral("list"), Admin}, AdminPass);
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
@@ -96,7 +101,7 @@ TEST_F(UserCommands, ListPrintsATableAndFilters)
     EXPECT_EQ(r.Status, 2);
 }
 
-TEST_F(UserCommands, DisableRefusesTheLoginAndEnableRestoresIt)
+TEST_P(UserCommands, DisableRefusesTheLoginAndEnableRestoresIt)
 {
     Result r = Run({QStringLiteral("user"), QStringLiteral("disable"), QStringLiteral("erdmin"), Admin}, AdminPass);
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
@@ -126,7 +131,7 @@ TEST_F(UserCommands, DisableRefusesTheLoginAndEnableRestoresIt)
 }
 
 // The temporary password logs in only to be changed: every other command is refused until then.
-TEST_F(UserCommands, ResetAsksForAChangeFirst)
+TEST_P(UserCommands, ResetAsksForAChangeFirst)
 {
     Result r =
         Run({QStringLiteral("user"), QStringLiteral("reset"), QStringLiteral("erdmin"), Admin}, AdminPass, "short\n");
@@ -159,5 +164,8 @@ TEST_F(UserCommands, ResetAsksForAChangeFirst)
     r = Run({QStringLiteral("user"), QStringLiteral("list"), second}, QStringLiteral("Own-password-2021"));
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, UserCommands, testing::Values(CliMode::Direct, CliMode::Service),
+                         lumir::test::CliModeName);
 
 } // namespace

@@ -107,7 +107,7 @@ private:
     // The administrator, logged in through the core, changes something and logs out again.
     void AsAdministrator(const std::function<void(TAppDB &)> &Change)
     {
-        TAppDB &db = m_program->Store().Data();
+        TAppDB &db = m_program->DatabaseStore()->Data();
         QVERIFY(db.ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
         Change(db);
         m_core->UserLogout();
@@ -172,9 +172,9 @@ void AdminTests::usersWindowOnlyForAnAdministrator()
     QCOMPARE(window != nullptr, opens);
     if (opens) {
         QCOMPARE(script.Shown, QStringList{QStringLiteral("TToolLogin")});
-        QVERIFY(m_program->Store().Data().EventSqlRun(QStringLiteral("select count(*) as N from LUMIRUSER"), true));
+        QVERIFY(m_program->DatabaseStore()->Data().EventSqlRun(QStringLiteral("select count(*) as N from LUMIRUSER"), true));
         QCOMPARE(Child<QTableWidget>(*window, "UserList")->rowCount(),
-                 m_program->Store().Data().QueryView().AsInteger(QStringLiteral("N")));
+                 m_program->DatabaseStore()->Data().QueryView().AsInteger(QStringLiteral("N")));
         // A second F11 brings the same window forward.
         Action("ActionBaseUsers")->trigger();
         QCOMPARE(m_program->MainWindow().MdiArea()->subWindowList().size(), 1);
@@ -214,9 +214,9 @@ void AdminTests::usersWindowDisablesAndEnables()
     QCOMPARE(defaultAnswer, QStringLiteral("Үгүй"));
     QVERIFY2(question.contains(Unit), qPrintable(question));
     QCOMPARE(list->item(0, 8)->text(), QString());
-    QVERIFY(m_program->Store().Data().EventSqlRun(
+    QVERIFY(m_program->DatabaseStore()->Data().EventSqlRun(
         QStringLiteral("select USERDISABLED from LUMIRUSER where USERNAME = '") + Unit + QLatin1Char('\''), true));
-    QCOMPARE(m_program->Store().Data().QueryView().AsInteger(QStringLiteral("USERDISABLED")), 0);
+    QCOMPARE(m_program->DatabaseStore()->Data().QueryView().AsInteger(QStringLiteral("USERDISABLED")), 0);
     answer = QMessageBox::Yes;
     list->selectRow(0);
     disable->click();
@@ -270,7 +270,7 @@ void AdminTests::usersWindowAddKeepsARefusedEntry()
     QCOMPARE(list->rowCount(), 1);
     QCOMPARE(list->item(0, 1)->text(), QStringLiteral("шинэ.нэгж"));
     m_core->UserLogout();
-    QVERIFY(m_program->Store().Data().ActionUserLog(QStringLiteral("шинэ.нэгж"), QStringLiteral("Shine-2021"), false));
+    QVERIFY(m_program->DatabaseStore()->Data().ActionUserLog(QStringLiteral("шинэ.нэгж"), QStringLiteral("Shine-2021"), false));
 }
 
 // The user to edit is read again when Edit is pressed; when that fails the window says why and opens nothing.
@@ -318,7 +318,7 @@ void AdminTests::regionListEditableOnlyByAnAdministrator()
     }
     m_core->UserLogout();
     LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
-    TAppDB &data = m_program->Store().Data();
+    TAppDB &data = m_program->DatabaseStore()->Data();
     QVERIFY(data.EventSqlRun(QStringLiteral("select REGIONSA, REGIONSS, USERNAME from LUMIRUSER where REGIONSS > 0 "
                                             "order by USERKEY"),
                              true));
@@ -493,7 +493,7 @@ void AdminTests::adminDialogsSpeakMongolian()
 void AdminTests::regionNoteHasItsOwnPlace()
 {
     LogIn(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")));
-    TAppDB &data = m_program->Store().Data();
+    TAppDB &data = m_program->DatabaseStore()->Data();
     // Moving a soum that units hold is refused with a long list of them.
     QVERIFY(data.EventSqlRun(QStringLiteral("select REGIONSA, REGIONSS from LUMIRUSER where REGIONSS > 0 "
                                             "group by REGIONSA, REGIONSS order by count(*) desc"),
@@ -574,10 +574,10 @@ void AdminTests::resetLoginGoesOnOnlyAfterAChange()
     });
     Action("ActionFileUser")->trigger();
     QVERIFY(m_core->AppUser().UserLog());
-    QVERIFY(!MustChangePassword(m_program->Store().Data()));
+    QVERIFY(!MustChangePassword(m_program->DatabaseStore()->Data()));
     m_core->UserLogout();
-    QVERIFY(m_program->Store().Data().ActionUserLog(Unit, QStringLiteral("Own-password-2021"), false));
-    QVERIFY(!MustChangePassword(m_program->Store().Data()));
+    QVERIFY(m_program->DatabaseStore()->Data().ActionUserLog(Unit, QStringLiteral("Own-password-2021"), false));
+    QVERIFY(!MustChangePassword(m_program->DatabaseStore()->Data()));
 }
 
 void AdminTests::helpOpensThePageOfTheActiveWindow_data()

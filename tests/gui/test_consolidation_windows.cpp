@@ -129,7 +129,7 @@ private:
         m_program.reset();
         m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{FileProfile(run), 2021});
         LogIn(Name);
-        return m_program->Store().Data();
+        return m_program->DatabaseStore()->Data();
     }
     // Selects exactly the listed units in a dialog's scope list over Scope (it opens with its first unit
     // selected).
@@ -459,7 +459,7 @@ void ConsolidationWindowTests::overviewRefusesUnitsAndRefreshes()
     QVERIFY(!missing.isEmpty());
 
     // The unit enters its report correctly while the window stays open; the refresh button shows it.
-    TAppDB &db = m_program->Store().Data();
+    TAppDB &db = m_program->DatabaseStore()->Data();
     // The demo may have given the unit a status row never checked; its check replaces it.
     db.EventSqlChange(QStringLiteral("delete from LUMIRSTATUS where REPORTKEY=1 and REPORTYEAR=2021 and USERKEY='") +
                       missing + QLatin1Char('\''));

@@ -62,6 +62,7 @@ private slots:
     void serverKindTypedByHand();
     void serverFileKindAsksForFile();
     void serverKeys();
+    void serverServiceKind();
 
     void loginGuestRule_data();
     void loginGuestRule();
@@ -402,6 +403,60 @@ void DialogTests::serverFileKindAsksForFile()
     QCOMPARE(script.Shown, (QStringList{QStringLiteral("TToolBaseServer"), QStringLiteral("AskDatabaseFile")}));
     QCOMPARE(dialog.Server().rcdServerName, chosen);
     QCOMPARE(dialog.Server().rcdServerType, NolEnumBaseServer::VelBaseServerFile);
+}
+
+// The service kind: its address and its authority's file, nothing of a database account even when the fields
+// of another kind still hold one; shown again from the record.
+void DialogTests::serverServiceKind()
+{
+    TToolBaseServer dialog(&m_owner);
+    dialog.SetServer(DefaultBaseServer()); // a MySQL profile with a database and login filled in
+    QStringList shown;
+    bool accountEnabled = true, caVisible = false, authVisible = true;
+    ModalScript script;
+    script.On(QStringLiteral("TToolBaseServer"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            auto *kind = Child<QComboBox>(D, "EntryServer");
+            kind->setFocus();
+            kind->setCurrentIndex(int(NolEnumBaseServer::VelBaseServerService));
+            QTest::keyClick(kind, Qt::Key_Tab); // leave the box
+            shown << kind->currentText() << Child<QLabel>(D, "TitleBaseServer")->text();
+            accountEnabled = Child<QLineEdit>(D, "EntryBaseName")->isEnabled() ||
+                             Child<QLineEdit>(D, "EntryUserName")->isEnabled() ||
+                             Child<QLineEdit>(D, "EntryPassword")->isEnabled();
+            caVisible =
+                Child<QLineEdit>(D, "EntryCaFile")->isVisible() && Child<QToolButton>(D, "BttnCaFile")->isVisible();
+            authVisible = Child<QGroupBox>(D, "RadioAuthent")->isVisible();
+            Child<QLineEdit>(D, "EntryPassword")->setText(QStringLiteral("db-secret"));
+            Child<QLineEdit>(D, "EntryBaseServer")->setText(QStringLiteral(" Lumir.Health.MN:8443 "));
+            Child<QLineEdit>(D, "EntryCaFile")->setText(QStringLiteral(" /etc/vardo-lumir/Health CA.pem "));
+            QTest::keyClick(Child<QPushButton>(D, "BttnLogin"), Qt::Key_Return);
+        });
+    });
+    QVERIFY(dialog.Browse(Qt::blue, false));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Сервис"), QStringLiteral("Сервисийн хаяг:")}));
+    QVERIFY(!accountEnabled);
+    QVERIFY(caVisible);
+    QVERIFY(!authVisible);
+    const NolRecsBaseServer r = dialog.Server();
+    QCOMPARE(r.rcdServerType, NolEnumBaseServer::VelBaseServerService);
+    QCOMPARE(r.rcdServerName, QStringLiteral("https://lumir.health.mn:8443"));
+    QCOMPARE(r.rcdCaFile, QStringLiteral("/etc/vardo-lumir/Health CA.pem"));
+    QVERIFY(r.rcdDataWare.isEmpty() && r.rcdUsername.isEmpty() && r.rcdPassword.isEmpty());
+
+    // Opened again on that record: the address and the file are there, the other kinds' rows are not.
+    QStringList again;
+    script.On(QStringLiteral("TToolBaseServer"), [&](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            again << Child<QComboBox>(D, "EntryServer")->currentText() << Child<QLineEdit>(D, "EntryBaseServer")->text()
+                  << Child<QLineEdit>(D, "EntryCaFile")->text()
+                  << (Child<QLineEdit>(D, "EntryCaFile")->isVisible() ? QStringLiteral("ca") : QStringLiteral("-"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+    });
+    QVERIFY(!dialog.Browse(Qt::blue, false));
+    QCOMPARE(again, (QStringList{QStringLiteral("Сервис"), QStringLiteral("https://lumir.health.mn:8443"),
+                                 QStringLiteral("/etc/vardo-lumir/Health CA.pem"), QStringLiteral("ca")}));
 }
 
 void DialogTests::serverKeys()

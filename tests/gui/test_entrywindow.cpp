@@ -896,11 +896,11 @@ void EntryWindowTests::lastYearBesideAndWarnings()
 
     // The toggle reads last year in one statement, only now.
     QStringList sent;
-    m_program->Store().Data().SetSqlTrace([&](const QString &Canonical, const QString &) { sent << Canonical; });
+    m_program->DatabaseStore()->Data().SetSqlTrace([&](const QString &Canonical, const QString &) { sent << Canonical; });
     auto *show = w->findChild<QCheckBox *>(QStringLiteral("CheckShowPrevious"));
     QVERIFY(show);
     show->click();
-    m_program->Store().Data().SetSqlTrace({});
+    m_program->DatabaseStore()->Data().SetSqlTrace({});
     QCOMPARE(sent.size(), 1);
     QVERIFY(sent[0].contains(QStringLiteral("REPORTYEAR=2020")));
     QCOMPARE(cell.data().toString(), QStringLiteral("49\n20"));

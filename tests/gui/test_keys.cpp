@@ -610,9 +610,9 @@ void KeyTests::enterPressesNoConfirmationButton()
     });
     Action("ActionReportView")->trigger();
     QCOMPARE(said, (QStringList{QString(), QString()}));
-    QVERIFY(m_program->Store().Data().EventSqlRun(
+    QVERIFY(m_program->DatabaseStore()->Data().EventSqlRun(
         QStringLiteral("select count(*) as N from LUMIRAUDIT where AUDITACTION in ('confirm', 'undo')"), true));
-    QCOMPARE(m_program->Store().Data().QueryView().AsInteger(QStringLiteral("N")), 0);
+    QCOMPARE(m_program->DatabaseStore()->Data().QueryView().AsInteger(QStringLiteral("N")), 0);
 }
 
 // After an import that asked first ("fewer than half of the cells"), the window's keys work at once: Ctrl+S

@@ -183,7 +183,7 @@ void MainWindowTests::Start(const NolRecsBaseServer &Profile)
     m_core = std::make_unique<TAppCore>(std::make_unique<MemoryVault>());
     m_program = std::make_unique<LumirProgram>(*m_core, StartProfile{Profile, 2021});
     m_sql.clear();
-    m_program->Store().Data().SetSqlTrace([this](const QString &Canonical, const QString &) { m_sql << Canonical; });
+    m_program->DatabaseStore()->Data().SetSqlTrace([this](const QString &Canonical, const QString &) { m_sql << Canonical; });
     m_program->MainWindow().show();
 }
 
@@ -544,8 +544,8 @@ void MainWindowTests::connectionErrorShownAndWindowUsable()
 
 void MainWindowTests::databaseErrorDetailsNameTheOperationAndStatement()
 {
-    QVERIFY(m_program->Store().Data().ServerActive());
-    m_program->Store().Data().EventSqlRun(QStringLiteral("drop table LUMIRUSER"), false);
+    QVERIFY(m_program->DatabaseStore()->Data().ServerActive());
+    m_program->DatabaseStore()->Data().EventSqlRun(QStringLiteral("drop table LUMIRUSER"), false);
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), LoginAs(Unit3, DemoPassword(Unit3)));
     QString details;
@@ -564,8 +564,8 @@ void MainWindowTests::permissionThatIsNoNumberEndsTheCommand()
 {
     // The catalogue asks for the user's rights; a permission the row holds as something else than a number
     // is said with the text it holds, and the command ends without opening the list.
-    QVERIFY(m_program->Store().Data().ServerActive());
-    m_program->Store().Data().EventSqlRun(QStringLiteral("update LUMIRUSER set PERMISSION = 'admin' where USERNAME = 'admin'"),
+    QVERIFY(m_program->DatabaseStore()->Data().ServerActive());
+    m_program->DatabaseStore()->Data().EventSqlRun(QStringLiteral("update LUMIRUSER set PERMISSION = 'admin' where USERNAME = 'admin'"),
                                   false);
     LogIn(QStringLiteral("admin"));
     QVERIFY(m_core->AppUser().UserLog());
@@ -808,8 +808,8 @@ void MainWindowTests::entryFormAlreadyOpenOrNew()
     QCOMPARE(opened->Report(), 2);
     QVERIFY(Action("ActionReportSave")->isEnabled() && Action("ActionReportCheck")->isEnabled() &&
             Action("ActionReportExport")->isEnabled() && Action("ActionReportImport")->isEnabled());
-    QCOMPARE(m_program->Store().Data().LastReport(), 2);
-    QVERIFY(m_program->Store().Data().TviewSheet().RecordCount() > 0);
+    QCOMPARE(m_program->DatabaseStore()->Data().LastReport(), 2);
+    QVERIFY(m_program->DatabaseStore()->Data().TviewSheet().RecordCount() > 0);
     // The form entered last is where the list starts next time.
     int startKey = 0;
     script.On(QStringLiteral("TWindowReportSelect"), [&](QDialog &D) {
@@ -867,7 +867,7 @@ void MainWindowTests::nextYearAsksFirst()
 void MainWindowTests::catalogueNewForm()
 {
     LogIn(QStringLiteral("admin"));
-    TAppDB &data = m_program->Store().Data();
+    TAppDB &data = m_program->DatabaseStore()->Data();
     ModalScript script;
     script.On(QStringLiteral("TWindowReportNameView"), ModalYes);
     // Refused entries keep the dialog open with the reason and what was typed: a form without rows or
@@ -979,7 +979,7 @@ void MainWindowTests::catalogueNewForm()
 void MainWindowTests::regionListUnfilteredAfterAimagFilter()
 {
     LogIn(QStringLiteral("orkhon"));
-    TAppDB &data = m_program->Store().Data();
+    TAppDB &data = m_program->DatabaseStore()->Data();
     QVERIFY(data.ActionBaseRegion());
     const int all = data.TviewRegion().RecordCount();
     QVERIFY(data.BaseReportRegion()); // a consolidated report by region leaves the aimag's soums

@@ -248,7 +248,7 @@ void ScreenTests::dialogs()
 
     // The form editor on the small demo form, with one formula typed wrong.
     FormDefinition form;
-    QVERIFY(m_program->Store().Data().BaseFormRead(1, 0, form));
+    QVERIFY(m_program->DatabaseStore()->Data().BaseFormRead(1, 0, form));
     script.On(QStringLiteral("TWindowReportEdit"), [&](QDialog &D) {
         Child<QTableWidget>(D, "GridColumns")->item(4, 1)->setText(QStringLiteral("1+7"));
         return Look(QStringLiteral("form-editor"), ModalCancel)(D);
@@ -256,7 +256,7 @@ void ScreenTests::dialogs()
     f.WindowReportEdit->Browse(bg, form, [](const FormDefinition &, QString &) { return false; });
     // The catalogue as the administrator sees it, with the buttons that change it.
     m_core->UserLogout();
-    QVERIFY(m_program->Store().Data().ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
+    QVERIFY(m_program->DatabaseStore()->Data().ActionUserLog(QStringLiteral("admin"), DemoPassword(QStringLiteral("admin")), false));
     script.On(QStringLiteral("TWindowReportNameView"), Look(QStringLiteral("catalogue-admin"), ModalClose));
     w.findChild<QAction *>(QStringLiteral("ActionBaseReport"))->trigger();
 
@@ -277,7 +277,7 @@ void ScreenTests::dialogs()
 void ScreenTests::consolidation()
 {
     TAppLUMIR &w = m_program->MainWindow();
-    TAppDB &db = m_program->Store().Data();
+    TAppDB &db = m_program->DatabaseStore()->Data();
     ModalScript script;
     script.On(QStringLiteral("TToolLogin"), [](QDialog &D) {
         D.findChild<QLineEdit *>(QStringLiteral("EntryUsername"))->setText(QStringLiteral("orkhon"));
@@ -361,7 +361,7 @@ void ScreenTests::entryWindow()
     w.resize(1200, 720);
     // The catalogue's picture left the administrator logged in.
     m_core->UserLogout();
-    QVERIFY(m_program->Store().Data().ActionUserLog(QStringLiteral("erdmin"), DemoPassword(QStringLiteral("erdmin")), false));
+    QVERIFY(m_program->DatabaseStore()->Data().ActionUserLog(QStringLiteral("erdmin"), DemoPassword(QStringLiteral("erdmin")), false));
     ModalScript script;
     script.On(QStringLiteral("TWindowReportSelect"), [](QDialog &D) {
         static_cast<TWindowReportSelect &>(D).Locate(2);

@@ -37,7 +37,10 @@ TAppCore::~TAppCore()
     m_user.reset();
 }
 
-bool TAppCore::UserOnline() const { return m_server->BaseLog() && m_user->UserLog(); }
+bool TAppCore::UserOnline() const
+{
+    return m_server->BaseLog() && m_user->UserLog();
+}
 
 QString TAppCore::MainTitleText() const
 {
@@ -57,15 +60,20 @@ QString TAppCore::UserStatusText() const
     return texts::UserPrefix() + (m_user->UserLog() ? m_user->UserName() : texts::Guest());
 }
 
-void TAppCore::UserLogout() { m_user->Clear(); }
+void TAppCore::UserLogout()
+{
+    m_user->Clear();
+}
 
 void TAppCore::SaveServerSettings(bool Connected)
 {
     const NolRecsBaseServer p = m_server->ServerInfo();
+    // A client of the service holds no database account: nothing of one is kept, here or in the keyring.
+    const bool service = p.rcdServerType == NolEnumBaseServer::VelBaseServerService;
     m_option->SetSession(QStringLiteral("Server"));
     m_option->EventOptionWriteString(QStringLiteral("Server name"), TextLower(p.rcdServerName));
-    m_option->EventOptionWriteString(QStringLiteral("Database"), TextLower(p.rcdDataWare));
-    m_option->EventOptionWriteString(QStringLiteral("User"), TextLower(p.rcdUsername));
+    m_option->EventOptionWriteString(QStringLiteral("Database"), service ? QString() : TextLower(p.rcdDataWare));
+    m_option->EventOptionWriteString(QStringLiteral("User"), service ? QString() : TextLower(p.rcdUsername));
     // The settings file is readable by whoever gets the user's files; the password goes to the keyring.
     m_option->EventOptionWriteString(QStringLiteral("Password"), QString());
     m_option->EventOptionWriteBoolean(QStringLiteral("Security"), p.rcdAuth);
@@ -74,6 +82,11 @@ void TAppCore::SaveServerSettings(bool Connected)
     // "Server name" is kept lower-cased; a database file's path needs its own spelling back.
     m_option->EventOptionWriteString(QStringLiteral("Server path"), TextTrim(p.rcdServerName));
     m_option->EventOptionWriteBoolean(QStringLiteral("Connected"), Connected);
+    // The service's authority's file is kept as typed (a path).
+    if (service) {
+        m_option->EventOptionWriteString(QStringLiteral("CA file"), TextTrim(p.rcdCaFile));
+        return;
+    }
     const QString account = VaultAccount(int(p.rcdServerType), TextLower(p.rcdServerName), TextLower(p.rcdDataWare),
                                          TextLower(p.rcdUsername));
     // As typed: a blank at either end is part of a password, and a trimmed one would never log in.
@@ -91,7 +104,7 @@ std::optional<NolRecsBaseServer> TAppCore::LoadServerSettings()
         !m_option->EventOptionReadBoolean(QStringLiteral("Connected")))
         return std::nullopt;
     const int kind = m_option->EventOptionReadInteger(QStringLiteral("Kind"));
-    if (kind < int(NolEnumBaseServer::VelBaseServerMemory) || kind > int(NolEnumBaseServer::VelBaseServerMSSQL))
+    if (kind < int(NolEnumBaseServer::VelBaseServerMemory) || kind > int(NolEnumBaseServer::VelBaseServerService))
         return std::nullopt;
     NolRecsBaseServer p;
     p.rcdServerType = NolEnumBaseServer(kind);
@@ -101,6 +114,12 @@ std::optional<NolRecsBaseServer> TAppCore::LoadServerSettings()
     p.rcdDataWare = m_option->EventOptionReadString(QStringLiteral("Database"));
     p.rcdUsername = m_option->EventOptionReadString(QStringLiteral("User"));
     p.rcdAuth = m_option->EventOptionReadBoolean(QStringLiteral("Security"));
+    if (p.rcdServerType == NolEnumBaseServer::VelBaseServerService) {
+        p.rcdCaFile = m_option->LookItem(QStringLiteral("CA file"))
+                          ? m_option->EventOptionReadString(QStringLiteral("CA file"))
+                          : QString();
+        return p;
+    }
     const std::optional<QString> password = m_vault->Load(
         VaultAccount(kind, TextLower(p.rcdServerName), TextLower(p.rcdDataWare), TextLower(p.rcdUsername)));
     p.rcdPassword = password.value_or(QString());

@@ -91,6 +91,10 @@ DbEngine::~DbEngine()
 
 void DbEngine::Open(const NolRecsBaseServer &Profile, const ConnectOptions &Options)
 {
+    if (Profile.rcdServerType == NolEnumBaseServer::VelBaseServerService)
+        throw DataError(DataError::Kind::Connection,
+                        ConnectionFailedText(QStringLiteral("Сервисийн хаягаар (") + Profile.rcdServerName +
+                                             QStringLiteral(") өгөгдлийн сантай шууд холбогдохгүй.")));
     // A remembered profile may lack a part; the server would answer "wrong name or password" for it.
     const bool server = Profile.rcdServerType == NolEnumBaseServer::VelBaseServerMySQL ||
                         Profile.rcdServerType == NolEnumBaseServer::VelBaseServerMSSQL;
@@ -158,6 +162,7 @@ std::unique_ptr<DbEngine> MakeEngine(NolEnumBaseServer Kind)
     case NolEnumBaseServer::VelBaseServerFile: return std::make_unique<SqliteEngine>(false);
     case NolEnumBaseServer::VelBaseServerMySQL: return std::make_unique<MariaDbEngine>();
     case NolEnumBaseServer::VelBaseServerMSSQL: return std::make_unique<SqlServerEngine>();
+    case NolEnumBaseServer::VelBaseServerService: break; // no database here: Open refuses it
     }
     return std::make_unique<SqliteEngine>(true);
 }

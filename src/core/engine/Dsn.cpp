@@ -36,6 +36,31 @@ std::optional<QString> ExactPart(const QString &Encoded)
     return text;
 }
 
+// https://HOST:PORT: the service. Nothing but the address: a login or a path in it would be a database's
+// account or name, which a client of the service never holds.
+DsnResult ServiceDsn(const QString &Text, const QUrl &Url)
+{
+    if (!Url.userInfo().isEmpty())
+        return Failed(Text, QStringLiteral("Сервисийн хаягт нэвтрэх нэр, нууц үг бичихгүй: программд нэвтрэхдээ "
+                                           "өгнө."));
+    if (Url.host().isEmpty() || Url.hasQuery() || Url.hasFragment() ||
+        (!Url.path().isEmpty() && Url.path() != QLatin1String("/")))
+        return Failed(Text, QStringLiteral("Сервисийн хаягийг https://ХОСТ:ПОРТ хэлбэрээр бичнэ үү."));
+    const int port = Url.port(443);
+    if (port < 1)
+        return Failed(Text, QStringLiteral("Порт 1 ... 65535 байна."));
+    DsnResult r;
+    r.Profile.rcdServerType = NolEnumBaseServer::VelBaseServerService;
+    QUrl address;
+    address.setScheme(QStringLiteral("https"));
+    address.setHost(Url.host());
+    address.setPort(port);
+    r.Profile.rcdServerName = address.toString();
+    r.Profile.rcdAuth = true;
+    r.Ok = true;
+    return r;
+}
+
 } // namespace
 
 DsnResult ParseDsn(const QString &Dsn)
@@ -64,9 +89,15 @@ DsnResult ParseDsn(const QString &Dsn)
 
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http"))
+        return Failed(text, QStringLiteral("Сервистэй зөвхөн шифрлэсэн холболтоор холбогдоно: https://ХОСТ:ПОРТ "
+                                           "гэж бичнэ үү."));
+    if (url.isValid() && scheme == QLatin1String("https"))
+        return ServiceDsn(text, url);
     if (!url.isValid() || (scheme != QLatin1String("mysql") && scheme != QLatin1String("mssql")))
-        return Failed(text, QStringLiteral("file:ЗАМ, memory:, mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН эсвэл "
-                                           "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН хэлбэрээр бичнэ үү."));
+        return Failed(text, QStringLiteral("file:ЗАМ, memory:, mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН, "
+                                           "mssql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН эсвэл https://ХОСТ:ПОРТ (сервис) "
+                                           "хэлбэрээр бичнэ үү."));
     if (!url.password().isEmpty())
         return Failed(text, QStringLiteral("Нууц үгийг хаягт бичихгүй; LUMIR_DB_PASSWORD орчны хувьсагчид өгнө үү."));
     const std::optional<QString> user = ExactPart(url.userName(QUrl::FullyEncoded));
@@ -108,6 +139,13 @@ QString DsnText(const NolRecsBaseServer &Profile)
 {
     switch (Profile.rcdServerType) {
     case NolEnumBaseServer::VelBaseServerMemory: return QStringLiteral("memory:");
+    case NolEnumBaseServer::VelBaseServerService: {
+        const DsnResult d = ParseDsn(Profile.rcdServerName);
+        if (d.Ok && d.Profile.rcdServerType == NolEnumBaseServer::VelBaseServerService)
+            return d.Profile.rcdServerName;
+        // An address typed without its scheme (host:port) is still the service's.
+        return ParseDsn(QStringLiteral("https://") + Profile.rcdServerName.trimmed()).Profile.rcdServerName;
+    }
     case NolEnumBaseServer::VelBaseServerFile: return QStringLiteral("file:") + Profile.rcdServerName;
     case NolEnumBaseServer::VelBaseServerMySQL:
     case NolEnumBaseServer::VelBaseServerMSSQL: {

@@ -33,6 +33,8 @@ std::optional<NolEnumBaseServer> KindFromText(const QString &Text)
         return NolEnumBaseServer::VelBaseServerMySQL;
     if (t == QLatin1String("mssql") || t == QLatin1String("microsoft sql server"))
         return NolEnumBaseServer::VelBaseServerMSSQL;
+    if (t == QLatin1String("service") || t == QLatin1String("https"))
+        return NolEnumBaseServer::VelBaseServerService;
     return std::nullopt;
 }
 
@@ -78,6 +80,15 @@ SiteFile ReadSiteFile(const QStringList &Candidates)
                                                  : QStringLiteral("file:") + p.rcdServerName);
                 if (d.Ok)
                     site.Profile = d.Profile;
+            } else if (*kind == NolEnumBaseServer::VelBaseServerService) {
+                // The address alone (https:// may be left out) and the authority's file; never an account.
+                const QString server = TextTrim(p.rcdServerName);
+                DsnResult d =
+                    ParseDsn(server.contains(QLatin1String("://")) ? server : QStringLiteral("https://") + server);
+                if (d.Ok) {
+                    d.Profile.rcdCaFile = TextTrim(value("CaFile"));
+                    site.Profile = d.Profile;
+                }
             } else {
                 site.Profile = p;
             }
@@ -160,7 +171,10 @@ StartChoice ChooseStartProfile(TAppCore &Core, const StartSources &Sources)
         if (d.Ok) {
             choice.From = StartChoice::Origin::CommandLine;
             choice.Start.Profile = d.Profile;
-            if (Sources.EnvPassword) {
+            if (d.Profile.rcdServerType == NolEnumBaseServer::VelBaseServerService) {
+                // No database password for a client of the service (its authority: LUMIR_CA_FILE, read by the
+                // transport).
+            } else if (Sources.EnvPassword) {
                 choice.Start.Profile.rcdPassword = *Sources.EnvPassword;
             } else if (d.NeedsPassword) {
                 const NolRecsBaseServer &p = d.Profile;

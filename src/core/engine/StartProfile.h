@@ -9,8 +9,10 @@
 // Site file (vardo-lumir.ini), values taken as written (a backslash or comma is part of the value; put a
 // value in double quotes to keep blanks at its ends or a " ;" inside it):
 //   [Database]
-//   Kind=mysql                  ; file, memory, mysql or mssql
-//   Server=db.health.mn:3306    ; host[:port] (mssql: host\instance or host,port); for file the path
+//   Kind=mysql                  ; file, memory, mysql, mssql or service
+//   Server=db.health.mn:3306    ; host[:port] (mssql: host\instance or host,port); for file the path;
+//                               ; for service https://host:port
+//   CaFile=/etc/vardo-lumir/ca.pem ; service: the authority that vouches for the service's certificate
 //   Database=lumir
 //   User=lumir_app
 //   Password=...

@@ -11,6 +11,7 @@ QString BaseServerText(NolEnumBaseServer Kind)
     case NolEnumBaseServer::VelBaseServerFile: return QStringLiteral("File");
     case NolEnumBaseServer::VelBaseServerMySQL: return QStringLiteral("MySQL Server");
     case NolEnumBaseServer::VelBaseServerMSSQL: return QStringLiteral("Microsoft SQL Server");
+    case NolEnumBaseServer::VelBaseServerService: return QStringLiteral("Сервис");
     }
     return {};
 }
@@ -61,8 +62,11 @@ void TSarvikServer::SetBaseLog(bool Value)
 {
     if (Value == VarLog)
         return;
+    // The service is named by its address alone: the database and its login are the service's own.
     const bool identified =
-        !VarServer.rcdServerName.isEmpty() && !VarServer.rcdDataWare.isEmpty() && !VarServer.rcdUsername.isEmpty();
+        !VarServer.rcdServerName.isEmpty() &&
+        (VarServer.rcdServerType == NolEnumBaseServer::VelBaseServerService ||
+         (!VarServer.rcdDataWare.isEmpty() && !VarServer.rcdUsername.isEmpty()));
     VarLog = identified ? Value : false;
 }
 
@@ -78,7 +82,8 @@ QString TSarvikServer::BaseLang() const
     case NolEnumBaseServer::VelBaseServerFile: return QStringLiteral("'ascii' ANSI");
     case NolEnumBaseServer::VelBaseServerMySQL: return QStringLiteral("collate utf8_unicode_ci");
     case NolEnumBaseServer::VelBaseServerMSSQL: return QStringLiteral("collate Cyrillic_General_100_CS_AS_KS");
-    case NolEnumBaseServer::VelBaseServerMemory: return {};
+    case NolEnumBaseServer::VelBaseServerMemory:
+    case NolEnumBaseServer::VelBaseServerService: return {};
     }
     return {};
 }

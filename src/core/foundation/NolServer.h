@@ -11,6 +11,9 @@ enum class NolEnumBaseServer : std::uint8_t {
     VelBaseServerFile = 1,
     VelBaseServerMySQL = 2,
     VelBaseServerMSSQL = 3,
+    // The service (lumir-server) at an https:// address: the program holds no database account then. Last,
+    // because the settings keep a profile's kind as this number.
+    VelBaseServerService = 4,
 };
 
 // The texts the server dialog offers for each kind, in enumeration order.
@@ -23,6 +26,9 @@ struct NolRecsBaseServer {
     QString rcdUsername;
     QString rcdPassword;
     bool rcdAuth = true;
+    // The service kind: the certificate file of the authority that vouches for the service (empty: the
+    // system's authorities and LUMIR_CA_FILE). rcdServerName then holds the address, https://host:port.
+    QString rcdCaFile;
 
     friend bool operator==(const NolRecsBaseServer &, const NolRecsBaseServer &) = default;
 };

@@ -41,6 +41,19 @@ void SqlTarget::SetPassword(const QString &Password)
     m_start->Profile.rcdPassword = Password;
 }
 
+bool SqlTarget::PasswordFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("LUMIR_DB_PASSWORD"))
+        return false;
+    SetPassword(qEnvironmentVariable("LUMIR_DB_PASSWORD"));
+    return true;
+}
+
+void SqlTarget::SetWorkYear(int Year)
+{
+    m_start->WorkYear = Year;
+}
+
 QString SqlTarget::Where() const
 {
     return DsnText(m_start->Profile);

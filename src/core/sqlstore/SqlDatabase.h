@@ -1,7 +1,8 @@
 #pragma once
-// Where a tool's visit to the database goes, and the statement trace it may keep: what `lumir-cli` needs to
-// open a SqlReportStore besides the store itself. The target is the database a DSN names (--database), else
-// the one the program would start with; the tool never learns how a profile or a trace file is made.
+// Where a tool's visit to the database goes, and the statement trace it may keep: what `lumir-cli` (and
+// `lumir-server`, for each of its workers) needs to open a SqlReportStore besides the store itself. The target
+// is the database a DSN names (--database), else the one the program would start with; the tool never learns
+// how a profile or a trace file is made.
 
 #include "SqlReportStore.h"
 #include "foundation/SafeFile.h"
@@ -31,8 +32,16 @@ public:
     // A server login whose password must come from elsewhere (the environment or a prompt).
     bool NeedsPassword() const { return m_needsPassword; }
     void SetPassword(const QString &Password);
+    // Takes the password from LUMIR_DB_PASSWORD; false when the variable is not set (the password is then
+    // still to come, when NeedsPassword()).
+    bool PasswordFromEnvironment();
+    // The working year of the stores opened on the target, instead of the site's.
+    void SetWorkYear(int Year);
     // The target written as a DSN, without password, for messages.
     QString Where() const;
+    // The profile and year the target names (a profile of the service kind names no database: see
+    // ServiceClient.h).
+    const StartProfile &Start() const { return *m_start; }
     // Keeps the target's database file (and its journals) from being any output's target; none for a server.
     // Taken before a trace file is opened, and before Open.
     std::unique_ptr<OutputGuard> GuardFile() const;

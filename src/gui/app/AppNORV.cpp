@@ -121,11 +121,13 @@ TAppLUMIR::~TAppLUMIR()
     disconnect(m_mdi, nullptr, this, nullptr);
 }
 
-void TAppLUMIR::AttachModules(ReportStore &Store, const AppForms &Forms, std::function<void()> Reconnect)
+void TAppLUMIR::AttachModules(ReportStore &Store, const AppForms &Forms, std::function<void()> Reconnect,
+                              std::function<void()> BeforeStatus)
 {
     m_store = &Store;
     m_forms = Forms;
     m_reconnect = std::move(Reconnect);
+    m_beforeStatus = std::move(BeforeStatus);
 }
 
 QPoint TAppLUMIR::FacePosition(QSize AreaSize, QSize PictureSize)
@@ -220,6 +222,8 @@ void TAppLUMIR::ShowCommandError(const QString &Sentence, const QString &Detail,
 
 void TAppLUMIR::EventStatusRefresh()
 {
+    if (m_beforeStatus)
+        m_beforeStatus();
     m_panels[1]->setText(m_core.ServerStatusText());
     m_panels[2]->setText(m_core.UserStatusText());
     setWindowTitle(m_core.MainTitleText());

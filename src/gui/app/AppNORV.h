@@ -38,7 +38,10 @@ public:
 
     // The store and the dialogs, created after the window (start-up order). Reconnect opens the store's
     // connection again after the connection settings changed.
-    void AttachModules(ReportStore &Store, const AppForms &Forms, std::function<void()> Reconnect);
+    // Reconnect: after the connection settings changed. BeforeStatus: before the captions and status lines are
+    // shown again, so that the program's state may follow a store that does not keep it itself.
+    void AttachModules(ReportStore &Store, const AppForms &Forms, std::function<void()> Reconnect,
+                       std::function<void()> BeforeStatus = {});
 
     QMdiArea *MdiArea() const { return m_mdi; }
     // Where the background picture goes in an area of AreaSize: centred, 10 pixels above the middle,
@@ -137,6 +140,7 @@ private:
     TAppCore &m_core;
     ReportStore *m_store = nullptr;
     std::function<void()> m_reconnect;
+    std::function<void()> m_beforeStatus;
     // The lists the last pickers showed, and the form chosen last: where the pickers start next time.
     std::vector<UnitForm> m_unitForms;
     std::vector<CatalogueEntry> m_catalogue;

@@ -24,6 +24,9 @@ bool TAppLUMIR::EventAccessCheck(bool NeedUser)
 {
     // A connection that fails is the command's error, shown with the server's words.
     bool ok = m_store->Connect();
+    // The status line says so: the direct store has set it already, the service's store keeps no such state.
+    if (ok)
+        m_core.AppServer().SetBaseLog(true);
     if (!ok)
         m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, QStringLiteral("Сервертэй холбогдсонгүй."));
     if (NeedUser && ok && !m_store->Session().LoggedIn) {
@@ -48,6 +51,12 @@ void TAppLUMIR::ActionFileUserExecute()
             const auto logIn = [&] {
                 try {
                     outcome = m_store->LogIn(login.Username(), login.Password(), login.Save());
+                    // A store that keeps not the program's state (the service's) leaves the remembered name
+                    // to the program, as the direct store's login keeps it.
+                    if (outcome.Done && m_beforeStatus) {
+                        m_beforeStatus();
+                        m_core.SaveUserSettings(login.Save());
+                    }
                     return outcome.Done;
                 } catch (const StoreError &e) {
                     if (e.Kind() != StoreErrorKind::Refused)

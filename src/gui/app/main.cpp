@@ -33,9 +33,11 @@ int main(int argc, char *argv[])
     QString traceError;
     if (const std::optional<QString> path =
             lumir::OptionValue(QApplication::arguments(), QStringLiteral("--trace-sql"))) {
-        trace = std::make_unique<lumir::SqlTraceOutput>(*path);
-        if (trace->IsOpen())
-            trace->Attach(program.Store());
+        if (!program.DatabaseStore())
+            traceError = QStringLiteral("SQL бичих (--trace-sql) нь сервисээр ажиллахад байхгүй: SQL-ийг сервис өөрөө "
+                                        "илгээдэг.");
+        else if (trace = std::make_unique<lumir::SqlTraceOutput>(*path); trace->IsOpen())
+            trace->Attach(*program.DatabaseStore());
         else
             traceError = QStringLiteral("SQL бичих файлыг нээж чадсангүй: ") + *path + QStringLiteral(" (") +
                          trace->ErrorText() + QLatin1Char(')');

@@ -23,6 +23,7 @@ namespace {
 constexpr int KindMemory = int(NolEnumBaseServer::VelBaseServerMemory);
 constexpr int KindFile = int(NolEnumBaseServer::VelBaseServerFile);
 constexpr int KindMSSQL = int(NolEnumBaseServer::VelBaseServerMSSQL);
+constexpr int KindService = int(NolEnumBaseServer::VelBaseServerService);
 
 QLineEdit *MakeEntry(QWidget *Parent, const char *Name, int MaxLength, const QString &Cue, bool Secret = false)
 {
@@ -49,7 +50,7 @@ TToolBaseServer::TToolBaseServer(QWidget *Owner)
     EntryServer->setObjectName(QStringLiteral("EntryServer"));
     EntryServer->setEditable(true);
     EntryServer->setInsertPolicy(QComboBox::NoInsert);
-    for (int k = KindMemory; k <= KindMSSQL; ++k)
+    for (int k = KindMemory; k <= KindService; ++k)
         EntryServer->addItem(BaseServerText(NolEnumBaseServer(k)));
     EntryServer->setFixedWidth(221);
 
@@ -76,6 +77,16 @@ TToolBaseServer::TToolBaseServer(QWidget *Owner)
     radios->addWidget(RadioAuthentBase);
     radios->addWidget(RadioAuthentUser);
 
+    // The service's authority: a certificate file, with its own browse button. It shares the last row with the
+    // authentication choice, which belongs to SQL Server alone.
+    EntryCaFile = MakeEntry(this, "EntryCaFile", 260, QStringLiteral("CA certificate (PEM)"));
+    BttnCaFile = new QToolButton(this);
+    BttnCaFile->setObjectName(QStringLiteral("BttnCaFile"));
+    BttnCaFile->setText(QStringLiteral("…"));
+    BttnCaFile->setToolTip(QStringLiteral("Итгэмжлэх гэрчилгээний (CA) файл сонгох"));
+    BttnCaFile->setFocusPolicy(Qt::NoFocus);
+    connect(BttnCaFile, &QToolButton::clicked, this, &TToolBaseServer::AskCaFile);
+
     BttnLogin = DialogButton("BttnLogin", texts::ButtonLogin(), ModalOk);
     BttnCancel = DialogButton("BttnCancel", texts::ButtonCancel(), ModalCancel);
 
@@ -90,6 +101,8 @@ TToolBaseServer::TToolBaseServer(QWidget *Owner)
     form->addWidget(BttnBaseFile, 1, 2);
     form->setColumnMinimumWidth(2, BttnBaseFile->sizeHint().width());
     form->addWidget(RadioAuthent, 5, 0, 1, 3);
+    TitleCaFile = TitledRow(form, 5, "TitleCaFile", QStringLiteral("CA файл:"), EntryCaFile);
+    form->addWidget(BttnCaFile, 5, 2);
 
     auto *right = new QVBoxLayout;
     right->addLayout(form);
@@ -101,7 +114,8 @@ TToolBaseServer::TToolBaseServer(QWidget *Owner)
     setTabOrder(EntryBaseServer, EntryBaseName);
     setTabOrder(EntryBaseName, EntryUserName);
     setTabOrder(EntryUserName, EntryPassword);
-    setTabOrder(EntryPassword, RadioAuthentBase);
+    setTabOrder(EntryPassword, EntryCaFile);
+    setTabOrder(EntryCaFile, RadioAuthentBase);
     setTabOrder(RadioAuthentBase, RadioAuthentUser);
     setTabOrder(RadioAuthentUser, BttnLogin);
     setTabOrder(BttnLogin, BttnCancel);
@@ -109,7 +123,7 @@ TToolBaseServer::TToolBaseServer(QWidget *Owner)
     // Keys: Enter walks forward, Escape cancels, except on the authentication choice.
     OnEnter(EntryServer, [this] { EntryBaseServer->setFocus(Qt::TabFocusReason); });
     OnEscape(EntryServer, [this] { BttnCancel->click(); });
-    for (QLineEdit *e : {EntryBaseServer, EntryBaseName, EntryUserName, EntryPassword})
+    for (QLineEdit *e : {EntryBaseServer, EntryBaseName, EntryUserName, EntryPassword, EntryCaFile})
         EntryKeys(e, BttnCancel);
     for (QRadioButton *r : {RadioAuthentBase, RadioAuthentUser}) {
         EntryKeys(r, nullptr);
@@ -127,7 +141,7 @@ bool TToolBaseServer::Browse(const QColor &SenderColor, bool Sender)
     SetBackground(SenderColor);
     EntryServer->setCurrentIndex(KindMemory);
     EntryServer->setEditText(EntryServer->itemText(KindMemory));
-    for (QLineEdit *e : {EntryBaseServer, EntryBaseName, EntryUserName, EntryPassword})
+    for (QLineEdit *e : {EntryBaseServer, EntryBaseName, EntryUserName, EntryPassword, EntryCaFile})
         e->clear();
     RadioAuthentBase->setChecked(true);
     if (!Sender) {
@@ -138,9 +152,9 @@ bool TToolBaseServer::Browse(const QColor &SenderColor, bool Sender)
         EntryBaseName->setText(ValueServer.rcdDataWare);
         EntryUserName->setText(ValueServer.rcdUsername);
         EntryPassword->setText(ValueServer.rcdPassword);
+        EntryCaFile->setText(ValueServer.rcdCaFile);
         (ValueServer.rcdAuth ? RadioAuthentBase : RadioAuthentUser)->setChecked(true);
     }
-    RadioAuthent->setVisible(ValueServer.rcdServerType == NolEnumBaseServer::VelBaseServerMSSQL);
     FitFieldsToKind(EntryServer->currentIndex());
     EntryBaseServer->setFocus();
     return ShowModal() == ModalOk;
@@ -152,8 +166,21 @@ NolRecsBaseServer TToolBaseServer::Server()
     const int item = EntryServer->findText(EntryServer->currentText(), Qt::MatchExactly);
     NolRecsBaseServer r;
     r.rcdServerType =
-        (item >= KindFile && item <= KindMSSQL) ? NolEnumBaseServer(item) : NolEnumBaseServer::VelBaseServerMemory;
+        (item >= KindFile && item <= KindService) ? NolEnumBaseServer(item) : NolEnumBaseServer::VelBaseServerMemory;
     r.rcdServerName = TextTrim(EntryBaseServer->text());
+    if (item == KindService) {
+        // The address as the programs write it (https:// may be typed or left out); one that names no service is
+        // kept as typed and refused, with its reason, when the program reaches for it. Nothing of a database
+        // account belongs to this kind.
+        const QString typed = r.rcdServerName.contains(QLatin1String("://"))
+                                  ? r.rcdServerName
+                                  : QStringLiteral("https://") + r.rcdServerName;
+        if (const DsnResult d = ParseDsn(typed); d.Ok && d.Profile.rcdServerType == r.rcdServerType)
+            r.rcdServerName = d.Profile.rcdServerName;
+        r.rcdCaFile = TextTrim(EntryCaFile->text());
+        ValueServer = r;
+        return r;
+    }
     r.rcdDataWare = TextUpper(TextTrim(EntryBaseName->text()));
     r.rcdUsername = TextLower(TextTrim(EntryUserName->text()));
     r.rcdPassword = TextTrim(EntryPassword->text());
@@ -166,20 +193,27 @@ NolRecsBaseServer TToolBaseServer::Server()
 // its file, a server everything; the authentication choice belongs to SQL Server alone.
 void TToolBaseServer::FitFieldsToKind(int Item)
 {
-    const bool server = Item > KindFile;
+    const bool service = Item == KindService;
+    const bool server = Item > KindFile && !service;
     const bool file = Item == KindFile;
-    EntryBaseServer->setEnabled(server || file);
+    EntryBaseServer->setEnabled(server || file || service);
     BttnBaseFile->setVisible(file);
-    TitleBaseServer->setText(file ? QStringLiteral("Баазын файл:") : QStringLiteral("Сервэрийн нэр:"));
-    EntryBaseServer->setPlaceholderText(file ? QStringLiteral("Database File") : QStringLiteral("Server Name"));
+    TitleBaseServer->setText(file      ? QStringLiteral("Баазын файл:")
+                             : service ? QStringLiteral("Сервисийн хаяг:")
+                                       : QStringLiteral("Сервэрийн нэр:"));
+    EntryBaseServer->setPlaceholderText(file      ? QStringLiteral("Database File")
+                                        : service ? QStringLiteral("https://host:port")
+                                                  : QStringLiteral("Server Name"));
     for (QLineEdit *e : {EntryBaseName, EntryUserName, EntryPassword})
         e->setEnabled(server);
+    RadioAuthent->setVisible(Item == KindMSSQL);
+    for (QWidget *w : std::initializer_list<QWidget *>{TitleCaFile, EntryCaFile, BttnCaFile})
+        w->setVisible(service);
 }
 
 void TToolBaseServer::KindLeft()
 {
     const int item = EntryServer->findText(EntryServer->currentText(), Qt::MatchExactly);
-    RadioAuthent->setVisible(item == KindMSSQL);
     FitFieldsToKind(item);
     // An embedded database has no login of its own; it still needs a name and a user to count as
     // identified, so a switch to it fills empty fields with the embedded ones.
@@ -204,6 +238,18 @@ void TToolBaseServer::AskDatabaseFile()
     if (const QString file = AskFileName(ask, EntryBaseServer->text()); !file.isEmpty())
         EntryBaseServer->setText(file);
     EntryBaseServer->setFocus();
+}
+
+void TToolBaseServer::AskCaFile()
+{
+    QFileDialog ask(this, QStringLiteral("Итгэмжлэх гэрчилгээний (CA) файл"));
+    ask.setObjectName(QStringLiteral("AskCaFile"));
+    ask.setNameFilters({QStringLiteral("PEM (*.pem *.crt)"), QStringLiteral("Бүх файл (*)")});
+    ask.setFileMode(QFileDialog::ExistingFile);
+    ask.setAcceptMode(QFileDialog::AcceptOpen);
+    if (const QString file = AskFileName(ask, EntryCaFile->text()); !file.isEmpty())
+        EntryCaFile->setText(file);
+    EntryCaFile->setFocus();
 }
 
 } // namespace lumir

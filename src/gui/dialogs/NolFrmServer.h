@@ -1,7 +1,9 @@
 #pragma once
-// Editing a connection profile: server kind, server (or, for the embedded kind, the database file),
-// database, login, password and, for SQL Server only, how to authenticate. The dialog only collects and
-// cleans; its caller stores the profile and connects.
+// Editing a connection profile: server kind, server (or, for the embedded kind, the database file; for the
+// service, its https:// address), database, login, password and, for SQL Server only, how to authenticate;
+// for the service only the authority's certificate file (its database and account are the service's own,
+// and the program keeps none). The dialog only collects and cleans; its caller stores the profile and
+// connects.
 
 #include "ToolDialog.h"
 #include "foundation/NolServer.h"
@@ -31,6 +33,7 @@ private:
     void KindLeft();
     void FitFieldsToKind(int Item);
     void AskDatabaseFile();
+    void AskCaFile();
 
     NolRecsBaseServer ValueServer;
     QComboBox *EntryServer;
@@ -43,6 +46,9 @@ private:
     QGroupBox *RadioAuthent;
     QRadioButton *RadioAuthentBase;
     QRadioButton *RadioAuthentUser;
+    QLabel *TitleCaFile;
+    QLineEdit *EntryCaFile;
+    QToolButton *BttnCaFile;
     QPushButton *BttnLogin;
     QPushButton *BttnCancel;
 };

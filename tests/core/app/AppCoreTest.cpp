@@ -161,6 +161,43 @@ TEST_F(AppCoreTest, RememberedSettingsRoundTripWithoutThePassword)
     EXPECT_EQ(keyring.begin()->second, QStringLiteral("  s3cret'pw  "));
 }
 
+// A client of the service holds no database account: whatever the profile holds of one, nothing of it is kept
+// in the settings or the keyring, and the profile comes back with its address and authority's file.
+TEST_F(AppCoreTest, ServiceProfileKeepsNoDatabaseAccount)
+{
+    std::map<QString, QString> keyring;
+    keyring[QStringLiteral("earlier")] = QStringLiteral("kept"); // another profile's password stays
+    const QString ca = QStringLiteral("/etc/vardo-lumir/Health CA.pem");
+    {
+        TAppCore core(std::make_unique<RecordingVault>(keyring));
+        NolRecsBaseServer p;
+        p.rcdServerType = NolEnumBaseServer::VelBaseServerService;
+        p.rcdServerName = QStringLiteral("https://Lumir.Health.MN:8443");
+        p.rcdDataWare = QStringLiteral("lumirdata");
+        p.rcdUsername = QStringLiteral("lumir_app");
+        p.rcdPassword = QStringLiteral("db-secret");
+        p.rcdCaFile = ca;
+        core.AppServer().SetServerInfo(p);
+        core.SaveServerSettings(true);
+    }
+    const QStringList stored = StoredSettings();
+    EXPECT_TRUE(stored.contains(QStringLiteral("SERVER/Kind=4"))) << stored.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("SERVER/CA file=") + ca));
+    for (const char *empty : {"SERVER/Password=", "SERVER/User=", "SERVER/Database="})
+        EXPECT_TRUE(stored.contains(QString::fromLatin1(empty))) << empty;
+    for (const char *secret : {"db-secret", "lumir_app", "lumirdata"})
+        EXPECT_FALSE(stored.join(QLatin1Char('\n')).contains(QString::fromLatin1(secret))) << secret;
+    EXPECT_EQ(keyring, (std::map<QString, QString>{{QStringLiteral("earlier"), QStringLiteral("kept")}}));
+
+    TAppCore again(std::make_unique<RecordingVault>(keyring));
+    const std::optional<NolRecsBaseServer> back = again.LoadServerSettings();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rcdServerType, NolEnumBaseServer::VelBaseServerService);
+    EXPECT_EQ(back->rcdServerName, QStringLiteral("https://Lumir.Health.MN:8443"));
+    EXPECT_EQ(back->rcdCaFile, ca);
+    EXPECT_TRUE(back->rcdPassword.isEmpty());
+}
+
 #ifndef Q_OS_WIN // Windows always has its Credential Manager (CredentialVaultTest)
 TEST_F(AppCoreTest, WithoutAKeyringThePasswordIsNotKeptAnywhere)
 {

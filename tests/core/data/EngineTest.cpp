@@ -203,6 +203,11 @@ TEST(Dsn, EveryFormBecomesAProfile)
         {"mysql://u%20x@host/db", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "db", "u x", true, true},
         {"mysql://%C3%B6%7B%5C%7D@host/d%5Eb", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "d^b", "ö{\\}", true,
          true},
+        // The service: its address only, written back the same; no database, login or password of the client's.
+        {"https://Lumir.Health.MN:8443", NolEnumBaseServer::VelBaseServerService, "https://lumir.health.mn:8443", "",
+         "", true, false},
+        {"HTTPS://127.0.0.1/", NolEnumBaseServer::VelBaseServerService, "https://127.0.0.1:443", "", "", true, false},
+        {"https://[::1]:9443", NolEnumBaseServer::VelBaseServerService, "https://[::1]:9443", "", "", true, false},
     };
     for (const auto &g : good) {
         const DsnResult r = ParseDsn(QString::fromUtf8(g.dsn));
@@ -218,13 +223,20 @@ TEST(Dsn, EveryFormBecomesAProfile)
         EXPECT_EQ(r.Profile.rcdAuth, g.auth) << g.dsn;
         EXPECT_EQ(r.NeedsPassword, g.password) << g.dsn;
         EXPECT_TRUE(r.Profile.rcdPassword.isEmpty());
-        if (g.kind == NolEnumBaseServer::VelBaseServerMySQL || g.kind == NolEnumBaseServer::VelBaseServerMSSQL) {
+        if (g.kind == NolEnumBaseServer::VelBaseServerMySQL || g.kind == NolEnumBaseServer::VelBaseServerMSSQL ||
+            g.kind == NolEnumBaseServer::VelBaseServerService) {
             EXPECT_EQ(ParseDsn(DsnText(r.Profile)).Profile, r.Profile) << g.dsn;
+        }
+        if (g.kind == NolEnumBaseServer::VelBaseServerService) {
+            EXPECT_EQ(DsnText(r.Profile), QString::fromUtf8(g.server)) << g.dsn;
         }
     }
     for (const char *bad : {"", "file:", "sqlite:/x.db", "mysql://lumir:secret@host/db", "mysql://host/db",
                             "mysql://u@host/", "mysql://u@host/a/b", "mssql://u@host/db?auth=kerberos",
-                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db", "mssql://s@host:0/db"}) {
+                            "mysql://u@host/db?auth=windows", "mysql://u@host:99999/db", "mssql://s@host:0/db",
+                            // the service: TLS only, and nothing in the address but host and port
+                            "http://127.0.0.1:8443", "https://", "https://app@host:8443", "https://app:pw@host:8443",
+                            "https://host:8443/v1", "https://host:8443/?ca=x.pem", "https://host:0"}) {
         const DsnResult r = ParseDsn(QString::fromUtf8(bad));
         EXPECT_FALSE(r.Ok) << bad;
         EXPECT_TRUE(r.Error.startsWith(QStringLiteral("Өгөгдлийн сангийн хаяг буруу байна"))) << bad;

@@ -126,6 +126,37 @@ TEST_F(StartChoiceTest, TheCommandLineBeatsEverythingAndTakesThePasswordFromTheE
     EXPECT_EQ(c.From, Origin::LastConnected); // the bad option is told, the start goes on without it
 }
 
+// The service holds the database: a start on it, by the command line, the site file or the last connection,
+// carries its address and authority's file and never a database password, not even one the environment offers.
+TEST_F(StartChoiceTest, TheServiceIsChosenWithoutAnyDatabaseAccount)
+{
+    WriteSite(0, "[Database]\nKind=service\nServer=lumir.health.mn:8443\nUser=app\nPassword=db-secret\n"
+                 "CaFile=/etc/vardo-lumir/ca.pem\nYear=2022\n");
+    StartChoice c = ChooseStartProfile(*core, sources);
+    EXPECT_EQ(c.From, Origin::SiteFile);
+    EXPECT_EQ(c.Start.Profile.rcdServerType, NolEnumBaseServer::VelBaseServerService);
+    EXPECT_EQ(c.Start.Profile.rcdServerName, QStringLiteral("https://lumir.health.mn:8443"));
+    EXPECT_EQ(c.Start.Profile.rcdCaFile, QStringLiteral("/etc/vardo-lumir/ca.pem"));
+    EXPECT_TRUE(c.Start.Profile.rcdUsername.isEmpty() && c.Start.Profile.rcdPassword.isEmpty());
+    EXPECT_EQ(c.Start.WorkYear, 2022);
+
+    sources.DatabaseArgument = QStringLiteral("https://127.0.0.1:9443");
+    sources.EnvPassword = QStringLiteral("from-env");
+    c = ChooseStartProfile(*core, sources);
+    EXPECT_EQ(c.From, Origin::CommandLine);
+    EXPECT_EQ(c.Start.Profile.rcdServerName, QStringLiteral("https://127.0.0.1:9443"));
+    EXPECT_TRUE(c.Start.Profile.rcdPassword.isEmpty());
+
+    RememberConnected(c.Start.Profile);
+    sources.DatabaseArgument.reset();
+    TAppCore next(std::make_unique<test::MemoryVault>(vault));
+    c = ChooseStartProfile(next, sources);
+    EXPECT_EQ(c.From, Origin::LastConnected);
+    EXPECT_EQ(c.Start.Profile.rcdServerType, NolEnumBaseServer::VelBaseServerService);
+    EXPECT_EQ(c.Start.Profile.rcdServerName, QStringLiteral("https://127.0.0.1:9443"));
+    EXPECT_TRUE(c.Start.Profile.rcdPassword.isEmpty());
+}
+
 // The site file is written by hand by an administrator; every value comes back exactly as written: a
 // backslash, a comma or a semicolon inside a value is part of it. A value may be put in double quotes (then
 // its blanks are kept), and " ;" starts a comment.

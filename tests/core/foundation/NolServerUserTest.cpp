@@ -57,6 +57,19 @@ TEST(TSarvikServer, ConnectedFlagNeedsServerDatabaseAndLogin)
     s.SetBaseLog(true);
     EXPECT_FALSE(s.BaseLog());
 
+    // The service is named by its address alone: it has no database name or login of the client's.
+    NolRecsBaseServer service;
+    service.rcdServerType = NolEnumBaseServer::VelBaseServerService;
+    service.rcdServerName = QStringLiteral("https://lumir.health.mn:8443");
+    s.SetServerInfo(service);
+    s.SetBaseLog(true);
+    EXPECT_TRUE(s.BaseLog());
+    service.rcdServerName.clear();
+    s.SetServerInfo(service);
+    s.SetBaseLog(false);
+    s.SetBaseLog(true);
+    EXPECT_FALSE(s.BaseLog());
+
     TSarvikServer c = ConnectedServer();
     NolRecsBaseServer other = DefaultBaseServer();
     other.rcdServerName = QStringLiteral("elsewhere");

@@ -1,14 +1,17 @@
 // The stores the contract suite runs on. The SQL store on SQLite starts from a copy of one demo database
 // made once per run; on MariaDB each store gets a database of its own on the test server, filled by the demo
 // loader. The store in memory starts from what the SQL store gives of the same demo. The service in process is
-// the client store over ServiceCore over a SQL store on its own copy of the SQLite demo.
+// the client store over ServiceCore over a SQL store on its own copy of the SQLite demo; over HTTPS, the client
+// store talks to a real lumir-server of its own, which serves a copy of the same demo.
 #include "StoreContract.h"
 
 #include "InProcessTransport.h"
 #include "MemoryReportStore.h"
+#include "ServiceProcess.h"
 #include "TestSupport.h"
 #include "data/DemoData.h"
 #include "engine/Dsn.h"
+#include "remote/HttpsTransport.h"
 #include "remote/RemoteReportStore.h"
 #include "service/ServiceCore.h"
 #include "sqlstore/SqlReportStore.h"
@@ -75,6 +78,36 @@ std::shared_ptr<ReportStore> UnreachableSqlStore(Engine Kind)
     made->Store = std::make_unique<SqlReportStore>(*made->Core, StartProfile{profile, 2021});
     made->Store->SetRememberConnection(false);
     made->Store->Data().SetLoginTimeout(2);
+    return std::shared_ptr<ReportStore>(made, made->Store.get());
+}
+
+// The client store over HTTPS and the lumir-server process it talks to; the store ends first.
+struct RemoteOverHttps {
+    std::unique_ptr<ServiceProcess> Service;
+    std::unique_ptr<RemoteReportStore> Store;
+};
+
+std::shared_ptr<ReportStore> ServiceStoreOverHttps(bool OnMariaDb)
+{
+    auto made = std::make_shared<RemoteOverHttps>();
+    ServiceOptions options;
+    options.MariaDb = OnMariaDb;
+    made->Service = std::make_unique<ServiceProcess>(options);
+    if (!made->Service->Ready()) {
+        qWarning("no lumir-server for the contract: %s", qPrintable(made->Service->Error()));
+        return nullptr;
+    }
+    made->Store = std::make_unique<RemoteReportStore>(
+        std::make_unique<HttpsTransport>(made->Service->Url(), made->Service->CaFile()));
+    return std::shared_ptr<ReportStore>(made, made->Store.get());
+}
+
+// The client store pointed at a port of this machine nobody answers on.
+std::shared_ptr<ReportStore> UnreachableServiceOverHttps()
+{
+    auto made = std::make_shared<RemoteOverHttps>();
+    made->Store = std::make_unique<RemoteReportStore>(
+        std::make_unique<HttpsTransport>(QStringLiteral("https://127.0.0.1:1"), Certificates().Ca, 5));
     return std::shared_ptr<ReportStore>(made, made->Store.get());
 }
 
@@ -178,6 +211,8 @@ std::vector<StoreMaker> ContractStores()
          [] { return UnreachableSqlStore(Engine::MariaDB); }},
         {"Memory", [] { return MemoryStore(true); }, false, [] { return MemoryStore(false); }, false},
         {"ServiceInProcessOnSQLite", [] { return ServiceStore(); }, false, [] { return UnreachableServiceStore(); }},
+        {"ServiceOverHttpsOnSQLite", [] { return ServiceStoreOverHttps(false); }, true, UnreachableServiceOverHttps},
+        {"ServiceOverHttpsOnMariaDB", [] { return ServiceStoreOverHttps(true); }, true, UnreachableServiceOverHttps},
     };
 }
 

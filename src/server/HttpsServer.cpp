@@ -307,6 +307,9 @@ void Shell::Accept()
         if (Open >= Limits.Connections) {
             Socket.close(ec);
         } else {
+            // A reply goes out whole in one write: nothing is gained by holding its last segment back for an
+            // acknowledgement (Nagle's rule), and a client far away would wait a round trip for it.
+            Socket.set_option(tcp::no_delay(true), ec);
             Sessions.remove_if([](const std::weak_ptr<Session> &s) { return s.expired(); });
             auto session = std::make_shared<Session>(std::move(Socket), *this);
             Sessions.push_back(session);

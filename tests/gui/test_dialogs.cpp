@@ -424,7 +424,8 @@ void DialogTests::serverServiceKind()
             accountEnabled = Child<QLineEdit>(D, "EntryBaseName")->isEnabled() ||
                              Child<QLineEdit>(D, "EntryUserName")->isEnabled() ||
                              Child<QLineEdit>(D, "EntryPassword")->isEnabled();
-            caVisible = Child<QLineEdit>(D, "EntryCaFile")->isVisible() && Child<QToolButton>(D, "BttnCaFile")->isVisible();
+            caVisible =
+                Child<QLineEdit>(D, "EntryCaFile")->isVisible() && Child<QToolButton>(D, "BttnCaFile")->isVisible();
             authVisible = Child<QGroupBox>(D, "RadioAuthent")->isVisible();
             Child<QLineEdit>(D, "EntryPassword")->setText(QStringLiteral("db-secret"));
             Child<QLineEdit>(D, "EntryBaseServer")->setText(QStringLiteral(" Lumir.Health.MN:8443 "));

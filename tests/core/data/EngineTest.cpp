@@ -204,8 +204,8 @@ TEST(Dsn, EveryFormBecomesAProfile)
         {"mysql://%C3%B6%7B%5C%7D@host/d%5Eb", NolEnumBaseServer::VelBaseServerMySQL, "host:3306", "d^b", "ö{\\}", true,
          true},
         // The service: its address only, written back the same; no database, login or password of the client's.
-        {"https://Lumir.Health.MN:8443", NolEnumBaseServer::VelBaseServerService, "https://lumir.health.mn:8443", "", "",
-         true, false},
+        {"https://Lumir.Health.MN:8443", NolEnumBaseServer::VelBaseServerService, "https://lumir.health.mn:8443", "",
+         "", true, false},
         {"HTTPS://127.0.0.1/", NolEnumBaseServer::VelBaseServerService, "https://127.0.0.1:443", "", "", true, false},
         {"https://[::1]:9443", NolEnumBaseServer::VelBaseServerService, "https://[::1]:9443", "", "", true, false},
     };

@@ -74,11 +74,13 @@ void WorkerPool::Stop()
 void WorkerPool::Work(std::function<void(const QString &)> Opened)
 {
     // The service keeps no database password of its own anywhere: it has the one it was started with.
-    TAppCore core(std::make_unique<NoVault>());
-    std::unique_ptr<SqlReportStore> store = m_target.Open(core);
-    store->SetRememberConnection(false);
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<SqlReportStore> store;
     QString failure;
     try {
+        core = std::make_unique<TAppCore>(std::make_unique<NoVault>());
+        store = m_target.Open(*core);
+        store->SetRememberConnection(false);
         if (!store->SetConnected(true))
             failure = QStringLiteral("Өгөгдлийн сантай холбогдож чадсангүй: %1").arg(m_target.Where());
         else if (!store->HasUserTable())
@@ -90,7 +92,10 @@ void WorkerPool::Work(std::function<void(const QString &)> Opened)
     } catch (const std::exception &e) {
         failure = QStringLiteral("Өгөгдлийн сантай холбогдож чадсангүй (%1): %2")
                       .arg(m_target.Where(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        failure = QStringLiteral("Өгөгдлийн сантай холбогдож чадсангүй: %1").arg(m_target.Where());
     }
+    // Start() waits for this answer of every worker, whatever happened above.
     Opened(failure);
     Opened = nullptr;
     if (failure.isEmpty()) {
@@ -115,7 +120,8 @@ void WorkerPool::Work(std::function<void(const QString &)> Opened)
         }
     }
     try {
-        store->SetConnected(false);
+        if (store)
+            store->SetConnected(false);
     } catch (...) {
         // Closing a connection that is gone already is no failure at the end.
     }

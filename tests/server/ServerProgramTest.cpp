@@ -2,8 +2,8 @@
 // scratch copy of the demo database, and spoken to over TLS with requests written by hand. What is checked
 // here is the shell's own part: that a start that cannot work ends at once with exit 2 and a Mongolian
 // sentence, the keep-alive connection and the reply's headers, the log (one line a request, never a password,
-// token or body), the head and body limits, a connection that never shakes hands, the connection limit, and a
-// stop by SIGTERM that still answers the request under way and exits 0.
+// token or body), the login pause's Retry-After, the head and body limits, a connection that never shakes
+// hands, the connection limit, and a stop by SIGTERM that still answers the request under way and exits 0.
 #include "ServiceProcess.h"
 
 #include <QCoreApplication>
@@ -438,6 +438,25 @@ TEST_F(RunningServer, LogsOneLineARequestWithoutPasswordTokenOrBody)
         << requests.join(QLatin1Char(',')).toStdString();
 }
 
+TEST_F(RunningServer, TheLoginPauseGoesOutAsRetryAfter)
+{
+    // Wrong passwords of one name until the service pauses it: the pause's seconds are in the body and in the
+    // header, the same number.
+    RawReply paused;
+    for (int i = 0; i < 12 && paused.Status != 429; ++i) {
+        const RawReply r =
+            Exchange(Port(), Request("POST", "/v1/login", {}, LoginBody("narlag", "Not-Her-Password"), true));
+        ASSERT_TRUE(r.Status == 401 || r.Status == 429) << r.Status << " " << r.Body.toStdString();
+        if (r.Status == 429)
+            paused = r;
+    }
+    ASSERT_EQ(paused.Status, 429) << "no pause after 12 wrong passwords";
+    const int wait = paused.Json().value(QStringLiteral("wait")).toInt();
+    EXPECT_GT(wait, 0) << paused.Body.toStdString();
+    EXPECT_EQ(paused.Header("Retry-After"), QByteArray::number(wait)) << paused.Head.toStdString();
+    EXPECT_EQ(paused.Header("Content-Type"), "application/json; charset=utf-8");
+}
+
 TEST_F(RunningServer, AnOversizedHeadIs431AndTheConnectionCloses)
 {
     const std::unique_ptr<QSslSocket> socket = Connect(Port());
@@ -577,14 +596,20 @@ TEST_F(ServerProgram, SigtermAnswersTheRequestUnderWayAndExitsZero)
         QSqlQuery hold(holder);
         ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
+        // A kept connection that waits for its next request, and one that carries the save.
+        const std::unique_ptr<QSslSocket> idle = Connect(port);
+        ASSERT_TRUE(idle);
+        idle->write(Request("GET", "/v1/session", token));
+        ASSERT_EQ(ReadReply(*idle).Status, 200);
         const std::unique_ptr<QSslSocket> socket = Connect(port);
         ASSERT_TRUE(socket);
         socket->write(Request("PUT", "/v1/reports/1", token, SaveBody(7)));
         socket->flush();
         QThread::msleep(1500);
         ASSERT_EQ(::kill(static_cast<pid_t>(p.Process.processId()), SIGTERM), 0);
-        QThread::msleep(1000);
-        // Stopping: no new connection is taken, but the request is still being worked on.
+        // Stopping: the idle connection is closed at once, no new connection is taken, but the request is still
+        // being worked on.
+        EXPECT_TRUE(ClosedWithin(*idle, 3000)) << "an idle connection held the stop";
         EXPECT_EQ(p.Process.state(), QProcess::Running) << p.Log().toStdString();
         QTcpSocket late;
         late.connectToHost(QStringLiteral("127.0.0.1"), port);

@@ -182,7 +182,8 @@ public:
     // time is set aside; a time missing on one side still differs.
     static QString Untimed(QString Text)
     {
-        static const QRegularExpression time(QStringLiteral("\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?"));
+        static const QRegularExpression time(
+            QStringLiteral("\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?"));
         return Text.replace(time, QStringLiteral("<time>"));
     }
 

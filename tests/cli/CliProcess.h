@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -169,9 +170,21 @@ public:
             EXPECT_GT(m_service->Log().size(), logged) << "not through the service: " << command;
         }
         EXPECT_EQ(served.Status, direct.Status) << "through the service: " << command;
-        EXPECT_EQ(served.Out.toStdString(), direct.Out.toStdString()) << "through the service: " << command;
-        EXPECT_EQ(served.Err.toStdString(), direct.Err.toStdString()) << "through the service: " << command;
+        EXPECT_EQ(Untimed(served.Out).toStdString(), Untimed(direct.Out).toStdString())
+            << "through the service: " << command;
+        EXPECT_EQ(Untimed(served.Err).toStdString(), Untimed(direct.Err).toStdString())
+            << "through the service: " << command;
         return served;
+    }
+
+    // Text with the clock's times of this run ("2021-06-01 10:15", with seconds or not) written as <time>: the
+    // twin and the service act a moment apart, so an audit row or a confirmation names its own second. Only the
+    // time is set aside; a time missing on one side still differs.
+    static QString Untimed(QString Text)
+    {
+        static const QRegularExpression time(
+            QStringLiteral("\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?"));
+        return Text.replace(time, QStringLiteral("<time>"));
     }
 
 private:

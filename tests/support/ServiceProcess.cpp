@@ -8,6 +8,7 @@
 #include "data/AppDATA.h"
 #include "data/DemoData.h"
 #include "engine/Dsn.h"
+#include "schema/Schema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -204,7 +205,12 @@ QString DemoDatabaseFile(QString *Error)
         try {
             TAppCore core(std::make_unique<VaultInMemory>());
             TAppDB db(core, StartProfile{ParseDsn(QStringLiteral("file:") + path).Profile, 2021});
-            LoadDemoData(db);
+            const DemoSummary demo = LoadDemoData(db);
+            // As a database in use: the value tables' row indexes made, which the first writing visit of a
+            // connection makes otherwise (a commit that a test of "nothing written" would see on a refused
+            // request). The demo's forms are numbered from 1.
+            for (int form = 1; form <= demo.Forms; ++form)
+                db.TableFind(ValueTableName(form));
         } catch (const std::exception &e) {
             error = QStringLiteral("the demo database could not be made: ") + QString::fromUtf8(e.what());
             return QString();

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <mutex>
 #include <sodium.h>
@@ -669,6 +670,11 @@ ServiceReply ServiceCore::Handle(const ServiceRequest &Request, SqlReportStore &
     QString user;
     QString operation = QString::fromLatin1(Request.Method) + QLatin1Char(' ') + Request.Path;
     try {
+        // A read leaves the database as it found it, as lumir-cli's reading commands do (no status rows of forms
+        // not yet entered, no value rows, no index mended); a changing request, the login among them, writes as
+        // the programs do.
+        Worker.SetReadOnly(!Changing(Request.Method));
+        const auto writable = qScopeGuard([&] { Worker.SetReadOnly(false); });
         // The login makes a session; every other path is a route of one.
         if (Request.Path == QLatin1String("/v1/login")) {
             if (Request.Method != "POST")

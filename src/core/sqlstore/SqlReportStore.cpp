@@ -1,5 +1,6 @@
 #include "SqlReportStore.h"
 
+#include "app/AppMessages.h"
 #include "data/AppDATA.h"
 #include "data/Audit.h"
 #include "data/AuditNames.h"
@@ -351,6 +352,9 @@ SaveOutcome SqlReportStore::SaveReport(const ReportInfo &Form, const EntryGrid &
 {
     return Guarded([&] {
         RequireOwnPassword();
+        // Only a unit enters reports: a statistics user or the administrator has no report of its own to write.
+        if (m_db->Core().AppUser().UserLog() && m_db->Core().LoginOrgKey < 1)
+            throw StoreError(StoreErrorKind::Refused, AppMessage(130).Text);
         // The save writes the check's result into the unit's status row of the form, which the unit's form list
         // makes; a save that comes first (an import run by itself) has it made the same way.
         const TSarvikDataUser &user = m_db->Core().AppUser();

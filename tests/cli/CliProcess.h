@@ -149,21 +149,18 @@ public:
     // The file the suite reads and writes past the program: the one behind the service in its mode.
     QString File() const { return m_file; }
     // The --database value of the mode.
-    QString Database() const
-    {
-        return m_mode == CliMode::Direct ? QStringLiteral("file:") + m_file : m_service->Url();
-    }
+    QString Database() const { return m_mode == CliMode::Direct ? QStringLiteral("file:") + m_file : m_service->Url(); }
 
     CliResult Run(const QTemporaryDir &Home, const QStringList &Args, const QString &Password = QString(),
                   const QByteArray &Input = QByteArray()) const
     {
         if (m_mode == CliMode::Direct)
             return RunCli(Home, QStringList{QStringLiteral("--database"), Database()} + Args, Password, Input);
-        const CliResult direct = RunCli(Home, QStringList{QStringLiteral("--database"), QStringLiteral("file:") + m_twin} + Args,
-                                        Password, Input);
+        const CliResult direct = RunCli(
+            Home, QStringList{QStringLiteral("--database"), QStringLiteral("file:") + m_twin} + Args, Password, Input);
         const qsizetype logged = m_service->Log().size();
-        const CliResult served = RunCli(Home, QStringList{QStringLiteral("--database"), Database()} + Args, Password, Input,
-                                        {{QStringLiteral("LUMIR_CA_FILE"), m_service->CaFile()}});
+        const CliResult served = RunCli(Home, QStringList{QStringLiteral("--database"), Database()} + Args, Password,
+                                        Input, {{QStringLiteral("LUMIR_CA_FILE"), m_service->CaFile()}});
         const std::string command = Args.join(QLatin1Char(' ')).toStdString();
         // It went through the service (which logs every request) unless it was refused before asking anything.
         if (served.Status == 0) {

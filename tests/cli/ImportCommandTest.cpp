@@ -34,14 +34,16 @@ protected:
         ASSERT_TRUE(home.isValid());
         dsn = QStringLiteral("file:") + home.filePath(QStringLiteral("lumir.db"));
         for (const char *step : {"init", "demo"}) {
-            const Result made = RunCli(home, {QStringLiteral("--database"), dsn, QStringLiteral("db"), QString::fromLatin1(step)});
+            const Result made =
+                RunCli(home, {QStringLiteral("--database"), dsn, QStringLiteral("db"), QString::fromLatin1(step)});
             ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
         }
         target = std::make_unique<CliTarget>(GetParam(), dsn.mid(5));
         LUMIR_REQUIRE_SERVICE(*target);
     }
 
-    // Directly or through the service, by the test's mode; the database file (dsn) is the one behind the service.
+    // Directly or through the service, by the test's mode; the database file (dsn) is the one behind the
+    // service.
     Result Run(const QStringList &Args, const QString &Password = QStringLiteral("Demo-2021"))
     {
         return target->Run(home, Args, Password);

@@ -92,10 +92,7 @@ private:
     struct Side {
         std::unique_ptr<TAppCore> Core;
         std::unique_ptr<LumirProgram> Program;
-        QAction *Action(const char *Name)
-        {
-            return Program->MainWindow().findChild<QAction *>(QLatin1String(Name));
-        }
+        QAction *Action(const char *Name) { return Program->MainWindow().findChild<QAction *>(QLatin1String(Name)); }
         template <typename T> T *ActiveChild()
         {
             QMdiSubWindow *s = Program->MainWindow().MdiArea()->activeSubWindow();
@@ -202,8 +199,8 @@ void ServiceWindowTests::entryWindowShowsAndSavesThroughTheService()
     QVERIFY(m->setData(m->index(0, 5), QStringLiteral("5")));
     ModalScript script;
     QVERIFY(through->ActionSaveToServer());
-    QCOMPARE(script.Shown, QStringList{Message(QStringLiteral("Хадгалах"),
-                                               QStringLiteral("Хадгалав. Алдааг засна уу."))});
+    QCOMPARE(script.Shown,
+             QStringList{Message(QStringLiteral("Хадгалах"), QStringLiteral("Хадгалав. Алдааг засна уу."))});
     QVERIFY(!through->Modified());
     const QString file = m_service->DatabaseFile();
     QCOMPARE(Past(file, QStringLiteral("select Column0004 from RF000001 where USERKEY='61049905001' and "

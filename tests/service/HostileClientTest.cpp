@@ -131,7 +131,8 @@ QJsonObject Grid(int Rows, int Columns, double Value)
 
 QByteArray SaveBodyOf(const QJsonValue &Values)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("values"), Values}, {QStringLiteral("lines"), QStringLiteral("all")},
+    return QJsonDocument(QJsonObject{{QStringLiteral("values"), Values},
+                                     {QStringLiteral("lines"), QStringLiteral("all")},
                                      {QStringLiteral("action"), QStringLiteral("save")}})
         .toJson(QJsonDocument::Compact);
 }
@@ -198,7 +199,8 @@ public:
     {
         const Mark now = Now();
         EXPECT_EQ(now.Version, M.Version) << "the database was written past the refusal; rows before:\n"
-                                          << M.Rows.toStdString() << "rows after:\n" << now.Rows.toStdString();
+                                          << M.Rows.toStdString() << "rows after:\n"
+                                          << now.Rows.toStdString();
     }
     bool ChangedSince(const Mark &M) const { return Now().Version != M.Version; }
 
@@ -316,8 +318,8 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
     // A token of the right shape nobody was given, and the unit's token with one character changed.
     QByteArray forged = unit;
     forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
-    const QByteArray random = QByteArray::fromHex(NewRequestId() + NewRequestId()).toBase64(
-        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray random = QByteArray::fromHex(NewRequestId() + NewRequestId())
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     const QByteArray confirmOne = R"({"units":[")" + unitKey + R"("],"undo":false})";
     const Refusal cases[] = {
         {"another unit's report, same aimag", "unit", "GET", "/v1/reports/1/" + neighbourKey, {}, 403, "refused"},
@@ -329,12 +331,10 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
         {"a unit confirming by the list", "unit", "POST", "/v1/reports/1/confirm", confirmOne, 200, nullptr},
         {"a statistician confirming outside the aimag", "statistician", "POST", "/v1/reports/1/" + farKey + "/confirm",
          R"({"undo":false})", 200, nullptr},
-        {"a statistician saving a report", "statistician", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 403,
-         "refused"},
-        {"a unit changing its confirmed report", "confirmed", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 423,
-         "locked"},
-        {"a unit undoing its confirmation", "confirmed", "POST", "/v1/reports/1/" + KeyOf(*service, "erdmin").toUtf8() +
-         "/confirm", R"({"undo":true})", 200, nullptr},
+        {"a statistician saving a report", "statistician", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 403, "refused"},
+        {"a unit changing its confirmed report", "confirmed", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 423, "locked"},
+        {"a unit undoing its confirmation", "confirmed", "POST",
+         "/v1/reports/1/" + KeyOf(*service, "erdmin").toUtf8() + "/confirm", R"({"undo":true})", 200, nullptr},
         {"a unit listing the users", "unit", "GET", "/v1/users", {}, 403, "refused"},
         {"a unit changing another user's password", "unit", "PUT", "/v1/users/orkhon/password",
          R"({"password":"Taken-2021"})", 403, "refused"},

@@ -73,9 +73,9 @@ QString MakeCertificatesWithOpenssl(const QString &Dir)
 {
     const QString openssl = QStringLiteral("openssl");
     const auto path = [&](const QString &Name) { return Dir + QLatin1Char('/') + Name; };
-    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                         QStringLiteral("-sha256")};
+    const QStringList ec{QStringLiteral("-newkey"),  QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes"),   QStringLiteral("-sha256")};
     {
         QFile ext(path(QStringLiteral("server.ext")));
         if (!ext.open(QIODevice::WriteOnly))
@@ -85,13 +85,13 @@ QString MakeCertificatesWithOpenssl(const QString &Dir)
     }
     for (const QString &name : {QStringLiteral("ca"), QStringLiteral("other-ca")}) {
         const QString failed = RunTool(
-            openssl, QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new")} + ec +
-                         QStringList{QStringLiteral("-keyout"), path(name + QStringLiteral(".key")),
-                                     QStringLiteral("-out"), path(name + QStringLiteral(".pem")),
-                                     QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
-                                     QStringLiteral("/O=Lumir test/CN=") + name, QStringLiteral("-addext"),
-                                     QStringLiteral("basicConstraints=critical,CA:TRUE,pathlen:0"),
-                                     QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+            openssl,
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new")} + ec +
+                QStringList{QStringLiteral("-keyout"), path(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                            path(name + QStringLiteral(".pem")), QStringLiteral("-days"), QStringLiteral("30"),
+                            QStringLiteral("-subj"), QStringLiteral("/O=Lumir test/CN=") + name,
+                            QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE,pathlen:0"),
+                            QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
         if (!failed.isEmpty())
             return failed;
     }
@@ -100,10 +100,11 @@ QString MakeCertificatesWithOpenssl(const QString &Dir)
     } servers[] = {{QStringLiteral("server"), QStringLiteral("ca")},
                    {QStringLiteral("other-server"), QStringLiteral("other-ca")}};
     for (const auto &s : servers) {
-        QString failed = RunTool(openssl, QStringList{QStringLiteral("req"), QStringLiteral("-new")} + ec +
-                                              QStringList{QStringLiteral("-keyout"), path(s.Name + QStringLiteral(".key")),
-                                                          QStringLiteral("-out"), path(s.Name + QStringLiteral(".csr")),
-                                                          QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
+        QString failed =
+            RunTool(openssl, QStringList{QStringLiteral("req"), QStringLiteral("-new")} + ec +
+                                 QStringList{QStringLiteral("-keyout"), path(s.Name + QStringLiteral(".key")),
+                                             QStringLiteral("-out"), path(s.Name + QStringLiteral(".csr")),
+                                             QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
         if (failed.isEmpty())
             failed = RunTool(openssl, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
                                        path(s.Name + QStringLiteral(".csr")), QStringLiteral("-CA"),
@@ -247,9 +248,8 @@ bool ServiceProcess::MakeMariaDb()
         return false;
     }
     static QAtomicInt counter;
-    m_mariaDbName = QStringLiteral("lumir_svc_%1_%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(counter.fetchAndAddRelaxed(1));
+    m_mariaDbName =
+        QStringLiteral("lumir_svc_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
     const QString connection = QStringLiteral("service-") + m_mariaDbName;
     bool made = false;
     {
@@ -338,9 +338,9 @@ bool ServiceProcess::Start(const ServiceOptions &Options)
         m_process->setStandardInputFile(QProcess::nullDevice());
         const QStringList args =
             QStringList{QStringLiteral("--database"), m_dsn,
-                        QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                        QStringLiteral("--cert"), Options.Cert.isEmpty() ? certs.ServerCert : Options.Cert,
-                        QStringLiteral("--key"), Options.Key.isEmpty() ? certs.ServerKey : Options.Key} +
+                        QStringLiteral("--listen"),   QStringLiteral("127.0.0.1:%1").arg(m_port),
+                        QStringLiteral("--cert"),     Options.Cert.isEmpty() ? certs.ServerCert : Options.Cert,
+                        QStringLiteral("--key"),      Options.Key.isEmpty() ? certs.ServerKey : Options.Key} +
             Options.Extra;
         m_process->start(program, args);
         if (!m_process->waitForStarted(10000)) {

@@ -721,10 +721,17 @@ template <> EntryGrid FromJson<EntryGrid>(const QJsonValue &Value, const JsonPla
         if (!rowValue.isArray() || rowValue.toArray().size() != columns)
             cellsAt.At(r).Refuse(QStringLiteral("%1 нүдтэй жагсаалт байх ёстой").arg(columns));
         const QJsonArray row = rowValue.toArray();
+        const double bound = Place.Limits.MaxCellMagnitude;
         for (int c = 0; c < columns; ++c) {
             const QJsonValue cell = row.at(c);
-            if (!cell.isNull())
-                grid.SetValue(r + 1, c + 1, NumberOf(cell, cellsAt.At(r).At(c), Place.Limits.MaxCellMagnitude));
+            if (cell.isNull())
+                continue;
+            // The cell's place is named only for a cell refused: made for every cell, it took most of the time of
+            // reading the largest form.
+            const double x = cell.toDouble();
+            if (!cell.isDouble() || !std::isfinite(x) || x < -bound || x > bound)
+                NumberOf(cell, cellsAt.At(r).At(c), bound);
+            grid.SetValue(r + 1, c + 1, x);
         }
     }
     f.Done();

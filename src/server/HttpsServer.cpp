@@ -149,8 +149,25 @@ private:
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.Limits.HeadBytes));
         m_parser->body_limit(m_server.Limits.BodyBytes);
-        // One deadline for the whole request, not one per read: a byte now and then does not keep it open.
+        // One deadline for the whole head, not one per read: a byte now and then does not keep it open.
         Tcp().expires_after(m_server.Limits.Request);
+        http::async_read_header(m_stream, m_buffer, *m_parser, [self = shared_from_this()](error_code ec, std::size_t) {
+            if (ec || self->m_parser->is_done())
+                return self->OnRead(ec);
+            self->ReadBody();
+        });
+    }
+
+    // The body gets the head's time again and as much more as its length takes at the slowest rate the service
+    // waits for: a soum's slow link still delivers a large form, while a client that trickles a few bytes holds
+    // the connection no longer than its announced length allows. A chunked body announces nothing and is
+    // allowed for the largest body the service takes.
+    void ReadBody()
+    {
+        const std::uint64_t length = m_parser->content_length().value_or(m_server.Limits.BodyBytes);
+        const auto transfer = std::chrono::milliseconds(
+            std::min<std::uint64_t>(length, m_server.Limits.BodyBytes) * 1000 / m_server.Limits.SlowestBodyRate);
+        Tcp().expires_after(m_server.Limits.Request + transfer);
         http::async_read(m_stream, m_buffer, *m_parser,
                          [self = shared_from_this()](error_code ec, std::size_t) { self->OnRead(ec); });
     }

@@ -4,8 +4,9 @@
 // (on the worker threads); the shell writes the reply back and logs one line a request.
 //
 // Limits, each against a client that would hold the service's memory or connections: a request head of at
-// most 16 KiB, a body of at most 32 MiB (413, the body is not read), the whole request within 15 s of its
-// first byte (else the connection is closed: a client that sends a byte now and then holds nothing for long),
+// most 16 KiB, a body of at most 32 MiB (413, the body is not read), the head within 15 s of its first byte and
+// the body within 15 s more plus its length at 16 KiB a second (else the connection is closed: a client that
+// sends a byte now and then holds nothing for long, a slow link still delivers a large report),
 // the TLS handshake within 10 s, a keep-alive connection idle for at most 60 s, at most 512 connections open.
 // A client that speaks plain HTTP fails the handshake and gets no answer.
 //
@@ -15,6 +16,7 @@
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,8 @@ struct ShellLimits {
     quint64 HeadBytes = 16 * 1024;
     quint64 BodyBytes = 32 * 1024 * 1024;
     std::chrono::milliseconds Request{15'000};
+    // Bytes a second: a body gets Request plus its length at this rate (see ReadBody).
+    std::uint64_t SlowestBodyRate = 16 * 1024;
     std::chrono::milliseconds Handshake{10'000};
     std::chrono::milliseconds Idle{60'000};
     std::chrono::milliseconds Write{60'000}; // a client that does not take its answer in time is closed

@@ -504,6 +504,53 @@ TEST_F(HostileClient, ASlowClientIsCutOffAndOthersAreStillServed)
     ExpectUnchanged();
 }
 
+// The body's time is its length at the slowest rate the service waits for, on top of the head's 15 seconds:
+// a body that trickles far slower than its length allows is cut off, a large one over a slow but steady link
+// (longer in all than the head's limit) is taken.
+TEST_F(HostileClient, ABodyGetsTheTimeItsLengthTakesAndNoMore)
+{
+    {
+        const std::unique_ptr<QSslSocket> slow = Connect(*service);
+        ASSERT_TRUE(slow);
+        const QByteArray request = Request("PUT", "/v1/reports/1", unit, SaveBody(6, 5, 9));
+        const qsizetype bodyAt = request.indexOf("\r\n\r\n") + 4;
+        slow->write(request.left(bodyAt));
+        slow->flush();
+        QElapsedTimer t;
+        t.start();
+        qsizetype sent = bodyAt;
+        while (slow->state() == QAbstractSocket::ConnectedState && t.elapsed() < 40000 && sent < request.size()) {
+            slow->write(request.mid(sent++, 1));
+            slow->flush();
+            slow->waitForReadyRead(300);
+        }
+        EXPECT_NE(slow->state(), QAbstractSocket::ConnectedState) << "still connected after " << t.elapsed() << " ms";
+        EXPECT_LT(t.elapsed(), 30000);
+        EXPECT_LT(sent, request.size());
+        ExpectUnchanged();
+    }
+    // About 480 KiB (the save padded with spaces, which JSON allows) in 24 KiB pieces every 0.8 s: some 16 s in
+    // all, within the 15 s plus 30 s its length is given.
+    QByteArray body = SaveBody(6, 5, 7);
+    body.insert(body.indexOf('{') + 1, QByteArray(480 * 1024, ' '));
+    const QByteArray request = Request("PUT", "/v1/reports/1", unit, body);
+    const std::unique_ptr<QSslSocket> steady = Connect(*service);
+    ASSERT_TRUE(steady);
+    QElapsedTimer t;
+    t.start();
+    const qsizetype piece = 24 * 1024;
+    for (qsizetype at = 0; at < request.size() && steady->state() == QAbstractSocket::ConnectedState; at += piece) {
+        steady->write(request.mid(at, piece));
+        steady->flush();
+        steady->waitForBytesWritten(5000);
+        if (at + piece < request.size())
+            QThread::msleep(800);
+    }
+    const RawReply r = Parse(ReadToClose(*steady, 30000));
+    EXPECT_GT(t.elapsed(), 15000) << "the body came faster than the head's limit: the case shows nothing";
+    EXPECT_EQ(r.Status, 200) << r.Head.toStdString() << r.Body.toStdString();
+}
+
 TEST_F(HostileClient, PlainHttpOnTheTlsPortGetsNoHttpAnswer)
 {
     QTcpSocket plain;

@@ -41,12 +41,12 @@ protected:
         return target->Run(home, Args, Password);
     }
     // The first column of the first row Statement gives, on a connection of its own; -1 when it gives none.
-    int Count(const QString &Statement) const
+    int Count(const QString &Statement, const QString &File = QString()) const
     {
         int n = -1;
         {
             QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-            d.setDatabaseName(home.filePath(QStringLiteral("lumir.db")));
+            d.setDatabaseName(File.isEmpty() ? home.filePath(QStringLiteral("lumir.db")) : File);
             EXPECT_TRUE(d.open());
             QSqlQuery q(d);
             EXPECT_TRUE(q.exec(Statement)) << Statement.toStdString();
@@ -142,7 +142,10 @@ TEST_P(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
     EXPECT_FALSE(trial.Out.contains(QStringLiteral("Алдаагүй"))) << trial.Out.toStdString();
     EXPECT_EQ(counts(), before);
     // A report confirmed before the time was kept: the lock names no date (and no dash in its place).
-    ASSERT_EQ(Count(QStringLiteral("update LUMIRSTATUS set CONFIRMED = NULL where CONFIRM = 1 and REPORTKEY = 1")), -1);
+    for (const QString &file : target->Files())
+        ASSERT_EQ(Count(QStringLiteral("update LUMIRSTATUS set CONFIRMED = NULL where CONFIRM = 1 and REPORTKEY = 1"),
+                        file),
+                  -1);
     const test::CliResult undated = Run(
         {QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"), book},
         unitPassword);

@@ -148,6 +148,9 @@ public:
     CliMode Mode() const { return m_mode; }
     // The file the suite reads and writes past the program: the one behind the service in its mode.
     QString File() const { return m_file; }
+    // The files a change made past the program goes to: through the service the twin too, so that it stays the
+    // database's equal.
+    QStringList Files() const { return m_twin.isEmpty() ? QStringList{m_file} : QStringList{m_file, m_twin}; }
     // The --database value of the mode.
     QString Database() const { return m_mode == CliMode::Direct ? QStringLiteral("file:") + m_file : m_service->Url(); }
 

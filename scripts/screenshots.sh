@@ -16,4 +16,5 @@ cp "$out/form-editor.png" docs/form-editor.png
 cp "$out/consolidated.png" docs/consolidated.png
 cp "$out/viewer.png" docs/viewer.png
 cp "$out/import.png" docs/import.png
+cp "$out/server-service.png" docs/service-profile.png
 echo "All pictures: $out"

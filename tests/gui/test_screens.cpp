@@ -225,6 +225,16 @@ void ScreenTests::dialogs()
         return Look(QStringLiteral("server-file"), ModalCancel)(D);
     });
     f.ToolBaseServer->Browse(bg, false);
+    // The service: its address and the authority's file, nothing of a database account.
+    script.On(QStringLiteral("TToolBaseServer"), [&](QDialog &D) {
+        auto *kind = D.findChild<QComboBox *>(QStringLiteral("EntryServer"));
+        const int service = kind->findText(QStringLiteral("Сервис"));
+        [&] { QVERIFY(service >= 0); }();
+        kind->setCurrentIndex(service);
+        emit kind->activated(service);
+        return Look(QStringLiteral("server-service"), ModalCancel)(D);
+    });
+    f.ToolBaseServer->Browse(bg, false);
     script.On(QStringLiteral("TWindowSettings"), Look(QStringLiteral("colours"), ModalCancel));
     w.findChild<QAction *>(QStringLiteral("ActionFileConfig"))->trigger();
     script.On(QStringLiteral("TWindowAbout"), Look(QStringLiteral("about"), ModalOk));

@@ -79,7 +79,7 @@ TToolBaseServer::TToolBaseServer(QWidget *Owner)
 
     // The service's authority: a certificate file, with its own browse button. It shares the last row with the
     // authentication choice, which belongs to SQL Server alone.
-    EntryCaFile = MakeEntry(this, "EntryCaFile", 260, QStringLiteral("CA certificate (PEM)"));
+    EntryCaFile = MakeEntry(this, "EntryCaFile", 260, QStringLiteral("Итгэмжлэх гэрчилгээ (PEM)"));
     BttnCaFile = new QToolButton(this);
     BttnCaFile->setObjectName(QStringLiteral("BttnCaFile"));
     BttnCaFile->setText(QStringLiteral("…"));
@@ -206,6 +206,12 @@ void TToolBaseServer::FitFieldsToKind(int Item)
                                                   : QStringLiteral("Server Name"));
     for (QLineEdit *e : {EntryBaseName, EntryUserName, EntryPassword})
         e->setEnabled(server);
+    // The service holds the database account itself: its rows are not shown at all (greyed, they still showed
+    // the name and the user of a database this kind never reaches).
+    for (const char *name : {"TitleBaseName", "EntryBaseName", "TitleUsername", "EntryUserName", "TitlePassword",
+                             "EntryPassword"})
+        if (QWidget *w = findChild<QWidget *>(QLatin1String(name)))
+            w->setVisible(!service);
     RadioAuthent->setVisible(Item == KindMSSQL);
     for (QWidget *w : std::initializer_list<QWidget *>{TitleCaFile, EntryCaFile, BttnCaFile})
         w->setVisible(service);

@@ -15,6 +15,7 @@
 //                                       line on its standard input)
 // LUMIR_CLI: the lumir-cli to run for the import part (bench/run-deadline sets it).
 // Exits 1 when any save failed, any stored value differs from what its unit saved, or a goal was missed.
+#include "DeadlineDay.h"
 #include "DelayProxy.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
@@ -43,37 +44,9 @@ using namespace lumir;
 
 namespace {
 
-constexpr int FormKey = 900;
-constexpr int Rows = 22;
-constexpr int Columns = 12;
-const QString Password = QStringLiteral("Deadline-2021");
+using namespace bench::deadline;
+
 constexpr int SlowLinkUnits = 12;
-
-QString UnitName(int Unit) { return QStringLiteral("deadline-%1").arg(Unit); }
-QString UnitKey(int Unit) { return QStringLiteral("62%1").arg(Unit, 9, 10, QLatin1Char('0')); }
-
-// Unit n's values: its own numbers in every cell, the last column the sum of the others and the last row the sum
-// of the rows above, so that the report checks correct and a value of another unit is told apart.
-EntryGrid UnitGrid(int Unit)
-{
-    EntryGrid g(Rows, Columns);
-    for (int r = 1; r < Rows; ++r) {
-        double sum = 0;
-        for (int c = 1; c < Columns; ++c) {
-            const double v = Unit * 1000 + r * 20 + c;
-            g.SetValue(r, c, v);
-            sum += v;
-        }
-        g.SetValue(r, Columns, sum);
-    }
-    for (int c = 1; c <= Columns; ++c) {
-        double sum = 0;
-        for (int r = 1; r < Rows; ++r)
-            sum += g.Value(r, c);
-        g.SetValue(Rows, c, sum);
-    }
-    return g;
-}
 
 ReportInfo Form()
 {
@@ -188,20 +161,7 @@ void Prepare(const NolRecsBaseServer &Profile, int Units)
     work.Commit();
 }
 
-struct Run {
-    double wallMs = 0;
-    std::vector<double> login, open, save;
-    int errors = 0;
-};
-
-double Percentile(std::vector<double> V, double P)
-{
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    const std::size_t i = std::min(V.size() - 1, std::size_t(P * double(V.size() - 1) + 0.5));
-    return V[i];
-}
+using Run = AtOnceRun;
 
 QStringList ClientArguments(const QString &Dsn, int Unit)
 {
@@ -234,12 +194,6 @@ void Collect(QProcess &P, int Unit, Run &Into)
         ++Into.errors;
         std::fprintf(stderr, "unit %d: exit %d: %s\n", Unit, P.exitCode(), P.readAllStandardError().constData());
     }
-}
-
-void WaitReady(QProcess &P)
-{
-    while (P.state() != QProcess::NotRunning && !P.canReadLine())
-        P.waitForReadyRead(100);
 }
 
 // All N processes at once: each starts and logs in; when all are ready, they make their rows and save

@@ -23,6 +23,7 @@
 // service uses the preparing account). Without LUMIR_TEST_MYSQL_DSN only SQLite runs (under CI=true: a failure).
 // Exits 1 on any error, any value not as saved, or a missed goal.
 #include "BenchSheet.h"
+#include "DeadlineDay.h"
 #include "BestOf.h"
 #include "app/AppCore.h"
 #include "data/AppDATA.h"
@@ -60,48 +61,14 @@ using namespace lumir;
 
 namespace {
 
-constexpr int FormKey = 900;
-constexpr int Rows = 22;
-constexpr int Columns = 12;
+using namespace bench::deadline;
+
 constexpr int Year = 2021;
-const QString Password = QStringLiteral("Deadline-2021");
 const QString ProbeName = QStringLiteral("probe");
 const QString ProbeKey = QStringLiteral("63000000001");
 constexpr double Goal = 1.3;
 constexpr int SaveRounds = 20;
 constexpr int OpenRounds = 5;
-
-QString UnitName(int Unit)
-{
-    return QStringLiteral("deadline-%1").arg(Unit);
-}
-QString UnitKey(int Unit)
-{
-    return QStringLiteral("62%1").arg(Unit, 9, 10, QLatin1Char('0'));
-}
-
-// Unit n's values: its own numbers in every cell, the last column the sum of the others and the last row the sum
-// of the rows above, so that the report checks correct and a value of another unit is told apart.
-EntryGrid UnitGrid(int Unit)
-{
-    EntryGrid g(Rows, Columns);
-    for (int r = 1; r < Rows; ++r) {
-        double sum = 0;
-        for (int c = 1; c < Columns; ++c) {
-            const double v = Unit * 1000 + r * 20 + c;
-            g.SetValue(r, c, v);
-            sum += v;
-        }
-        g.SetValue(r, Columns, sum);
-    }
-    for (int c = 1; c <= Columns; ++c) {
-        double sum = 0;
-        for (int r = 1; r < Rows; ++r)
-            sum += g.Value(r, c);
-        g.SetValue(Rows, c, sum);
-    }
-    return g;
-}
 
 // The largest form's values, every cell its own (the form has no formulas).
 EntryGrid LargeGrid()
@@ -133,15 +100,6 @@ ReportInfo LargeForm()
 double Ms(const QElapsedTimer &T)
 {
     return double(T.nsecsElapsed()) / 1e6;
-}
-
-double Percentile(std::vector<double> V, double P)
-{
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    const std::size_t i = std::min(V.size() - 1, std::size_t(P * double(V.size() - 1) + 0.5));
-    return V[i];
 }
 
 int Differences(const EntryGrid &A, const EntryGrid &B)
@@ -361,18 +319,6 @@ private:
     QString m_log;
     QString m_address;
 };
-
-struct AtOnceRun {
-    double wallMs = 0;
-    std::vector<double> login, open, save;
-    int errors = 0;
-};
-
-void WaitReady(QProcess &P)
-{
-    while (P.state() != QProcess::NotRunning && !P.canReadLine())
-        P.waitForReadyRead(100);
-}
 
 AtOnceRun AtOnce(const QString &Address, const QString &Ca, int Units)
 {

@@ -6,8 +6,8 @@
 // JsonRefusal, whose reason names the field in Mongolian. The service answers such a body with 400 before the
 // store is asked anything; the client store reads the service's replies with the same readers.
 //
-// Field names are those of docs/api.md. Times travel as ISO 8601 text with milliseconds and keep their time
-// spec (a trailing "Z" for UTC, an offset, or none for the clock of the machine that wrote them); null when
+// Field names are those of docs/api.md. Times travel as ISO 8601 text with milliseconds and keep their kind of
+// clock (a trailing "Z" for UTC, an offset, or none for the clock of the machine that wrote them); null when
 // invalid.
 
 #include "store/ReportStore.h"

@@ -1,5 +1,5 @@
 // The JSON of the seam's values: what a writer gives, the reader gives back unchanged (field by field, with
-// the texts, the empty cells, the times and their spec), and the reader refuses, with a reason that names the
+// the texts, the empty cells, the times and their kind of clock), and the reader refuses, with a reason that names the
 // field, whatever a hostile or broken peer may send instead: wrong types, fractions and out-of-range numbers
 // where whole ones are due, values beyond the bound of a cell, grids and lists beyond the limits, fields the
 // value does not have, missing fields, unknown names of an enum, bodies that are not JSON objects.

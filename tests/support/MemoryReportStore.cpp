@@ -585,4 +585,31 @@ QList<UserRecord> MemoryReportStore::Users(const UserFilter &Filter)
     return out;
 }
 
+// ----- The unit's offline copy (being built) -----
+
+UnitCopy MemoryReportStore::PullCopy(const CopyRegistration &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+SendResult MemoryReportStore::SendReport(const ReportSend &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+std::vector<SendResult> MemoryReportStore::ReceivePack(const QByteArray &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+std::vector<ConflictRecord> MemoryReportStore::Conflicts(const ConflictQuery &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+void MemoryReportStore::TakeServerVersion(int)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
 } // namespace lumir::test

@@ -73,6 +73,11 @@ public:
     ReportLock ReadLock(int FormKey, const QString &Unit) override;
     ApprovalBatch Confirm(int FormKey, const QStringList &Units, bool Undo) override;
     ApprovalResult ConfirmReport(int FormKey, const QString &Unit, bool Undo) override;
+    UnitCopy PullCopy(const CopyRegistration &Copy) override;
+    SendResult SendReport(const ReportSend &Send) override;
+    std::vector<SendResult> ReceivePack(const QByteArray &File) override;
+    std::vector<ConflictRecord> Conflicts(const ConflictQuery &Query) override;
+    void TakeServerVersion(int FormKey) override;
 
     ReportScope ReadScope(int FormKey) override;
     bool StreamRows(int FormKey, int Columns, const StreamVisit &Visit, qint64 *RowCount = nullptr,

@@ -690,4 +690,31 @@ QString RemoteReportStore::UserKeyOf(const QString &Name)
     return Reading([&] { return Read<QString>(sent.Body, "key"); });
 }
 
+// ----- The unit's offline copy (being built) -----
+
+UnitCopy RemoteReportStore::PullCopy(const CopyRegistration &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+SendResult RemoteReportStore::SendReport(const ReportSend &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+std::vector<SendResult> RemoteReportStore::ReceivePack(const QByteArray &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+std::vector<ConflictRecord> RemoteReportStore::Conflicts(const ConflictQuery &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+void RemoteReportStore::TakeServerVersion(int)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
 } // namespace lumir

@@ -85,7 +85,8 @@ template <typename E, std::size_t N> QString NameOf(E Value, const std::pair<E, 
 const std::pair<SaveLines, const char *> SaveLinesNames[] = {{SaveLines::All, "all"}, {SaveLines::FirstOnly, "first"}};
 const std::pair<AuditAction, const char *> AuditActionNames[] = {
     {AuditAction::Save, "save"}, {AuditAction::Import, "import"}, {AuditAction::Confirm, "confirm"},
-    {AuditAction::Undo, "undo"}, {AuditAction::Form, "form"},     {AuditAction::User, "user"}};
+    {AuditAction::Undo, "undo"}, {AuditAction::Form, "form"},     {AuditAction::User, "user"},
+    {AuditAction::Send, "send"},       {AuditAction::Receive, "receive"}};
 const std::pair<UserChange::Kind, const char *> UserChangeNames[] = {
     {UserChange::Kind::Add, "add"},
     {UserChange::Kind::AddFirstAdministrator, "add-first-administrator"},

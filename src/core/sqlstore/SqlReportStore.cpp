@@ -692,4 +692,31 @@ DemoSummary SqlReportStore::LoadDemo()
     return Guarded([&] { return LoadDemoData(*m_db); });
 }
 
+// ----- The unit's offline copy (being built) -----
+
+UnitCopy SqlReportStore::PullCopy(const CopyRegistration &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+SendResult SqlReportStore::SendReport(const ReportSend &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+std::vector<SendResult> SqlReportStore::ReceivePack(const QByteArray &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+std::vector<ConflictRecord> SqlReportStore::Conflicts(const ConflictQuery &)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
+void SqlReportStore::TakeServerVersion(int)
+{
+    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+}
+
 } // namespace lumir

@@ -117,6 +117,29 @@ public:
     // a failure of the store itself is a StoreError, so that a caller can tell it from a refusal.
     virtual ApprovalResult ConfirmReport(int FormKey, const QString &Unit, bool Undo) = 0;
 
+    // ----- The unit's offline copy -----
+
+    // Everything the logged-in unit needs to work without a link (see UnitCopy), read as one consistent
+    // state, with the copy registered under its id and signing key (a pull). Refused for a user who is not a
+    // unit.
+    virtual UnitCopy PullCopy(const CopyRegistration &Copy) = 0;
+    // Stores a report the logged-in unit's copy sends, whole, in one transaction with its check result and an
+    // audit row (Send), when the report's version is still Send.Base (see UnitCopy for the rule); else stores
+    // nothing and records a conflict. A confirmed report is refused with the lock's sentence. A failure of the
+    // store itself is a StoreError: then nothing was stored.
+    virtual SendResult SendReport(const ReportSend &Send) = 0;
+    // Receives a pack file (see pack/PackFile.h) a unit made: its signature checked against the key its copy
+    // registered, then each report sent as SendReport would, acting for the pack's unit, by a statistics user
+    // whose scope holds the unit (audit: Receive). A file altered after it was packed, of an unknown copy or of
+    // a unit outside the user's scope is refused whole (StoreError Refused); nothing is stored then.
+    virtual std::vector<SendResult> ReceivePack(const QByteArray &File) = 0;
+    // The conflicts the logged-in user may see: a unit its own, a statistics user those of its scope, newest
+    // first.
+    virtual std::vector<ConflictRecord> Conflicts(const ConflictQuery &Query) = 0;
+    // The logged-in unit took the server's values of FormKey: its open conflicts of that report are chosen
+    // (ConflictChoice::Server). A send that is stored closes them itself (ConflictChoice::Unit).
+    virtual void TakeServerVersion(int FormKey) = 0;
+
     // ----- The scope and what consolidations and the overview read -----
 
     virtual ReportScope ReadScope(int FormKey) = 0;

@@ -19,6 +19,8 @@ constexpr ActionName ActionNames[] = {
     {AuditAction::Undo, "undo", u"баталгаажуулалт цуцалсан"},
     {AuditAction::Form, "form", u"маягт өөрчилсөн"},
     {AuditAction::User, "user", u"хэрэглэгч өөрчилсөн"},
+    {AuditAction::Send, "send", u"хуулбараас илгээсэн"},
+    {AuditAction::Receive, "receive", u"багцаас хүлээн авсан"},
 };
 
 } // namespace

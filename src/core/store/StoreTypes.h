@@ -7,6 +7,7 @@
 #include "report/EntryCheck.h"
 #include "report/FormDefinition.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -93,6 +94,7 @@ struct StoredReport {
     QStringList ColumnTitles;
     std::vector<FormulaTitle> ColumnFormulas;
     std::vector<FormulaTitle> RowFormulas;
+    int Version = 0; // the stored report's version (see UnitCopy); 0 when it was never stored
 };
 
 // How much of the check a save reports: every error line, or only whether there is one (the check then
@@ -257,7 +259,8 @@ struct UserFilter {
 };
 
 // What a row of the audit trail records.
-enum class AuditAction : std::uint8_t { Save, Import, Confirm, Undo, Form, User };
+// Send: a report a copy sent and the store kept; Receive: the same from a pack a statistics user received.
+enum class AuditAction : std::uint8_t { Save, Import, Confirm, Undo, Form, User, Send, Receive };
 
 struct AuditEntry {
     QDateTime When;
@@ -281,6 +284,111 @@ struct AuditNames {
     QHash<QString, QString> Units;  // unit key -> unit
     QString Person(const QString &Key) const;
     QString Unit(const QString &Key) const;
+};
+
+// ----- The unit's offline copy and what it sends -----
+//
+// Every report has a version on the server: 0 while none is stored, one more with every store of its values
+// (a save, an import, a send), kept in its status row. A copy keeps the version each of its reports was taken
+// at; a send carries it (ReportSend::Base), and the store keeps the values only when its own version is still
+// that one, or when what it holds came from the same copy at an earlier state of it (the copy sent it before
+// and did not hear back). Otherwise it keeps nothing and records a conflict: both versions, cell by cell,
+// until a person chooses.
+
+// One of the unit's reports as a pull takes it home.
+struct CopyReport {
+    UnitForm Form;                     // the form and the report's status (valid, confirmed)
+    ReportLock Lock;                   // who confirmed it and when, when it is confirmed
+    int Version = 0;                   // the server's version of it; 0 when it was never stored
+    std::optional<EntryGrid> Values;   // the working year's stored values; none when it was never stored
+    QStringList RowTitles;             // as stored with the values (empty when none were)
+    std::optional<EntryGrid> LastYear; // the year before, in this year's cells; none when there is none
+};
+
+// What a unit's copy holds: the unit's forms of the working year with titles and formulas, its reports of
+// the working year and last year, its status rows and its user row (no password: the copy hashes the one
+// its user pulled with). Nothing of other units.
+struct UnitCopy {
+    int Year = 0;
+    UserRecord User;                   // the unit's own row
+    std::vector<FormDefinition> Forms; // the working year's forms of the unit, titles and formulas included
+    std::vector<CopyReport> Reports;   // one per form of Forms, in its order
+    QString CopyId;                    // as the pull registered it
+    QDateTime Taken;                   // by the server's clock
+};
+
+// The copy a pull makes or refreshes registers itself: its id (a random text of 16 to 64 letters, digits,
+// "_" and "-") and the public half of the key its packs are signed with (Ed25519, 32 bytes). A second pull of
+// the same copy sends the same id and key again.
+struct CopyRegistration {
+    QString CopyId;
+    QByteArray PublicKey;
+};
+
+// One report a copy sends (a push) or a pack carries.
+struct ReportSend {
+    int FormKey = 0;     // a form of the working year
+    EntryGrid Values{1, 1};
+    int Base = 0;        // the server's version the copy's values were edited from
+    QString CopyId;      // the sending copy
+    int CopyVersion = 0; // the copy's own version of the report (its count of local stores)
+};
+
+enum class SendState : std::uint8_t {
+    Sent,     // stored now, or found already stored from this copy (sending twice is harmless)
+    Conflict, // the server's report changed since Base: nothing stored, a conflict recorded
+    Refused   // the report is confirmed, or the sender may not send it: nothing stored
+};
+
+struct SendResult {
+    int FormKey = 0;
+    QString Title;
+    SendState State = SendState::Refused;
+    int Version = 0;           // the server's version after the send (Sent) or as it is (Conflict, Refused)
+    bool AlreadyStored = false; // Sent without storing anything: the server held these values already
+    SaveOutcome Check;         // Sent: the check of the stored values
+    QString Why;               // Refused: the sentence (who confirmed it, and when); Conflict: what differs
+    int ConflictKey = 0;       // Conflict: the recorded conflict
+    std::optional<EntryGrid> Server; // Conflict: the server's values now (none when it holds none)
+};
+
+// A cell where the two versions of a conflict differ; an empty cell is nothing.
+struct ConflictCell {
+    int Row = 0;
+    int Column = 0;
+    std::optional<double> Server;
+    std::optional<double> Unit;
+};
+
+enum class ConflictChoice : std::uint8_t {
+    Open,   // nobody has chosen yet
+    Unit,   // the unit's values were sent again and stored (kept or edited)
+    Server  // the unit took the server's values
+};
+
+struct ConflictRecord {
+    int Key = 0;
+    QString Unit;     // the unit's key
+    QString UnitName; // USERADDR, for lists
+    int FormKey = 0;
+    int Year = 0;
+    QString FormTitle;
+    int Base = 0;          // the version the unit edited from
+    int ServerVersion = 0; // the server's version when the conflict was recorded
+    QDateTime When;        // by the server's clock
+    QString SentBy;        // the user who sent it (the unit, or the statistics user who received its pack)
+    QString Origin;        // "push" or "pack"
+    std::vector<ConflictCell> Cells; // where the two differ, by row and column (ConflictQuery::Cells)
+    ConflictChoice Choice = ConflictChoice::Open;
+    QDateTime Chosen;
+    QString ChosenBy;
+};
+
+struct ConflictQuery {
+    int Form = 0;         // 0: every form
+    QString Unit;         // a unit's key; empty: every unit the user may see (a unit sees only its own)
+    bool OpenOnly = true; // false: the chosen ones too
+    bool Cells = true;    // false: without the cells (a list)
 };
 
 } // namespace lumir

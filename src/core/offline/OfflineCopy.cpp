@@ -1,0 +1,5 @@
+#include "OfflineCopy.h"
+
+namespace lumir {
+
+} // namespace lumir

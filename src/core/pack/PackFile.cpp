@@ -1,0 +1,5 @@
+#include "PackFile.h"
+
+namespace lumir {
+
+} // namespace lumir

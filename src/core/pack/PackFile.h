@@ -30,7 +30,7 @@ struct Pack {
 };
 
 // The largest pack file a reader takes.
-inline constexpr qint64 MaxPackBytes = 64 * 1024 * 1024;
+inline constexpr qint64 MaxPackBytes = 30 * 1024 * 1024; // within the service's body limit (32 MiB)
 
 // The pack's file signed with SecretKey (crypto_sign's 64-byte secret key).
 QByteArray WritePack(const Pack &Contents, const QByteArray &SecretKey);

@@ -35,33 +35,11 @@ std::optional<QByteArray> FromBase64(const QString &Text)
     return *decoded;
 }
 
-QJsonObject SendToJson(const ReportSend &Send)
-{
-    return {{S("form"), Send.FormKey},
-            {S("values"), lumir::ToJson(Send.Values)},
-            {S("base"), Send.Base},
-            {S("copyId"), Send.CopyId},
-            {S("copyVersion"), Send.CopyVersion}};
-}
-
-ReportSend SendFromJson(const QJsonValue &Value, const JsonPlace &Place)
-{
-    JsonFields f(Value, Place);
-    ReportSend s;
-    s.FormKey = f.Int(S("form"), 1, std::numeric_limits<int>::max());
-    s.Values = FromJson<EntryGrid>(f.Value(S("values")), f.Place(S("values")));
-    s.Base = f.Int(S("base"), 0, std::numeric_limits<int>::max());
-    s.CopyId = f.Text(S("copyId"), 64);
-    s.CopyVersion = f.Int(S("copyVersion"), 0, std::numeric_limits<int>::max());
-    f.Done();
-    return s;
-}
-
 QJsonObject PayloadJson(const Pack &Contents)
 {
     QJsonArray reports;
     for (const ReportSend &send : Contents.Reports)
-        reports.append(SendToJson(send));
+        reports.append(lumir::ToJson(send));
     return {{S("copy"), Contents.CopyId},
             {S("unit"), Contents.Unit},
             {S("user"), Contents.UserName},
@@ -84,7 +62,7 @@ Pack PayloadFromJson(const QJsonObject &Object)
     const JsonPlace reportsAt = f.Place(S("reports"));
     const QJsonArray reports = f.Array(S("reports"));
     for (qsizetype i = 0; i < reports.size(); ++i) {
-        p.Reports.push_back(SendFromJson(reports.at(i), reportsAt.At(i)));
+        p.Reports.push_back(FromJson<ReportSend>(reports.at(i), reportsAt.At(i)));
         if (p.Reports.back().CopyId != p.CopyId)
             reportsAt.At(i).Refuse(QStringLiteral("өөр хуулбарынх байна"));
     }

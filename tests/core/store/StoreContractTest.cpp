@@ -1373,6 +1373,8 @@ TEST_P(StoreContract, ASendIsStoredRepeatedOrKeptApartAsAConflict)
              return std::optional<SendResult>();
          },
          SendState::Sent, false, 3, 20, 0},
+        {"the copy's last send arriving again after the save is no repeat: the save cleared the copy's mark",
+         [&] { return Store().SendReport(SendOf(MarkedValues(12), v, 2)); }, SendState::Conflict, false, 3, 20, 1},
         {"a send from the version before that is a conflict and stores nothing",
          [&] { return Store().SendReport(SendOf(MarkedValues(13), v + 2, 3)); }, SendState::Conflict, false, 3, 20, 1},
         {"another conflicting send replaces the open conflict",

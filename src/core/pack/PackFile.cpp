@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QRegularExpression>
 #include <sodium.h>
 
 namespace lumir {
@@ -93,12 +92,6 @@ void Say(QString *Why, const QString &Text)
 
 } // namespace
 
-bool ValidCopyId(const QString &Id)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{16,64}$"));
-    return pattern.match(Id).hasMatch();
-}
-
 QByteArray WritePack(const Pack &Contents, const QByteArray &SecretKey)
 {
     if (!SodiumReady())
@@ -125,7 +118,7 @@ std::optional<QString> PackCopyId(const QByteArray &File)
     if (!outer)
         return std::nullopt;
     const QJsonValue copy = outer->value(S("copy"));
-    if (!copy.isString() || !ValidCopyId(copy.toString()))
+    if (!copy.isString() || !CopyIdValid(copy.toString()))
         return std::nullopt;
     return copy.toString();
 }
@@ -157,7 +150,7 @@ std::optional<Pack> ReadPack(const QByteArray &File, const QByteArray &PublicKey
     const QJsonValue copy = outer->value(S("copy"));
     const auto payload = FromBase64(outer->value(S("payload")).toString());
     const auto signature = FromBase64(outer->value(S("signature")).toString());
-    if (!copy.isString() || !ValidCopyId(copy.toString()) || !outer->value(S("payload")).isString() ||
+    if (!copy.isString() || !CopyIdValid(copy.toString()) || !outer->value(S("payload")).isString() ||
         !outer->value(S("signature")).isString() || !payload || !signature) {
         Say(Why, QStringLiteral("Багцын файл гэмтсэн байна: хуулбар, агуулга эсвэл гарын үсэг уншигдсангүй."));
         return std::nullopt;

@@ -1644,6 +1644,35 @@ TEST_P(StoreAdminContract, APackIsReceivedWithinTheReceiversScopeOnly)
     EXPECT_TRUE(Store().Conflicts(ofUnit).empty());
     As(Enkh);
     EXPECT_EQ(Store().Conflicts({}).size(), 1u);
+
+    // A confirmed report in a pack is refused with who confirmed it, a form the unit does not report is refused,
+    // and neither keeps the pack's other reports from being judged.
+    As(Erdmin);
+    const QString erdmin = Store().Session().UserKey;
+    const PackKeys erdminKeys = NewPackKeys();
+    const QString erdminCopy = QStringLiteral("copy-erdmin-pack-0001");
+    Store().PullCopy({erdminCopy, erdminKeys.Public});
+    const StoredReport confirmed = *Store().ReadReport(Form(1));
+    const QString lockText = Store().ReadLock(1, erdmin).Text();
+    ReportSend unknownForm = SendOf(MarkedValues(70), 0, 1, erdminCopy);
+    unknownForm.FormKey = 999;
+    Pack mixed;
+    mixed.CopyId = erdminCopy;
+    mixed.Unit = erdmin;
+    mixed.UserName = Erdmin;
+    mixed.Year = 2021;
+    mixed.Packed = QDateTime::currentDateTimeUtc();
+    mixed.Reports = {SendOf(MarkedValues(71), confirmed.Version, 1, erdminCopy), unknownForm};
+    As(Orkhon);
+    const std::vector<SendResult> judged = Store().ReceivePack(WritePack(mixed, erdminKeys.Secret));
+    ASSERT_EQ(judged.size(), 2u);
+    EXPECT_EQ(judged[0].State, SendState::Refused);
+    EXPECT_EQ(judged[0].Why, lockText);
+    EXPECT_EQ(judged[1].State, SendState::Refused);
+    EXPECT_EQ(judged[1].FormKey, 999);
+    EXPECT_FALSE(judged[1].Why.isEmpty());
+    As(Erdmin);
+    EXPECT_EQ(Cells(Store().ReadReport(Form(1))->Values), Cells(confirmed.Values));
 }
 
 // It says so: Available is false, and what needs the data fails as Unavailable rather than answering as if

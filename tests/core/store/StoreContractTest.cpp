@@ -1582,6 +1582,8 @@ TEST_P(StoreAdminContract, APackIsReceivedWithinTheReceiversScopeOnly)
     altered[at] = altered[at] == 'A' ? 'B' : 'A';
     Pack otherYear = pack;
     otherYear.Year = 2022;
+    Pack empty = pack;
+    empty.Reports.clear();
 
     struct Refusal {
         const char *label;
@@ -1594,6 +1596,7 @@ TEST_P(StoreAdminContract, APackIsReceivedWithinTheReceiversScopeOnly)
         {"signed by a key the copy did not register", Orkhon, WritePack(pack, NewPackKeys().Secret)},
         {"of another year", Orkhon, WritePack(otherYear, keys.Secret)},
         {"a statistics user of another aimag", Darkhan, file},
+        {"an empty pack to a statistics user of another aimag", Darkhan, WritePack(empty, keys.Secret)},
         {"a unit receives nothing", Uurkhai, file},
     };
     for (const Refusal &r : refusals) {

@@ -256,8 +256,9 @@ TEST_P(OfflineCopyTest, PullEditPushStoresTheCopysValuesOnTheServer)
         EXPECT_TRUE(SameGrid(stored->Values, before));
         EXPECT_FALSE(stored->ColumnFormulas.empty());
         EXPECT_EQ(stored->ColumnTitles.value(0), QStringLiteral("Орны тоо"));
-        EXPECT_FALSE(copy.LogIn(UnitName, QStringLiteral("not-the-password"), false).Done);
         CloseCopy();
+        StoreOn fresh(m_copyFile);
+        EXPECT_FALSE(fresh.Store->LogIn(UnitName, QStringLiteral("not-the-password"), false).Done);
     }
     EXPECT_TRUE(ChangedReports(m_copyFile).empty());
 
@@ -536,9 +537,10 @@ TEST_P(OfflineCopyTest, PullRefusesWhatIsNotThisUnitsCopyAndLeavesItAlone)
     EXPECT_EQ(ReadCopyInfo(m_copyFile)->CopyId, id);
     EXPECT_EQ(ReadCopyInfo(m_copyFile)->UserName, UnitName);
 
-    // Nothing left beside the copy.
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("copy.db"), QStringLiteral("source.db")}));
+    // Nothing left beside the copy (the source's own journal files aside).
+    QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeIf([](const QString &Name) { return Name.startsWith(QStringLiteral("source.db")); });
+    EXPECT_EQ(left, QStringList{QStringLiteral("copy.db")});
 }
 
 TEST_P(OfflineCopyTest, PackCarriesTheChangedReportsSignedByTheCopy)

@@ -2,11 +2,11 @@
 // database, and the service in process over it), worked on through a SQL store on the copy's own file, and
 // sent back; conflicts made on purpose from the server's side, decided in the copy, and seen by the statistics
 // user; refreshes that keep what was not sent; and pushes cut off midway.
+#include "offline/OfflineCopy.h"
 #include "InProcessTransport.h"
 #include "TestSupport.h"
 #include "data/DemoData.h"
 #include "engine/Dsn.h"
-#include "offline/OfflineCopy.h"
 #include "pack/PackFile.h"
 #include "remote/RemoteReportStore.h"
 #include "service/ServiceCore.h"
@@ -26,9 +26,9 @@ namespace lumir::test {
 
 namespace {
 
-const QString UnitName = QStringLiteral("enkh.elit");      // forms 1 and 2 stored, form 3 never entered
-const QString ConfirmedUnit = QStringLiteral("erdmin");    // form 1 stored and confirmed
-const QString Statistician = QStringLiteral("orkhon");     // the aimag whose scope holds both units
+const QString UnitName = QStringLiteral("enkh.elit");   // forms 1 and 2 stored, form 3 never entered
+const QString ConfirmedUnit = QStringLiteral("erdmin"); // form 1 stored and confirmed
+const QString Statistician = QStringLiteral("orkhon");  // the aimag whose scope holds both units
 const QString UnitPassword = QStringLiteral("Demo-2021");
 const QString StatisticianPassword = QStringLiteral("Orkhon-2021");
 
@@ -299,13 +299,14 @@ TEST_P(OfflineCopyTest, CopyHoldsNothingOfOtherUnits)
     const QString other = QStringLiteral(" where USERKEY <> '%1'").arg(unit);
     const QString own = QStringLiteral(" where USERKEY = '%1'").arg(unit);
     for (const QString &table : {QStringLiteral("LUMIRUSER"), QStringLiteral("LUMIRSTATUS"), QStringLiteral("RF000001"),
-                                QStringLiteral("RF000002"), QStringLiteral("LUMIRAUDIT")})
+                                 QStringLiteral("RF000002"), QStringLiteral("LUMIRAUDIT")})
         EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from ") + table + other), 0) << table.toStdString();
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from LUMIRUSER") + own), 1);
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from LUMIRSTATUS") + own), 3);
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from RF000001") + own), 6);
     // No other unit's row of any kind: regions, organisations and logins are not the copy's business.
-    for (const QString &table : {QStringLiteral("LUMIRORG"), QStringLiteral("LUMIRREGION"), QStringLiteral("LUMIRLOGIN")})
+    for (const QString &table :
+         {QStringLiteral("LUMIRORG"), QStringLiteral("LUMIRREGION"), QStringLiteral("LUMIRLOGIN")})
         EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from ") + table), 0) << table.toStdString();
     // The user row holds a hash, never the password.
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from LUMIRUSER where USERPASS = '%1'").arg(UnitPassword)), 0);

@@ -138,10 +138,10 @@ protected:
         m_worker.reset();
         m_direct.reset();
         if (GetParam() == Source::Direct) {
-            m_direct = std::make_unique<StoreOn>(m_sourceFile);
+            m_direct = std::make_unique<StoreOn>(m_sourceFile, m_serverYear);
             m_link = m_direct->Store.get();
         } else {
-            m_worker = std::make_unique<StoreOn>(m_sourceFile);
+            m_worker = std::make_unique<StoreOn>(m_sourceFile, m_serverYear);
             m_serviceCore = std::make_unique<ServiceCore>();
             auto transport = std::make_unique<CutTransport>(*m_serviceCore, *m_worker->Store);
             m_cut = transport.get();
@@ -228,6 +228,7 @@ protected:
     CutTransport *m_cut = nullptr;
     ReportStore *m_link = nullptr;
     QString m_unitPassword = UnitPassword; // the unit's password on the server now
+    int m_serverYear = 2021;               // the working year of the source the unit reaches
 };
 
 TEST_P(OfflineCopyTest, PullEditPushStoresTheCopysValuesOnTheServer)
@@ -496,6 +497,36 @@ TEST_P(OfflineCopyTest, RefreshAfterThePasswordChangedTakesANewKeyAndKeepsTheEdi
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].State, SendState::Sent) << sent[0].Why.toStdString();
     EXPECT_EQ(ServerCell(2, 2, 2), 22.0);
+}
+
+TEST_P(OfflineCopyTest, ServerYearMovedOnRefusesThePushAndARefreshThatWouldDropEdits)
+{
+    Pull();
+    EditInCopy(1, 3, 1, 31);
+    const QByteArray before = [&] {
+        QFile f(m_copyFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    m_serverYear = 2022;
+    try {
+        PushCopy(m_copyFile, Link());
+        ADD_FAILURE() << "a copy of 2021 was sent into 2022";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("2022"))) << e.Message().toStdString();
+    }
+    try {
+        Pull();
+        ADD_FAILURE() << "a refresh into 2022 dropped the copy's unsent report of 2021";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+    }
+    QFile f(m_copyFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    m_serverYear = 2021;
+    EXPECT_EQ(PushCopy(m_copyFile, Link()).at(0).State, SendState::Sent);
 }
 
 TEST_P(OfflineCopyTest, ConfirmedReportIsLockedInTheCopyAndRefusedOnPush)

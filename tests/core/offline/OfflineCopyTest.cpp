@@ -600,6 +600,19 @@ TEST_P(OfflineCopyTest, PullRefusesWhatIsNotThisUnitsCopyAndLeavesItAlone)
     EXPECT_EQ(ReadCopyInfo(m_copyFile)->CopyId, id);
     EXPECT_EQ(ReadCopyInfo(m_copyFile)->UserName, UnitName);
 
+    // A folder where the copy should go.
+    const QString folder = m_dir.filePath(QStringLiteral("folder.db"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    try {
+        PullCopyInto(Link(), Address(), QString(), UnitPassword, folder);
+        ADD_FAILURE() << "a copy was written over a folder";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("folder.db"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
     // Nothing left beside the copy (the source's own journal files aside).
     QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.removeIf([](const QString &Name) { return Name.startsWith(QStringLiteral("source.db")); });

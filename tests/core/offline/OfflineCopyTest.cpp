@@ -750,6 +750,33 @@ TEST_P(OfflinePushCutTest, PullCutOffLeavesTheFileAsItWas)
     EXPECT_EQ(ChangedReports(m_copyFile).size(), 1u);
 }
 
+TEST_P(OfflinePushCutTest, TakingTheServersValuesWhenTheLinkDropsIsToldAtTheNextPush)
+{
+    Pull();
+    EditInCopy(2, 4, 4, 44);
+    EditOnServer(2, 4, 4, 45);
+    ASSERT_EQ(PushCopy(m_copyFile, Link()).at(0).State, SendState::Conflict);
+
+    Link();
+    m_cut->CutPath = QStringLiteral("/v1/conflicts/2/take-server");
+    m_cut->CutAt = 1;
+    EXPECT_THROW(TakeServer(m_copyFile, 2, m_link), StoreError);
+    // The choice is made in the copy all the same ...
+    EXPECT_TRUE(CopyConflicts(m_copyFile).empty());
+    EXPECT_TRUE(ChangedReports(m_copyFile).empty());
+    {
+        SqlReportStore &statistician = Server(Statistician, StatisticianPassword);
+        EXPECT_EQ(statistician.Conflicts({2, QString(), true, false}).size(), 1u);
+        m_server.reset();
+    }
+    // ... and the service hears of it with the next push.
+    EXPECT_TRUE(PushCopy(m_copyFile, Link()).empty());
+    SqlReportStore &statistician = Server(Statistician, StatisticianPassword);
+    const std::vector<ConflictRecord> all = statistician.Conflicts({2, QString(), false, false});
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].Choice, ConflictChoice::Server);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cuts, OfflinePushCutTest, testing::Values(Source::Service), SourceName);
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/StartProfile.h"
 #include "sqlstore/SqlReportStore.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -230,6 +231,24 @@ protected:
     int Count(const QString &Statement) const { return SqliteColumn(server, Statement).trimmed().toInt(); }
     int AuditRows() const { return Count(QStringLiteral("select count(*) from LUMIRAUDIT")); }
 
+    // The unit's reports of the forms Keys on the server.
+    std::map<int, Cells> ServerAll(const std::vector<int> &Keys)
+    {
+        std::map<int, Cells> all;
+        FileStore s(server, Unit, UnitPassword);
+        for (int key : Keys)
+            all[key] = s.Read(s.Form(key));
+        return all;
+    }
+    // Every report of Keys saved in the copy with new values; the values.
+    std::map<int, Cells> EditAll(const std::vector<int> &Keys, int Seed)
+    {
+        std::map<int, Cells> all;
+        FileStore s(copy, Unit, UnitPassword);
+        for (int key : Keys)
+            all[key] = s.Save(s.Form(key), Seed + key);
+        return all;
+    }
     // Whether every report of Forms on the server is one of the two whole states: Old (before the push) or New
     // (the copy's); the number of those that are New.
     int WholeReports(const std::map<int, Cells> &Old, const std::map<int, Cells> &New, const char *When)
@@ -485,25 +504,27 @@ TEST_P(OfflineCommand, AReportConfirmedMeanwhileIsRefusedWithWhoConfirmedIt)
 
 TEST_P(OfflineCommand, PushKilledAtRandomMomentsLeavesEveryReportWholeAndTheNextOneFinishes)
 {
-    const std::vector<int> added = AddForms(8);
+    const std::vector<int> added = AddForms(12);
     START_SOURCE();
     ASSERT_EQ(Pull().Status, 0);
-    std::map<int, Cells> old, changed;
-    {
-        FileStore onServer(server, Unit, UnitPassword);
-        FileStore onCopy(copy, Unit, UnitPassword);
-        std::vector<int> keys{1, 2};
-        keys.insert(keys.end(), added.begin(), added.end());
-        for (int key : keys) {
-            old[key] = onServer.Read(onServer.Form(key));
-            changed[key] = onCopy.Save(onCopy.Form(key), 100 + key);
-        }
-    }
+    std::vector<int> keys{1, 2};
+    keys.insert(keys.end(), added.begin(), added.end());
+
+    // A whole push first, to know how long one takes: the kills fall anywhere within that time.
+    EditAll(keys, 100);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(Push().Status, 0);
+    const int whole = int(clock.elapsed());
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, 2500);
-    std::cout << "seed " << seed << "\n";
-    for (int round = 0; round < 8; ++round) {
+    std::uniform_int_distribution<int> delay(0, whole);
+    std::cout << "a whole push of " << keys.size() << " reports: " << whole << " ms; seed " << seed << "\n";
+    std::map<int, Cells> changed;
+    for (int round = 1; round <= 8; ++round) {
+        // Every report changed again, those a kill left unsent included.
+        const std::map<int, Cells> old = ServerAll(keys);
+        changed = EditAll(keys, 100 * (round + 1));
         const int ms = delay(random);
         std::unique_ptr<QProcess> push = StartCli(home, PushArgs(), UnitPassword, Env());
         const bool finished = push->waitForFinished(ms);
@@ -511,44 +532,40 @@ TEST_P(OfflineCommand, PushKilledAtRandomMomentsLeavesEveryReportWholeAndTheNext
             push->kill();
             push->waitForFinished(30000);
         }
-        const int sent = WholeReports(old, changed, finished ? "after a whole push" : "after a push was killed");
+        const int sent = WholeReports(old, changed, "after a push was killed");
         std::cout << "round " << round << ": " << (finished ? "finished" : "killed") << " after " << ms << " ms, "
                   << sent << " of " << changed.size() << " sent\n";
-        if (finished)
-            break;
     }
     const CliResult last = Push();
     EXPECT_EQ(last.Status, 0) << last.Out.toStdString() << last.Err.toStdString();
-    EXPECT_EQ(WholeReports(old, changed, "after the last push"), int(changed.size()));
+    EXPECT_EQ(ServerAll(keys), changed);
     const CliResult again = Push();
     EXPECT_EQ(again.Status, 0);
     EXPECT_TRUE(again.Out.contains(QStringLiteral("Илгээх өөрчлөлт алга"))) << again.Out.toStdString();
-    // Each report was stored once, whatever the kills cut off.
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRAUDIT where AUDITACTION = 'send'")), int(changed.size()));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRCONFLICT")), 0);
 }
 
 TEST_F(OfflineService, ServiceKilledMidPushAndStartedAgainLosesNothing)
 {
-    const std::vector<int> added = AddForms(8);
+    const std::vector<int> added = AddForms(12);
     START_SOURCE();
     ASSERT_EQ(Pull().Status, 0);
-    std::map<int, Cells> old, changed;
-    {
-        FileStore onServer(server, Unit, UnitPassword);
-        FileStore onCopy(copy, Unit, UnitPassword);
-        std::vector<int> keys{1, 2};
-        keys.insert(keys.end(), added.begin(), added.end());
-        for (int key : keys) {
-            old[key] = onServer.Read(onServer.Form(key));
-            changed[key] = onCopy.Save(onCopy.Form(key), 200 + key);
-        }
-    }
+    std::vector<int> keys{1, 2};
+    keys.insert(keys.end(), added.begin(), added.end());
+    EditAll(keys, 100);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(Push().Status, 0);
+    const int whole = int(clock.elapsed());
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(300, 2500);
-    std::cout << "seed " << seed << "\n";
+    std::uniform_int_distribution<int> delay(0, whole);
+    std::cout << "a whole push of " << keys.size() << " reports: " << whole << " ms; seed " << seed << "\n";
     const quint16 port = service->Port();
-    for (int round = 0; round < 3; ++round) {
+    std::map<int, Cells> changed;
+    for (int round = 1; round <= 4; ++round) {
+        const std::map<int, Cells> old = ServerAll(keys);
+        changed = EditAll(keys, 100 * (round + 1));
         const int ms = delay(random);
         std::unique_ptr<QProcess> push = StartCli(home, PushArgs(), UnitPassword, Env());
         const bool finished = push->waitForFinished(ms);
@@ -557,20 +574,20 @@ TEST_F(OfflineService, ServiceKilledMidPushAndStartedAgainLosesNothing)
         ASSERT_TRUE(finished || push->waitForFinished(120000));
         const int status = push->exitCode();
         const int sent = WholeReports(old, changed, "after the service was killed");
-        std::cout << "round " << round << ": " << (finished ? "finished" : "service killed") << " after " << ms
+        std::cout << "round " << round << ": " << (finished ? "push finished" : "service killed") << " after " << ms
                   << " ms, push exit " << status << ", " << sent << " of " << changed.size() << " sent\n";
         if (!finished) {
-            // A push cut off says so.
-            EXPECT_EQ(status, sent == int(changed.size()) ? status : 2);
+            // A push cut off by the service's end says it failed, unless it had sent everything already.
+            if (sent < int(changed.size())) {
+                EXPECT_EQ(status, 2) << push->readAllStandardError().toStdString();
+            }
             service.reset();
             START_SOURCE(port);
         }
-        if (finished)
-            break;
     }
     const CliResult last = Push();
     EXPECT_EQ(last.Status, 0) << last.Out.toStdString() << last.Err.toStdString();
-    EXPECT_EQ(WholeReports(old, changed, "after the last push"), int(changed.size()));
+    EXPECT_EQ(ServerAll(keys), changed);
 }
 
 TEST_P(OfflineCommand, APackIsReceivedByTheAimagsStatisticsUserAndAnAlteredOneIsRefused)

@@ -102,11 +102,8 @@ QString ResultLine(const SendResult &R)
             .arg(R.Version)
             .arg(R.Check.Correct ? QStringLiteral("шалгалтад зөв") : QStringLiteral("шалгалтад алдаатай"));
     case SendState::Conflict:
-        return QStringLiteral("%1: зөрчил — серверийн тайлан хуулбарыг татсанаас хойш өөрчлөгдсөн (хувилбар %2): "
-                              "%3. Юу ч хадгалсангүй.")
-            .arg(form)
-            .arg(R.Version)
-            .arg(R.Why);
+        // Why says what differs and that nothing was stored.
+        return QStringLiteral("%1: зөрчил (серверийн хувилбар %2) — %3").arg(form).arg(R.Version).arg(R.Why);
     case SendState::Refused: return QStringLiteral("%1: татгалзав — %2").arg(form, R.Why);
     }
     return form;
@@ -290,17 +287,20 @@ int ServiceConflicts(const Arguments &Args, QTextStream &Out, QTextStream &Err)
                 case ConflictChoice::Unit: state = QStringLiteral("нэгжийнхийг хадгалсан"); break;
                 case ConflictChoice::Server: state = QStringLiteral("серверийнхийг авсан"); break;
                 }
-                Out << QStringLiteral("%1 маягт «%2», %3: %4 нүд ялгаатай; нэгж %5-р хувилбараас засаж, сервер %6-р "
-                                      "хувилбартай байв; %7 %8 (%9); %10\n")
+                const QString unit = c.UnitName.isEmpty() ? c.Unit : c.UnitName;
+                // The unit sends its own pushes; a pack is sent by the statistics user who received it.
+                const QString sender = c.SentBy == c.Unit ? unit : c.SentBy;
+                Out << QStringLiteral("%1 маягт «%2», %3: %4 нүд ялгаатай (нэгжийн суурь хувилбар %5, серверийн %6); "
+                                      "%7, %8, илгээсэн: %9; %10\n")
                            .arg(c.FormKey)
-                           .arg(c.FormTitle, c.UnitName.isEmpty() ? c.Unit : c.UnitName)
+                           .arg(c.FormTitle, unit)
                            .arg(c.Cells.size())
                            .arg(c.Base)
                            .arg(c.ServerVersion)
-                           .arg(c.When.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), c.SentBy,
+                           .arg(c.When.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                                 c.Origin == QLatin1String("pack") ? QStringLiteral("багцаар")
                                                                   : QStringLiteral("илгээлтээр"),
-                                state);
+                                sender, state);
                 for (const ConflictCell &cell : c.Cells)
                     Out << CellLine(cell, QStringLiteral("нэгж")) << "\n";
             }

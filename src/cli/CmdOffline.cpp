@@ -161,6 +161,8 @@ int OnCopy(const Arguments &Args, QTextStream &Err,
     CliDatabase cli(onCopy, Err);
     if (!cli.Ok())
         return FailureStatus;
+    // The login only proves the user: it leaves no stamp in the copy, whose changes are the commands' own.
+    cli.SetReadOnly(true);
     QString password;
     const int status = Checked(Err, [&] {
         const std::optional<StoreSession> user = LogInUser(cli.Store(), onCopy, Err, &password);
@@ -229,6 +231,12 @@ int Push(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     if (!info) {
         Err << QStringLiteral("«%1» нь нэгжийн хуулбар биш (offline pull-ийн хийсэн файл биш).\n").arg(file);
         return FailureStatus;
+    }
+    // Another user's copy is refused before anything is asked of its service.
+    const QString name = Args.Option(QStringLiteral("--user")).value_or(QString()).trimmed();
+    if (!name.isEmpty() && name.toLower() != info->UserName.toLower()) {
+        Err << QStringLiteral("«%1» хуулбар %2 хэрэглэгчийнх: %3 нэрээр илгээхгүй.\n").arg(file, info->UserName, name);
+        return RefusedStatus;
     }
     // The copy goes back where it came from. An authority named now (LUMIR_CA_FILE) is taken before the one
     // the pull used: the service's certificate may have been renewed since.

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QThread>
 #include <map>
@@ -118,6 +119,33 @@ std::unique_ptr<QProcess> StartCli(const QTemporaryDir &Home, const QStringList 
     p->start(QStringLiteral(LUMIR_CLI_PATH), Args);
     EXPECT_TRUE(p->waitForStarted(30000));
     return p;
+}
+
+// Every row of every table of an SQLite file, read past the program, as text.
+QString TableRows(const QString &File)
+{
+    QString all;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        d.setDatabaseName(File);
+        EXPECT_TRUE(d.open());
+        QStringList tables;
+        QSqlQuery names(QStringLiteral("select name from sqlite_master where type = 'table' order by name"), d);
+        while (names.next())
+            tables << names.value(0).toString();
+        for (const QString &table : tables) {
+            all += table + QLatin1Char('\n');
+            QSqlQuery rows(d);
+            EXPECT_TRUE(rows.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(table)));
+            while (rows.next()) {
+                for (int i = 0; i < rows.record().count(); ++i)
+                    all += rows.value(i).toString() + QLatin1Char('|');
+                all += QLatin1Char('\n');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return all;
 }
 
 class OfflineFixture : public testing::Test {
@@ -409,6 +437,60 @@ TEST_P(OfflineCommand, PullEditOfflinePushStoresTheCopysValuesAndASecondPushSend
                                                   "USERKEY = '%1' order by 1")
                                        .arg(unitKey)),
               versions);
+}
+
+// Refusals exit 1 and leave the files as they were: a pull into a database that is no copy (here the source
+// itself) or into another unit's copy, and a push of another unit's copy.
+TEST_P(OfflineCommand, APullOrPushOfAnotherUnitsFileIsRefused)
+{
+    START_SOURCE();
+    ASSERT_EQ(Pull().Status, 0);
+    const QString other = home.filePath(QStringLiteral("other.db"));
+    const CliResult otherPulled =
+        Cli({QStringLiteral("offline"), QStringLiteral("pull"), QStringLiteral("--database"), Source(),
+             QStringLiteral("--user"), QStringLiteral("orkhon.ne"), QStringLiteral("--copy"), other},
+            UnitPassword);
+    ASSERT_EQ(otherPulled.Status, 0) << otherPulled.Err.toStdString();
+    // Every row of every table, in order (a file's bytes move when the engine tidies its pages).
+    const auto bytes = [](const QString &File) { return TableRows(File); };
+    const QString copyBefore = bytes(copy), otherBefore = bytes(other);
+    struct Case {
+        const char *name;
+        QStringList args;
+        QString password = UnitPassword;
+    };
+    const QString statistics = home.filePath(QStringLiteral("orkhon.db"));
+    const Case cases[] = {
+        {"pull by a statistics user",
+         {QStringLiteral("offline"), QStringLiteral("pull"), QStringLiteral("--database"), Source(),
+          QStringLiteral("--user"), Orkhon, QStringLiteral("--copy"), statistics},
+         OrkhonPassword},
+        {"pull into the source database",
+         {QStringLiteral("offline"), QStringLiteral("pull"), QStringLiteral("--database"), Source(),
+          QStringLiteral("--user"), Unit, QStringLiteral("--copy"), server}},
+        {"pull into another unit's copy",
+         {QStringLiteral("offline"), QStringLiteral("pull"), QStringLiteral("--database"), Source(),
+          QStringLiteral("--user"), Unit, QStringLiteral("--copy"), other}},
+        {"push of another unit's copy",
+         {QStringLiteral("offline"), QStringLiteral("push"), QStringLiteral("--copy"), other, QStringLiteral("--user"),
+          Unit}},
+        {"pack of a copy with nothing changed",
+         {QStringLiteral("offline"), QStringLiteral("pack"), QStringLiteral("--copy"), copy, QStringLiteral("--user"),
+          Unit, home.filePath(QStringLiteral("none.lumir"))}},
+        {"keep of a report without a conflict",
+         {QStringLiteral("offline"), QStringLiteral("keep"), QStringLiteral("--copy"), copy, QStringLiteral("--user"),
+          Unit, QStringLiteral("--form"), QStringLiteral("1")}},
+    };
+    for (const Case &c : cases) {
+        const CliResult r = Cli(c.args, c.password);
+        EXPECT_EQ(r.Status, 1) << c.name << "\n" << r.Err.toStdString();
+        EXPECT_FALSE(r.Err.trimmed().isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("none.lumir"))));
+    EXPECT_FALSE(QFile::exists(statistics));
+    EXPECT_EQ(bytes(other), otherBefore);
+    EXPECT_EQ(bytes(copy), copyBefore);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from sqlite_master where name = 'LUMIRCOPY'")), 0);
 }
 
 TEST_P(OfflineCommand, AConflictFromBothSidesStoresNothingUntilTheUnitChooses)

@@ -242,8 +242,8 @@ int Push(const Arguments &Args, QTextStream &Out, QTextStream &Err)
     // the pull used: the service's certificate may have been renewed since.
     Arguments toSource = Args;
     toSource.Options.insert(QStringLiteral("--database"), info->Service);
-    const QString ca =
-        qEnvironmentVariableIsSet("LUMIR_CA_FILE") ? qEnvironmentVariable("LUMIR_CA_FILE") : info->CaFile;
+    const QString named = qEnvironmentVariable("LUMIR_CA_FILE").trimmed();
+    const QString ca = named.isEmpty() ? info->CaFile : named;
     CliDatabase cli(toSource, Err, CliDatabase::Reach::Any, ca);
     if (!cli.Ok())
         return FailureStatus;

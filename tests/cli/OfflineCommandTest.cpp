@@ -416,8 +416,16 @@ TEST_P(OfflineCommand, PullEditOfflinePushStoresTheCopysValuesAndASecondPushSend
     ASSERT_NE(new1, old1);
     EXPECT_EQ(ServerCells(1), old1);
 
+    // A pull while the edits are unsent refreshes the rest and keeps them.
+    const CliResult refreshed = Pull();
+    EXPECT_EQ(refreshed.Status, 0) << refreshed.Err.toStdString();
+    EXPECT_EQ(refreshed.Out.count(QStringLiteral("хэвээр үлдээв")), 2) << refreshed.Out.toStdString();
+    EXPECT_EQ(CopyCells(1), new1);
+
+    // The push goes where the copy came from, trusting the authority the pull had: none is named now.
     const int audit = AuditRows();
-    const CliResult pushed = Push();
+    const CliResult pushed =
+        RunCli(home, PushArgs(), UnitPassword, QByteArray(), {{QStringLiteral("LUMIR_CA_FILE"), {}}});
     EXPECT_EQ(pushed.Status, 0) << pushed.Err.toStdString();
     EXPECT_EQ(pushed.Out.count(QStringLiteral("илгээв")), 2) << pushed.Out.toStdString();
     EXPECT_EQ(ServerCells(1), new1);

@@ -11,6 +11,7 @@
 #include "engine/StartProfile.h"
 #include "sqlstore/SqlReportStore.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -642,42 +643,45 @@ TEST_F(OfflineService, ServiceKilledMidPushAndStartedAgainLosesNothing)
     ASSERT_EQ(Pull().Status, 0);
     std::vector<int> keys{1, 2};
     keys.insert(keys.end(), added.begin(), added.end());
-    EditAll(keys, 100);
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_EQ(Push().Status, 0);
-    const int whole = int(clock.elapsed());
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, whole);
-    std::cout << "a whole push of " << keys.size() << " reports: " << whole << " ms; seed " << seed << "\n";
+    // The service dies after a random number of the push's sends were answered, and a few milliseconds more:
+    // between two sends, or with one on its way.
+    std::uniform_int_distribution<int> answered(1, int(keys.size()) - 1);
+    std::uniform_int_distribution<int> more(0, 40);
+    std::cout << keys.size() << " reports; seed " << seed << "\n";
     const quint16 port = service->Port();
     std::map<int, Cells> changed;
     for (int round = 1; round <= 4; ++round) {
         const std::map<int, Cells> old = ServerAll(keys);
-        changed = EditAll(keys, 100 * (round + 1));
-        const int ms = delay(random);
+        changed = EditAll(keys, 100 * round);
+        const int after = answered(random), ms = more(random);
+        const qsizetype logged = service->Log().count(QStringLiteral("copy/send"));
         std::unique_ptr<QProcess> push = StartCli(home, PushArgs(), UnitPassword, Env());
-        const bool finished = push->waitForFinished(ms);
-        if (!finished)
-            service->Kill();
-        ASSERT_TRUE(finished || push->waitForFinished(120000));
+        QDeadlineTimer bound(120000);
+        while (service->Log().count(QStringLiteral("copy/send")) - logged < after && !bound.hasExpired() &&
+               push->state() != QProcess::NotRunning)
+            QThread::msleep(2);
+        QThread::msleep(ms);
+        service->Kill();
+        ASSERT_TRUE(push->waitForFinished(120000));
         const int status = push->exitCode();
         const int sent = WholeReports(old, changed, "after the service was killed");
-        std::cout << "round " << round << ": " << (finished ? "push finished" : "service killed") << " after " << ms
-                  << " ms, push exit " << status << ", " << sent << " of " << changed.size() << " sent\n";
-        if (!finished) {
-            // A push cut off by the service's end says it failed, unless it had sent everything already.
-            if (sent < int(changed.size())) {
-                EXPECT_EQ(status, 2) << push->readAllStandardError().toStdString();
-            }
-            service.reset();
-            START_SOURCE(port);
+        std::cout << "round " << round << ": service killed " << ms << " ms after the " << after
+                  << ". send was answered; push exit " << status << ", " << sent << " of " << changed.size()
+                  << " sent\n";
+        EXPECT_GE(sent, after);
+        // A push cut off by the service's end says it failed.
+        if (sent < int(changed.size())) {
+            EXPECT_EQ(status, 2) << push->readAllStandardError().toStdString();
         }
+        service.reset();
+        START_SOURCE(port);
     }
     const CliResult last = Push();
     EXPECT_EQ(last.Status, 0) << last.Out.toStdString() << last.Err.toStdString();
     EXPECT_EQ(ServerAll(keys), changed);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LUMIRCONFLICT")), 0);
 }
 
 TEST_P(OfflineCommand, APackIsReceivedByTheAimagsStatisticsUserAndAnAlteredOneIsRefused)

@@ -609,10 +609,11 @@ TEST_P(OfflineCommand, PushKilledAtRandomMomentsLeavesEveryReportWholeAndTheNext
     const int whole = int(clock.elapsed());
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, whole);
+    // The first quarter is mostly the program's start and its login: fewer kills are spent there.
+    std::uniform_int_distribution<int> delay(whole / 4, whole);
     std::cout << "a whole push of " << keys.size() << " reports: " << whole << " ms; seed " << seed << "\n";
     std::map<int, Cells> changed;
-    for (int round = 1; round <= 8; ++round) {
+    for (int round = 1; round <= 10; ++round) {
         // Every report changed again, those a kill left unsent included.
         const std::map<int, Cells> old = ServerAll(keys);
         changed = EditAll(keys, 100 * (round + 1));

@@ -44,6 +44,17 @@ int Usage(QTextStream &Stream)
                              "  confirm --user НЭР --form ТҮЛХҮҮР --unit НЭГЖ [--undo]\n"
                              "                            нэгжийн зөв тайланг баталгаажуулна (--undo: цуцална)\n"
                              "  audit --user НЭР [--form ТҮЛХҮҮР] [--unit НЭГЖ]   өөрчлөлтийн бүртгэл\n"
+                             "  offline pull --database DSN --user НЭР --copy ФАЙЛ.db\n"
+                             "                            нэгжийн хуулбарыг сервисээс татна (байвал шинэчилнэ)\n"
+                             "  offline push --copy ФАЙЛ.db --user НЭР   хуулбарт өөрчилсөн тайлануудыг илгээнэ\n"
+                             "  offline conflicts --user НЭР [--form ТҮЛХҮҮР] [--unit НЭГЖ] [--all]\n"
+                             "                            сервис дээрх зөрчлүүд (статистикчийн хүрээнд)\n"
+                             "  offline conflicts --copy ФАЙЛ.db --user НЭР   хуулбарын зөрчлүүд, нүд нүдээр\n"
+                             "  offline keep|take --copy ФАЙЛ.db --user НЭР --form ТҮЛХҮҮР\n"
+                             "                            зөрчилд хуулбарын утгыг үлдээнэ | серверийнхийг авна\n"
+                             "  offline pack --copy ФАЙЛ.db --user НЭР ГАРАЛТ.lumir\n"
+                             "                            өөрчилсөн тайлануудыг гарын үсэгтэй нэг файлд багцална\n"
+                             "  offline receive ФАЙЛ.lumir --user НЭР   нэгжийн багцыг хүлээн авч хадгална\n"
                              "  calc [ТОМЪЁО]             томъёог бодно (ТОМЪЁОгүй бол мөр бүрийг стандарт оролтоос)\n"
                              "  --version | --help\n"
                              "DSN: file:ЗАМ | memory: | mysql://ХЭРЭГЛЭГЧ@ХОСТ:ПОРТ/САН | "
@@ -97,6 +108,17 @@ const QList<CommandOptions> &KnownOptions()
         {QStringLiteral("confirm"),
          {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--unit"), QStringLiteral("--undo")}},
         {QStringLiteral("audit"), {QStringLiteral("--user"), QStringLiteral("--form"), QStringLiteral("--unit")}},
+        {QStringLiteral("offline pull"), {QStringLiteral("--user"), QStringLiteral("--copy")}},
+        {QStringLiteral("offline push"), {QStringLiteral("--user"), QStringLiteral("--copy")}},
+        {QStringLiteral("offline conflicts"),
+         {QStringLiteral("--user"), QStringLiteral("--copy"), QStringLiteral("--form"), QStringLiteral("--unit"),
+          QStringLiteral("--all")}},
+        {QStringLiteral("offline keep"),
+         {QStringLiteral("--user"), QStringLiteral("--copy"), QStringLiteral("--form")}},
+        {QStringLiteral("offline take"),
+         {QStringLiteral("--user"), QStringLiteral("--copy"), QStringLiteral("--form")}},
+        {QStringLiteral("offline pack"), {QStringLiteral("--user"), QStringLiteral("--copy")}},
+        {QStringLiteral("offline receive"), {QStringLiteral("--user")}},
     };
     return table;
 }
@@ -104,8 +126,9 @@ const QList<CommandOptions> &KnownOptions()
 const QStringList &FlagNames()
 {
     static const QStringList flags = {QStringLiteral("--if-empty"), QStringLiteral("--version"),
-                                      QStringLiteral("--help"), QStringLiteral("--summary"),
-                                      QStringLiteral("--dry-run"), QStringLiteral("--undo"), QStringLiteral("--previous")};
+                                      QStringLiteral("--help"),     QStringLiteral("--summary"),
+                                      QStringLiteral("--dry-run"),  QStringLiteral("--undo"),
+                                      QStringLiteral("--previous"), QStringLiteral("--all")};
     return flags;
 }
 
@@ -196,6 +219,8 @@ int Run(const QStringList &Arguments)
         return CmdConfirm(args, out, err);
     if (args.Words.value(0) == QLatin1String("audit"))
         return CmdAudit(args, out, err);
+    if (args.Words.value(0) == QLatin1String("offline"))
+        return CmdOffline(args, out, err);
     if (!args.Words.isEmpty())
         err << QStringLiteral("lumir-cli: тодорхойгүй команд: ") << command << "\n";
     return Usage(err);

@@ -53,7 +53,7 @@ std::optional<QString> Arguments::Option(const QString &Name) const
     return *it;
 }
 
-CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs)
+CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs, const QString &CaFile)
 {
     m_core = std::make_unique<TAppCore>();
     std::optional<SqlTarget> target;
@@ -77,7 +77,10 @@ CliDatabase::CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs)
                                   "илгээдэг, түүний бүртгэлийг сервисийн компьютер дээр үзнэ үү.\n");
             return;
         }
-        m_store = MakeServiceStore(*m_core, target->Start().Profile);
+        NolRecsBaseServer profile = target->Start().Profile;
+        if (!CaFile.trimmed().isEmpty())
+            profile.rcdCaFile = CaFile.trimmed();
+        m_store = MakeServiceStore(*m_core, profile);
         m_ok = true;
         return;
     }

@@ -37,8 +37,10 @@ public:
         Any,     // the database itself or the service
         Database // the database itself only (db init, db demo): the service is refused
     };
-    // Opens the database; on failure prints a Mongolian message and Ok() is false.
-    CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs = Reach::Any);
+    // Opens the database; on failure prints a Mongolian message and Ok() is false. CaFile, when not empty, is
+    // the authority a service's certificate is checked against (an offline copy's push goes to the service
+    // and authority its pull used).
+    CliDatabase(const Arguments &Args, QTextStream &Err, Reach Needs = Reach::Any, const QString &CaFile = QString());
     bool Ok() const { return m_ok; }
     // Not Ok because the command needs the database itself and was given the service: the exit status then
     // says the command was used wrongly (2).
@@ -96,6 +98,8 @@ int CmdImport(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdWorkbook(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdConfirm(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 int CmdAudit(const Arguments &Args, QTextStream &Out, QTextStream &Err);
+// offline pull | push | conflicts | keep | take | pack | receive: the unit's own copy.
+int CmdOffline(const Arguments &Args, QTextStream &Out, QTextStream &Err);
 // The sheet window workbook show reads when not told otherwise: the import's for the largest form.
 ExcelImport WorkbookShowWindow();
 

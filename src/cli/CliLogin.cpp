@@ -30,7 +30,7 @@ int AsUser(const Arguments &Args, bool ReadOnly, QTextStream &Err,
                     [&](CliDatabase &Cli, const StoreSession &User) { return Body(Cli.Store(), User); });
 }
 
-std::optional<StoreSession> LogInUser(ReportStore &Store, const Arguments &Args, QTextStream &Err)
+std::optional<StoreSession> LogInUser(ReportStore &Store, const Arguments &Args, QTextStream &Err, QString *Password)
 {
     const QString name = Args.Option(QStringLiteral("--user")).value_or(QString()).trimmed();
     if (name.isEmpty()) {
@@ -67,6 +67,8 @@ std::optional<StoreSession> LogInUser(ReportStore &Store, const Arguments &Args,
         Err << MustChangePasswordText() << "\n";
         return std::nullopt;
     }
+    if (Password)
+        *Password = password;
     return session;
 }
 

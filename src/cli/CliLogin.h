@@ -15,8 +15,10 @@ constexpr int FailureStatus = 2;
 
 // Logs the user named by --user in to Store and returns the session as the login left it. Nothing, with a
 // Mongolian message on Err, when no user is named, no password can be had or the name and password do not
-// match. Errors of the store are thrown.
-std::optional<StoreSession> LogInUser(ReportStore &Store, const Arguments &Args, QTextStream &Err);
+// match. Errors of the store are thrown. Password, when given, receives the password the login took (the
+// offline copy keeps its hash and seals its signing key with it).
+std::optional<StoreSession> LogInUser(ReportStore &Store, const Arguments &Args, QTextStream &Err,
+                                      QString *Password = nullptr);
 
 // Opens the database, logs the user of --user in and runs Body with the store and the user's session; a
 // store error is a failure of the command (FailureStatus, with its message). A reading command (ReadOnly)

@@ -326,7 +326,7 @@ bool ServiceProcess::Start(const ServiceOptions &Options)
 
     // The free port may be taken by someone else between the probe and the server's bind: a few tries.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = FreePort();
+        m_port = Options.Port != 0 ? Options.Port : FreePort();
         if (m_port == 0) {
             m_error = QStringLiteral("no free port on 127.0.0.1");
             return false;
@@ -366,11 +366,20 @@ bool ServiceProcess::Start(const ServiceOptions &Options)
         }
         m_exit = m_process->exitCode();
         m_error = QStringLiteral("lumir-server exited with %1 before it listened:\n").arg(m_exit) + log;
-        // Another process took the port meanwhile: try another.
-        if (m_exit != 2)
+        // Another process took the port meanwhile: try another (a port the test asked for is not changed).
+        if (m_exit != 2 || Options.Port != 0)
             return false;
     }
     return false;
+}
+
+void ServiceProcess::Kill()
+{
+    if (!m_process || m_exit != -2)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(10000);
+    m_exit = -1;
 }
 
 QString ServiceProcess::Log() const

@@ -41,6 +41,9 @@ struct ServiceOptions {
     QStringList Extra;
     // The server's certificate and key; empty: those of Certificates().
     QString Cert, Key;
+    // The port to listen on; 0: a free one. A test that kills the server and starts it again gives the old
+    // one, so that its clients find it where they left it.
+    quint16 Port = 0;
 };
 
 class ServiceProcess {
@@ -66,6 +69,8 @@ public:
 
     // SIGTERM and wait (bounded); the exit code, or -1 when it crashed or had to be killed. Idempotent.
     int Stop();
+    // SIGKILL and wait (bounded): the server gone at once, as a power cut or the out-of-memory killer ends it.
+    void Kill();
 
 private:
     bool Start(const ServiceOptions &Options);

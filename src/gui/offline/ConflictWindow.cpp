@@ -47,6 +47,7 @@ ConflictWindow::ConflictWindow(QWidget *Owner) : ToolDialog(Owner, QSize(820, 52
     GridConflict->setObjectName(QStringLiteral("GridConflict"));
     GridConflict->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridConflict->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridConflict->setTabKeyNavigation(false); // Tab goes on to the choices, the arrows move in the grid
     GridConflict->horizontalHeader()->setDefaultSectionSize(96);
     GridConflict->setStyleSheet(QStringLiteral("QTableWidget { background: white; color: black; }"));
 
@@ -116,7 +117,7 @@ std::vector<std::pair<int, int>> ConflictWindow::MarkedCells() const
     for (int r = 0; r < GridConflict->rowCount(); ++r)
         for (int c = 0; c < GridConflict->columnCount(); ++c)
             if (const QTableWidgetItem *item = GridConflict->item(r, c); item && item->data(Qt::UserRole).toBool())
-                out.emplace_back(r, c);
+                out.emplace_back(r + 1, c + 1);
     return out;
 }
 
@@ -173,11 +174,12 @@ void ConflictWindow::ShowConflict(int Index)
             h->setToolTip(rows[std::size_t(row)].Text);
         GridConflict->setVerticalHeaderItem(row, h);
         for (int col = 0; col < mine.Columns(); ++col)
-            GridConflict->setItem(row, col, new QTableWidgetItem(EntryValueText(mine.Cell(row, col))));
+            GridConflict->setItem(row, col, new QTableWidgetItem(EntryValueText(mine.Cell(row + 1, col + 1))));
     }
     int first = -1;
     for (const ConflictCell &cell : c.Cells) {
-        QTableWidgetItem *item = GridConflict->item(cell.Row, cell.Column);
+        // The form numbers its cells from 1, the grid from 0.
+        QTableWidgetItem *item = GridConflict->item(cell.Row - 1, cell.Column - 1);
         if (!item)
             continue;
         item->setText(PairText(cell.Server, cell.Unit));
@@ -191,7 +193,7 @@ void ConflictWindow::ShowConflict(int Index)
         item->setData(Qt::UserRole, true);
         if (first < 0) {
             first = cell.Row;
-            GridConflict->setCurrentCell(cell.Row, cell.Column);
+            GridConflict->setCurrentCell(cell.Row - 1, cell.Column - 1);
         }
     }
     GridConflict->resizeColumnsToContents();

@@ -39,7 +39,7 @@ public:
     // form to edit (0: none).
     int Browse(const QColor &Colour, Routes R);
 
-    // The report shown (0: none) and the cells marked as differing in its grid, as (row, column) of the form.
+    // The report shown (0: none) and the cells marked as differing in its grid, as (row, column) of the form (from 1).
     int CurrentForm() const;
     std::vector<std::pair<int, int>> MarkedCells() const;
 

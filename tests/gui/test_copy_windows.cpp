@@ -3,6 +3,7 @@
 // the report shown (taking the server's only after a yes), the list follows the choices, and the window is
 // worked by its keys. Offscreen the keys go to the focused widget; on an X server (scripts/with-x11.sh, a
 // window manager running) they are pressed for real with xdotool.
+#include "CopyFixture.h"
 #include "GuiTestSupport.h"
 
 #include "offline/ConflictWindow.h"
@@ -39,33 +40,6 @@ void Press(Qt::Key Key, const char *XName)
         QVERIFY2(target, "no widget has the focus");
         QTest::keyClick(target, Key);
     }
-}
-
-// Two reports in conflict: form 3 differs in two cells (one empty on the server), form 8 in one.
-std::vector<CopyConflict> TwoConflicts()
-{
-    CopyConflict a;
-    a.FormKey = 3;
-    a.Title = QStringLiteral("Эмнэлгийн ор");
-    a.ServerVersion = 4;
-    a.Mine = EntryGrid(3, 2);
-    a.Mine.SetValue(1, 1, 1);
-    a.Mine.SetValue(1, 2, 7);
-    a.Mine.SetValue(3, 1, 3);
-    a.Server = a.Mine;
-    a.Server->SetValue(1, 2, 5);
-    a.Server->SetEmpty(3, 1);
-    a.Cells = {{1, 2, 5.0, 7.0}, {3, 1, std::nullopt, 3.0}};
-    CopyConflict b;
-    b.FormKey = 8;
-    b.Title = QStringLiteral("Өвчлөл");
-    b.ServerVersion = 2;
-    b.Mine = EntryGrid(2, 2);
-    b.Mine.SetValue(2, 2, 12.5);
-    b.Server = EntryGrid(2, 2);
-    b.Server->SetValue(2, 2, 10);
-    b.Cells = {{2, 2, 10.0, 12.5}};
-    return {a, b};
 }
 
 // The routes over a list the choices take from; every choice is written down as "keep 3", "take 8".

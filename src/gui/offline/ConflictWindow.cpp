@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumir {
 
@@ -42,6 +43,7 @@ ConflictWindow::ConflictWindow(QWidget *Owner) : ToolDialog(Owner, QSize(820, 52
     ListConflicts->setObjectName(QStringLiteral("ListConflicts"));
     ListConflicts->setFixedWidth(230);
     ListConflicts->setWordWrap(true);
+    ListConflicts->setSpacing(3);
 
     GridConflict = new QTableWidget(this);
     GridConflict->setObjectName(QStringLiteral("GridConflict"));
@@ -176,7 +178,7 @@ void ConflictWindow::ShowConflict(int Index)
         for (int col = 0; col < mine.Columns(); ++col)
             GridConflict->setItem(row, col, new QTableWidgetItem(EntryValueText(mine.Cell(row + 1, col + 1))));
     }
-    int first = -1;
+    QTableWidgetItem *first = nullptr;
     for (const ConflictCell &cell : c.Cells) {
         // The form numbers its cells from 1, the grid from 0.
         QTableWidgetItem *item = GridConflict->item(cell.Row - 1, cell.Column - 1);
@@ -191,14 +193,16 @@ void ConflictWindow::ShowConflict(int Index)
         bold.setBold(true);
         item->setFont(bold);
         item->setData(Qt::UserRole, true);
-        if (first < 0) {
-            first = cell.Row;
-            GridConflict->setCurrentCell(cell.Row - 1, cell.Column - 1);
-        }
+        if (!first)
+            first = item;
     }
     GridConflict->resizeColumnsToContents();
-    if (first >= 0)
-        GridConflict->scrollToItem(GridConflict->currentItem(), QAbstractItemView::PositionAtCenter);
+    for (int col = 0; col < GridConflict->columnCount(); ++col)
+        GridConflict->setColumnWidth(col, std::max(GridConflict->columnWidth(col), 64));
+    // The first difference in sight, not selected: a selected cell would hide its mark.
+    GridConflict->setCurrentItem(nullptr);
+    if (first)
+        GridConflict->scrollToItem(first, QAbstractItemView::PositionAtCenter);
     TitleCells->setText(CellsText(c) + QStringLiteral(" (серверийн утга  |  хуулбарын утга); серверийн хувилбар ") +
                         QString::number(c.ServerVersion) +
                         (c.Server ? QString() : QStringLiteral(", сервер дээр утга хадгалаагүй")));

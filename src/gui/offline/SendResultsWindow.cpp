@@ -24,8 +24,13 @@ SendResultsWindow::SendResultsWindow(QWidget *Owner) : ToolDialog(Owner, QSize(6
     GridResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridResults->verticalHeader()->hide();
-    GridResults->horizontalHeader()->setStretchLastSection(true);
+    // A long reason (who confirmed the report, and when) wraps onto more lines, never cut off.
+    GridResults->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    GridResults->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    GridResults->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    GridResults->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     GridResults->setWordWrap(true);
+    GridResults->setTextElideMode(Qt::ElideNone);
     GridResults->setStyleSheet(QStringLiteral("QTableWidget { background: white; color: black; }"));
     BttnClose = DialogButton("BttnClose", texts::ButtonClose(), ModalClose);
     ButtonKeys(BttnClose, BttnClose);
@@ -80,8 +85,6 @@ void SendResultsWindow::Browse(const QColor &Colour, const std::vector<SendResul
         summary += QStringLiteral("\nИлгээлт дундаа тасарлаа: ") + Stopped +
                    QStringLiteral(" Үлдсэнийг дараагийн илгээлт илгээнэ.");
     TitleSummary->setText(summary);
-    GridResults->resizeColumnsToContents();
-    GridResults->resizeRowsToContents();
     BttnClose->setFocus();
     ShowModal();
 }

@@ -82,6 +82,7 @@ bool TAppDB::EventServerOpen()
     if (m_session.IsOpen()) {
         server.SetBaseLog(true);
         VolYear = YearEntry();
+        TakeCopyYear();
         if (m_remember)
             m_core.SaveServerSettings(true);
         UpgradeEmbedded(profile);
@@ -89,6 +90,27 @@ bool TAppDB::EventServerOpen()
     if (failure)
         throw *failure;
     return server.BaseLog();
+}
+
+void TAppDB::TakeCopyYear()
+{
+    // A unit's offline copy holds the reports of the year it was pulled for, and of no other: whatever year
+    // the site works on, a program opened on a copy works on the copy's.
+    if (m_session.Engine() != SqlEngine::SQLite)
+        return;
+    try {
+        if (!TableFind(QStringLiteral("LUMIRCOPY")) ||
+            !EventSqlRun(QStringLiteral("select REPORTYEAR from LUMIRCOPY"), true) || m_queryView.IsEmpty())
+            return;
+        m_queryView.First();
+        if (const int year = m_queryView.AsInteger(QStringLiteral("REPORTYEAR")); year > 0) {
+            m_workYear = year;
+            VolYear = year;
+        }
+    } catch (const DataError &) {
+        // A file that cannot be read as a database fails the same way at the first statement of whatever
+        // opened it, which says so; the year does not matter then.
+    }
 }
 
 void TAppDB::UpgradeEmbedded(const NolRecsBaseServer &Profile)

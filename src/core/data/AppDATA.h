@@ -28,6 +28,7 @@ class QSqlQuery;
 namespace lumir {
 
 class EntryGrid;
+struct TableDef;
 
 // The sentence for a login name that more than one user row holds.
 QString DuplicateUserNameText(const QString &Name);
@@ -270,6 +271,9 @@ public:
     // A fixed table made before a column or index was declared gets it here too; Added receives what was
     // added that way ("TABLE.COLUMN", index names). Unique constraints inside a table's CREATE are not added.
     QStringList CreateFixedTables(QStringList *Added = nullptr);
+    // Creates the tables of Tables that are missing, as the fixed ones are made: the tables only some
+    // databases have (a unit's offline copy keeps its own). Returns the names of the tables it created.
+    QStringList CreateTables(const QList<TableDef> &Tables);
     // The login names that more than one user row holds (nobody logs in under them); empty when there is
     // no user table.
     QStringList UserNameDuplicates();
@@ -329,6 +333,8 @@ private:
     // The condition that keeps the value rows of the logged-in user's region (by level: the whole country,
     // an aimag, a soum), joined with Extra.
     QString RegionFilter(const QString &Extra) const;
+    // A unit's offline copy (a LUMIRCOPY table) is worked on in the year it was pulled for.
+    void TakeCopyYear();
     // Brings the program's own embedded database file up to the fixed tables of this version.
     void UpgradeEmbedded(const NolRecsBaseServer &Profile);
     // The number of value fields of a value table (0 when it does not exist).

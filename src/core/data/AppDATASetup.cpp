@@ -74,6 +74,22 @@ QStringList TAppDB::CreateFixedTables(QStringList *Added)
     return created;
 }
 
+QStringList TAppDB::CreateTables(const QList<TableDef> &Tables)
+{
+    const OperationScope operation(m_session, "CreateTables");
+    RequireServer();
+    QStringList created;
+    for (const TableDef &t : Tables) {
+        if (TableFind(t.Name))
+            continue;
+        for (const QString &s : CreateTableStatements(t, m_session.Dialect()))
+            m_session.Send(s, {}, false, true);
+        m_knownTables.insert(t.Name);
+        created << t.Name;
+    }
+    return created;
+}
+
 QStringList TAppDB::UserNameDuplicates()
 {
     if (!TableFind(QStringLiteral("LUMIRUSER")))

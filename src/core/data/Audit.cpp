@@ -35,6 +35,12 @@ void RequireAudit(TAppDB &Db)
 
 void WriteAudit(TAppDB &Db, AuditAction Action, int FormKey, int Year, const QString &Unit, const QString &Detail)
 {
+    WriteAuditBy(Db, Db.Core().AppUser().UserKey(), Action, FormKey, Year, Unit, Detail);
+}
+
+void WriteAuditBy(TAppDB &Db, const QString &User, AuditAction Action, int FormKey, int Year, const QString &Unit,
+                  const QString &Detail)
+{
     RequireAudit(Db);
     TAppDB::Transaction unit(Db);
     const auto text = [](const QString &Value) {
@@ -44,10 +50,9 @@ void WriteAudit(TAppDB &Db, AuditAction Action, int FormKey, int Year, const QSt
     // SYSDATETIME() is the server's clock on every engine (the adapter spells it for its engine).
     Db.EventSqlChange(QStringLiteral("insert into LUMIRAUDIT (AUDITTIME, USERKEY, AUDITACTION, REPORTKEY, REPORTYEAR, "
                                      "UNITKEY, AUDITDETAIL) values (SYSDATETIME(), ") +
-                      text(Db.Core().AppUser().UserKey()) + QStringLiteral(", ") + text(AuditCode(Action)) +
-                      QStringLiteral(", ") + number(FormKey) + QStringLiteral(", ") + number(Year) +
-                      QStringLiteral(", ") + text(Unit) + QStringLiteral(", ") + text(Detail.left(DetailWidth)) +
-                      QLatin1Char(')'));
+                      text(User) + QStringLiteral(", ") + text(AuditCode(Action)) + QStringLiteral(", ") +
+                      number(FormKey) + QStringLiteral(", ") + number(Year) + QStringLiteral(", ") + text(Unit) +
+                      QStringLiteral(", ") + text(Detail.left(DetailWidth)) + QLatin1Char(')'));
     unit.Commit();
 }
 

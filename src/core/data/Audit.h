@@ -37,6 +37,10 @@ void RequireAudit(TAppDB &Db);
 // the caller's open unit of work; alone it is a unit of its own. Errors are thrown as DataError, which undoes
 // the caller's unit with it.
 void WriteAudit(TAppDB &Db, AuditAction Action, int FormKey, int Year, const QString &Unit, const QString &Detail);
+// The same, naming User as the acting user (a statistics user receiving a unit's pack, while the values are
+// stored as the unit's).
+void WriteAuditBy(TAppDB &Db, const QString &User, AuditAction Action, int FormKey, int Year, const QString &Unit,
+                  const QString &Detail);
 
 // The audit rows the logged-in user may read, newest first: the administrator (permission 9) every row, a
 // statistics user (no organisation) the rows of the units of the user's scope, anybody else none (Why then

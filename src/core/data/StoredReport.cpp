@@ -4,6 +4,8 @@
 #include "ReportApproval.h"
 #include "foundation/NolCore.h"
 #include "report/ReportNames.h"
+#include "sql/NolBaseQuery.h"
+#include "sql/SqlText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +48,7 @@ std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form,
     report.RowFormulas = ReadFormulaTitles(Db, Form.Key(), 2);
     if (!Db.BaseReportOpen(report.Info, User))
         return std::nullopt;
+    report.Version = ReadReportVersion(Db, Form.Key(), User.isEmpty() ? Db.Core().AppUser().UserKey() : User);
 
     report.RowTitles.reserve(rows);
     for (int r = 1; r <= rows; ++r)
@@ -78,6 +81,34 @@ std::optional<StoredReport> ReadStoredReport(TAppDB &Db, const ReportInfo &Form,
     return report;
 }
 
+bool VersionsReady(TAppDB &Db)
+{
+    // The copies' key table is declared after the status row's new columns, so set-up adds those first.
+    return Db.TableFind(QStringLiteral("LUMIRCOPYKEY"));
+}
+
+QString VersionsMissingText()
+{
+    return QStringLiteral("Өгөгдлийн сан шинэчлэгдээгүй байна (тайлангийн хувилбар, хуулбарын хүснэгт алга). "
+                          "Администратор «lumir-cli db init» ажиллуулна уу.");
+}
+
+int ReadReportVersion(TAppDB &Db, int FormKey, const QString &Unit)
+{
+    if (!VersionsReady(Db) || Unit.isEmpty())
+        return 0;
+    if (!Db.EventSqlRun(QuerySelect(QStringLiteral("LUMIRSTATUS"), QStringLiteral("VERSION"),
+                                    QStringLiteral("USERKEY = '") + SqlEscape(Unit) +
+                                        QStringLiteral("' and REPORTKEY = ") + QString::number(FormKey) +
+                                        QStringLiteral(" and REPORTYEAR = ") + QString::number(Db.Year()),
+                                    QString()),
+                        true) ||
+        Db.QueryView().IsEmpty())
+        return 0;
+    Db.QueryView().First();
+    return Db.QueryView().AsInteger(QStringLiteral("VERSION")); // NULL reads 0
+}
+
 QString NothingSavedText()
 {
     return QStringLiteral("Тайланг хадгалж чадсангүй, юу ч хадгалагдаагүй.");
@@ -92,7 +123,7 @@ constexpr int MaxSaveAttempts = 40;
 // One attempt of a save: every row of the sheet and the status in one transaction.
 // Correct is asked for just before the status, so that the check can run while the rows are written.
 void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, const std::function<bool()> &Correct,
-                AuditAction Action)
+                AuditAction Action, const SendMark *Mark)
 {
     RequireAudit(Db);
     TAppDB::Transaction transaction(Db);
@@ -106,8 +137,21 @@ void StoreSheet(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values, con
     const bool correct = Correct();
     if (!Db.BaseReportStatus(Form.Key(), correct ? 1 : 2))
         throw DataError(DataError::Kind::Connection, QStringLiteral("Өгөгдлийн сантай холбогдоогүй байна."));
-    WriteAudit(Db, Action, Form.Key(), Db.Year(), unit,
-               (correct ? QStringLiteral("зөв: ") : QStringLiteral("алдаатай: ")) + Form.Title());
+    // Every store of the values counts, in the store's own unit of work; a save or an import forgets the copy
+    // a send left, a send leaves its own.
+    if (VersionsReady(Db))
+        Db.EventSqlChange(QueryUpdate(
+            QStringLiteral("LUMIRSTATUS"),
+            QStringLiteral("VERSION = COALESCE(VERSION, 0) + 1, ") +
+                (Mark ? QStringLiteral("COPYID = '") + SqlEscape(Mark->CopyId) + QStringLiteral("', COPYVERSION = ") +
+                            QString::number(Mark->CopyVersion)
+                      : QStringLiteral("COPYID = NULL, COPYVERSION = NULL")),
+            QStringLiteral("USERKEY = '") + SqlEscape(unit) + QStringLiteral("' and REPORTKEY = ") +
+                QString::number(Form.Key()) + QStringLiteral(" and REPORTYEAR = ") + QString::number(Db.Year())));
+    else if (Mark)
+        throw DataError(DataError::Kind::Usage, VersionsMissingText());
+    WriteAuditBy(Db, Mark && !Mark->AuditUser.isEmpty() ? Mark->AuditUser : unit, Action, Form.Key(), Db.Year(), unit,
+                 (correct ? QStringLiteral("зөв: ") : QStringLiteral("алдаатай: ")) + Form.Title());
     transaction.Commit();
 }
 
@@ -134,9 +178,11 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
     return SaveReport(Db, Form, Values, columnFormulas, rowFormulas, Lines, Action);
 }
 
-SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
+namespace {
+
+SaveOutcome SaveMarked(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
                        const std::vector<FormulaTitle> &ColumnFormulas, const std::vector<FormulaTitle> &RowFormulas,
-                       SaveLines Lines, AuditAction Action)
+                       SaveLines Lines, AuditAction Action, const SendMark *Mark)
 {
     SaveOutcome outcome;
     ReportInfo info;
@@ -162,7 +208,7 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         for (int attempt = 1;; ++attempt) {
             try {
                 StoreSheet(
-                    Db, info, Values, [&] { return checked.get().Correct; }, Action);
+                    Db, info, Values, [&] { return checked.get().Correct; }, Action, Mark);
                 break;
             } catch (const DataError &e) {
                 if (e.ErrorKind() != DataError::Kind::Deadlock || !outermost || attempt >= MaxSaveAttempts)
@@ -177,6 +223,22 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
         ThrowNothingSaved(e);
     }
     return outcome;
+}
+
+} // namespace
+
+SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
+                       const std::vector<FormulaTitle> &ColumnFormulas, const std::vector<FormulaTitle> &RowFormulas,
+                       SaveLines Lines, AuditAction Action)
+{
+    return SaveMarked(Db, Form, Values, ColumnFormulas, RowFormulas, Lines, Action, nullptr);
+}
+
+SaveOutcome SaveSentReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
+                           const std::vector<FormulaTitle> &ColumnFormulas,
+                           const std::vector<FormulaTitle> &RowFormulas, const SendMark &Mark, AuditAction Action)
+{
+    return SaveMarked(Db, Form, Values, ColumnFormulas, RowFormulas, SaveLines::All, Action, &Mark);
 }
 
 } // namespace lumir

@@ -36,6 +36,27 @@ SaveOutcome SaveReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Valu
                        const std::vector<FormulaTitle> &ColumnFormulas, const std::vector<FormulaTitle> &RowFormulas,
                        SaveLines Lines = SaveLines::All, AuditAction Action = AuditAction::Save);
 
+// What a send from a unit's copy records beside its values: the copy and its own version of the report (kept in
+// the status row, so that the same send arriving again is known), and the user its audit row names (the
+// statistics user who received a pack; empty: the logged-in user).
+struct SendMark {
+    QString CopyId;
+    int CopyVersion = 0;
+    QString AuditUser;
+};
+// Stores Values as SaveReport does, with the copy's mark instead of clearing it; meant to run inside the send's
+// own unit of work, which has read the status row under its lock and decided to store.
+SaveOutcome SaveSentReport(TAppDB &Db, const ReportInfo &Form, const EntryGrid &Values,
+                           const std::vector<FormulaTitle> &ColumnFormulas,
+                           const std::vector<FormulaTitle> &RowFormulas, const SendMark &Mark, AuditAction Action);
+
+// Whether the database keeps the reports' versions and the copies' conflicts and keys (db init adds them to an
+// older one). Without them saves still work, but count nothing, and the copies' operations are refused.
+bool VersionsReady(TAppDB &Db);
+QString VersionsMissingText();
+// The stored version of Unit's report of FormKey in the working year; 0 when none is kept.
+int ReadReportVersion(TAppDB &Db, int FormKey, const QString &Unit);
+
 // The first words of the message of a save that failed.
 QString NothingSavedText();
 

@@ -17,6 +17,10 @@ ColumnDef Text(const char *Name, int Width, bool NotNull = false)
 {
     return {QString::fromLatin1(Name), ColumnType::Text, Width, NotNull};
 }
+ColumnDef Real(const char *Name)
+{
+    return {QString::fromLatin1(Name), ColumnType::Double, 0, false};
+}
 ColumnDef Stamp(const char *Name)
 {
     return {QString::fromLatin1(Name), ColumnType::DateTime, 0, false};
@@ -50,7 +54,11 @@ QList<TableDef> Declare()
           Text("ERRORMSG", 250), Stamp("CREATED"), Text("CONFIRMBY", 20), Stamp("CONFIRMED"),
           // 1: confirmed, then failed its form's formulas when an administrator changed them (ReportApproval).
           // Added after the audit table was declared, so its readers look for it themselves.
-          Int("FORMCHANGED")},
+          Int("FORMCHANGED"),
+          // The report's version: one more with every store of its values (a save, an import, a send); NULL
+          // reads 0. A send from a unit's copy leaves the copy's id and its own version of the report, so that
+          // the same send arriving twice is known; a save or an import clears them.
+          Int("VERSION"), Text("COPYID", 64), Int("COPYVERSION")},
          Names({"STATUSKEY"}),
          {Names({"USERKEY", "REPORTKEY", "REPORTYEAR"})},
          {Names({"REPORTKEY", "REPORTYEAR"})},
@@ -103,6 +111,32 @@ QList<TableDef> Declare()
          {},
          {},
          {Names({"REPORTKEY", "REPORTYEAR"}), Names({"UNITKEY"})},
+         {}},
+        // A send from a unit's copy that found the server's report changed since the copy took it: nothing was
+        // stored, both versions are kept here until a person chooses (CHOICE 0 open, 1 the unit's values sent
+        // again and stored, 2 the unit took the server's). At most one open row per unit, form and year.
+        {QStringLiteral("LUMIRCONFLICT"),
+         {Int("CONFLICTKEY", true), Text("UNITKEY", 20), Int("REPORTKEY"), Int("REPORTYEAR"), Int("BASEVERSION"),
+          Int("SERVERVERSION"), Stamp("CREATED"), Text("SENTBY", 20), Text("ORIGIN", 10), Int("CHOICE"),
+          Stamp("CHOSEN"), Text("CHOSENBY", 20)},
+         Names({"CONFLICTKEY"}),
+         {},
+         {Names({"UNITKEY", "REPORTKEY", "REPORTYEAR"})},
+         {}},
+        // The cells where a conflict's two versions differ; NULL is an empty cell.
+        {QStringLiteral("LUMIRCONFLICTCELL"),
+         {Int("CONFLICTKEY", true), Int("ROWNUM", true), Int("COLNUM", true), Real("SERVERVALUE"), Real("UNITVALUE")},
+         Names({"CONFLICTKEY", "ROWNUM", "COLNUM"}),
+         {},
+         {},
+         {}},
+        // The copies units pulled: each copy's id, its unit and the public half of the key its packs are signed
+        // with (base64 of 32 bytes). Declared last: once it is there, so is everything the copies need.
+        {QStringLiteral("LUMIRCOPYKEY"),
+         {Text("COPYID", 64, true), Text("USERKEY", 20), Text("PUBKEY", 64), Stamp("CREATED"), Stamp("PULLED")},
+         Names({"COPYID"}),
+         {},
+         {},
          {}},
     };
 }

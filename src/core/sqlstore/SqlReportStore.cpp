@@ -5,6 +5,7 @@
 #include "data/Audit.h"
 #include "data/AuditNames.h"
 #include "data/DemoData.h"
+#include "data/OfflineSend.h"
 #include "data/OverviewRead.h"
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
@@ -12,9 +13,11 @@
 #include "data/StoredReport.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
+#include "pack/PackFile.h"
 #include "report/ReportNames.h"
 #include "schema/Schema.h"
 #include "sql/DataError.h"
+#include "sql/SqlText.h"
 #include "store/StoreTexts.h"
 
 namespace lumir {
@@ -692,31 +695,212 @@ DemoSummary SqlReportStore::LoadDemo()
     return Guarded([&] { return LoadDemoData(*m_db); });
 }
 
-// ----- The unit's offline copy (being built) -----
+// ----- The unit's offline copy -----
 
-UnitCopy SqlReportStore::PullCopy(const CopyRegistration &)
+namespace {
+
+// The logged-in user's form of the working year with its status row, from the unit's form list; nothing when
+// the unit does not report it.
+std::optional<UnitForm> UnitFormOf(const std::vector<UnitForm> &Forms, int FormKey)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    for (const UnitForm &f : Forms)
+        if (f.Info.Key() == FormKey)
+            return f;
+    return std::nullopt;
 }
 
-SendResult SqlReportStore::SendReport(const ReportSend &)
+QString NotYourFormText(int FormKey)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    return QStringLiteral("%1 дугаартай маягт таны энэ оны маягтуудад байхгүй.").arg(FormKey);
 }
 
-std::vector<SendResult> SqlReportStore::ReceivePack(const QByteArray &)
+} // namespace
+
+void SqlReportStore::RequireUnit()
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    const TSarvikDataUser &user = m_db->Core().AppUser();
+    if (!user.UserLog())
+        Refuse(QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+    RequireOwnPassword();
+    if (m_db->Core().LoginOrgKey < 1)
+        throw StoreError(StoreErrorKind::Refused, AppMessage(130).Text);
 }
 
-std::vector<ConflictRecord> SqlReportStore::Conflicts(const ConflictQuery &)
+UnitCopy SqlReportStore::PullCopy(const CopyRegistration &Copy)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    return Guarded([&] {
+        RequireUnit();
+        RegisterCopy(*m_db, Copy.CopyId, Copy.PublicKey);
+        UnitCopy copy;
+        copy.Year = m_db->Year();
+        copy.CopyId = Copy.CopyId;
+        copy.Taken = QDateTime::currentDateTimeUtc();
+        const QString unit = m_db->Core().AppUser().UserKey();
+        const std::vector<UnitForm> forms = UnitForms();
+        // The value tables are made before the reads, so that the reads' unit of work makes nothing.
+        for (const UnitForm &f : forms)
+            m_db->EnsureValueTable(f.Info);
+        m_db->RunUnit([&] {
+            copy.Forms.clear();
+            copy.Reports.clear();
+            if (!m_db->EventSqlRun(QStringLiteral("select * from LUMIRUSER where USERKEY = '") + SqlEscape(unit) +
+                                       QLatin1Char('\''),
+                                   true) ||
+                m_db->QueryView().IsEmpty())
+                Refuse(QStringLiteral("Хэрэглэгчийн мөр олдсонгүй."));
+            Dataset &u = m_db->QueryView();
+            u.First();
+            copy.User.Key = u.AsString(QStringLiteral("USERKEY"));
+            copy.User.Name = u.AsString(QStringLiteral("USERNAME"));
+            copy.User.FullName = u.AsString(QStringLiteral("USERFULL"));
+            copy.User.Unit = u.AsString(QStringLiteral("USERADDR"));
+            copy.User.Owner = u.AsString(QStringLiteral("USEROWNER"));
+            copy.User.Permission = u.AsInteger(QStringLiteral("PERMISSION"));
+            copy.User.OrgKey = u.AsInteger(QStringLiteral("ORGKEY"));
+            copy.User.Aimag = u.AsInteger(QStringLiteral("REGIONSA"));
+            copy.User.Soum = u.AsInteger(QStringLiteral("REGIONSS"));
+            copy.User.OrgType = u.AsInteger(QStringLiteral("REGIONSH"));
+            copy.User.UnitNumber = u.AsInteger(QStringLiteral("REGIONSD"));
+            copy.User.Level = u.AsInteger(QStringLiteral("REGIONSL"));
+            for (const UnitForm &f : forms) {
+                FormDefinition definition;
+                if (!m_db->BaseFormRead(f.Info.Key(), m_db->Year(), definition))
+                    continue;
+                copy.Forms.push_back(definition);
+                CopyReport report;
+                report.Form = f;
+                report.Lock = ReadReportLock(*m_db, f.Info.Key(), unit);
+                report.Version = ReadReportVersion(*m_db, f.Info.Key(), unit);
+                if (report.Version > 0 || f.Valid == 1 || f.Valid == 2) {
+                    if (std::optional<StoredReport> stored = ReadStoredReport(*m_db, f.Info, unit)) {
+                        report.Values = stored->Values;
+                        report.RowTitles = stored->RowTitles;
+                    }
+                }
+                report.LastYear = m_db->BasePreviousValues(f.Info, unit);
+                copy.Reports.push_back(std::move(report));
+            }
+        });
+        return copy;
+    });
 }
 
-void SqlReportStore::TakeServerVersion(int)
+SendResult SqlReportStore::SendReport(const ReportSend &Send)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    return Guarded([&] {
+        RequireUnit();
+        const std::optional<UnitForm> form = UnitFormOf(UnitForms(), Send.FormKey);
+        if (!form)
+            Refuse(NotYourFormText(Send.FormKey));
+        return StoreSend(*m_db, form->Info, Send, SendOrigin{});
+    });
+}
+
+std::vector<SendResult> SqlReportStore::ReceivePack(const QByteArray &File)
+{
+    return Guarded([&] {
+        const TSarvikDataUser &user = m_db->Core().AppUser();
+        if (!user.UserLog())
+            Refuse(QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+        RequireOwnPassword();
+        if (m_db->Core().LoginOrgKey != 0)
+            Refuse(QStringLiteral("Багцыг зөвхөн статистикч хүлээн авна."));
+        const std::optional<QString> copyId = PackCopyId(File);
+        if (!copyId) {
+            QString why;
+            ReadPack(File, QByteArray(), &why);
+            Refuse(why);
+        }
+        QString unit;
+        QByteArray key;
+        if (!ReadCopyKey(*m_db, *copyId, unit, key))
+            Refuse(QStringLiteral("Багцыг үүсгэсэн хуулбар (%1) бүртгэлгүй байна.").arg(*copyId));
+        QString why;
+        const std::optional<Pack> pack = ReadPack(File, key, &why);
+        if (!pack)
+            Refuse(why);
+        if (PackUpper(pack->Unit) != PackUpper(unit))
+            Refuse(QStringLiteral("Багц өөр нэгжийн нэрээр үүсгэгдсэн байна."));
+        if (pack->Year != m_db->Year())
+            Refuse(QStringLiteral("Багц %1 оных; ажлын он %2.").arg(pack->Year).arg(m_db->Year()));
+        for (const ReportSend &send : pack->Reports) {
+            ReadScope(send.FormKey);
+            if (!m_scopeKeys[send.FormKey].contains(PackUpper(unit)))
+                Refuse(OutOfScopeText(unit));
+        }
+        // Each report is stored as the unit's, as its own push would store it; the audit rows name the receiver.
+        const QString receiver = user.UserKey();
+        std::vector<SendResult> results;
+        struct Restore {
+            SqlReportStore &Store;
+            QString Key;
+            ~Restore()
+            {
+                try {
+                    Store.m_db->ActionUserActAs(Key);
+                } catch (...) {
+                    Store.m_db->Core().UserLogout();
+                }
+            }
+        } restore{*this, receiver};
+        if (!m_db->ActionUserActAs(unit))
+            Refuse(QStringLiteral("«%1» түлхүүртэй хэрэглэгч алга.").arg(unit));
+        m_db->ActionUserStatus();
+        std::vector<UnitForm> forms;
+        {
+            Dataset &d = m_db->TviewSTATUS();
+            for (d.First(); !d.Eof(); d.Next()) {
+                UnitForm f;
+                f.Info.SetKey(d.AsInteger(QStringLiteral("REPORTKEY")));
+                f.Info.SetTitle(d.AsString(QStringLiteral("REPORTNAME")));
+                f.Info.SetRow(d.AsInteger(QStringLiteral("REPORTROW")));
+                f.Info.SetColumn(d.AsInteger(QStringLiteral("REPORTCOL")));
+                forms.push_back(f);
+            }
+        }
+        const SendOrigin origin{AuditAction::Receive, receiver, QStringLiteral("pack")};
+        for (const ReportSend &send : pack->Reports) {
+            const std::optional<UnitForm> form = UnitFormOf(forms, send.FormKey);
+            if (!form) {
+                SendResult refused;
+                refused.FormKey = send.FormKey;
+                refused.State = SendState::Refused;
+                refused.Why = NotYourFormText(send.FormKey);
+                results.push_back(refused);
+                continue;
+            }
+            try {
+                results.push_back(StoreSend(*m_db, form->Info, send, origin));
+            } catch (const DataError &e) {
+                // A report the store refuses (its size) is said so; the others still go.
+                if (e.ErrorKind() != DataError::Kind::Usage)
+                    throw;
+                SendResult refused;
+                refused.FormKey = send.FormKey;
+                refused.Title = form->Info.Title();
+                refused.State = SendState::Refused;
+                refused.Why = e.Message();
+                results.push_back(refused);
+            }
+        }
+        return results;
+    });
+}
+
+std::vector<ConflictRecord> SqlReportStore::Conflicts(const ConflictQuery &Query)
+{
+    return Guarded([&] {
+        RequireOwnPassword();
+        return ReadConflicts(*m_db, Query);
+    });
+}
+
+void SqlReportStore::TakeServerVersion(int FormKey)
+{
+    Guarded([&] {
+        RequireUnit();
+        TakeServerValues(*m_db, FormKey);
+    });
 }
 
 } // namespace lumir

@@ -134,6 +134,8 @@ private:
 
     // Refuses a change while the logged-in user's password waits for its change after a reset.
     void RequireOwnPassword() const;
+    // Refuses (StoreError Refused) anybody but a logged-in unit whose password needs no change.
+    void RequireUnit();
     // Refuses the read of another unit's report unless the user is the administrator or a statistics user whose
     // scope holds the unit.
     void RequireReadable(int FormKey, const QString &Unit);

@@ -292,6 +292,9 @@ TEST_P(Approval, SetUpUpgradesAnOlderDatabaseWithoutTouchingItsRows)
 {
     const bool maria = GetParam() == Engine::MariaDB;
     Direct(QStringLiteral("drop table LUMIRAUDIT"));
+    Direct(QStringLiteral("drop table LUMIRCONFLICT"));
+    Direct(QStringLiteral("drop table LUMIRCONFLICTCELL"));
+    Direct(QStringLiteral("drop table LUMIRCOPYKEY"));
     Direct(QStringLiteral("drop table LUMIRSTATUS"));
     Direct(QStringLiteral("create table LUMIRSTATUS (STATUSKEY INT NOT NULL, USERKEY VARCHAR(20), ORGKEY INT, "
                           "REPORTKEY INT, REPORTYEAR INT, REPORTNAME VARCHAR(250), REPORTCOL INT, REPORTROW INT, "
@@ -327,16 +330,31 @@ TEST_P(Approval, SetUpUpgradesAnOlderDatabaseWithoutTouchingItsRows)
         EXPECT_TRUE(e.Message().contains(AuditMissingText())) << e.Message().toStdString();
     }
     EXPECT_FALSE(ReadReportLock(old, 7, Good).Locked); // reading keeps working
+    EXPECT_FALSE(VersionsReady(old));
+    EXPECT_EQ(ReadReportVersion(old, 7, Good), 0);
 
     QStringList added;
-    EXPECT_EQ(old.CreateFixedTables(&added), QStringList{QStringLiteral("LUMIRAUDIT")});
+    EXPECT_EQ(old.CreateFixedTables(&added),
+              QStringList({QStringLiteral("LUMIRAUDIT"), QStringLiteral("LUMIRCONFLICT"),
+                           QStringLiteral("LUMIRCONFLICTCELL"), QStringLiteral("LUMIRCOPYKEY")}));
     EXPECT_EQ(added, QStringList({QStringLiteral("IX_LUMIRUSER_1"), QStringLiteral("LUMIRSTATUS.CONFIRMBY"),
                                   QStringLiteral("LUMIRSTATUS.CONFIRMED"), QStringLiteral("LUMIRSTATUS.FORMCHANGED"),
-                                  QStringLiteral("IX_LUMIRSTATUS_1")}));
+                                  QStringLiteral("LUMIRSTATUS.VERSION"), QStringLiteral("LUMIRSTATUS.COPYID"),
+                                  QStringLiteral("LUMIRSTATUS.COPYVERSION"), QStringLiteral("IX_LUMIRSTATUS_1")}));
     EXPECT_EQ(fingerprint(), before);
+    // The row written before the upgrade has no version yet: it reads 0, and its next save makes it 1.
+    EXPECT_TRUE(DirectValue(QStringLiteral("select VERSION from LUMIRSTATUS where STATUSKEY=1")).isNull());
+    EXPECT_TRUE(VersionsReady(old));
+    EXPECT_EQ(ReadReportVersion(old, 7, Good), 0);
     QStringList again;
     EXPECT_TRUE(old.CreateFixedTables(&again).isEmpty());
     EXPECT_TRUE(again.isEmpty()) << again.join(QLatin1Char(' ')).toStdString();
+
+    ASSERT_TRUE(old.ActionUserLog(QStringLiteral("aimagstat"), QStringLiteral("pw"), false));
+    ASSERT_TRUE(old.ActionUserLog(QStringLiteral("good"), QStringLiteral("pw"), false));
+    SaveReport(old, Form(), Grid(9));
+    EXPECT_EQ(ReadReportVersion(old, 7, Good), 1);
+    EXPECT_EQ(StoredValue(Good), 9);
 
     ASSERT_TRUE(old.ActionUserLog(QStringLiteral("aimagstat"), QStringLiteral("pw"), false));
     EXPECT_TRUE(ConfirmReport(old, 7, Good, false).Done);

@@ -143,6 +143,30 @@ QByteArray SaveBody(int Rows, int Columns, double Value)
     return SaveBodyOf(Grid(Rows, Columns, Value));
 }
 
+// A copy's send of form 1 as the service reads it: the grid, the version it was edited from, the copy and its
+// own version, each given as JSON text so that a case can put anything there.
+QByteArray SendBody(const QByteArray &Values, const QByteArray &Base = "0", const QByteArray &CopyVersion = "1",
+                    const QByteArray &CopyId = "\"copy_0123456789abcdef\"", const QByteArray &Rest = {})
+{
+    return R"({"formKey": 1, "values": )" + Values + R"(, "base": )" + Base + R"(, "copyId": )" + CopyId +
+           R"(, "copyVersion": )" + CopyVersion + Rest + "}";
+}
+
+QByteArray GridText(int Rows, int Columns, double Value)
+{
+    return QJsonDocument(Grid(Rows, Columns, Value)).toJson(QJsonDocument::Compact);
+}
+
+// A copy's registration with the public half of a key (standard base64 of 32 bytes).
+QByteArray Registration(const QByteArray &Key = "\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\"")
+{
+    return R"({"copyId": "copy_0123456789abcdef", "publicKey": )" + Key + "}";
+}
+
+// A file that looks like a pack: the service must not take it from a unit whatever it holds.
+const QByteArray PackLike =
+    R"({"format":"lumir-pack","version":1,"copy":"copy_0123456789abcdef","payload":"e30=","signature":"AAAA"})";
+
 // A save of form 1 (6 x 5) written as text: FirstCell in row 1, column 1, every other cell well-formed, and the
 // fields after the grid as given. Well-formed itself with FirstCell "1", so a case differs from a valid save by
 // what it names alone.
@@ -344,6 +368,25 @@ TEST_F(HostileClient, RequestsOutsideTheUsersRightsAreRefusedAndChangeNothing)
         {"a token changed by one character on a save", "forged", "PUT", "/v1/reports/1", SaveBody(6, 5, 1), 401,
          "unauthorized"},
         {"a random token", "random", "GET", "/v1/reports/1/" + unitKey, {}, 401, "unauthorized"},
+        // The unit's copy: pulled, sent from and chosen for by units only, received by statistics users only.
+        {"a statistician pulling a copy", "statistician", "POST", "/v1/copy", Registration(), 403, "refused"},
+        {"a statistician pushing a report", "statistician", "POST", "/v1/copy/send", SendBody(GridText(6, 5, 1)), 403,
+         "refused"},
+        {"a statistician taking the server's values",
+         "statistician",
+         "POST",
+         "/v1/conflicts/1/take-server",
+         {},
+         403,
+         "refused"},
+        {"a unit receiving a pack", "unit", "POST", "/v1/packs", PackLike, 403, "refused"},
+        {"a unit receiving a file that is no pack", "unit", "POST", "/v1/packs", "not even JSON", 403, "refused"},
+        {"no token on a pull", "none", "POST", "/v1/copy", Registration(), 401, "unauthorized"},
+        {"no token on a send", "none", "POST", "/v1/copy/send", SendBody(GridText(6, 5, 1)), 401, "unauthorized"},
+        {"no token on a pack", "none", "POST", "/v1/packs", PackLike, 401, "unauthorized"},
+        {"no token on the conflicts", "none", "GET", "/v1/conflicts", {}, 401, "unauthorized"},
+        {"a forged token on a send", "forged", "POST", "/v1/copy/send", SendBody(GridText(6, 5, 1)), 401,
+         "unauthorized"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -430,6 +473,63 @@ TEST_F(HostileClient, MalformedSavesAreRefusedWith400AndChangeNothing)
     const RawReply valid = Exchange(*service, Request("PUT", "/v1/reports/1", unit, RawSave("1")));
     EXPECT_EQ(valid.Status, 200) << valid.Body.toStdString();
     EXPECT_TRUE(watch->ChangedSince(before));
+}
+
+// A copy's requests are read as strictly as a save: a version that is negative, beyond a whole number or not
+// whole, a copy id or key of another shape, a grid whose cells disagree with its size, a field the value does
+// not have; each refused with 400 before the store is asked, nothing written.
+TEST_F(HostileClient, MalformedCopyRequestsAreRefusedWith400AndChangeNothing)
+{
+    const QByteArray grid = GridText(6, 5, 1);
+    const struct {
+        const char *Name;
+        QByteArray Path, Body;
+    } cases[] = {
+        {"a send that is not JSON", "/v1/copy/send", "formKey=1"},
+        {"an empty send", "/v1/copy/send", ""},
+        {"a negative base", "/v1/copy/send", SendBody(grid, "-1")},
+        {"a base beyond a whole number", "/v1/copy/send", SendBody(grid, "4294967296")},
+        {"a huge base", "/v1/copy/send", SendBody(grid, "1e308")},
+        {"a base that is not whole", "/v1/copy/send", SendBody(grid, "0.5")},
+        {"a base as text", "/v1/copy/send", SendBody(grid, "\"0\"")},
+        {"a copy version of 0", "/v1/copy/send", SendBody(grid, "0", "0")},
+        {"a negative copy version", "/v1/copy/send", SendBody(grid, "0", "-2147483648")},
+        {"a copy id too short", "/v1/copy/send", SendBody(grid, "0", "1", "\"abc\"")},
+        {"a copy id with a quote", "/v1/copy/send", SendBody(grid, "0", "1", "\"copy_0123456789'--\"")},
+        {"a copy id too long", "/v1/copy/send", SendBody(grid, "0", "1", "\"" + QByteArray(65, 'a') + "\"")},
+        {"cells that disagree with the size", "/v1/copy/send",
+         SendBody(R"({"rows": 6, "columns": 5, "cells": [[1,1,1,1,1]]})")},
+        {"a cell beyond what entry admits", "/v1/copy/send",
+         SendBody(R"({"rows": 1, "columns": 1, "cells": [[1e17]]})")},
+        {"an oversized grid announced", "/v1/copy/send",
+         SendBody(R"({"rows": 100000, "columns": 100000, "cells": []})")},
+        {"a send naming its unit", "/v1/copy/send",
+         SendBody(grid, "0", "1", "\"copy_0123456789abcdef\"", R"(, "unit": ")" + farKey + "\"")},
+        {"a send without its base", "/v1/copy/send",
+         R"({"formKey": 1, "values": )" + grid + R"(, "copyId": "copy_0123456789abcdef", "copyVersion": 1})"},
+        {"a key of 31 bytes", "/v1/copy", Registration("\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==\"")},
+        {"a key in another alphabet", "/v1/copy", Registration("\"-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_s=\"")},
+        {"a key that is not base64", "/v1/copy", Registration("\"'; drop table LUMIRCOPYKEY; --\"")},
+        {"a key as a number", "/v1/copy", Registration("7")},
+        {"a body for taking the server's values", "/v1/conflicts/1/take-server", R"({"form": 2})"},
+        {"a form that is no number", "/v1/conflicts/x/take-server", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Watch::Mark mark = watch->Now();
+        const RawReply r = Exchange(*service, Request("POST", c.Path, unit, c.Body));
+        EXPECT_EQ(r.Status, 400) << r.Body.toStdString();
+        EXPECT_EQ(r.Kind(), QStringLiteral("bad-request")) << r.Body.toStdString();
+        EXPECT_FALSE(r.Json().value(QStringLiteral("message")).toString().isEmpty());
+        watch->ExpectUnchangedSince(mark);
+    }
+    for (const QByteArray &query : {QByteArray("form=-1"), QByteArray("form=abc"), QByteArray("open=2"),
+                                    QByteArray("cells=yes"), QByteArray("unit=%27%3Bdrop")}) {
+        SCOPED_TRACE(query.toStdString());
+        const RawReply r = Exchange(*service, Request("GET", "/v1/conflicts?" + query, statistician));
+        EXPECT_EQ(r.Status, 400) << r.Body.toStdString();
+    }
+    ExpectUnchanged();
 }
 
 TEST_F(HostileClient, AReplayedChangingRequestChangesNothing)

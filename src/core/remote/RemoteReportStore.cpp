@@ -690,31 +690,46 @@ QString RemoteReportStore::UserKeyOf(const QString &Name)
     return Reading([&] { return Read<QString>(sent.Body, "key"); });
 }
 
-// ----- The unit's offline copy (being built) -----
+// ----- The unit's offline copy -----
 
-UnitCopy RemoteReportStore::PullCopy(const CopyRegistration &)
+UnitCopy RemoteReportStore::PullCopy(const CopyRegistration &Copy)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    const QJsonObject body = ToJson(Copy);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("copy"), {}, &body);
+    return Reading([&] { return FromJson<UnitCopy>(sent.Body, ReplyPlace()); });
 }
 
-SendResult RemoteReportStore::SendReport(const ReportSend &)
+SendResult RemoteReportStore::SendReport(const ReportSend &Send)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    const QJsonObject body = ToJson(Send);
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("copy/send"), {}, &body);
+    return Reading([&] { return FromJson<SendResult>(sent.Body, ReplyPlace()); });
 }
 
-std::vector<SendResult> RemoteReportStore::ReceivePack(const QByteArray &)
+std::vector<SendResult> RemoteReportStore::ReceivePack(const QByteArray &File)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    // The file goes as it is: its signature covers its bytes.
+    ServiceRequest request = Make("POST", S("packs"));
+    request.Token = m_token;
+    request.Body = File;
+    const Sent sent = SendTo(*m_transport, request, m_token, m_session);
+    return Reading([&] { return List<SendResult>(sent.Body, "results"); });
 }
 
-std::vector<ConflictRecord> RemoteReportStore::Conflicts(const ConflictQuery &)
+std::vector<ConflictRecord> RemoteReportStore::Conflicts(const ConflictQuery &Query)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    QUrlQuery query = Q({{S("form"), Number(std::max(0, Query.Form))},
+                         {S("open"), Query.OpenOnly ? S("1") : S("0")},
+                         {S("cells"), Query.Cells ? S("1") : S("0")}});
+    if (!Query.Unit.isEmpty())
+        query.addQueryItem(S("unit"), QString::fromLatin1(QUrl::toPercentEncoding(Query.Unit)));
+    const Sent sent = Ask({*m_transport, m_token, m_session}, "GET", S("conflicts"), query);
+    return Reading([&] { return List<ConflictRecord>(sent.Body, "conflicts"); });
 }
 
-void RemoteReportStore::TakeServerVersion(int)
+void RemoteReportStore::TakeServerVersion(int FormKey)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    Ask({*m_transport, m_token, m_session}, "POST", S("conflicts/%1/take-server").arg(FormKey));
 }
 
 } // namespace lumir

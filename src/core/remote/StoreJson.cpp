@@ -84,9 +84,9 @@ template <typename E, std::size_t N> QString NameOf(E Value, const std::pair<E, 
 
 const std::pair<SaveLines, const char *> SaveLinesNames[] = {{SaveLines::All, "all"}, {SaveLines::FirstOnly, "first"}};
 const std::pair<AuditAction, const char *> AuditActionNames[] = {
-    {AuditAction::Save, "save"}, {AuditAction::Import, "import"}, {AuditAction::Confirm, "confirm"},
-    {AuditAction::Undo, "undo"}, {AuditAction::Form, "form"},     {AuditAction::User, "user"},
-    {AuditAction::Send, "send"},       {AuditAction::Receive, "receive"}};
+    {AuditAction::Save, "save"}, {AuditAction::Import, "import"},  {AuditAction::Confirm, "confirm"},
+    {AuditAction::Undo, "undo"}, {AuditAction::Form, "form"},      {AuditAction::User, "user"},
+    {AuditAction::Send, "send"}, {AuditAction::Receive, "receive"}};
 const std::pair<UserChange::Kind, const char *> UserChangeNames[] = {
     {UserChange::Kind::Add, "add"},
     {UserChange::Kind::AddFirstAdministrator, "add-first-administrator"},
@@ -100,6 +100,10 @@ const std::pair<RegionChange::Kind, const char *> RegionChangeNames[] = {{Region
                                                                          {RegionChange::Kind::MoveSoum, "move-soum"},
                                                                          {RegionChange::Kind::AddArea, "add-area"},
                                                                          {RegionChange::Kind::EditArea, "edit-area"}};
+const std::pair<SendState, const char *> SendStateNames[] = {
+    {SendState::Sent, "sent"}, {SendState::Conflict, "conflict"}, {SendState::Refused, "refused"}};
+const std::pair<ConflictChoice, const char *> ConflictChoiceNames[] = {
+    {ConflictChoice::Open, "open"}, {ConflictChoice::Unit, "unit"}, {ConflictChoice::Server, "server"}};
 const std::pair<FormulaOf, const char *> FormulaOfNames[] = {{FormulaOf::Column, "column"}, {FormulaOf::Row, "row"}};
 const std::pair<EntryCheckFailure::Reason, const char *> FailureNames[] = {
     {EntryCheckFailure::Reason::RowReference, "row-reference"},
@@ -110,6 +114,9 @@ QJsonValue Nullable(const std::optional<double> &Value)
 {
     return Value ? QJsonValue(*Value) : QJsonValue(QJsonValue::Null);
 }
+
+// The public half of a copy's signing key: 32 bytes.
+constexpr qsizetype PublicKeyBytes = 32;
 
 } // namespace
 
@@ -334,7 +341,8 @@ QJsonObject ToJson(const StoredReport &Report)
             {S("rowTitles"), ToJson(Report.RowTitles)},
             {S("columnTitles"), ToJson(Report.ColumnTitles)},
             {S("columnFormulas"), ToJsonArray(Report.ColumnFormulas)},
-            {S("rowFormulas"), ToJsonArray(Report.RowFormulas)}};
+            {S("rowFormulas"), ToJsonArray(Report.RowFormulas)},
+            {S("version"), Report.Version}};
 }
 
 QJsonObject ToJson(const ReportStore::SaveFormulas &Formulas)
@@ -544,6 +552,105 @@ QString ToJson(AuditAction Action)
     return NameOf(Action, AuditActionNames);
 }
 
+namespace {
+
+QJsonValue GridOrNull(const std::optional<EntryGrid> &Grid)
+{
+    return Grid ? QJsonValue(ToJson(*Grid)) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+QJsonObject ToJson(const CopyReport &Report)
+{
+    return {{S("form"), ToJson(Report.Form)},
+            {S("lock"), ToJson(Report.Lock)},
+            {S("version"), Report.Version},
+            {S("values"), GridOrNull(Report.Values)},
+            {S("rowTitles"), ToJson(Report.RowTitles)},
+            {S("lastYear"), GridOrNull(Report.LastYear)}};
+}
+
+QJsonObject ToJson(const UnitCopy &Copy)
+{
+    return {{S("year"), Copy.Year},
+            {S("user"), ToJson(Copy.User)},
+            {S("forms"), ToJsonArray(Copy.Forms)},
+            {S("reports"), ToJsonArray(Copy.Reports)},
+            {S("copyId"), Copy.CopyId},
+            {S("taken"), ToJson(Copy.Taken)}};
+}
+
+QJsonObject ToJson(const CopyRegistration &Copy)
+{
+    return {{S("copyId"), Copy.CopyId}, {S("publicKey"), QString::fromLatin1(Copy.PublicKey.toBase64())}};
+}
+
+QJsonObject ToJson(const ReportSend &Send)
+{
+    return {{S("formKey"), Send.FormKey},
+            {S("values"), ToJson(Send.Values)},
+            {S("base"), Send.Base},
+            {S("copyId"), Send.CopyId},
+            {S("copyVersion"), Send.CopyVersion}};
+}
+
+QJsonObject ToJson(const SendResult &Result)
+{
+    return {{S("formKey"), Result.FormKey},
+            {S("title"), Result.Title},
+            {S("state"), ToJson(Result.State)},
+            {S("version"), Result.Version},
+            {S("alreadyStored"), Result.AlreadyStored},
+            {S("check"), ToJson(Result.Check)},
+            {S("why"), Result.Why},
+            {S("conflictKey"), Result.ConflictKey},
+            {S("server"), GridOrNull(Result.Server)}};
+}
+
+QJsonObject ToJson(const ConflictCell &Cell)
+{
+    return {{S("row"), Cell.Row},
+            {S("column"), Cell.Column},
+            {S("server"), Nullable(Cell.Server)},
+            {S("unit"), Nullable(Cell.Unit)}};
+}
+
+QJsonObject ToJson(const ConflictRecord &Conflict)
+{
+    return {{S("key"), Conflict.Key},
+            {S("unit"), Conflict.Unit},
+            {S("unitName"), Conflict.UnitName},
+            {S("formKey"), Conflict.FormKey},
+            {S("year"), Conflict.Year},
+            {S("formTitle"), Conflict.FormTitle},
+            {S("base"), Conflict.Base},
+            {S("serverVersion"), Conflict.ServerVersion},
+            {S("when"), ToJson(Conflict.When)},
+            {S("sentBy"), Conflict.SentBy},
+            {S("origin"), Conflict.Origin},
+            {S("cells"), ToJsonArray(Conflict.Cells)},
+            {S("choice"), ToJson(Conflict.Choice)},
+            {S("chosen"), ToJson(Conflict.Chosen)},
+            {S("chosenBy"), Conflict.ChosenBy}};
+}
+
+QJsonObject ToJson(const ConflictQuery &Query)
+{
+    return {
+        {S("form"), Query.Form}, {S("unit"), Query.Unit}, {S("openOnly"), Query.OpenOnly}, {S("cells"), Query.Cells}};
+}
+
+QString ToJson(SendState State)
+{
+    return NameOf(State, SendStateNames);
+}
+
+QString ToJson(ConflictChoice Choice)
+{
+    return NameOf(Choice, ConflictChoiceNames);
+}
+
 QJsonArray StreamRowToJson(const StreamRow &Row, int Columns)
 {
     QJsonArray out;
@@ -749,6 +856,7 @@ template <> StoredReport FromJson<StoredReport>(const QJsonValue &Value, const J
     r.ColumnTitles = f.Texts(S("columnTitles"));
     r.ColumnFormulas = ListFromJson<FormulaTitle>(f.Value(S("columnFormulas")), f.Place(S("columnFormulas")));
     r.RowFormulas = ListFromJson<FormulaTitle>(f.Value(S("rowFormulas")), f.Place(S("rowFormulas")));
+    r.Version = f.Int(S("version"), 0, IntMax);
     f.Done();
     return r;
 }
@@ -1079,6 +1187,211 @@ template <> SaveLines FromJson<SaveLines>(const QJsonValue &Value, const JsonPla
 template <> AuditAction FromJson<AuditAction>(const QJsonValue &Value, const JsonPlace &Place)
 {
     return NamedOf(Value, Place, AuditActionNames);
+}
+
+// ----- The unit's copy -----
+
+bool CopyIdValid(const QString &Id)
+{
+    if (Id.size() < 16 || Id.size() > 64)
+        return false;
+    for (const QChar c : Id)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+              c == u'-'))
+            return false;
+    return true;
+}
+
+namespace {
+
+QString CopyIdOf(JsonFields &F, const QString &Name)
+{
+    const QString id = F.Text(Name, 64);
+    if (!CopyIdValid(id))
+        F.Place(Name).Refuse(QStringLiteral("16-64 тэмдэгтийн (A-Z a-z 0-9 _ -) хуулбарын дугаар байх ёстой"));
+    return id;
+}
+
+// A grid, or null for none.
+std::optional<EntryGrid> GridOrNullOf(JsonFields &F, const QString &Name)
+{
+    const QJsonValue value = F.Value(Name);
+    if (value.isNull())
+        return std::nullopt;
+    return FromJson<EntryGrid>(value, F.Place(Name));
+}
+
+// A cell's value, or null for an empty one.
+std::optional<double> CellOf(JsonFields &F, const QString &Name)
+{
+    const QJsonValue value = F.Value(Name);
+    if (value.isNull())
+        return std::nullopt;
+    return NumberOf(value, F.Place(Name), F.Where().Limits.MaxCellMagnitude);
+}
+
+} // namespace
+
+template <> CopyReport FromJson<CopyReport>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    CopyReport r;
+    r.Form = FromJson<UnitForm>(f.Value(S("form")), f.Place(S("form")));
+    r.Lock = FromJson<ReportLock>(f.Value(S("lock")), f.Place(S("lock")));
+    r.Version = f.Int(S("version"), 0, IntMax);
+    r.Values = GridOrNullOf(f, S("values"));
+    r.RowTitles = f.Texts(S("rowTitles"));
+    r.LastYear = GridOrNullOf(f, S("lastYear"));
+    // Both grids are the form's cells.
+    const auto sized = [&](const std::optional<EntryGrid> &Grid, const QString &Name) {
+        if (Grid && (Grid->Rows() != r.Form.Info.Row() || Grid->Columns() != r.Form.Info.Column()))
+            f.Place(Name).Refuse(
+                QStringLiteral("маягтын хэмжээ (%1 x %2) байх ёстой").arg(r.Form.Info.Row()).arg(r.Form.Info.Column()));
+    };
+    sized(r.Values, S("values"));
+    sized(r.LastYear, S("lastYear"));
+    f.Done();
+    return r;
+}
+
+template <> UnitCopy FromJson<UnitCopy>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    UnitCopy c;
+    c.Year = f.Int(S("year"), 0, 9999);
+    c.User = FromJson<UserRecord>(f.Value(S("user")), f.Place(S("user")));
+    c.Forms = ListFromJson<FormDefinition>(f.Value(S("forms")), f.Place(S("forms")));
+    c.Reports = ListFromJson<CopyReport>(f.Value(S("reports")), f.Place(S("reports")));
+    // One report per form, in the forms' order.
+    if (c.Reports.size() != c.Forms.size())
+        f.Place(S("reports")).Refuse(QStringLiteral("маягт бүрт нэг тайлан (%1) байх ёстой").arg(c.Forms.size()));
+    for (std::size_t i = 0; i < c.Forms.size(); ++i)
+        if (c.Reports[i].Form.Info.Key() != c.Forms[i].Key)
+            f.Place(S("reports"))
+                .At(qsizetype(i))
+                .Refuse(QStringLiteral("%1 дугаартай маягтын тайлан байх ёстой").arg(c.Forms[i].Key));
+    c.CopyId = CopyIdOf(f, S("copyId"));
+    c.Taken = f.Time(S("taken"));
+    f.Done();
+    return c;
+}
+
+template <> CopyRegistration FromJson<CopyRegistration>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    CopyRegistration c;
+    c.CopyId = CopyIdOf(f, S("copyId"));
+    const QString text = f.Text(S("publicKey"), 128);
+    const QByteArray latin = text.toLatin1();
+    const QByteArray::FromBase64Result key =
+        QByteArray::fromBase64Encoding(latin, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    // Only the one spelling of the key's bytes: no other alphabet, no missing padding, no stray bits.
+    if (!key || key.decoded.size() != PublicKeyBytes || key.decoded.toBase64() != latin ||
+        QString::fromLatin1(latin) != text)
+        f.Place(S("publicKey")).Refuse(QStringLiteral("%1 байтын түлхүүрийн base64 байх ёстой").arg(PublicKeyBytes));
+    c.PublicKey = key.decoded;
+    f.Done();
+    return c;
+}
+
+template <> ReportSend FromJson<ReportSend>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    ReportSend s;
+    s.FormKey = f.Int(S("formKey"), 1, FormDefinition::MaxKey);
+    s.Values = FromJson<EntryGrid>(f.Value(S("values")), f.Place(S("values")));
+    s.Base = f.Int(S("base"), 0, IntMax);
+    s.CopyId = CopyIdOf(f, S("copyId"));
+    s.CopyVersion = f.Int(S("copyVersion"), 1, IntMax);
+    f.Done();
+    return s;
+}
+
+template <> SendResult FromJson<SendResult>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    SendResult r;
+    r.FormKey = f.Int(S("formKey"), 1, FormDefinition::MaxKey);
+    r.Title = f.Text(S("title"), FormDefinition::MaxNameLength * 4);
+    r.State = FromJson<SendState>(f.Value(S("state")), f.Place(S("state")));
+    r.Version = f.Int(S("version"), 0, IntMax);
+    r.AlreadyStored = f.Bool(S("alreadyStored"));
+    r.Check = FromJson<SaveOutcome>(f.Value(S("check")), f.Place(S("check")));
+    r.Why = f.Text(S("why"));
+    r.ConflictKey = f.Int(S("conflictKey"), 0, IntMax);
+    r.Server = GridOrNullOf(f, S("server"));
+    // A conflict names the one recorded; nothing else does.
+    if ((r.State == SendState::Conflict) != (r.ConflictKey > 0))
+        f.Place(S("conflictKey")).Refuse(QStringLiteral("зөвхөн зөрчилд 1-ээс их байна"));
+    f.Done();
+    return r;
+}
+
+template <> ConflictCell FromJson<ConflictCell>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    ConflictCell c;
+    c.Row = f.Int(S("row"), 1, ReportInfo::MaxRows);
+    c.Column = f.Int(S("column"), 1, ReportInfo::MaxColumns);
+    c.Server = CellOf(f, S("server"));
+    c.Unit = CellOf(f, S("unit"));
+    f.Done();
+    return c;
+}
+
+template <> ConflictRecord FromJson<ConflictRecord>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    ConflictRecord c;
+    c.Key = f.Int(S("key"), 1, IntMax);
+    c.Unit = f.Text(S("unit"), 64);
+    c.UnitName = f.Text(S("unitName"), 1000);
+    c.FormKey = f.Int(S("formKey"), 1, FormDefinition::MaxKey);
+    c.Year = f.Int(S("year"), 0, 9999);
+    c.FormTitle = f.Text(S("formTitle"), FormDefinition::MaxNameLength * 4);
+    c.Base = f.Int(S("base"), 0, IntMax);
+    c.ServerVersion = f.Int(S("serverVersion"), 0, IntMax);
+    c.When = f.Time(S("when"));
+    c.SentBy = f.Text(S("sentBy"), 256);
+    c.Origin = f.Text(S("origin"), 10);
+    if (c.Origin != QLatin1String("push") && c.Origin != QLatin1String("pack"))
+        f.Place(S("origin")).Refuse(QStringLiteral("push эсвэл pack байх ёстой"));
+    // A conflict's cells are a grid's at most, which may be more than a list's items.
+    const QJsonValue cells = f.Value(S("cells"));
+    JsonPlace cellsAt = f.Place(S("cells"));
+    if (!cells.isArray())
+        cellsAt.Refuse(QStringLiteral("жагсаалт байх ёстой (%1 ирсэн)").arg(TypeName(cells)));
+    if (cells.toArray().size() > Place.Limits.MaxGridCells)
+        cellsAt.Refuse(QStringLiteral("%1-аас олон нүдтэй байж болохгүй").arg(Place.Limits.MaxGridCells));
+    cellsAt.Limits.MaxListItems = Place.Limits.MaxGridCells;
+    c.Cells = ListFromJson<ConflictCell>(cells, cellsAt);
+    c.Choice = FromJson<ConflictChoice>(f.Value(S("choice")), f.Place(S("choice")));
+    c.Chosen = f.Time(S("chosen"));
+    c.ChosenBy = f.Text(S("chosenBy"), 256);
+    f.Done();
+    return c;
+}
+
+template <> ConflictQuery FromJson<ConflictQuery>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    JsonFields f(Value, Place);
+    ConflictQuery q;
+    q.Form = f.Int(S("form"), 0, FormDefinition::MaxKey);
+    q.Unit = f.Text(S("unit"), 64);
+    q.OpenOnly = f.Bool(S("openOnly"));
+    q.Cells = f.Bool(S("cells"));
+    f.Done();
+    return q;
+}
+
+template <> SendState FromJson<SendState>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    return NamedOf(Value, Place, SendStateNames);
+}
+
+template <> ConflictChoice FromJson<ConflictChoice>(const QJsonValue &Value, const JsonPlace &Place)
+{
+    return NamedOf(Value, Place, ConflictChoiceNames);
 }
 
 template <> StreamedRow FromJson<StreamedRow>(const QJsonValue &Value, const JsonPlace &Place)

@@ -129,8 +129,18 @@ QJsonObject ToJson(const AuditQuery &Query);
 QJsonObject ToJson(const AuditNames &Names);
 QJsonObject ToJson(const UserChange &Change);
 QJsonObject ToJson(const RegionChange &Change);
+QJsonObject ToJson(const CopyReport &Report);
+QJsonObject ToJson(const UnitCopy &Copy);
+QJsonObject ToJson(const CopyRegistration &Copy);
+QJsonObject ToJson(const ReportSend &Send);
+QJsonObject ToJson(const SendResult &Result);
+QJsonObject ToJson(const ConflictCell &Cell);
+QJsonObject ToJson(const ConflictRecord &Conflict);
+QJsonObject ToJson(const ConflictQuery &Query);
 QString ToJson(SaveLines Lines);
 QString ToJson(AuditAction Action);
+QString ToJson(SendState State);
+QString ToJson(ConflictChoice Choice);
 
 template <typename T> QJsonArray ToJsonArray(const T &Items)
 {
@@ -200,9 +210,26 @@ template <> AuditQuery FromJson<AuditQuery>(const QJsonValue &, const JsonPlace 
 template <> AuditNames FromJson<AuditNames>(const QJsonValue &, const JsonPlace &);
 template <> UserChange FromJson<UserChange>(const QJsonValue &, const JsonPlace &);
 template <> RegionChange FromJson<RegionChange>(const QJsonValue &, const JsonPlace &);
+// The unit's copy. A copy's id is 16 to 64 of A-Z a-z 0-9 _ -; a public key is the standard base64 of exactly
+// 32 bytes, written as it is written (no other spelling of the same bytes); versions are 0 or more (a copy's
+// own version of a report it sends 1 or more); a conflict's cells are at most MaxGridCells and each within a
+// form's rows and columns.
+template <> CopyReport FromJson<CopyReport>(const QJsonValue &, const JsonPlace &);
+template <> UnitCopy FromJson<UnitCopy>(const QJsonValue &, const JsonPlace &);
+template <> CopyRegistration FromJson<CopyRegistration>(const QJsonValue &, const JsonPlace &);
+template <> ReportSend FromJson<ReportSend>(const QJsonValue &, const JsonPlace &);
+template <> SendResult FromJson<SendResult>(const QJsonValue &, const JsonPlace &);
+template <> ConflictCell FromJson<ConflictCell>(const QJsonValue &, const JsonPlace &);
+template <> ConflictRecord FromJson<ConflictRecord>(const QJsonValue &, const JsonPlace &);
+template <> ConflictQuery FromJson<ConflictQuery>(const QJsonValue &, const JsonPlace &);
 template <> SaveLines FromJson<SaveLines>(const QJsonValue &, const JsonPlace &);
 template <> AuditAction FromJson<AuditAction>(const QJsonValue &, const JsonPlace &);
+template <> SendState FromJson<SendState>(const QJsonValue &, const JsonPlace &);
+template <> ConflictChoice FromJson<ConflictChoice>(const QJsonValue &, const JsonPlace &);
 template <> QString FromJson<QString>(const QJsonValue &, const JsonPlace &);
+
+// Whether Id has the shape of a copy's id (16 to 64 of A-Z a-z 0-9 _ -).
+bool CopyIdValid(const QString &Id);
 
 // One stored value row as StreamRowToJson wrote it, for a StreamRow over it.
 struct StreamedRow {

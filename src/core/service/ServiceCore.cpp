@@ -253,6 +253,15 @@ struct Call {
 
 using Handler = std::function<ServiceReply(Call &)>;
 
+// A copy is pulled, sent from and chosen for by the unit it belongs to; anyone else is refused before the store
+// is asked.
+void RequireUnit(const Call &C)
+{
+    if (C.Store.Session().OrgKey < 1)
+        throw StoreError(StoreErrorKind::Refused,
+                         QStringLiteral("Хуулбартай зөвхөн тайлагнах нэгжийн хэрэглэгч ажиллана."));
+}
+
 // Who may call a route.
 enum class Access : std::uint8_t {
     Session, // a valid token
@@ -265,6 +274,7 @@ struct Route {
     Access Who;
     bool LastYear; // the query's lastYear=1 makes its reads read last year
     Handler Run;
+    bool RawBody = false; // the body is the route's to read as bytes (a pack file), not a JSON object first
 };
 
 QStringList Segments(const QString &Path)
@@ -290,6 +300,9 @@ const std::vector<Route> &Routes()
         std::vector<Route> r;
         const auto add = [&](const char *Method, const char *Pattern, Access Who, bool LastYear, Handler Run) {
             r.push_back({Method, Segments(S(Pattern)), Who, LastYear, std::move(Run)});
+        };
+        const auto addRaw = [&](const char *Method, const char *Pattern, Access Who, Handler Run) {
+            r.push_back({Method, Segments(S(Pattern)), Who, false, std::move(Run), true});
         };
         constexpr int MaxKey = FormDefinition::MaxKey;
         constexpr int MaxInt = std::numeric_limits<int>::max();
@@ -447,6 +460,44 @@ const std::vector<Route> &Routes()
             const bool undo = f.Bool(S("undo"));
             f.Done();
             return JsonReply(ToJson(c.Store.ConfirmReport(key, unit, undo)));
+        });
+
+        // ----- The unit's copy -----
+        add("POST", "copy", session, false, [](Call &c) {
+            const CopyRegistration copy = FromJson<CopyRegistration>(c.WholeBody(), c.Place());
+            RequireUnit(c);
+            return JsonReply(ToJson(c.Store.PullCopy(copy)));
+        });
+        // A conflict and a refusal are the send's results (200), not errors.
+        add("POST", "copy/send", session, false, [](Call &c) {
+            const ReportSend send = FromJson<ReportSend>(c.WholeBody(), c.Place());
+            RequireUnit(c);
+            return JsonReply(ToJson(c.Store.SendReport(send)));
+        });
+        // The body is the pack file as the unit wrote it: its signature covers its payload's bytes, and the
+        // store's reader of packs (strict, bounded) is the one to judge it, whatever it holds.
+        addRaw("POST", "packs", session, [](Call &c) {
+            if (!c.Store.Session().StatisticsUser())
+                throw StoreError(StoreErrorKind::Refused,
+                                 QStringLiteral("Хуулбарын багцыг зөвхөн статистикийн хэрэглэгч хүлээн авна."));
+            return JsonReply({{S("results"), ToJsonArray(c.Store.ReceivePack(c.Request.Body))}});
+        });
+        add("GET", "conflicts", session, false, [](Call &c) {
+            ConflictQuery query;
+            query.Form = c.QueryInt("form", 0, MaxKey, 0);
+            query.Unit = c.QueryText("unit", 64);
+            if (!query.Unit.isEmpty() && !UnitKeyValid(query.Unit))
+                Answer400(QStringLiteral("«unit» параметр нэгжийн түлхүүр биш байна."));
+            query.OpenOnly = c.Request.Query.hasQueryItem(S("open")) ? c.QueryBool("open") : true;
+            query.Cells = c.Request.Query.hasQueryItem(S("cells")) ? c.QueryBool("cells") : true;
+            return JsonReply({{S("conflicts"), ToJsonArray(c.Store.Conflicts(query))}});
+        });
+        add("POST", "conflicts/{}/take-server", session, false, [](Call &c) {
+            const int key = c.PathInt(0, 1, MaxKey);
+            c.Body().Done();
+            RequireUnit(c);
+            c.Store.TakeServerVersion(key);
+            return NoContent();
         });
 
         // ----- The scope, the consolidation's reads and the overview -----
@@ -754,9 +805,9 @@ ServiceReply ServiceCore::Handle(const ServiceRequest &Request, SqlReportStore &
         }
 
         // A changing request's body must be a JSON object before anything is asked of the store; its fields are
-        // read strictly by the route, still before the operation.
+        // read strictly by the route, still before the operation. A pack's body is read by the pack's own reader.
         Call call{Request, Worker, m_limits, values, {}, {}, false};
-        if (Changing(Request.Method))
+        if (Changing(Request.Method) && !route->RawBody)
             call.WholeBody();
 
         // The worker acts as the token's user, read again from the user's row; without a session as nobody.

@@ -35,7 +35,7 @@ std::optional<QByteArray> FromBase64(const QString &Text)
     return *decoded;
 }
 
-QJsonObject ToJson(const ReportSend &Send)
+QJsonObject SendToJson(const ReportSend &Send)
 {
     return {{S("form"), Send.FormKey},
             {S("values"), lumir::ToJson(Send.Values)},
@@ -61,7 +61,7 @@ QJsonObject PayloadJson(const Pack &Contents)
 {
     QJsonArray reports;
     for (const ReportSend &send : Contents.Reports)
-        reports.append(ToJson(send));
+        reports.append(SendToJson(send));
     return {{S("copy"), Contents.CopyId},
             {S("unit"), Contents.Unit},
             {S("user"), Contents.UserName},

@@ -492,7 +492,6 @@ TEST_F(HostileClient, MalformedCopyRequestsAreRefusedWith400AndChangeNothing)
         {"a huge base", "/v1/copy/send", SendBody(grid, "1e308")},
         {"a base that is not whole", "/v1/copy/send", SendBody(grid, "0.5")},
         {"a base as text", "/v1/copy/send", SendBody(grid, "\"0\"")},
-        {"a copy version of 0", "/v1/copy/send", SendBody(grid, "0", "0")},
         {"a negative copy version", "/v1/copy/send", SendBody(grid, "0", "-2147483648")},
         {"a copy id too short", "/v1/copy/send", SendBody(grid, "0", "1", "\"abc\"")},
         {"a copy id with a quote", "/v1/copy/send", SendBody(grid, "0", "1", "\"copy_0123456789'--\"")},

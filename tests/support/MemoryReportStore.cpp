@@ -380,6 +380,7 @@ std::optional<StoredReport> MemoryReportStore::ReadReport(const ReportInfo &Form
     const auto stored = m_data.Reports.find({Form.Key(), m_data.Year, unit});
     if (stored != m_data.Reports.end()) {
         const Report &r = stored->second;
+        report.Version = r.Version;
         for (int row = 1; row <= std::min(rows, r.Values.Rows()); ++row) {
             if (row <= r.RowTitles.size() && !r.RowTitles[row - 1].isEmpty())
                 report.RowTitles[row - 1] = r.RowTitles[row - 1];
@@ -434,6 +435,9 @@ SaveOutcome MemoryReportStore::SaveReport(const ReportInfo &Form, const EntryGri
     Report &r = m_data.Reports[{Form.Key(), m_data.Year, m_user}];
     r.Values = Values;
     r.Valid = result.Correct() ? 1 : 2;
+    ++r.Version;
+    r.CopyId.clear();
+    r.CopyVersion = 0;
     return SaveOutcome{result.Correct(), result.Texts(), result.Failure};
 }
 
@@ -585,31 +589,159 @@ QList<UserRecord> MemoryReportStore::Users(const UserFilter &Filter)
     return out;
 }
 
-// ----- The unit's offline copy (being built) -----
+// ----- The unit's offline copy -----
 
 UnitCopy MemoryReportStore::PullCopy(const CopyRegistration &)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    NotKept();
 }
 
-SendResult MemoryReportStore::SendReport(const ReportSend &)
+SendResult MemoryReportStore::SendReport(const ReportSend &Send)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    Reach();
+    const User *user = LoggedIn();
+    if (!user)
+        Refuse(QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+    RequireOwnPassword();
+    if (user->Record.OrgKey < 1)
+        Refuse(QStringLiteral("Тайланг зөвхөн нэгж илгээнэ."));
+    const FormDefinition *f = Form(Send.FormKey, 0);
+    if (!f || f->Columns <= 0)
+        Refuse(QStringLiteral("%1 дугаартай маягт таны энэ оны маягтуудад байхгүй.").arg(Send.FormKey));
+    if (Send.Values.Rows() != f->Rows || Send.Values.Columns() != f->Columns)
+        Refuse(QStringLiteral("«%1» маягтын утга %2 мөр, %3 баганатай байх ёстой.")
+                   .arg(f->Name)
+                   .arg(f->Rows)
+                   .arg(f->Columns));
+    if (Send.Base < 0 || Send.CopyVersion < 0)
+        Refuse(QStringLiteral("Хувилбарын дугаар сөрөг байж болохгүй."));
+    SendResult result;
+    result.FormKey = f->Key;
+    result.Title = f->Name;
+    Report &r = m_data.Reports[{f->Key, m_data.Year, m_user}];
+    result.Version = r.Version;
+    if (const ReportLock lock = ReadLock(f->Key, m_user); lock.Locked) {
+        result.State = SendState::Refused;
+        result.Why = lock.Text();
+        return result;
+    }
+    const bool sameCopy = !r.CopyId.isEmpty() && r.CopyId == Send.CopyId;
+    if (sameCopy && r.CopyVersion == Send.CopyVersion) {
+        result.State = SendState::Sent;
+        result.AlreadyStored = true;
+        result.Check.Correct = r.Valid == 1;
+        return result;
+    }
+    const auto openConflict = [&] {
+        return std::find_if(m_data.Conflicts.begin(), m_data.Conflicts.end(), [&](const ConflictRecord &c) {
+            return c.Unit == m_user && c.FormKey == f->Key && c.Year == m_data.Year && c.Choice == ConflictChoice::Open;
+        });
+    };
+    if (r.Version == Send.Base || (sameCopy && r.CopyVersion < Send.CopyVersion)) {
+        EntryCheck check;
+        const EntryCheckResult checked =
+            check.CheckEntryValues(Send.Values, test::Formulas(f->ColumnTitles), test::Formulas(f->RowTitles));
+        r.Values = Send.Values;
+        r.Valid = checked.Correct() ? 1 : 2;
+        ++r.Version;
+        r.CopyId = Send.CopyId;
+        r.CopyVersion = Send.CopyVersion;
+        for (auto c = openConflict(); c != m_data.Conflicts.end(); c = openConflict()) {
+            c->Choice = ConflictChoice::Unit;
+            c->Chosen = QDateTime::currentDateTimeUtc();
+            c->ChosenBy = m_user;
+        }
+        result.State = SendState::Sent;
+        result.Version = r.Version;
+        result.Check = SaveOutcome{checked.Correct(), checked.Texts(), checked.Failure};
+        return result;
+    }
+    const bool held = r.Version > 0 || r.Valid == 1 || r.Valid == 2;
+    EntryGrid server(f->Rows, f->Columns);
+    if (held)
+        for (int row = 1; row <= std::min(f->Rows, r.Values.Rows()); ++row)
+            for (int c = 1; c <= std::min(f->Columns, r.Values.Columns()); ++c)
+                if (!r.Values.IsEmpty(row, c))
+                    server.SetValue(row, c, r.Values.Value(row, c));
+    std::vector<ConflictCell> cells;
+    for (int row = 1; row <= f->Rows; ++row)
+        for (int c = 1; c <= f->Columns; ++c)
+            if (server.Cell(row, c) != Send.Values.Cell(row, c))
+                cells.push_back({row, c, server.Cell(row, c), Send.Values.Cell(row, c)});
+    if (cells.empty()) {
+        result.State = SendState::Sent;
+        result.AlreadyStored = true;
+        result.Check.Correct = r.Valid == 1;
+        return result;
+    }
+    auto open = openConflict();
+    if (open == m_data.Conflicts.end()) {
+        ConflictRecord c;
+        c.Key = int(m_data.Conflicts.size()) + 1;
+        c.Unit = m_user;
+        c.UnitName = user->Record.Unit;
+        c.FormKey = f->Key;
+        c.Year = m_data.Year;
+        c.FormTitle = f->Name;
+        m_data.Conflicts.push_back(c);
+        open = m_data.Conflicts.end() - 1;
+    }
+    open->Base = Send.Base;
+    open->ServerVersion = r.Version;
+    open->When = QDateTime::currentDateTimeUtc();
+    open->SentBy = m_user;
+    open->Origin = QStringLiteral("push");
+    open->Cells = cells;
+    result.State = SendState::Conflict;
+    result.ConflictKey = open->Key;
+    if (held)
+        result.Server = server;
+    result.Why =
+        QStringLiteral("Серверийн тайлан хуулбарыг авснаас хойш өөрчлөгдсөн: %1 нүд ялгаатай.").arg(cells.size());
+    return result;
 }
 
 std::vector<SendResult> MemoryReportStore::ReceivePack(const QByteArray &)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    NotKept();
 }
 
-std::vector<ConflictRecord> MemoryReportStore::Conflicts(const ConflictQuery &)
+std::vector<ConflictRecord> MemoryReportStore::Conflicts(const ConflictQuery &Query)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    Reach();
+    const User *user = LoggedIn();
+    if (!user)
+        return {};
+    // Only a unit's own: a statistics user's scope is not kept here.
+    if (user->Record.OrgKey < 1)
+        NotKept();
+    std::vector<ConflictRecord> out;
+    for (auto c = m_data.Conflicts.rbegin(); c != m_data.Conflicts.rend(); ++c) {
+        if (c->Unit != m_user || c->Year != m_data.Year || (Query.Form != 0 && c->FormKey != Query.Form) ||
+            (!Query.Unit.isEmpty() && c->Unit != Query.Unit) || (Query.OpenOnly && c->Choice != ConflictChoice::Open))
+            continue;
+        out.push_back(*c);
+        if (!Query.Cells)
+            out.back().Cells.clear();
+    }
+    return out;
 }
 
-void MemoryReportStore::TakeServerVersion(int)
+void MemoryReportStore::TakeServerVersion(int FormKey)
 {
-    throw StoreError(StoreErrorKind::ProgramFault, QStringLiteral("Хуулбар хараахан бэлэн биш."));
+    Reach();
+    const User *user = LoggedIn();
+    if (!user)
+        Refuse(QStringLiteral("Хэрэглэгч нэвтрээгүй байна."));
+    RequireOwnPassword();
+    if (user->Record.OrgKey < 1)
+        Refuse(QStringLiteral("Тайланг зөвхөн нэгж илгээнэ."));
+    for (ConflictRecord &c : m_data.Conflicts)
+        if (c.Unit == m_user && c.FormKey == FormKey && c.Year == m_data.Year && c.Choice == ConflictChoice::Open) {
+            c.Choice = ConflictChoice::Server;
+            c.Chosen = QDateTime::currentDateTimeUtc();
+            c.ChosenBy = m_user;
+        }
 }
 
 } // namespace lumir::test

@@ -3,7 +3,9 @@
 // unit's forms, the catalogue with its changes, and reports saved, checked and read back, with the rules the
 // contract states for them (tests/core/store runs it). It keeps no administration: users, regions, the
 // confirmation, the scope's counts, the consolidation's reads and the audit trail fail with ProgramFault, and the
-// contract's tests of those skip it.
+// contract's tests of those skip it. Of a unit's copy it keeps the reports' versions, the send's rule and the
+// unit's own conflicts; a pull and a pack's receipt (which need the copies' keys and a statistics user's scope)
+// fail with ProgramFault too.
 
 #include "data/LoginThrottle.h"
 #include "store/ReportStore.h"
@@ -29,6 +31,9 @@ public:
         bool Confirmed = false;
         QString By; // the confirming user's key
         QDateTime When;
+        int Version = 0; // one more with every store of the values
+        QString CopyId;  // the copy whose send stored them last; empty after a save
+        int CopyVersion = 0;
     };
     using ReportKey = std::tuple<int, int, QString>; // form key, year, unit key
     struct Data {
@@ -36,6 +41,7 @@ public:
         std::vector<User> Users;
         std::vector<FormDefinition> Forms; // every year's catalogue; a form's titles are shared by its years
         std::map<ReportKey, Report> Reports;
+        std::vector<ConflictRecord> Conflicts; // in the order recorded
     };
 
     explicit MemoryReportStore(Data Start);

@@ -1302,7 +1302,7 @@ template <> ReportSend FromJson<ReportSend>(const QJsonValue &Value, const JsonP
     s.Values = FromJson<EntryGrid>(f.Value(S("values")), f.Place(S("values")));
     s.Base = f.Int(S("base"), 0, IntMax);
     s.CopyId = CopyIdOf(f, S("copyId"));
-    s.CopyVersion = f.Int(S("copyVersion"), 1, IntMax);
+    s.CopyVersion = f.Int(S("copyVersion"), 0, IntMax);
     f.Done();
     return s;
 }
@@ -1311,7 +1311,8 @@ template <> SendResult FromJson<SendResult>(const QJsonValue &Value, const JsonP
 {
     JsonFields f(Value, Place);
     SendResult r;
-    r.FormKey = f.Int(S("formKey"), 1, FormDefinition::MaxKey);
+    // A pack may name any form; the result of one that is not the unit's says so under that number.
+    r.FormKey = f.Int(S("formKey"), 1, IntMax);
     r.Title = f.Text(S("title"), FormDefinition::MaxNameLength * 4);
     r.State = FromJson<SendState>(f.Value(S("state")), f.Place(S("state")));
     r.Version = f.Int(S("version"), 0, IntMax);

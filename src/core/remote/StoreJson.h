@@ -211,8 +211,8 @@ template <> AuditNames FromJson<AuditNames>(const QJsonValue &, const JsonPlace 
 template <> UserChange FromJson<UserChange>(const QJsonValue &, const JsonPlace &);
 template <> RegionChange FromJson<RegionChange>(const QJsonValue &, const JsonPlace &);
 // The unit's copy. A copy's id is 16 to 64 of A-Z a-z 0-9 _ -; a public key is the standard base64 of exactly
-// 32 bytes, written as it is written (no other spelling of the same bytes); versions are 0 or more (a copy's
-// own version of a report it sends 1 or more); a conflict's cells are at most MaxGridCells and each within a
+// 32 bytes, written as it is written (no other spelling of the same bytes); versions are 0 or more; a
+// conflict's cells are at most MaxGridCells and each within a
 // form's rows and columns.
 template <> CopyReport FromJson<CopyReport>(const QJsonValue &, const JsonPlace &);
 template <> UnitCopy FromJson<UnitCopy>(const QJsonValue &, const JsonPlace &);

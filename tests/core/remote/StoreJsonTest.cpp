@@ -432,8 +432,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "v.base"},
         Refused{"SendBaseAsText", SEND("\"1\"", "1", "\"copy_0123456789ab\"", GRID_1x2), Reader<ReportSend>(),
                 "v.base"},
-        Refused{"SendCopyVersionZero", SEND("0", "0", "\"copy_0123456789ab\"", GRID_1x2), Reader<ReportSend>(),
-                "v.copyVersion"},
         Refused{"SendCopyVersionNegative", SEND("0", "-5", "\"copy_0123456789ab\"", GRID_1x2), Reader<ReportSend>(),
                 "v.copyVersion"},
         Refused{"SendCopyIdShort", SEND("0", "1", "\"short\"", GRID_1x2), Reader<ReportSend>(), "v.copyId"},
@@ -533,7 +531,7 @@ TEST(StoreJson, TheCopysBodiesTheRefusalsAlterAreRead)
         const QJsonObject body = ParseJsonObject(QByteArray(Json));
         EXPECT_NO_THROW(Reader(body.value(QStringLiteral("v")), JsonPlace{QStringLiteral("v"), limits})) << Json;
     };
-    read(SEND("0", "1", "\"copy_0123456789ab\"", GRID_1x2), Reader<ReportSend>());
+    read(SEND("0", "0", "\"copy_0123456789ab\"", GRID_1x2), Reader<ReportSend>());
     read(SEND("2147483647", "2147483647", "\"copy_0123456789ab\"", GRID_1x2), Reader<ReportSend>());
     read(KEY("\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\""), Reader<CopyRegistration>());
     read(RESULT("\"conflict\"", "4"), Reader<SendResult>());

@@ -3,11 +3,12 @@
 // clock (8 hours, 30 idle minutes), a logout that ends one, forged tokens, replayed and unnumbered changes,
 // another unit's report and another aimag's, a unit that confirms, a user disabled in mid-session, the login
 // pause, a database out of reach, and malformed bodies, each refused with its status and leaving the data as
-// it was.
+// it was; and the unit's copy: who may pull, send, receive a pack and choose, and who sees which conflicts.
 #include "service/ServiceCore.h"
 #include "TestSupport.h"
 #include "data/DemoData.h"
 #include "engine/Dsn.h"
+#include "pack/PackFile.h"
 #include "remote/StoreJson.h"
 #include "sqlstore/SqlReportStore.h"
 
@@ -525,6 +526,131 @@ TEST_F(ServiceCoreTest, WorkersOnSeveralThreadsShareTheSessions)
 }
 
 // ----- Malformed requests: each answers 400 with a reason, before the store is asked, and changes nothing -----
+
+// The unit's copy through the service, on the real store: a copy is pulled, sent from and chosen for by its
+// unit only, a pack is received by statistics users only (and judged whatever its bytes), and the conflicts are
+// listed to the unit, the statistics users whose scope holds it and the administrator, to nobody else.
+TEST_F(ServiceCoreTest, TheCopysRoutesActForTheirOwnersAndConflictsAreListedWithinScope)
+{
+    const QString enkh = KeyOf(QStringLiteral("enkh.elit"));
+    const QString erdmin = KeyOf(QStringLiteral("erdmin"));
+    const QByteArray unit = Token(QStringLiteral("enkh.elit"));
+    const QByteArray orkhon = Token(QStringLiteral("orkhon"));
+    const PackKeys keys = NewPackKeys();
+    const QByteArray registration =
+        JsonBytes(ToJson(CopyRegistration{QStringLiteral("copy_service_test_0001"), keys.Public}));
+    const auto sendBody = [](int Base, int CopyVersion, double Value) {
+        ReportSend send;
+        send.FormKey = 1;
+        send.Values = EntryGrid(6, 5);
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 5; ++c)
+                send.Values.SetValue(r, c, Value);
+        send.Base = Base;
+        send.CopyId = QStringLiteral("copy_service_test_0001");
+        send.CopyVersion = CopyVersion;
+        return JsonBytes(ToJson(send));
+    };
+    const auto conflictsOf = [&](const QByteArray &Token, const QString &Query = QString()) {
+        const ServiceReply reply = Send("GET", QStringLiteral("/v1/conflicts"), Token, {}, QUrlQuery(Query));
+        EXPECT_EQ(reply.Status, 200) << reply.Body.toStdString();
+        return Json(reply).value(QStringLiteral("conflicts")).toArray();
+    };
+    // What a refusal must leave as it was: the reports, the audit trail, the users and every conflict.
+    const auto state = [&] {
+        return Picture() + JsonBytes(QJsonObject{{QStringLiteral("c"), conflictsOf(Token(QStringLiteral("admin")),
+                                                                                   QStringLiteral("open=0"))}})
+                               .toStdString();
+    };
+    Settled();
+    const std::string before = state();
+
+    // Not a unit: no pull, no send, no choice; not a statistics user: no pack.
+    struct Refusal {
+        const char *Name;
+        QByteArray Token, Path, Body;
+    };
+    QByteArray oversized(MaxPackBytes + 1, ' ');
+    oversized.replace(0, 10, "{\"format\":");
+    for (const Refusal &r : {
+             Refusal{"a statistician pulling", orkhon, "/v1/copy", registration},
+             Refusal{"a statistician sending", orkhon, "/v1/copy/send", sendBody(0, 1, 3)},
+             Refusal{"a statistician taking the server's", orkhon, "/v1/conflicts/1/take-server", {}},
+             Refusal{"the administrator sending", Token(QStringLiteral("admin")), "/v1/copy/send", sendBody(0, 1, 3)},
+             Refusal{"a unit receiving a pack", unit, "/v1/packs", "{\"format\":\"lumir-pack\"}"},
+             Refusal{"a statistician receiving what is no pack", orkhon, "/v1/packs", "values=1"},
+             Refusal{"a statistician receiving a pack of no copy", orkhon, "/v1/packs",
+                     WritePack(
+                         Pack{QStringLiteral("copy_nobody_knows_it"), enkh, QStringLiteral("enkh.elit"), 2021, now, {}},
+                         keys.Secret)},
+             Refusal{"a statistician receiving an oversized pack", orkhon, "/v1/packs", oversized},
+         }) {
+        SCOPED_TRACE(r.Name);
+        const ServiceReply reply = Send("POST", QString::fromLatin1(r.Path), r.Token, r.Body);
+        EXPECT_EQ(reply.Status, 403) << reply.Body.toStdString();
+        EXPECT_EQ(Json(reply).value(QStringLiteral("error")).toString(), QStringLiteral("refused"));
+        EXPECT_FALSE(Json(reply).value(QStringLiteral("message")).toString().isEmpty());
+        EXPECT_EQ(state(), before);
+    }
+
+    // The unit pulls its copy: its own row, no other unit's key anywhere in it.
+    const ServiceReply pulled = Send("POST", QStringLiteral("/v1/copy"), unit, registration);
+    ASSERT_EQ(pulled.Status, 200) << pulled.Body.toStdString();
+    JsonLimits any;
+    any.MaxCellMagnitude = std::numeric_limits<double>::max();
+    const UnitCopy copy = FromJson<UnitCopy>(Json(pulled), JsonPlace{QString(), any});
+    EXPECT_EQ(copy.User.Key, enkh);
+    EXPECT_EQ(copy.CopyId, QStringLiteral("copy_service_test_0001"));
+    EXPECT_FALSE(pulled.Body.contains(erdmin.toUtf8()));
+    int base = -1;
+    for (const CopyReport &r : copy.Reports)
+        if (r.Form.Info.Key() == 1)
+            base = r.Version;
+    ASSERT_GE(base, 0) << "form 1 is not in the unit's copy";
+
+    // Meanwhile the unit saves on another machine: the copy's send from the old version is a conflict.
+    const QByteArray save = R"({"values":{"rows":6,"columns":5,"cells":[[1,1,1,2,1],[1,1,1,2,1],[1,1,1,2,1],)"
+                            R"([1,1,1,2,1],[1,1,1,2,1],[1,1,1,2,1]]}})";
+    ASSERT_EQ(Send("PUT", QStringLiteral("/v1/reports/1"), unit, save).Status, 200);
+    const ServiceReply sent = Send("POST", QStringLiteral("/v1/copy/send"), unit, sendBody(base, 1, 7));
+    ASSERT_EQ(sent.Status, 200) << sent.Body.toStdString();
+    const SendResult result = FromJson<SendResult>(Json(sent), JsonPlace{QString(), any});
+    EXPECT_EQ(result.State, SendState::Conflict) << result.Why.toStdString();
+    EXPECT_GT(result.ConflictKey, 0);
+    EXPECT_EQ(result.Version, base + 1);
+
+    struct Sees {
+        const char *Who;
+        const char *Query;
+        int Conflicts;
+    };
+    for (const Sees &c :
+         {Sees{"enkh.elit", "", 1}, Sees{"orkhon", "", 1}, Sees{"orkhon", "form=1", 1}, Sees{"orkhon", "form=2", 0},
+          Sees{"admin", "", 1}, Sees{"darkhan", "", 0}, Sees{"erdmin", "", 0}, Sees{"narlag", "", 0}}) {
+        SCOPED_TRACE(std::string(c.Who) + " " + c.Query);
+        const QJsonArray seen = conflictsOf(Token(QString::fromLatin1(c.Who)), QString::fromLatin1(c.Query));
+        EXPECT_EQ(seen.size(), c.Conflicts);
+        for (const QJsonValue &v : seen)
+            EXPECT_EQ(v.toObject().value(QStringLiteral("unit")).toString(), enkh);
+    }
+    // Another unit naming this one sees nothing of it either.
+    EXPECT_TRUE(conflictsOf(Token(QStringLiteral("erdmin")), QStringLiteral("unit=") + enkh).isEmpty());
+    // Without the cells, a list; with them, the cells that differ (every one: 7 against the saved values).
+    const QJsonArray listed = conflictsOf(orkhon, QStringLiteral("cells=0"));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].toObject().value(QStringLiteral("cells")).toArray().isEmpty());
+    const QJsonArray withCells = conflictsOf(orkhon);
+    ASSERT_EQ(withCells.size(), 1);
+    EXPECT_EQ(withCells[0].toObject().value(QStringLiteral("cells")).toArray().size(), 30);
+
+    // The unit takes the server's values: the conflict is closed, listed only with the chosen ones.
+    const ServiceReply took = Send("POST", QStringLiteral("/v1/conflicts/1/take-server"), unit);
+    EXPECT_EQ(took.Status, 204) << took.Body.toStdString();
+    EXPECT_TRUE(conflictsOf(unit).isEmpty());
+    const QJsonArray chosen = conflictsOf(unit, QStringLiteral("open=0"));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0].toObject().value(QStringLiteral("choice")).toString(), QStringLiteral("server"));
+}
 
 struct Malformed {
     const char *label;

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "data/DemoData.h"
+#include "pack/PackFile.h"
 
 #include <QSet>
 #include <algorithm>
@@ -1287,6 +1288,353 @@ TEST_P(StoreAdminContract, TheAuditIsReadWithinTheReadersScope)
 }
 
 // ----- A store that cannot reach its data -----
+
+// ----- The unit's offline copy -----
+
+// Form 1's correct values with cell (2, 5) set to Mark, so that two versions differ in a known place.
+EntryGrid MarkedValues(double Mark)
+{
+    EntryGrid g = FormOneValues();
+    g.SetValue(1, 5, g.Value(1, 5) - g.Value(2, 5) + Mark);
+    g.SetValue(2, 5, Mark);
+    return g;
+}
+
+ReportSend SendOf(const EntryGrid &Values, int Base, int CopyVersion,
+                  const QString &CopyId = QStringLiteral("copy-enkh-0000000001"))
+{
+    ReportSend s;
+    s.FormKey = 1;
+    s.Values = Values;
+    s.Base = Base;
+    s.CopyId = CopyId;
+    s.CopyVersion = CopyVersion;
+    return s;
+}
+
+const char *StateName(SendState State)
+{
+    switch (State) {
+    case SendState::Sent: return "Sent";
+    case SendState::Conflict: return "Conflict";
+    case SendState::Refused: return "Refused";
+    }
+    return "?";
+}
+
+// Every store of a report's values counts once: a save and an import each; a refused save does not.
+TEST_P(StoreContract, EveryStoreOfAReportsValuesCountsItsVersion)
+{
+    As(Enkh);
+    const ReportInfo one = Form(1);
+    // The demo's reports were written before any save counted (as in a database upgraded with stored reports).
+    const int start = Store().ReadReport(one)->Version;
+    Store().SaveReport(one, MarkedValues(1));
+    EXPECT_EQ(Store().ReadReport(one)->Version, start + 1);
+    Store().SaveReport(one, MarkedValues(2), std::nullopt, SaveLines::All, AuditAction::Import);
+    EXPECT_EQ(Store().ReadReport(one)->Version, start + 2);
+    const QString enkh = Store().Session().UserKey;
+
+    As(Erdmin); // confirmed: the save is refused and counts nothing
+    const int locked = Store().ReadReport(one)->Version;
+    EXPECT_EQ(ErrorOf([&] { Store().SaveReport(one, MarkedValues(3)); }), StoreErrorKind::Locked);
+    EXPECT_EQ(Store().ReadReport(one)->Version, locked);
+
+    As(Orkhon); // the statistics user reads the same version under the unit's key
+    EXPECT_EQ(Store().ReadReport(one, enkh)->Version, start + 2);
+}
+
+// A send from a copy, step by step: each step sees what the ones before it did. The copy's own sends follow
+// one another; the unit also saves on another machine between them.
+TEST_P(StoreContract, ASendIsStoredRepeatedOrKeptApartAsAConflict)
+{
+    As(Enkh);
+    const ReportInfo one = Form(1);
+    const int v = Store().ReadReport(one)->Version;
+    struct Step {
+        const char *label;
+        std::function<std::optional<SendResult>()> run; // nothing: a step that is not a send
+        SendState state;
+        bool alreadyStored;
+        int version;       // the server's version after the step, from v
+        double stored;     // cell (2, 5) as stored after it
+        int openConflicts; // the unit's open conflicts of form 1 after it
+    };
+    const Step steps[] = {
+        {"a send from the version the copy took is stored",
+         [&] { return Store().SendReport(SendOf(MarkedValues(11), v, 1)); }, SendState::Sent, false, 1, 11, 0},
+        {"the same send again changes nothing", [&] { return Store().SendReport(SendOf(MarkedValues(11), v, 1)); },
+         SendState::Sent, true, 1, 11, 0},
+        {"the copy's next state, whose answer was lost, is stored over its earlier one",
+         [&] { return Store().SendReport(SendOf(MarkedValues(12), v, 2)); }, SendState::Sent, false, 2, 12, 0},
+        {"the unit saves on another machine",
+         [&] {
+             Store().SaveReport(one, MarkedValues(20));
+             return std::optional<SendResult>();
+         },
+         SendState::Sent, false, 3, 20, 0},
+        {"a send from the version before that is a conflict and stores nothing",
+         [&] { return Store().SendReport(SendOf(MarkedValues(13), v + 2, 3)); }, SendState::Conflict, false, 3, 20, 1},
+        {"another conflicting send replaces the open conflict",
+         [&] { return Store().SendReport(SendOf(MarkedValues(14), v + 2, 4)); }, SendState::Conflict, false, 3, 20, 1},
+        {"a stale send of the very values stored finds nothing to choose",
+         [&] { return Store().SendReport(SendOf(MarkedValues(20), v + 2, 5)); }, SendState::Sent, true, 3, 20, 1},
+        {"a send from the server's version now is stored and closes the conflict",
+         [&] { return Store().SendReport(SendOf(MarkedValues(15), v + 3, 6)); }, SendState::Sent, false, 4, 15, 0},
+    };
+    int conflictKey = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        const std::optional<SendResult> result = step.run();
+        if (result) {
+            EXPECT_EQ(result->FormKey, 1);
+            EXPECT_STREQ(StateName(result->State), StateName(step.state)) << result->Why.toStdString();
+            EXPECT_EQ(result->AlreadyStored, step.alreadyStored);
+            EXPECT_EQ(result->Version, v + step.version);
+            if (result->State == SendState::Conflict) {
+                EXPECT_GT(result->ConflictKey, 0);
+                if (conflictKey != 0) {
+                    EXPECT_EQ(result->ConflictKey, conflictKey) << "one open conflict per report";
+                }
+                conflictKey = result->ConflictKey;
+                ASSERT_TRUE(result->Server.has_value());
+                EXPECT_EQ(Cells(*result->Server), Cells(MarkedValues(20)));
+                EXPECT_TRUE(result->Why.contains(QStringLiteral("2 нүд"))) << result->Why.toStdString();
+            } else if (!result->AlreadyStored) {
+                EXPECT_TRUE(result->Check.Correct);
+            }
+        }
+        const std::optional<StoredReport> read = Store().ReadReport(one);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->Version, v + step.version);
+        EXPECT_EQ(read->Values.Cell(2, 5), step.stored);
+        ConflictQuery open;
+        open.Form = 1;
+        EXPECT_EQ(int(Store().Conflicts(open).size()), step.openConflicts);
+    }
+    // The closed conflict keeps both versions of the cells that differed, and who chose.
+    ConflictQuery all;
+    all.Form = 1;
+    all.OpenOnly = false;
+    const std::vector<ConflictRecord> conflicts = Store().Conflicts(all);
+    ASSERT_EQ(conflicts.size(), 1u);
+    const ConflictRecord &c = conflicts.front();
+    EXPECT_EQ(c.Key, conflictKey);
+    EXPECT_EQ(c.Unit, Store().Session().UserKey);
+    EXPECT_EQ(c.Choice, ConflictChoice::Unit);
+    EXPECT_EQ(c.Base, v + 2);
+    EXPECT_EQ(c.ServerVersion, v + 3);
+    EXPECT_EQ(c.Origin, QStringLiteral("push"));
+    ASSERT_EQ(c.Cells.size(), 2u); // (1, 5) the total and (2, 5)
+    EXPECT_EQ(c.Cells[1].Row, 2);
+    EXPECT_EQ(c.Cells[1].Column, 5);
+    EXPECT_EQ(c.Cells[1].Server, 20.0);
+    EXPECT_EQ(c.Cells[1].Unit, 14.0);
+    all.Cells = false;
+    EXPECT_TRUE(Store().Conflicts(all).front().Cells.empty());
+}
+
+// The unit takes the server's values: its open conflict is closed so, and nothing is stored.
+TEST_P(StoreContract, TakingTheServersValuesClosesTheConflict)
+{
+    As(Enkh);
+    const ReportInfo one = Form(1);
+    const int v = Store().ReadReport(one)->Version;
+    Store().SaveReport(one, MarkedValues(30));
+    const SendResult sent = Store().SendReport(SendOf(MarkedValues(31), v, 1));
+    ASSERT_EQ(sent.State, SendState::Conflict) << sent.Why.toStdString();
+    Store().TakeServerVersion(1);
+    EXPECT_TRUE(Store().Conflicts({}).empty());
+    ConflictQuery all;
+    all.OpenOnly = false;
+    const std::vector<ConflictRecord> closed = Store().Conflicts(all);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed.front().Choice, ConflictChoice::Server);
+    EXPECT_EQ(closed.front().ChosenBy, Store().Session().UserKey);
+    EXPECT_EQ(Store().ReadReport(one)->Values.Cell(2, 5), 30.0);
+    EXPECT_EQ(Store().ReadReport(one)->Version, v + 1);
+}
+
+// A confirmed report is refused as a result naming who confirmed it; a send that is not a report of the unit's
+// form is refused as an error. Neither changes anything.
+TEST_P(StoreContract, ASendIsRefusedForAConfirmedReportAndForWhatIsNotTheUnitsReport)
+{
+    As(Erdmin);
+    const ReportInfo one = Form(1);
+    const StoredReport before = *Store().ReadReport(one);
+    const SendResult locked = Store().SendReport(SendOf(MarkedValues(40), before.Version, 1));
+    EXPECT_EQ(locked.State, SendState::Refused);
+    EXPECT_EQ(locked.Why, Store().ReadLock(1, Store().Session().UserKey).Text());
+    EXPECT_FALSE(locked.Why.isEmpty());
+
+    struct Bad {
+        const char *label;
+        const char *user;
+        ReportSend send;
+    };
+    ReportSend wrongShape = SendOf(EntryGrid(5, 5), before.Version, 2);
+    ReportSend noSuchForm = SendOf(MarkedValues(41), 0, 3);
+    noSuchForm.FormKey = 999;
+    const Bad bad[] = {
+        {"a grid of another size", "erdmin", wrongShape},
+        {"a form the catalogue does not have", "erdmin", noSuchForm},
+        {"a statistics user has no report to send", "orkhon", SendOf(MarkedValues(42), before.Version, 4)},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.label);
+        As(QString::fromLatin1(b.user));
+        QString message;
+        EXPECT_EQ(ErrorOf([&] { Store().SendReport(b.send); }, &message), StoreErrorKind::Refused);
+        EXPECT_FALSE(message.isEmpty());
+    }
+    As(Erdmin);
+    const StoredReport after = *Store().ReadReport(one);
+    EXPECT_EQ(after.Version, before.Version);
+    EXPECT_EQ(Cells(after.Values), Cells(before.Values));
+}
+
+// A pull takes the unit's own forms and reports, and registers the copy's key for the unit alone.
+TEST_P(StoreAdminContract, APullHoldsTheUnitsOwnAndRegistersItsCopy)
+{
+    As(Enkh);
+    const QString enkh = Store().Session().UserKey;
+    const PackKeys keys = NewPackKeys();
+    const QString id = QStringLiteral("copy-enkh-pull-000001");
+    const UnitCopy copy = Store().PullCopy({id, keys.Public});
+    EXPECT_EQ(copy.Year, 2021);
+    EXPECT_EQ(copy.CopyId, id);
+    EXPECT_EQ(copy.User.Key, enkh);
+    EXPECT_TRUE(copy.Taken.isValid());
+    const std::vector<UnitForm> forms = Store().UnitForms();
+    ASSERT_EQ(copy.Forms.size(), forms.size());
+    ASSERT_EQ(copy.Reports.size(), forms.size());
+    for (std::size_t i = 0; i < copy.Reports.size(); ++i) {
+        const CopyReport &r = copy.Reports[i];
+        SCOPED_TRACE(r.Form.Info.Key());
+        EXPECT_EQ(copy.Forms[i].Key, r.Form.Info.Key());
+        const std::optional<StoredReport> read = Store().ReadReport(r.Form.Info);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(r.Version, read->Version);
+        if (r.Values) {
+            EXPECT_EQ(Cells(*r.Values), Cells(read->Values));
+        } else {
+            EXPECT_EQ(r.Version, 0);
+        }
+    }
+    const auto first = std::find_if(copy.Reports.begin(), copy.Reports.end(),
+                                    [](const CopyReport &r) { return r.Form.Info.Key() == 1; });
+    ASSERT_NE(first, copy.Reports.end());
+    ASSERT_TRUE(first->Values.has_value()) << "the demo's report of form 1 is stored";
+
+    // The same copy pulls again with its key; another key, another unit or a malformed id are refused.
+    EXPECT_EQ(Store().PullCopy({id, keys.Public}).CopyId, id);
+    struct Refusal {
+        const char *label;
+        const QString &user;
+        CopyRegistration copy;
+    };
+    const Refusal refusals[] = {
+        {"the same id with another key", Enkh, {id, NewPackKeys().Public}},
+        {"another unit's copy id", Uurkhai, {id, keys.Public}},
+        {"an id too short", Enkh, {QStringLiteral("short"), keys.Public}},
+        {"an id with a quote", Enkh, {QStringLiteral("copy-enkh-pull-00000'1"), keys.Public}},
+        {"a key of the wrong size", Enkh, {QStringLiteral("copy-enkh-pull-000002"), QByteArray(31, 'k')}},
+        {"a statistics user has no copy", Orkhon, {QStringLiteral("copy-orkhon-00000001"), keys.Public}},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.label);
+        As(r.user);
+        EXPECT_EQ(ErrorOf([&] { Store().PullCopy(r.copy); }), StoreErrorKind::Refused);
+    }
+}
+
+// A pack is received by a statistics user over the unit: stored as the unit's push would be, with an audit row
+// naming the receiver; a file altered after it was packed, or a receiver outside the unit's aimag, is refused whole.
+TEST_P(StoreAdminContract, APackIsReceivedWithinTheReceiversScopeOnly)
+{
+    As(Enkh);
+    const QString enkh = Store().Session().UserKey;
+    const PackKeys keys = NewPackKeys();
+    const QString id = QStringLiteral("copy-enkh-pack-000001");
+    const int v = Store().PullCopy({id, keys.Public}).Reports.front().Version;
+    const int base = Store().ReadReport(Form(1))->Version;
+    (void)v;
+    Pack pack;
+    pack.CopyId = id;
+    pack.Unit = enkh;
+    pack.UserName = Enkh;
+    pack.Year = 2021;
+    pack.Packed = QDateTime::currentDateTimeUtc();
+    pack.Reports = {SendOf(MarkedValues(50), base, 1, id)};
+    const QByteArray file = WritePack(pack, keys.Secret);
+    QByteArray altered = file;
+    const qsizetype at = altered.indexOf("\"payload\"") + 30;
+    altered[at] = altered[at] == 'A' ? 'B' : 'A';
+    Pack otherYear = pack;
+    otherYear.Year = 2022;
+
+    struct Refusal {
+        const char *label;
+        const QString &user;
+        QByteArray file;
+    };
+    const Refusal refusals[] = {
+        {"altered after it was packed", Orkhon, altered},
+        {"not a pack at all", Orkhon, QByteArray("{\"hello\": 1}")},
+        {"signed by a key the copy did not register", Orkhon, WritePack(pack, NewPackKeys().Secret)},
+        {"of another year", Orkhon, WritePack(otherYear, keys.Secret)},
+        {"a statistics user of another aimag", Darkhan, file},
+        {"a unit receives nothing", Uurkhai, file},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.label);
+        As(r.user);
+        QString message;
+        EXPECT_EQ(ErrorOf([&] { Store().ReceivePack(r.file); }, &message), StoreErrorKind::Refused);
+        EXPECT_FALSE(message.isEmpty());
+    }
+    As(Enkh);
+    EXPECT_EQ(Store().ReadReport(Form(1))->Version, base) << "a refused pack stored something";
+
+    As(Orkhon);
+    const QString orkhon = Store().Session().UserKey;
+    const std::vector<SendResult> received = Store().ReceivePack(file);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].State, SendState::Sent) << received[0].Why.toStdString();
+    EXPECT_FALSE(received[0].AlreadyStored);
+    EXPECT_EQ(received[0].Version, base + 1);
+    const std::optional<StoredReport> stored = Store().ReadReport(Form(1), enkh);
+    EXPECT_EQ(stored->Values.Cell(2, 5), 50.0);
+    AuditQuery trail;
+    trail.Form = 1;
+    bool audited = false;
+    for (const AuditEntry &e : Store().Audit(trail))
+        audited = audited || (e.Action == QStringLiteral("receive") && e.User == orkhon && e.Unit == enkh);
+    EXPECT_TRUE(audited) << "no receive row by the statistics user for the unit";
+    // Received again: harmless.
+    const std::vector<SendResult> again = Store().ReceivePack(file);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].State == SendState::Sent && again[0].AlreadyStored);
+
+    // A pack from the version before the unit's own save is a conflict, seen by the aimag's statistics user only.
+    As(Enkh);
+    Store().SaveReport(Form(1), MarkedValues(60));
+    pack.Reports = {SendOf(MarkedValues(51), base + 1, 2, id)};
+    As(Orkhon);
+    const std::vector<SendResult> late = Store().ReceivePack(WritePack(pack, keys.Secret));
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].State, SendState::Conflict);
+    ConflictQuery ofUnit;
+    ofUnit.Unit = enkh;
+    const std::vector<ConflictRecord> seen = Store().Conflicts(ofUnit);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Origin, QStringLiteral("pack"));
+    EXPECT_EQ(seen[0].SentBy, orkhon);
+    As(Darkhan);
+    EXPECT_TRUE(Store().Conflicts(ofUnit).empty());
+    As(Enkh);
+    EXPECT_EQ(Store().Conflicts({}).size(), 1u);
+}
 
 // It says so: Available is false, and what needs the data fails as Unavailable rather than answering as if
 // there were nothing.

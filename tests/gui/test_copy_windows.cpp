@@ -223,11 +223,15 @@ void CopyWindowTests::keysMoveThroughTheReportsAndChoose()
             note();
             Child<QListWidget>(D, "ListConflicts")->setFocus();
             [&] { QVERIFY(QTest::qWaitFor([] { return FocusName() == QStringLiteral("ListConflicts"); }, 2000)); }();
+            // F1 asks for the guide (the main window's key does not reach past a modal dialog).
+            Press(Qt::Key_F1, "F1");
             Press(Qt::Key_Escape, "Escape");
             [&] { QVERIFY(QTest::qWaitFor([&] { return !D.isVisible(); }, 2000)); }();
         });
     });
+    QSignalSpy help(&window, &ConflictWindow::HelpWanted);
     QCOMPARE(window.Browse(QColor(Qt::darkCyan), routed.Routes()), 0);
+    QCOMPARE(help.count(), 1);
     QCOMPARE(seen, (QStringList{QStringLiteral("ListConflicts 3 2"), QStringLiteral("ListConflicts 8 1"),
                                 QStringLiteral("ListConflicts 3 2"), QStringLiteral("GridConflict 3 2"),
                                 QStringLiteral("BttnKeep 3 2"), QStringLiteral("BttnKeep 8 1")}));

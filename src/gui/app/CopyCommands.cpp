@@ -239,6 +239,7 @@ void TAppLUMIR::ActionCopyConflictsExecute()
     };
     routes.Titles = [this](int Form, int Kind) { return m_store->Titles(Form, Kind); };
     ConflictWindow window(this);
+    connect(&window, &ConflictWindow::HelpWanted, this, &TAppLUMIR::ActionHelpGuideExecute);
     if (const int edit = window.Browse(m_core.ColorBackground, std::move(routes)))
         EditCopyReport(edit);
 }

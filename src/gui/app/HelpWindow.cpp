@@ -61,7 +61,6 @@ QString HelpPageFor(const QWidget *Window)
         {QStringLiteral("TSubmissionOverviewWin"), QStringLiteral("overview.html")},
         {QStringLiteral("TWindowAudit"), QStringLiteral("audit.html")},
         {QStringLiteral("ConflictWindow"), QStringLiteral("copy.html")},
-        {QStringLiteral("SendResultsWindow"), QStringLiteral("copy.html")},
     };
     return Window ? pages.value(Window->objectName(), IndexPage) : IndexPage;
 }

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -206,6 +207,16 @@ void ConflictWindow::ShowConflict(int Index)
     TitleCells->setText(CellsText(c) + QStringLiteral(" (серверийн утга  |  хуулбарын утга); серверийн хувилбар ") +
                         QString::number(c.ServerVersion) +
                         (c.Server ? QString() : QStringLiteral(", сервер дээр утга хадгалаагүй")));
+}
+
+void ConflictWindow::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
+        Event->accept();
+        emit HelpWanted();
+        return;
+    }
+    ToolDialog::keyPressEvent(Event);
 }
 
 void ConflictWindow::KeepChosen()

@@ -46,6 +46,14 @@ public:
     // How a differing cell reads: the server's value, then the copy's ("—" for an empty cell).
     static QString PairText(const std::optional<double> &Server, const std::optional<double> &Mine);
 
+signals:
+    // F1: the guide's page about the copy is wanted. A modal dialog does not pass the key on to the main
+    // window's help command.
+    void HelpWanted();
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
 private:
     void Reload(int KeepForm);
     void ShowConflict(int Index);

@@ -4,7 +4,8 @@
 // the unit types into the entry window and saves on the copy while someone changes the same two cells on the
 // server; the push reports the conflict; the conflict window shows those two cells marked, opens the entry
 // window to edit, and the unit keeps its own values (stored on the server by the next push) or takes the
-// server's (the copy then holds them and the service's conflict is closed).
+// server's (the copy then holds them and the service's conflict is closed). A service that stops answering
+// disables "Илгээх" again.
 #include "DemoFixture.h"
 #include "ServiceProcess.h"
 
@@ -292,6 +293,12 @@ void CopyProgramTests::pulledEditedSentAndChosen()
         QCOMPARE(script.Shown.size(), 1);
         QVERIFY2(script.Shown[0].contains(QStringLiteral("Илгээх тайлан алга")), qPrintable(script.Shown[0]));
     }
+
+    // The service stops: sending is no longer offered, and the status bar says why.
+    QCOMPARE(m_service->Stop(), 0);
+    w.CheckCopySource();
+    QTRY_VERIFY_WITH_TIMEOUT(!Action(program, "ActionCopySend")->isEnabled(), 15000);
+    QCOMPARE(panel->text(), QStringLiteral("Хуулбар: сервис холбогдоогүй"));
 }
 
 QTEST_MAIN(CopyProgramTests)

@@ -205,7 +205,19 @@ void CopyProgramTests::pulledEditedSentAndChosen()
         theirs.SetValue(r, c, 900 + r * 10 + c);
     other->SaveReport(info, theirs);
 
-    // The push: the password asked, the conflict said.
+    // Logged in to the service as another user, the push sends nothing and says whose copy it is.
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), LoginAs(QStringLiteral("orkhon"), DemoPassword(QStringLiteral("orkhon"))));
+        Action(program, "ActionCopySend")->trigger();
+        QCOMPARE(script.Shown.size(), 2);
+        QVERIFY2(script.Shown[1].startsWith(QStringLiteral("TToolMessage")) &&
+                     script.Shown[1].contains(QStringLiteral("Хуулбарыг зөвхөн түүний нэгжийн хэрэглэгч (enkh.elit)")),
+                 qPrintable(script.Shown[1]));
+    }
+    QCOMPARE(ChangedReports(file).size(), std::size_t(1));
+
+    // The push: the password asked again, the conflict said.
     QStringList lines;
     {
         ModalScript script;

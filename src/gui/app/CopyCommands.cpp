@@ -182,6 +182,14 @@ void TAppLUMIR::ActionCopySendExecute()
     try {
         PushCopy(m_copyFile, *source, [&](const SendResult &R) { results.push_back(R); });
     } catch (const StoreError &e) {
+        if (results.empty()) {
+            // Nothing went (another user than the copy's, another working year, no link): said as it is, and
+            // the next send logs in afresh.
+            m_source.reset();
+            CheckCopySource();
+            m_forms.ToolMessage->BrowseERR(m_core.ColorBackground, StoreErrorText(e));
+            return;
+        }
         // Each answer that came is recorded in the copy already; the rest goes with the next push.
         stopped = StoreErrorText(e);
         if (!source->Session().LoggedIn)

@@ -96,10 +96,15 @@ void TAppDB::TakeCopyYear()
 {
     // A unit's offline copy holds the reports of the year it was pulled for, and of no other: whatever year
     // the site works on, a program opened on a copy works on the copy's.
-    if (m_session.Engine() != SqlEngine::SQLite)
+    // Only once the connected flag is on: every statement asks for it, and a flag that stays off would open
+    // the connection again, and ask again.
+    if (m_session.Engine() != SqlEngine::SQLite || !m_core.AppServer().BaseLog())
         return;
     try {
-        if (!TableFind(QStringLiteral("LUMIRCOPY")) ||
+        // The list of tables the connection's first look makes anyway: a copy has its table from the pull on,
+        // so no other statement is sent for a database that is not one.
+        EventTablesList();
+        if (!m_listedTables || !m_listedTables->contains(QStringLiteral("LUMIRCOPY")) ||
             !EventSqlRun(QStringLiteral("select REPORTYEAR from LUMIRCOPY"), true) || m_queryView.IsEmpty())
             return;
         m_queryView.First();
@@ -261,6 +266,20 @@ bool TAppDB::EventQueryOpen(Dataset &Query, const QString &Table, const QString 
     return Query.Active();
 }
 
+void TAppDB::EventTablesList()
+{
+    // A program's start looks for several tables; one statement lists them all, instead of one each.
+    if (m_listedTables)
+        return;
+    QSet<QString> listed;
+    if (EventSqlRun(QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"), QString(),
+                                QString()),
+                    true))
+        for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
+            listed.insert(TextUpper(TextTrim(m_queryView.AsString(QStringLiteral("table_name")))));
+    m_listedTables = std::move(listed);
+}
+
 bool TAppDB::EventBaseTableFind(const QString &Value)
 {
     if (!ServerActive() || Value.isEmpty())
@@ -268,16 +287,7 @@ bool TAppDB::EventBaseTableFind(const QString &Value)
     const QString name = TextUpper(TextTrim(Value));
     if (m_knownTables.contains(name))
         return true;
-    // A program's start looks for several tables; one statement lists them all, instead of one each.
-    if (!m_listedTables) {
-        QSet<QString> listed;
-        if (EventSqlRun(QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),
-                                    QString(), QString()),
-                        true))
-            for (m_queryView.First(); !m_queryView.Eof(); m_queryView.Next())
-                listed.insert(TextUpper(TextTrim(m_queryView.AsString(QStringLiteral("table_name")))));
-        m_listedTables = std::move(listed);
-    }
+    EventTablesList();
     bool found = m_listedTables->contains(name);
     if (!found) {
         const QString s = QuerySelect(QStringLiteral("INFORMATION_SCHEMA.TABLES"), QStringLiteral("table_name"),

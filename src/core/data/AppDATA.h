@@ -335,6 +335,8 @@ private:
     QString RegionFilter(const QString &Extra) const;
     // A unit's offline copy (a LUMIRCOPY table) is worked on in the year it was pulled for.
     void TakeCopyYear();
+    // Lists the tables of the database once per connection (see m_listedTables).
+    void EventTablesList();
     // Brings the program's own embedded database file up to the fixed tables of this version.
     void UpgradeEmbedded(const NolRecsBaseServer &Profile);
     // The number of value fields of a value table (0 when it does not exist).

@@ -74,7 +74,9 @@ const QList<TableDef> &CopyTables()
          {},
          {}},
         {QStringLiteral("LUMIRCOPYSERVER"),
-         {Int("REPORTKEY", true), Int("ROWNUM", true), Int("COLNUM", true),
+         {Int("REPORTKEY", true),
+          Int("ROWNUM", true),
+          Int("COLNUM", true),
           {QStringLiteral("SERVERVALUE"), ColumnType::Double, 0, false}},
          {QStringLiteral("REPORTKEY"), QStringLiteral("ROWNUM"), QStringLiteral("COLNUM")},
          {},
@@ -119,10 +121,10 @@ CopyDatabase::CopyDatabase(const QString &File, bool ReadOnly)
         // one that cannot be read.
         m_db->TableFind(QStringLiteral("LUMIRCOPY"));
     } catch (const DataError &e) {
-        throw StoreError(StoreErrorKind::Unavailable,
-                         QStringLiteral("Хуулбарын файлыг уншиж чадсангүй: %1. %2")
-                             .arg(QDir::toNativeSeparators(File), e.Message()),
-                         e.Details());
+        throw StoreError(
+            StoreErrorKind::Unavailable,
+            QStringLiteral("Хуулбарын файлыг уншиж чадсангүй: %1. %2").arg(QDir::toNativeSeparators(File), e.Message()),
+            e.Details());
     }
 }
 
@@ -164,9 +166,9 @@ CopyRow CopyDatabase::Copy()
         return *m_copy;
     if (!IsCopy())
         throw StoreError(StoreErrorKind::Refused, NotACopyText(m_file));
-    const QStringList fields = {QStringLiteral("COPYID"),   QStringLiteral("SERVICE"),    QStringLiteral("CAFILE"),
-                                QStringLiteral("UNITKEY"),  QStringLiteral("USERNAME"),   QStringLiteral("REPORTYEAR"),
-                                QStringLiteral("PUBKEY"),   QStringLiteral("SECRETKEY"),  QStringLiteral("PULLED"),
+    const QStringList fields = {QStringLiteral("COPYID"),  QStringLiteral("SERVICE"),   QStringLiteral("CAFILE"),
+                                QStringLiteral("UNITKEY"), QStringLiteral("USERNAME"),  QStringLiteral("REPORTYEAR"),
+                                QStringLiteral("PUBKEY"),  QStringLiteral("SECRETKEY"), QStringLiteral("PULLED"),
                                 QStringLiteral("SENT")};
     const QList<QVariantList> rows =
         Read(QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from LUMIRCOPY"), fields);
@@ -194,12 +196,12 @@ CopyRow CopyDatabase::Copy()
 std::vector<CopyReportRow> CopyDatabase::Reports()
 {
     const CopyRow copy = Copy();
-    const QStringList fields = {QStringLiteral("REPORTKEY"),  QStringLiteral("BASEVERSION"), QStringLiteral("SYNCED"),
-                                QStringLiteral("CONFLICTKEY"), QStringLiteral("SERVERVERSION"),
-                                QStringLiteral("SERVERHAS"),   QStringLiteral("CONFLICTED"), QStringLiteral("TAKEPENDING"),
-                                QStringLiteral("WHY"),         QStringLiteral("REPORTNAME"), QStringLiteral("REPORTROW"),
-                                QStringLiteral("REPORTCOL"),   QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM"),
-                                QStringLiteral("VERSION")};
+    const QStringList fields = {
+        QStringLiteral("REPORTKEY"),   QStringLiteral("BASEVERSION"),   QStringLiteral("SYNCED"),
+        QStringLiteral("CONFLICTKEY"), QStringLiteral("SERVERVERSION"), QStringLiteral("SERVERHAS"),
+        QStringLiteral("CONFLICTED"),  QStringLiteral("TAKEPENDING"),   QStringLiteral("WHY"),
+        QStringLiteral("REPORTNAME"),  QStringLiteral("REPORTROW"),     QStringLiteral("REPORTCOL"),
+        QStringLiteral("REPORTVALID"), QStringLiteral("CONFIRM"),       QStringLiteral("VERSION")};
     const QString text =
         QStringLiteral("select R.REPORTKEY as REPORTKEY, R.BASEVERSION as BASEVERSION, R.SYNCED as SYNCED, "
                        "R.CONFLICTKEY as CONFLICTKEY, R.SERVERVERSION as SERVERVERSION, R.SERVERHAS as SERVERHAS, "

@@ -45,8 +45,8 @@ struct CopyReportRow {
     QString Title;
     int Rows = 0;
     int Columns = 0;
-    int Base = 0;   // the server's version the copy's values were edited from
-    int Synced = 0; // the copy's version at the last pull or send
+    int Base = 0;    // the server's version the copy's values were edited from
+    int Synced = 0;  // the copy's version at the last pull or send
     int Version = 0; // the copy's version now (LUMIRSTATUS.VERSION)
     int Valid = 0;
     bool Confirmed = false;

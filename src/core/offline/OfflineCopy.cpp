@@ -146,11 +146,11 @@ public:
         const UserRecord &u = m_pulled.User;
         m_db.Write(RowInsertStatement(
             QStringLiteral("LUMIRUSER"),
-            {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"), QStringLiteral("USERFULL"),
-             QStringLiteral("USERADDR"), QStringLiteral("PERMISSION"), QStringLiteral("USEROWNER"),
-             QStringLiteral("ORGKEY"), QStringLiteral("REGIONSA"), QStringLiteral("REGIONSS"), QStringLiteral("REGIONSH"),
-             QStringLiteral("REGIONSD"), QStringLiteral("REGIONSL"), QStringLiteral("USERDISABLED"),
-             QStringLiteral("MUSTCHANGE")},
+            {QStringLiteral("USERKEY"), QStringLiteral("USERNAME"), QStringLiteral("USERPASS"),
+             QStringLiteral("USERFULL"), QStringLiteral("USERADDR"), QStringLiteral("PERMISSION"),
+             QStringLiteral("USEROWNER"), QStringLiteral("ORGKEY"), QStringLiteral("REGIONSA"),
+             QStringLiteral("REGIONSS"), QStringLiteral("REGIONSH"), QStringLiteral("REGIONSD"),
+             QStringLiteral("REGIONSL"), QStringLiteral("USERDISABLED"), QStringLiteral("MUSTCHANGE")},
             {u.Key, TrimLower(u.Name), HashPassword(Password), u.FullName, u.Unit, u.Permission, u.Owner, u.OrgKey,
              u.Aimag, u.Soum, u.OrgType, u.UnitNumber, u.Level, 0, 0}));
     }
@@ -165,12 +165,11 @@ public:
         for (const FormulaOf kind : {FormulaOf::Column, FormulaOf::Row}) {
             const auto &titles = kind == FormulaOf::Column ? F.ColumnTitles : F.RowTitles;
             for (std::size_t i = 0; i < titles.size(); ++i)
-                m_db.Write(RowInsertStatement(QStringLiteral("LUMIRTITLE"),
-                                              {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"),
-                                               QStringLiteral("TITLENUM"), QStringLiteral("TITLESTR"),
-                                               QStringLiteral("TITLEFRML")},
-                                              {F.Key, kind == FormulaOf::Column ? 1 : 2, int(i) + 1, titles[i].Text,
-                                               titles[i].Formula}));
+                m_db.Write(RowInsertStatement(
+                    QStringLiteral("LUMIRTITLE"),
+                    {QStringLiteral("REPORTKEY"), QStringLiteral("TITLETYPE"), QStringLiteral("TITLENUM"),
+                     QStringLiteral("TITLESTR"), QStringLiteral("TITLEFRML")},
+                    {F.Key, kind == FormulaOf::Column ? 1 : 2, int(i) + 1, titles[i].Text, titles[i].Formula}));
         }
     }
 
@@ -180,17 +179,17 @@ public:
     {
         const UserRecord &u = m_pulled.User;
         const bool confirmed = !Kept && Pulled.Form.Confirmed;
-        m_db.Write(RowInsertStatement(
-            QStringLiteral("LUMIRSTATUS"),
-            {QStringLiteral("STATUSKEY"), QStringLiteral("USERKEY"), QStringLiteral("ORGKEY"),
-             QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTNAME"),
-             QStringLiteral("REPORTCOL"), QStringLiteral("REPORTROW"), QStringLiteral("REPORTVALID"),
-             QStringLiteral("CONFIRM"), QStringLiteral("ERRORMSG"), QStringLiteral("CREATED"),
-             QStringLiteral("CONFIRMBY"), QStringLiteral("CONFIRMED"), QStringLiteral("VERSION")},
-            {++m_statusKey, u.Key, u.OrgKey, F.Key, m_pulled.Year, F.Name, F.Columns, F.Rows,
-             Kept ? Kept->Row.Valid : Pulled.Form.Valid, confirmed ? 1 : 0, QString(),
-             QDateTime::currentDateTimeUtc(), confirmed ? QVariant(Pulled.Lock.By) : QVariant(),
-             confirmed ? Stamp(Pulled.Lock.When) : QVariant(), Version}));
+        m_db.Write(
+            RowInsertStatement(QStringLiteral("LUMIRSTATUS"),
+                               {QStringLiteral("STATUSKEY"), QStringLiteral("USERKEY"), QStringLiteral("ORGKEY"),
+                                QStringLiteral("REPORTKEY"), QStringLiteral("REPORTYEAR"), QStringLiteral("REPORTNAME"),
+                                QStringLiteral("REPORTCOL"), QStringLiteral("REPORTROW"), QStringLiteral("REPORTVALID"),
+                                QStringLiteral("CONFIRM"), QStringLiteral("ERRORMSG"), QStringLiteral("CREATED"),
+                                QStringLiteral("CONFIRMBY"), QStringLiteral("CONFIRMED"), QStringLiteral("VERSION")},
+                               {++m_statusKey, u.Key, u.OrgKey, F.Key, m_pulled.Year, F.Name, F.Columns, F.Rows,
+                                Kept ? Kept->Row.Valid : Pulled.Form.Valid, confirmed ? 1 : 0, QString(),
+                                QDateTime::currentDateTimeUtc(), confirmed ? QVariant(Pulled.Lock.By) : QVariant(),
+                                confirmed ? Stamp(Pulled.Lock.When) : QVariant(), Version}));
 
         std::optional<EntryGrid> values;
         QStringList rowTitles;
@@ -220,14 +219,13 @@ public:
     void CopyReportRowWrite(int Key, int Base, int Synced, int Conflict, int ServerVersion, bool ServerHas,
                             const QDateTime &Conflicted, bool TakePending, const QString &Why)
     {
-        m_db.Write(RowInsertStatement(QStringLiteral("LUMIRCOPYREPORT"),
-                                      {QStringLiteral("REPORTKEY"), QStringLiteral("BASEVERSION"),
-                                       QStringLiteral("SYNCED"), QStringLiteral("CONFLICTKEY"),
-                                       QStringLiteral("SERVERVERSION"), QStringLiteral("SERVERHAS"),
-                                       QStringLiteral("CONFLICTED"), QStringLiteral("TAKEPENDING"),
-                                       QStringLiteral("WHY")},
-                                      {Key, Base, Synced, Conflict, ServerVersion, ServerHas ? 1 : 0,
-                                       Stamp(Conflicted), TakePending ? 1 : 0, Why.isEmpty() ? QVariant() : Why}));
+        m_db.Write(RowInsertStatement(
+            QStringLiteral("LUMIRCOPYREPORT"),
+            {QStringLiteral("REPORTKEY"), QStringLiteral("BASEVERSION"), QStringLiteral("SYNCED"),
+             QStringLiteral("CONFLICTKEY"), QStringLiteral("SERVERVERSION"), QStringLiteral("SERVERHAS"),
+             QStringLiteral("CONFLICTED"), QStringLiteral("TAKEPENDING"), QStringLiteral("WHY")},
+            {Key, Base, Synced, Conflict, ServerVersion, ServerHas ? 1 : 0, Stamp(Conflicted), TakePending ? 1 : 0,
+             Why.isEmpty() ? QVariant() : Why}));
     }
 
     void ServerCells(int Key, const EntryGrid &Server)
@@ -243,13 +241,13 @@ public:
 
     void Copy(const CopyRow &Row)
     {
-        m_db.Write(RowInsertStatement(
-            QStringLiteral("LUMIRCOPY"),
-            {QStringLiteral("COPYID"), QStringLiteral("SERVICE"), QStringLiteral("CAFILE"), QStringLiteral("UNITKEY"),
-             QStringLiteral("USERNAME"), QStringLiteral("REPORTYEAR"), QStringLiteral("PUBKEY"),
-             QStringLiteral("SECRETKEY"), QStringLiteral("PULLED"), QStringLiteral("SENT")},
-            {Row.CopyId, Row.Service, Row.CaFile, Row.Unit, Row.UserName, Row.Year, Row.PublicKey, Row.SealedKey,
-             Stamp(Row.Pulled), Stamp(Row.Sent)}));
+        m_db.Write(RowInsertStatement(QStringLiteral("LUMIRCOPY"),
+                                      {QStringLiteral("COPYID"), QStringLiteral("SERVICE"), QStringLiteral("CAFILE"),
+                                       QStringLiteral("UNITKEY"), QStringLiteral("USERNAME"),
+                                       QStringLiteral("REPORTYEAR"), QStringLiteral("PUBKEY"),
+                                       QStringLiteral("SECRETKEY"), QStringLiteral("PULLED"), QStringLiteral("SENT")},
+                                      {Row.CopyId, Row.Service, Row.CaFile, Row.Unit, Row.UserName, Row.Year,
+                                       Row.PublicKey, Row.SealedKey, Stamp(Row.Pulled), Stamp(Row.Sent)}));
     }
 
 private:
@@ -533,8 +531,7 @@ PullSummary PullCopyInto(ReportStore &Service, const QString &ServiceAddress, co
                     kept = &shaped;
                     summary.KeptLocal << f.Name;
                 } else {
-                    if (report.Values &&
-                        (report.Values->Rows() != f.Rows || report.Values->Columns() != f.Columns))
+                    if (report.Values && (report.Values->Rows() != f.Rows || report.Values->Columns() != f.Columns))
                         throw StoreError(StoreErrorKind::Server,
                                          QStringLiteral("Серверээс ирсэн «%1» тайлангийн хэмжээ маягтынхаас өөр байна.")
                                              .arg(f.Name));
@@ -652,9 +649,9 @@ std::vector<CopyConflict> CopyConflicts(const QString &File)
         for (int row = 1; row <= c.Mine.Rows(); ++row)
             for (int col = 1; col <= c.Mine.Columns(); ++col) {
                 const std::optional<double> mine = c.Mine.Cell(row, col);
-                const std::optional<double> server =
-                    c.Server && row <= c.Server->Rows() && col <= c.Server->Columns() ? c.Server->Cell(row, col)
-                                                                                      : std::nullopt;
+                const std::optional<double> server = c.Server && row <= c.Server->Rows() && col <= c.Server->Columns()
+                                                         ? c.Server->Cell(row, col)
+                                                         : std::nullopt;
                 if (mine != server)
                     c.Cells.push_back({row, col, server, mine});
             }

@@ -59,8 +59,8 @@ PullSummary PullCopyInto(ReportStore &Service, const QString &ServiceAddress, co
 struct ChangedReport {
     int FormKey = 0;
     QString Title;
-    int Base = 0;         // the server's version it was edited from
-    int CopyVersion = 0;  // the copy's own version of it now
+    int Base = 0;        // the server's version it was edited from
+    int CopyVersion = 0; // the copy's own version of it now
     bool InConflict = false;
 };
 

@@ -2,11 +2,11 @@
 // database, and the service in process over it), worked on through a SQL store on the copy's own file, and
 // sent back; conflicts made on purpose from the server's side, decided in the copy, and seen by the statistics
 // user; refreshes that keep what was not sent; and pushes cut off midway.
+#include "offline/OfflineCopy.h"
 #include "InProcessTransport.h"
 #include "TestSupport.h"
 #include "data/DemoData.h"
 #include "engine/Dsn.h"
-#include "offline/OfflineCopy.h"
 #include "pack/PackFile.h"
 #include "remote/RemoteReportStore.h"
 #include "service/ServiceCore.h"
@@ -26,9 +26,9 @@ namespace lumir::test {
 
 namespace {
 
-const QString UnitName = QStringLiteral("enkh.elit");      // forms 1 and 2 stored, form 3 never entered
-const QString ConfirmedUnit = QStringLiteral("erdmin");    // form 1 stored and confirmed
-const QString Statistician = QStringLiteral("orkhon");     // the aimag whose scope holds both units
+const QString UnitName = QStringLiteral("enkh.elit");   // forms 1 and 2 stored, form 3 never entered
+const QString ConfirmedUnit = QStringLiteral("erdmin"); // form 1 stored and confirmed
+const QString Statistician = QStringLiteral("orkhon");  // the aimag whose scope holds both units
 const QString UnitPassword = QStringLiteral("Demo-2021");
 const QString StatisticianPassword = QStringLiteral("Orkhon-2021");
 
@@ -60,18 +60,19 @@ struct StoreOn {
     }
 };
 
-// A link that drops: every request goes to the service in process until the send numbered CutAt (from 1),
-// which is lost before it arrives (Lost false) or after the service has acted on it, its answer lost (true).
+// A link that drops: every request goes to the service in process until the request to CutPath numbered CutAt
+// (from 1), which is lost before it arrives, or after the service has acted on it (AnswerLost).
 class CutTransport final : public ServiceTransport {
 public:
     CutTransport(ServiceCore &Core, SqlReportStore &Worker) : m_inner(Core, Worker) {}
+    QString CutPath = QStringLiteral("/v1/copy/send");
     int CutAt = 0;
     bool AnswerLost = false;
     int Sends = 0;
 
     ServiceReply Send(const ServiceRequest &Request) override
     {
-        if (Request.Path == QStringLiteral("/v1/copy/send") && ++Sends == CutAt) {
+        if (Request.Path == CutPath && ++Sends == CutAt) {
             if (AnswerLost)
                 m_inner.Send(Request);
             throw StoreError(StoreErrorKind::Unavailable, QStringLiteral("Сервистэй холбоо тасарлаа."));
@@ -137,10 +138,10 @@ protected:
         m_worker.reset();
         m_direct.reset();
         if (GetParam() == Source::Direct) {
-            m_direct = std::make_unique<StoreOn>(m_sourceFile);
+            m_direct = std::make_unique<StoreOn>(m_sourceFile, m_serverYear);
             m_link = m_direct->Store.get();
         } else {
-            m_worker = std::make_unique<StoreOn>(m_sourceFile);
+            m_worker = std::make_unique<StoreOn>(m_sourceFile, m_serverYear);
             m_serviceCore = std::make_unique<ServiceCore>();
             auto transport = std::make_unique<CutTransport>(*m_serviceCore, *m_worker->Store);
             m_cut = transport.get();
@@ -155,9 +156,9 @@ protected:
         return GetParam() == Source::Direct ? QStringLiteral("file:") + m_sourceFile
                                             : QStringLiteral("https://in-process");
     }
-    PullSummary Pull(const QString &Name = UnitName)
+    PullSummary Pull(const QString &Name = UnitName, const QString &Password = UnitPassword)
     {
-        return PullCopyInto(Link(Name), Address(), QString(), UnitPassword, m_copyFile);
+        return PullCopyInto(Link(Name, Password), Address(), QString(), Password, m_copyFile);
     }
 
     // The server's side: another machine of the unit, or a statistics user, straight on the source database.
@@ -169,10 +170,10 @@ protected:
     }
 
     // The copy as a program opens it: a SQL store on its file (the site's year is another on purpose).
-    SqlReportStore &Copy(const QString &Name = UnitName)
+    SqlReportStore &Copy(const QString &Name = UnitName, const QString &Password = UnitPassword)
     {
         m_copy = std::make_unique<StoreOn>(m_copyFile, 2030);
-        EXPECT_TRUE(m_copy->Store->LogIn(Name, UnitPassword, false).Done);
+        EXPECT_TRUE(m_copy->Store->LogIn(Name, Password, false).Done);
         return *m_copy->Store;
     }
     void CloseCopy() { m_copy.reset(); }
@@ -189,7 +190,7 @@ protected:
     // Saves on the server, as the unit on another machine, with one cell changed.
     void EditOnServer(int Form, int Row, int Column, double Value)
     {
-        SqlReportStore &server = Server(UnitName, UnitPassword);
+        SqlReportStore &server = Server(UnitName, m_unitPassword);
         EntryGrid values = ValuesOf(server, Form);
         values.SetValue(Row, Column, Value);
         server.SaveReport(FormOf(server, Form), values);
@@ -197,7 +198,7 @@ protected:
     }
     std::optional<double> ServerCell(int Form, int Row, int Column)
     {
-        SqlReportStore &server = Server(UnitName, UnitPassword);
+        SqlReportStore &server = Server(UnitName, m_unitPassword);
         const std::optional<double> v = ValuesOf(server, Form).Cell(Row, Column);
         m_server.reset();
         return v;
@@ -226,6 +227,8 @@ protected:
     std::unique_ptr<RemoteReportStore> m_client;
     CutTransport *m_cut = nullptr;
     ReportStore *m_link = nullptr;
+    QString m_unitPassword = UnitPassword; // the unit's password on the server now
+    int m_serverYear = 2021;               // the working year of the source the unit reaches
 };
 
 TEST_P(OfflineCopyTest, PullEditPushStoresTheCopysValuesOnTheServer)
@@ -297,13 +300,14 @@ TEST_P(OfflineCopyTest, CopyHoldsNothingOfOtherUnits)
     const QString other = QStringLiteral(" where USERKEY <> '%1'").arg(unit);
     const QString own = QStringLiteral(" where USERKEY = '%1'").arg(unit);
     for (const QString &table : {QStringLiteral("LUMIRUSER"), QStringLiteral("LUMIRSTATUS"), QStringLiteral("RF000001"),
-                                QStringLiteral("RF000002"), QStringLiteral("LUMIRAUDIT")})
+                                 QStringLiteral("RF000002"), QStringLiteral("LUMIRAUDIT")})
         EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from ") + table + other), 0) << table.toStdString();
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from LUMIRUSER") + own), 1);
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from LUMIRSTATUS") + own), 3);
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from RF000001") + own), 6);
     // No other unit's row of any kind: regions, organisations and logins are not the copy's business.
-    for (const QString &table : {QStringLiteral("LUMIRORG"), QStringLiteral("LUMIRREGION"), QStringLiteral("LUMIRLOGIN")})
+    for (const QString &table :
+         {QStringLiteral("LUMIRORG"), QStringLiteral("LUMIRREGION"), QStringLiteral("LUMIRLOGIN")})
         EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from ") + table), 0) << table.toStdString();
     // The user row holds a hash, never the password.
     EXPECT_EQ(CopyScalar(QStringLiteral("select count(*) from LUMIRUSER where USERPASS = '%1'").arg(UnitPassword)), 0);
@@ -466,6 +470,65 @@ TEST_P(OfflineCopyTest, RefreshKeepsUnsentEditsAndTakesTheRest)
     EXPECT_EQ(CopyConflicts(m_copyFile)[0].Cells.size(), 1u);
 }
 
+TEST_P(OfflineCopyTest, RefreshAfterThePasswordChangedTakesANewKeyAndKeepsTheEdits)
+{
+    Pull();
+    const QString id = ReadCopyInfo(m_copyFile)->CopyId;
+    EditInCopy(2, 2, 2, 22);
+    const QString changed = QStringLiteral("Shine-Nuuts-2022");
+    ASSERT_TRUE(Link().ChangePassword(UnitPassword, changed));
+    m_unitPassword = changed;
+
+    // The old key cannot be opened with the new password: the copy takes a new id and key, and keeps its edit.
+    const PullSummary again = Pull(UnitName, changed);
+    EXPECT_EQ(again.KeptLocal.size(), 1);
+    EXPECT_NE(ReadCopyInfo(m_copyFile)->CopyId, id);
+    {
+        SqlReportStore &copy = Copy(UnitName, changed);
+        EXPECT_EQ(ValuesOf(copy, 2).Cell(2, 2), 22.0);
+        CloseCopy();
+        StoreOn old(m_copyFile);
+        EXPECT_FALSE(old.Store->LogIn(UnitName, UnitPassword, false).Done);
+    }
+    EXPECT_THROW(PackCopy(m_copyFile, UnitPassword), StoreError);
+    EXPECT_FALSE(PackCopy(m_copyFile, changed).isEmpty());
+    // Sent under the new id, the edit is stored: its base still decides.
+    const std::vector<SendResult> sent = PushCopy(m_copyFile, Link(UnitName, changed));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].State, SendState::Sent) << sent[0].Why.toStdString();
+    EXPECT_EQ(ServerCell(2, 2, 2), 22.0);
+}
+
+TEST_P(OfflineCopyTest, ServerYearMovedOnRefusesThePushAndARefreshThatWouldDropEdits)
+{
+    Pull();
+    EditInCopy(1, 3, 1, 31);
+    const QByteArray before = [&] {
+        QFile f(m_copyFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    m_serverYear = 2022;
+    try {
+        PushCopy(m_copyFile, Link());
+        ADD_FAILURE() << "a copy of 2021 was sent into 2022";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("2022"))) << e.Message().toStdString();
+    }
+    try {
+        Pull();
+        ADD_FAILURE() << "a refresh into 2022 dropped the copy's unsent report of 2021";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+    }
+    QFile f(m_copyFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    m_serverYear = 2021;
+    EXPECT_EQ(PushCopy(m_copyFile, Link()).at(0).State, SendState::Sent);
+}
+
 TEST_P(OfflineCopyTest, ConfirmedReportIsLockedInTheCopyAndRefusedOnPush)
 {
     Pull(ConfirmedUnit);
@@ -569,6 +632,34 @@ TEST_P(OfflineCopyTest, PackCarriesTheChangedReportsSignedByTheCopy)
     EXPECT_TRUE(ChangedReports(m_copyFile).empty());
 }
 
+// What ReadCopyInfo makes of files that are not copies.
+TEST(CopyInfoTest, FilesThatAreNotCopies)
+{
+    EnsureApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString database = dir.filePath(QStringLiteral("office.db"));
+    ASSERT_TRUE(QFile::copy(DemoFile(), database));
+    EXPECT_FALSE(ReadCopyInfo(database).has_value());
+
+    const QString text = dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("Энэ бол өгөгдлийн сан биш, зүгээр л тэмдэглэл.\n").repeated(200));
+    }
+    for (const QString &file : {text, dir.filePath(QStringLiteral("missing.db"))}) {
+        try {
+            ReadCopyInfo(file);
+            ADD_FAILURE() << "read as a copy: " << file.toStdString();
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.Kind(), StoreErrorKind::Unavailable) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.db"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, OfflineCopyTest, testing::Values(Source::Direct, Source::Service), SourceName);
 
 // A push cut off midway: each report is either sent whole or not at all, the copy knows which, and the
@@ -614,6 +705,36 @@ TEST_P(OfflinePushCutTest, NextPushFinishesWhatACutPushLeft)
         EXPECT_EQ(ServerCell(2, 1, 1), 2002.0);
         EXPECT_EQ(ServerCell(3, 1, 1), 3003.0);
     }
+}
+
+TEST_P(OfflinePushCutTest, PullCutOffLeavesTheFileAsItWas)
+{
+    const auto cutPull = [&] {
+        Link();
+        m_cut->CutPath = QStringLiteral("/v1/copy");
+        m_cut->CutAt = 1;
+        m_cut->AnswerLost = true; // the service registered the copy and read its data; nothing came back
+        EXPECT_THROW(PullCopyInto(*m_link, Address(), QString(), UnitPassword, m_copyFile), StoreError);
+    };
+    // A new copy is not left behind, nor any half of it.
+    cutPull();
+    EXPECT_FALSE(QFileInfo::exists(m_copyFile));
+    QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeIf([](const QString &Name) { return Name.startsWith(QStringLiteral("source.db")); });
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+
+    // A copy being refreshed stays exactly as it was.
+    Pull();
+    EditInCopy(1, 1, 2, 12);
+    const auto bytes = [&] {
+        QFile f(m_copyFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    cutPull();
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(ChangedReports(m_copyFile).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, OfflinePushCutTest, testing::Values(Source::Service), SourceName);

@@ -27,8 +27,8 @@ protected:
         test::EnsureCoreApplication();
         ASSERT_TRUE(home.isValid());
         for (const char *step : {"init", "demo"})
-            ASSERT_EQ(test::RunCli(home, {QStringLiteral("--database"), Dsn(), QStringLiteral("db"),
-                                          QString::fromLatin1(step)})
+            ASSERT_EQ(test::RunCli(
+                          home, {QStringLiteral("--database"), Dsn(), QStringLiteral("db"), QString::fromLatin1(step)})
                           .Status,
                       0);
         target = std::make_unique<test::CliTarget>(Mode(), home.filePath(QStringLiteral("lumir.db")));
@@ -143,9 +143,9 @@ TEST_P(ApprovalCommand, ConfirmExitsByOutcomeAndLocksTheUnitsImport)
     EXPECT_EQ(counts(), before);
     // A report confirmed before the time was kept: the lock names no date (and no dash in its place).
     for (const QString &file : target->Files())
-        ASSERT_EQ(Count(QStringLiteral("update LUMIRSTATUS set CONFIRMED = NULL where CONFIRM = 1 and REPORTKEY = 1"),
-                        file),
-                  -1);
+        ASSERT_EQ(
+            Count(QStringLiteral("update LUMIRSTATUS set CONFIRMED = NULL where CONFIRM = 1 and REPORTKEY = 1"), file),
+            -1);
     const test::CliResult undated = Run(
         {QStringLiteral("import"), QStringLiteral("--user"), good, QStringLiteral("--form"), QStringLiteral("1"), book},
         unitPassword);
@@ -270,8 +270,8 @@ TEST_F(ApprovalCommandDirect, AUnitIsNamedByOneLoginOrRefused)
               0);
 }
 
-// An older database: no audit table, no confirmation columns. db init adds them and says so; the change
-// commands are refused before that.
+// An older database: no audit table, no confirmation columns, no report versions nor the copies' tables. db init
+// adds them and says so; the change commands are refused before that.
 TEST_F(ApprovalCommandDirect, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)
 {
     {
@@ -279,8 +279,11 @@ TEST_F(ApprovalCommandDirect, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)
         d.setDatabaseName(home.filePath(QStringLiteral("lumir.db")));
         ASSERT_TRUE(d.open());
         QSqlQuery q(d);
-        for (const char *s : {"drop table LUMIRAUDIT", "alter table LUMIRSTATUS drop column CONFIRMBY",
-                              "alter table LUMIRSTATUS drop column CONFIRMED"})
+        for (const char *s :
+             {"drop table LUMIRAUDIT", "alter table LUMIRSTATUS drop column CONFIRMBY",
+              "alter table LUMIRSTATUS drop column CONFIRMED", "drop table LUMIRCONFLICT",
+              "drop table LUMIRCONFLICTCELL", "drop table LUMIRCOPYKEY", "alter table LUMIRSTATUS drop column VERSION",
+              "alter table LUMIRSTATUS drop column COPYID", "alter table LUMIRSTATUS drop column COPYVERSION"})
             ASSERT_TRUE(q.exec(QString::fromLatin1(s))) << s;
         d.close();
     }
@@ -291,14 +294,17 @@ TEST_F(ApprovalCommandDirect, DbInitUpgradesAnOlderDatabaseAndSaysWhatItAdded)
 
     const test::CliResult init = Run({QStringLiteral("db"), QStringLiteral("init")});
     ASSERT_EQ(init.Status, 0) << init.Err.toStdString();
-    EXPECT_TRUE(init.Out.contains(QStringLiteral("Хүснэгт үүсгэв: LUMIRAUDIT"))) << init.Out.toStdString();
+    EXPECT_TRUE(init.Out.contains(QStringLiteral("Хүснэгт үүсгэв: LUMIRAUDIT, LUMIRCONFLICT, LUMIRCONFLICTCELL, "
+                                                 "LUMIRCOPYKEY")))
+        << init.Out.toStdString();
+    EXPECT_TRUE(init.Out.contains(QStringLiteral("LUMIRSTATUS.VERSION, LUMIRSTATUS.COPYID, LUMIRSTATUS.COPYVERSION")))
+        << init.Out.toStdString();
     EXPECT_TRUE(
         init.Out.contains(QStringLiteral("Нэмэв (багана, индекс): LUMIRSTATUS.CONFIRMBY, LUMIRSTATUS.CONFIRMED")))
         << init.Out.toStdString();
     EXPECT_EQ(Confirm(QStringLiteral("enkh.elit")).Status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ApprovalCommand, testing::Values(CliMode::Direct, CliMode::Service),
-                         test::CliModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, ApprovalCommand, testing::Values(CliMode::Direct, CliMode::Service), test::CliModeName);
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QRegularExpression>
 #include <sodium.h>
 
 namespace lumir {
@@ -35,33 +34,11 @@ std::optional<QByteArray> FromBase64(const QString &Text)
     return *decoded;
 }
 
-QJsonObject SendToJson(const ReportSend &Send)
-{
-    return {{S("form"), Send.FormKey},
-            {S("values"), lumir::ToJson(Send.Values)},
-            {S("base"), Send.Base},
-            {S("copyId"), Send.CopyId},
-            {S("copyVersion"), Send.CopyVersion}};
-}
-
-ReportSend SendFromJson(const QJsonValue &Value, const JsonPlace &Place)
-{
-    JsonFields f(Value, Place);
-    ReportSend s;
-    s.FormKey = f.Int(S("form"), 1, std::numeric_limits<int>::max());
-    s.Values = FromJson<EntryGrid>(f.Value(S("values")), f.Place(S("values")));
-    s.Base = f.Int(S("base"), 0, std::numeric_limits<int>::max());
-    s.CopyId = f.Text(S("copyId"), 64);
-    s.CopyVersion = f.Int(S("copyVersion"), 0, std::numeric_limits<int>::max());
-    f.Done();
-    return s;
-}
-
 QJsonObject PayloadJson(const Pack &Contents)
 {
     QJsonArray reports;
     for (const ReportSend &send : Contents.Reports)
-        reports.append(SendToJson(send));
+        reports.append(lumir::ToJson(send));
     return {{S("copy"), Contents.CopyId},
             {S("unit"), Contents.Unit},
             {S("user"), Contents.UserName},
@@ -84,7 +61,7 @@ Pack PayloadFromJson(const QJsonObject &Object)
     const JsonPlace reportsAt = f.Place(S("reports"));
     const QJsonArray reports = f.Array(S("reports"));
     for (qsizetype i = 0; i < reports.size(); ++i) {
-        p.Reports.push_back(SendFromJson(reports.at(i), reportsAt.At(i)));
+        p.Reports.push_back(FromJson<ReportSend>(reports.at(i), reportsAt.At(i)));
         if (p.Reports.back().CopyId != p.CopyId)
             reportsAt.At(i).Refuse(QStringLiteral("өөр хуулбарынх байна"));
     }
@@ -115,12 +92,6 @@ void Say(QString *Why, const QString &Text)
 
 } // namespace
 
-bool ValidCopyId(const QString &Id)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{16,64}$"));
-    return pattern.match(Id).hasMatch();
-}
-
 QByteArray WritePack(const Pack &Contents, const QByteArray &SecretKey)
 {
     if (!SodiumReady())
@@ -147,7 +118,7 @@ std::optional<QString> PackCopyId(const QByteArray &File)
     if (!outer)
         return std::nullopt;
     const QJsonValue copy = outer->value(S("copy"));
-    if (!copy.isString() || !ValidCopyId(copy.toString()))
+    if (!copy.isString() || !CopyIdValid(copy.toString()))
         return std::nullopt;
     return copy.toString();
 }
@@ -179,7 +150,7 @@ std::optional<Pack> ReadPack(const QByteArray &File, const QByteArray &PublicKey
     const QJsonValue copy = outer->value(S("copy"));
     const auto payload = FromBase64(outer->value(S("payload")).toString());
     const auto signature = FromBase64(outer->value(S("signature")).toString());
-    if (!copy.isString() || !ValidCopyId(copy.toString()) || !outer->value(S("payload")).isString() ||
+    if (!copy.isString() || !CopyIdValid(copy.toString()) || !outer->value(S("payload")).isString() ||
         !outer->value(S("signature")).isString() || !payload || !signature) {
         Say(Why, QStringLiteral("Багцын файл гэмтсэн байна: хуулбар, агуулга эсвэл гарын үсэг уншигдсангүй."));
         return std::nullopt;

@@ -29,9 +29,6 @@ struct Pack {
     std::vector<ReportSend> Reports;
 };
 
-// Whether Id is a copy's id: 16 to 64 letters (Latin), digits, "_" and "-".
-bool ValidCopyId(const QString &Id);
-
 // The largest pack file a reader takes.
 inline constexpr qint64 MaxPackBytes = 30 * 1024 * 1024; // within the service's body limit (32 MiB)
 

@@ -3,6 +3,7 @@
 // changed anywhere, a cut, another copy's key, another format version, a file too large) is refused with a
 // sentence, never read as something else.
 #include "pack/PackFile.h"
+#include "remote/StoreJson.h"
 
 #include "store/StoreError.h"
 
@@ -117,12 +118,12 @@ TEST(PackFile, CopyIdIsReadOnlyFromAPack)
 
 TEST(PackFile, CopyIds)
 {
-    EXPECT_TRUE(ValidCopyId(QStringLiteral("abcdefghijklmnop")));
-    EXPECT_TRUE(ValidCopyId(QString(64, QLatin1Char('a'))));
-    EXPECT_FALSE(ValidCopyId(QString(65, QLatin1Char('a'))));
-    EXPECT_FALSE(ValidCopyId(QStringLiteral("abcdefghijklmno")));
-    EXPECT_FALSE(ValidCopyId(QStringLiteral("abcdefghijklmnoп")));
-    EXPECT_FALSE(ValidCopyId(QStringLiteral("abcdefgh ijklmnop")));
+    EXPECT_TRUE(CopyIdValid(QStringLiteral("abcdefghijklmnop")));
+    EXPECT_TRUE(CopyIdValid(QString(64, QLatin1Char('a'))));
+    EXPECT_FALSE(CopyIdValid(QString(65, QLatin1Char('a'))));
+    EXPECT_FALSE(CopyIdValid(QStringLiteral("abcdefghijklmno")));
+    EXPECT_FALSE(CopyIdValid(QStringLiteral("abcdefghijklmnoп")));
+    EXPECT_FALSE(CopyIdValid(QStringLiteral("abcdefgh ijklmnop")));
 }
 
 TEST(PackFile, SecretKeyOfTheWrongSizeIsAProgramFault)

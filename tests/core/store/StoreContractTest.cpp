@@ -1373,6 +1373,8 @@ TEST_P(StoreContract, ASendIsStoredRepeatedOrKeptApartAsAConflict)
              return std::optional<SendResult>();
          },
          SendState::Sent, false, 3, 20, 0},
+        {"the copy's last send arriving again after the save is no repeat: the save cleared the copy's mark",
+         [&] { return Store().SendReport(SendOf(MarkedValues(12), v, 2)); }, SendState::Conflict, false, 3, 20, 1},
         {"a send from the version before that is a conflict and stores nothing",
          [&] { return Store().SendReport(SendOf(MarkedValues(13), v + 2, 3)); }, SendState::Conflict, false, 3, 20, 1},
         {"another conflicting send replaces the open conflict",
@@ -1528,23 +1530,31 @@ TEST_P(StoreAdminContract, APullHoldsTheUnitsOwnAndRegistersItsCopy)
 
     // The same copy pulls again with its key; another key, another unit or a malformed id are refused.
     EXPECT_EQ(Store().PullCopy({id, keys.Public}).CopyId, id);
+    // A malformed id or key never leaves a well-made client: through the service it is the program's fault (400),
+    // the store itself refuses it.
     struct Refusal {
         const char *label;
         const QString &user;
         CopyRegistration copy;
+        bool malformed;
     };
     const Refusal refusals[] = {
-        {"the same id with another key", Enkh, {id, NewPackKeys().Public}},
-        {"another unit's copy id", Uurkhai, {id, keys.Public}},
-        {"an id too short", Enkh, {QStringLiteral("short"), keys.Public}},
-        {"an id with a quote", Enkh, {QStringLiteral("copy-enkh-pull-00000'1"), keys.Public}},
-        {"a key of the wrong size", Enkh, {QStringLiteral("copy-enkh-pull-000002"), QByteArray(31, 'k')}},
-        {"a statistics user has no copy", Orkhon, {QStringLiteral("copy-orkhon-00000001"), keys.Public}},
+        {"the same id with another key", Enkh, {id, NewPackKeys().Public}, false},
+        {"another unit's copy id", Uurkhai, {id, keys.Public}, false},
+        {"an id too short", Enkh, {QStringLiteral("short"), keys.Public}, true},
+        {"an id with a quote", Enkh, {QStringLiteral("copy-enkh-pull-00000'1"), keys.Public}, true},
+        {"a key of the wrong size", Enkh, {QStringLiteral("copy-enkh-pull-000002"), QByteArray(31, 'k')}, true},
+        {"a statistics user has no copy", Orkhon, {QStringLiteral("copy-orkhon-00000001"), keys.Public}, false},
     };
+    const bool throughService = std::string(GetParam().Name).find("Service") != std::string::npos;
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.label);
         As(r.user);
-        EXPECT_EQ(ErrorOf([&] { Store().PullCopy(r.copy); }), StoreErrorKind::Refused);
+        QString message;
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { Store().PullCopy(r.copy); }, &message);
+        EXPECT_STREQ(KindName(kind),
+                     KindName(r.malformed && throughService ? StoreErrorKind::ProgramFault : StoreErrorKind::Refused));
+        EXPECT_FALSE(message.isEmpty());
     }
 }
 
@@ -1634,6 +1644,35 @@ TEST_P(StoreAdminContract, APackIsReceivedWithinTheReceiversScopeOnly)
     EXPECT_TRUE(Store().Conflicts(ofUnit).empty());
     As(Enkh);
     EXPECT_EQ(Store().Conflicts({}).size(), 1u);
+
+    // A confirmed report in a pack is refused with who confirmed it, a form the unit does not report is refused,
+    // and neither keeps the pack's other reports from being judged.
+    As(Erdmin);
+    const QString erdmin = Store().Session().UserKey;
+    const PackKeys erdminKeys = NewPackKeys();
+    const QString erdminCopy = QStringLiteral("copy-erdmin-pack-0001");
+    Store().PullCopy({erdminCopy, erdminKeys.Public});
+    const StoredReport confirmed = *Store().ReadReport(Form(1));
+    const QString lockText = Store().ReadLock(1, erdmin).Text();
+    ReportSend unknownForm = SendOf(MarkedValues(70), 0, 1, erdminCopy);
+    unknownForm.FormKey = 999;
+    Pack mixed;
+    mixed.CopyId = erdminCopy;
+    mixed.Unit = erdmin;
+    mixed.UserName = Erdmin;
+    mixed.Year = 2021;
+    mixed.Packed = QDateTime::currentDateTimeUtc();
+    mixed.Reports = {SendOf(MarkedValues(71), confirmed.Version, 1, erdminCopy), unknownForm};
+    As(Orkhon);
+    const std::vector<SendResult> judged = Store().ReceivePack(WritePack(mixed, erdminKeys.Secret));
+    ASSERT_EQ(judged.size(), 2u);
+    EXPECT_EQ(judged[0].State, SendState::Refused);
+    EXPECT_EQ(judged[0].Why, lockText);
+    EXPECT_EQ(judged[1].State, SendState::Refused);
+    EXPECT_EQ(judged[1].FormKey, 999);
+    EXPECT_FALSE(judged[1].Why.isEmpty());
+    As(Erdmin);
+    EXPECT_EQ(Cells(Store().ReadReport(Form(1))->Values), Cells(confirmed.Values));
 }
 
 // It says so: Available is false, and what needs the data fails as Unavailable rather than answering as if

@@ -692,8 +692,24 @@ QString RemoteReportStore::UserKeyOf(const QString &Name)
 
 // ----- The unit's offline copy -----
 
+// What the service would refuse as a malformed request is refused here as the store refuses it, so that a
+// caller is told the same whichever store it has.
+namespace {
+
+void CheckCopyId(const QString &Id)
+{
+    if (!CopyIdValid(Id))
+        throw StoreError(StoreErrorKind::Refused,
+                         QStringLiteral("Хуулбарын дугаар буруу байна: 16-64 латин үсэг, тоо, «_», «-» байх ёстой."));
+}
+
+} // namespace
+
 UnitCopy RemoteReportStore::PullCopy(const CopyRegistration &Copy)
 {
+    CheckCopyId(Copy.CopyId);
+    if (Copy.PublicKey.size() != 32)
+        throw StoreError(StoreErrorKind::Refused, QStringLiteral("Хуулбарын нийтийн түлхүүр 32 байт байх ёстой."));
     const QJsonObject body = ToJson(Copy);
     const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("copy"), {}, &body);
     return Reading([&] { return FromJson<UnitCopy>(sent.Body, ReplyPlace()); });
@@ -701,6 +717,12 @@ UnitCopy RemoteReportStore::PullCopy(const CopyRegistration &Copy)
 
 SendResult RemoteReportStore::SendReport(const ReportSend &Send)
 {
+    CheckCopyId(Send.CopyId);
+    if (Send.Base < 0 || Send.CopyVersion < 0)
+        throw StoreError(StoreErrorKind::Refused, QStringLiteral("Хувилбарын дугаар сөрөг байж болохгүй."));
+    if (Send.FormKey < 1 || Send.FormKey > FormDefinition::MaxKey)
+        throw StoreError(StoreErrorKind::Refused,
+                         QStringLiteral("%1 дугаартай маягт таны энэ оны маягтуудад байхгүй.").arg(Send.FormKey));
     const QJsonObject body = ToJson(Send);
     const Sent sent = Ask({*m_transport, m_token, m_session}, "POST", S("copy/send"), {}, &body);
     return Reading([&] { return FromJson<SendResult>(sent.Body, ReplyPlace()); });

@@ -2,7 +2,8 @@
 // a fresh id on every changing request and none on reads, lastYear=1 on the scope group's reads while last
 // year is read), how it reads the login's answers (401 and 429 with the wait), and how every error the service
 // can give comes back as the StoreError of its kind with the service's sentence, a session the service ended
-// is over here too, and a reply it cannot read or a service out of reach is said so rather than read as nothing.
+// is over here too, and a reply it cannot read or a service out of reach is said so rather than read as nothing;
+// the copy's requests, and the malformed ones refused before they are sent.
 #include "remote/RemoteReportStore.h"
 #include "remote/StoreJson.h"
 
@@ -229,6 +230,131 @@ TEST(RemoteReportStore, AServiceOutOfReachIsUnavailableAndAvailableSaysNo)
     // The logout cannot be told to the service; the session is over here all the same.
     f.store->LogOut();
     EXPECT_FALSE(f.store->Session().LoggedIn);
+}
+
+} // namespace
+
+namespace {
+
+// The copy's requests: each goes to its route with its body as the service reads it (a pack as its own bytes),
+// the answers come back as values, an answer that contradicts itself is the service's fault, and a request the
+// service would refuse as malformed is refused here as the store refuses it, without being sent.
+TEST(RemoteReportStore, TheCopysRequestsGoAsTheServiceReadsThemAndMalformedOnesNotAtAll)
+{
+    Fixture f;
+    f.LogIn();
+    ReportSend send;
+    send.FormKey = 3;
+    send.Values = EntryGrid(2, 2);
+    send.Values.SetValue(1, 2, 4.25);
+    send.Base = 6;
+    send.CopyId = QStringLiteral("copy_0123456789abcdef");
+    send.CopyVersion = 2;
+
+    struct Malformed {
+        const char *label;
+        ReportSend send;
+    };
+    std::vector<Malformed> malformed(5, Malformed{"", send});
+    malformed[0] = {"a copy id too short", send};
+    malformed[0].send.CopyId = QStringLiteral("copy");
+    malformed[1] = {"a copy id with a quote", send};
+    malformed[1].send.CopyId = QStringLiteral("copy_0123456789'--");
+    malformed[2] = {"a negative base", send};
+    malformed[2].send.Base = -1;
+    malformed[3] = {"a negative copy version", send};
+    malformed[3].send.CopyVersion = -1;
+    malformed[4] = {"no form", send};
+    malformed[4].send.FormKey = 0;
+    const std::size_t sent = f.wire->Seen.size();
+    for (const Malformed &m : malformed) {
+        SCOPED_TRACE(m.label);
+        try {
+            f.store->SendReport(m.send);
+            ADD_FAILURE() << "sent";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+    }
+    for (const CopyRegistration &r : {CopyRegistration{QStringLiteral("short"), QByteArray(32, 'k')},
+                                      CopyRegistration{send.CopyId, QByteArray(31, 'k')}}) {
+        try {
+            f.store->PullCopy(r);
+            ADD_FAILURE() << "pulled";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        }
+    }
+    EXPECT_EQ(f.wire->Seen.size(), sent);
+
+    // A send, and the conflict it met.
+    SendResult conflict;
+    conflict.FormKey = 3;
+    conflict.State = SendState::Conflict;
+    conflict.Version = 8;
+    conflict.ConflictKey = 12;
+    conflict.Why = QStringLiteral("1 нүд ялгаатай");
+    conflict.Server = EntryGrid(2, 2);
+    f.wire->Replies.push_back(Reply(200, JsonBytes(ToJson(conflict))));
+    const SendResult got = f.store->SendReport(send);
+    EXPECT_EQ(got.State, SendState::Conflict);
+    EXPECT_EQ(got.ConflictKey, 12);
+    EXPECT_EQ(got.Version, 8);
+    ASSERT_TRUE(got.Server.has_value());
+    const ServiceRequest &posted = f.wire->Seen.back();
+    EXPECT_EQ(posted.Method, "POST");
+    EXPECT_EQ(posted.Path, QStringLiteral("/v1/copy/send"));
+    EXPECT_FALSE(posted.RequestId.isEmpty());
+    EXPECT_EQ(posted.Token, QByteArray("tok-123"));
+    const ReportSend read = FromJson<ReportSend>(ParseJsonObject(posted.Body), JsonPlace{});
+    EXPECT_EQ(read.Base, 6);
+    EXPECT_EQ(read.CopyVersion, 2);
+    EXPECT_EQ(read.Values.Value(1, 2), 4.25);
+
+    // The pack goes as its own bytes, whitespace and all.
+    const QByteArray pack = "{ \"format\" : \"lumir-pack\" ,\n \"version\": 1 }";
+    SendResult stored;
+    stored.FormKey = 3;
+    stored.State = SendState::Sent;
+    f.wire->Replies.push_back(
+        Reply(200, JsonBytes({{QStringLiteral("results"), QJsonArray{ToJson(stored), ToJson(conflict)}}})));
+    const std::vector<SendResult> results = f.store->ReceivePack(pack);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].State, SendState::Sent);
+    EXPECT_EQ(results[1].State, SendState::Conflict);
+    EXPECT_EQ(f.wire->Seen.back().Path, QStringLiteral("/v1/packs"));
+    EXPECT_EQ(f.wire->Seen.back().Body, pack);
+
+    // The conflicts' query as the route reads it; the unit only when one is named.
+    f.wire->Replies.push_back(Reply(200, R"({"conflicts":[]})"));
+    EXPECT_TRUE(f.store->Conflicts(ConflictQuery{7, QString(), false, false}).empty());
+    const ServiceRequest &asked = f.wire->Seen.back();
+    EXPECT_EQ(asked.Method, "GET");
+    EXPECT_TRUE(asked.RequestId.isEmpty());
+    EXPECT_EQ(asked.Query.queryItemValue(QStringLiteral("form")), QStringLiteral("7"));
+    EXPECT_EQ(asked.Query.queryItemValue(QStringLiteral("open")), QStringLiteral("0"));
+    EXPECT_EQ(asked.Query.queryItemValue(QStringLiteral("cells")), QStringLiteral("0"));
+    EXPECT_FALSE(asked.Query.hasQueryItem(QStringLiteral("unit")));
+    f.wire->Replies.push_back(Reply(200, R"({"conflicts":[]})"));
+    f.store->Conflicts(ConflictQuery{0, QStringLiteral("61040101001"), true, true});
+    EXPECT_EQ(f.wire->Seen.back().Query.queryItemValue(QStringLiteral("unit")), QStringLiteral("61040101001"));
+    EXPECT_EQ(f.wire->Seen.back().Query.queryItemValue(QStringLiteral("open")), QStringLiteral("1"));
+
+    f.wire->Replies.push_back(Reply(204, {}));
+    f.store->TakeServerVersion(3);
+    EXPECT_EQ(f.wire->Seen.back().Path, QStringLiteral("/v1/conflicts/3/take-server"));
+    EXPECT_EQ(f.wire->Seen.back().Method, "POST");
+
+    // A conflict without its record is no answer the client can act on.
+    conflict.ConflictKey = 0;
+    f.wire->Replies.push_back(Reply(200, JsonBytes(ToJson(conflict))));
+    try {
+        f.store->SendReport(send);
+        ADD_FAILURE() << "read";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Server);
+    }
 }
 
 } // namespace

@@ -1530,30 +1530,27 @@ TEST_P(StoreAdminContract, APullHoldsTheUnitsOwnAndRegistersItsCopy)
 
     // The same copy pulls again with its key; another key, another unit or a malformed id are refused.
     EXPECT_EQ(Store().PullCopy({id, keys.Public}).CopyId, id);
-    // A malformed id or key never leaves a well-made client: through the service it is the program's fault (400),
-    // the store itself refuses it.
+    // A malformed id or key is refused alike by every store: the client of the service refuses it before sending
+    // (the service itself would answer 400).
     struct Refusal {
         const char *label;
         const QString &user;
         CopyRegistration copy;
-        bool malformed;
     };
     const Refusal refusals[] = {
-        {"the same id with another key", Enkh, {id, NewPackKeys().Public}, false},
-        {"another unit's copy id", Uurkhai, {id, keys.Public}, false},
-        {"an id too short", Enkh, {QStringLiteral("short"), keys.Public}, true},
-        {"an id with a quote", Enkh, {QStringLiteral("copy-enkh-pull-00000'1"), keys.Public}, true},
-        {"a key of the wrong size", Enkh, {QStringLiteral("copy-enkh-pull-000002"), QByteArray(31, 'k')}, true},
-        {"a statistics user has no copy", Orkhon, {QStringLiteral("copy-orkhon-00000001"), keys.Public}, false},
+        {"the same id with another key", Enkh, {id, NewPackKeys().Public}},
+        {"another unit's copy id", Uurkhai, {id, keys.Public}},
+        {"an id too short", Enkh, {QStringLiteral("short"), keys.Public}},
+        {"an id with a quote", Enkh, {QStringLiteral("copy-enkh-pull-00000'1"), keys.Public}},
+        {"a key of the wrong size", Enkh, {QStringLiteral("copy-enkh-pull-000002"), QByteArray(31, 'k')}},
+        {"a statistics user has no copy", Orkhon, {QStringLiteral("copy-orkhon-00000001"), keys.Public}},
     };
-    const bool throughService = std::string(GetParam().Name).find("Service") != std::string::npos;
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.label);
         As(r.user);
         QString message;
         const std::optional<StoreErrorKind> kind = ErrorOf([&] { Store().PullCopy(r.copy); }, &message);
-        EXPECT_STREQ(KindName(kind),
-                     KindName(r.malformed && throughService ? StoreErrorKind::ProgramFault : StoreErrorKind::Refused));
+        EXPECT_STREQ(KindName(kind), KindName(StoreErrorKind::Refused));
         EXPECT_FALSE(message.isEmpty());
     }
 }

@@ -130,7 +130,8 @@ void CopyProgramTests::pulledEditedSentAndChosen_data()
 void CopyProgramTests::pulledEditedSentAndChosen()
 {
     QFETCH(bool, keep);
-    const QString file = m_dir.filePath(QStringLiteral("%1.db").arg(keep ? QStringLiteral("keep") : QStringLiteral("take")));
+    const QString file =
+        m_dir.filePath(QStringLiteral("%1.db").arg(keep ? QStringLiteral("keep") : QStringLiteral("take")));
     QFile::remove(file);
 
     // Through the service: the command is offered once logged in, and writes the copy.
@@ -208,7 +209,8 @@ void CopyProgramTests::pulledEditedSentAndChosen()
     // Logged in to the service as another user, the push sends nothing and says whose copy it is.
     {
         ModalScript script;
-        script.On(QStringLiteral("TToolLogin"), LoginAs(QStringLiteral("orkhon"), DemoPassword(QStringLiteral("orkhon"))));
+        script.On(QStringLiteral("TToolLogin"),
+                  LoginAs(QStringLiteral("orkhon"), DemoPassword(QStringLiteral("orkhon"))));
         Action(program, "ActionCopySend")->trigger();
         QCOMPARE(script.Shown.size(), 2);
         QVERIFY2(script.Shown[1].startsWith(QStringLiteral("TToolMessage")) &&

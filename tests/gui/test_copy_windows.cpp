@@ -117,8 +117,8 @@ void CopyWindowTests::differingCellsAreMarkedWithBothValues()
         for (int i = 0; i < list->count(); ++i)
             listed << list->item(i)->text();
         list->setCurrentRow(1);
-        shownFor8 = QString::number(w.CurrentForm()) + QLatin1Char(' ') + grid->item(1, 1)->text() +
-                    QLatin1Char(' ') + QString::number(w.MarkedCells().size());
+        shownFor8 = QString::number(w.CurrentForm()) + QLatin1Char(' ') + grid->item(1, 1)->text() + QLatin1Char(' ') +
+                    QString::number(w.MarkedCells().size());
         return int(ModalClose);
     });
     QCOMPARE(window.Browse(QColor(Qt::darkCyan), routed.Routes()), 0);
@@ -128,7 +128,8 @@ void CopyWindowTests::differingCellsAreMarkedWithBothValues()
                                  QStringLiteral("1")}));
     QCOMPARE(texts[0], QStringLiteral("5  |  7"));
     QCOMPARE(texts[1], QStringLiteral("—  |  3"));
-    QCOMPARE(listed, (QStringList{QStringLiteral("Эмнэлгийн ор\n2 нүд ялгаатай"), QStringLiteral("Өвчлөл\n1 нүд ялгаатай")}));
+    QCOMPARE(listed,
+             (QStringList{QStringLiteral("Эмнэлгийн ор\n2 нүд ялгаатай"), QStringLiteral("Өвчлөл\n1 нүд ялгаатай")}));
     QCOMPARE(shownFor8, QStringLiteral("8 10  |  12.5 1"));
     QVERIFY(routed.Calls.isEmpty()); // looking chooses nothing
 }
@@ -144,12 +145,18 @@ void CopyWindowTests::choicesGoToTheReportShown_data()
     QTest::addColumn<int>("edit");         // what Browse returns
 
     const QString a = QStringLiteral("Эмнэлгийн ор\n2 нүд ялгаатай"), b = QStringLiteral("Өвчлөл\n1 нүд ялгаатай");
-    QTest::newRow("keep the first") << QStringLiteral("BttnKeep") << 0 << false << false << QStringList{QStringLiteral("keep 3")} << QStringList{b} << 0;
-    QTest::newRow("keep the second") << QStringLiteral("BttnKeep") << 1 << false << false << QStringList{QStringLiteral("keep 8")} << QStringList{a} << 0;
-    QTest::newRow("take after yes") << QStringLiteral("BttnTake") << 1 << true << false << QStringList{QStringLiteral("take 8")} << QStringList{a} << 0;
-    QTest::newRow("take, but no") << QStringLiteral("BttnTake") << 0 << false << false << QStringList{} << QStringList{a, b} << 0;
-    QTest::newRow("keep refused") << QStringLiteral("BttnKeep") << 0 << false << true << QStringList{QStringLiteral("keep 3")} << QStringList{a, b} << 0;
-    QTest::newRow("edit") << QStringLiteral("BttnEdit") << 1 << false << false << QStringList{} << QStringList{a, b} << 8;
+    QTest::newRow("keep the first") << QStringLiteral("BttnKeep") << 0 << false << false
+                                    << QStringList{QStringLiteral("keep 3")} << QStringList{b} << 0;
+    QTest::newRow("keep the second") << QStringLiteral("BttnKeep") << 1 << false << false
+                                     << QStringList{QStringLiteral("keep 8")} << QStringList{a} << 0;
+    QTest::newRow("take after yes") << QStringLiteral("BttnTake") << 1 << true << false
+                                    << QStringList{QStringLiteral("take 8")} << QStringList{a} << 0;
+    QTest::newRow("take, but no") << QStringLiteral("BttnTake") << 0 << false << false << QStringList{}
+                                  << QStringList{a, b} << 0;
+    QTest::newRow("keep refused") << QStringLiteral("BttnKeep") << 0 << false << true
+                                  << QStringList{QStringLiteral("keep 3")} << QStringList{a, b} << 0;
+    QTest::newRow("edit") << QStringLiteral("BttnEdit") << 1 << false << false << QStringList{} << QStringList{a, b}
+                          << 8;
 }
 
 void CopyWindowTests::choicesGoToTheReportShown()
@@ -269,14 +276,14 @@ void CopyWindowTests::resultListSaysEachFormsOutcome()
         summary = Child<QLabel>(D, "TitleSummary")->text();
         return int(ModalClose);
     });
-    window.Browse(QColor(Qt::darkCyan), {sent, again, conflict, refused},
-                  QStringLiteral("Сервисээс хариу ирсэнгүй."));
+    window.Browse(QColor(Qt::darkCyan), {sent, again, conflict, refused}, QStringLiteral("Сервисээс хариу ирсэнгүй."));
     QCOMPARE(lines, (QStringList{QStringLiteral("Эмнэлгийн ор / Илгээв / Хадгалагдсан, алдаагүй."),
                                  QStringLiteral("Ажиллагсад / Илгээв / Сервер энэ утгуудыг өмнө нь хадгалсан байна."),
                                  QStringLiteral("Өвчлөл / Зөрчилтэй / 2 нүд ялгаатай"),
                                  QStringLiteral("Төрөлт / Татгалзав / Тайланг Оюун 2021-03-02-нд баталгаажуулсан.")}));
     QVERIFY2(summary.startsWith(QStringLiteral("Илгээсэн: 2, зөрчилтэй: 1, татгалзсан: 1.")), qPrintable(summary));
-    QVERIFY2(summary.contains(QStringLiteral("Илгээлт дундаа тасарлаа: Сервисээс хариу ирсэнгүй.")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("Илгээлт дундаа тасарлаа: Сервисээс хариу ирсэнгүй.")),
+             qPrintable(summary));
 }
 
 QTEST_MAIN(CopyWindowTests)

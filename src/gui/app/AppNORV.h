@@ -7,9 +7,9 @@
 
 #include "AppForms.h"
 #include "ReportWindows.h"
+#include "offline/OfflineCopy.h"
 #include "report/ClassReport.h"
 #include "report/FormDefinition.h"
-#include "offline/OfflineCopy.h"
 #include "store/StoreTypes.h"
 
 #include <QMainWindow>

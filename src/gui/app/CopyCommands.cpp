@@ -30,8 +30,7 @@ namespace lumir {
 namespace {
 
 // The copy's user asked for the password of the service, the name offered; false when the user cancelled.
-bool AskSourcePassword(TToolLogin &Login, const QColor &Colour, const QString &Name, QString &Typed,
-                       QString &Password)
+bool AskSourcePassword(TToolLogin &Login, const QColor &Colour, const QString &Name, QString &Typed, QString &Password)
 {
     Login.SetUsername(Name);
     if (!Login.Browse(Colour, Name) || Login.Username().isEmpty())
@@ -233,9 +232,8 @@ void TAppLUMIR::ActionCopyConflictsExecute()
         } catch (const StoreError &e) {
             // The copy took the values before the service was told: then only the telling waits for the push.
             const std::vector<CopyConflict> left = CopyConflicts(m_copyFile);
-            if (source && std::none_of(left.begin(), left.end(), [Form](const CopyConflict &C) {
-                    return C.FormKey == Form;
-                })) {
+            if (source &&
+                std::none_of(left.begin(), left.end(), [Form](const CopyConflict &C) { return C.FormKey == Form; })) {
                 m_forms.ToolMessage->BrowseMSG(m_core.ColorBackground,
                                                QStringLiteral("Серверийн утгыг хуулбарт авлаа. Сервист дараагийн "
                                                               "илгээлтээр мэдэгдэнэ: ") +

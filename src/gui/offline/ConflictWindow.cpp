@@ -90,9 +90,7 @@ ConflictWindow::ConflictWindow(QWidget *Owner) : ToolDialog(Owner, QSize(820, 52
 
 QString ConflictWindow::PairText(const std::optional<double> &Server, const std::optional<double> &Mine)
 {
-    const auto shown = [](const std::optional<double> &V) {
-        return V ? EntryValueText(V) : QStringLiteral("—");
-    };
+    const auto shown = [](const std::optional<double> &V) { return V ? EntryValueText(V) : QStringLiteral("—"); };
     return shown(Server) + QStringLiteral("  |  ") + shown(Mine);
 }
 

@@ -78,7 +78,8 @@ void SendResultsWindow::Browse(const QColor &Colour, const std::vector<SendResul
         GridResults->setItem(row, 2, new QTableWidgetItem(ReasonText(r)));
         (r.State == SendState::Sent ? sent : r.State == SendState::Conflict ? conflicts : refused)++;
     }
-    QString summary = QStringLiteral("Илгээсэн: %1, зөрчилтэй: %2, татгалзсан: %3.").arg(sent).arg(conflicts).arg(refused);
+    QString summary =
+        QStringLiteral("Илгээсэн: %1, зөрчилтэй: %2, татгалзсан: %3.").arg(sent).arg(conflicts).arg(refused);
     if (conflicts > 0)
         summary += QStringLiteral(" Зөрчлийг «Зөрчил» цонхонд шийднэ үү.");
     if (!Stopped.isEmpty())

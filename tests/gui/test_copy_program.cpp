@@ -149,6 +149,13 @@ void CopyProgramTests::pulledEditedSentAndChosen()
             return int(QDialog::Accepted);
         });
         script.On(QStringLiteral("TToolLogin"), LoginAs(Unit, DemoPassword(Unit)));
+        script.On(QStringLiteral("TToolMessage"), [](QDialog &D) {
+            return Interact(D, [&](QDialog &) {
+                QTest::qWait(50);
+                Shot(D, QStringLiteral("copy-pulled"));
+                D.close();
+            });
+        });
         Action(program, "ActionCopyPull")->trigger();
         QCOMPARE(script.Shown.size(), 3);
         QVERIFY2(script.Shown[2].startsWith(QStringLiteral("TToolMessage")) &&
@@ -228,6 +235,10 @@ void CopyProgramTests::pulledEditedSentAndChosen()
             auto *grid = Child<QTableWidget>(D, "GridResults");
             for (int r = 0; r < grid->rowCount(); ++r)
                 lines << grid->item(r, 0)->text() + QStringLiteral(" / ") + grid->item(r, 1)->text();
+            Interact(D, [&](QDialog &) {
+                QTest::qWait(50);
+                Shot(D, QStringLiteral("copy-sent"));
+            });
             return int(ModalClose);
         });
         Action(program, "ActionCopySend")->trigger();

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace lumir {
 
@@ -37,8 +38,11 @@ SourceWatch::~SourceWatch()
 
 void SourceWatch::CheckNow()
 {
-    if (m_thread)
+    // A check on its way may have asked before what the caller wants to know about: one more follows it.
+    if (m_thread) {
+        m_again = true;
         return;
+    }
     if (!m_address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         m_answers = false;
         emit Checked(false);
@@ -57,6 +61,8 @@ void SourceWatch::CheckNow()
         m_thread = nullptr;
         m_answers = answer->load();
         emit Checked(m_answers);
+        if (std::exchange(m_again, false))
+            CheckNow();
     });
     m_thread->start();
 }

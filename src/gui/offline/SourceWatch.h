@@ -22,7 +22,7 @@ public:
 
     // The last check's answer; false before the first one came.
     bool Answers() const { return m_answers; }
-    // Starts a check now unless one is on its way.
+    // Starts a check now, or right after the one on its way.
     void CheckNow();
 
 signals:
@@ -34,6 +34,7 @@ private:
     QTimer m_timer;
     QThread *m_thread = nullptr;
     bool m_answers = false;
+    bool m_again = false;
 };
 
 } // namespace lumir

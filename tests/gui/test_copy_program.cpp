@@ -24,6 +24,8 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -93,8 +95,12 @@ private slots:
 
     void pulledEditedSentAndChosen_data();
     void pulledEditedSentAndChosen();
+    void aCopyOfADatabaseIsNotSentFromHere();
 
 private:
+    // The program logged in through the service pulls the unit's copy into File.
+    void PullThroughTheService(const QString &File);
+
     QTemporaryDir m_dir;
     std::unique_ptr<ServiceProcess> m_service;
 };
@@ -120,6 +126,36 @@ void CopyProgramTests::cleanup()
     m_service.reset();
 }
 
+void CopyProgramTests::PullThroughTheService(const QString &File)
+{
+    TAppCore core(std::make_unique<MemoryVault>());
+    LumirProgram program(core, StartProfile{ParseDsn(m_service->Url()).Profile, 2021});
+    program.MainWindow().show();
+    QVERIFY(LogIn(program, core));
+    QVERIFY(Action(program, "ActionCopyPull")->isVisible());
+    QVERIFY(Action(program, "ActionCopyPull")->isEnabled());
+    QVERIFY(!Action(program, "ActionCopySend")->isVisible());
+    ModalScript script;
+    script.On(QStringLiteral("CopyFileDialog"), [&](QDialog &D) {
+        static_cast<QFileDialog &>(D).selectFile(File);
+        return int(QDialog::Accepted);
+    });
+    script.On(QStringLiteral("TToolLogin"), LoginAs(Unit, DemoPassword(Unit)));
+    script.On(QStringLiteral("TToolMessage"), [](QDialog &D) {
+        return Interact(D, [&](QDialog &) {
+            QTest::qWait(50);
+            Shot(D, QStringLiteral("copy-pulled"));
+            D.close();
+        });
+    });
+    Action(program, "ActionCopyPull")->trigger();
+    QCOMPARE(script.Shown.size(), 3);
+    QVERIFY2(script.Shown[2].startsWith(QStringLiteral("TToolMessage")) &&
+                 script.Shown[2].contains(QStringLiteral("Хуулбар татагдлаа: ") + QDir::toNativeSeparators(File)),
+             qPrintable(script.Shown.join(QStringLiteral(" / "))));
+    QVERIFY(QFile::exists(File));
+}
+
 void CopyProgramTests::pulledEditedSentAndChosen_data()
 {
     QTest::addColumn<bool>("keep");
@@ -135,34 +171,9 @@ void CopyProgramTests::pulledEditedSentAndChosen()
     QFile::remove(file);
 
     // Through the service: the command is offered once logged in, and writes the copy.
-    {
-        TAppCore core(std::make_unique<MemoryVault>());
-        LumirProgram program(core, StartProfile{ParseDsn(m_service->Url()).Profile, 2021});
-        program.MainWindow().show();
-        QVERIFY(LogIn(program, core));
-        QVERIFY(Action(program, "ActionCopyPull")->isVisible());
-        QVERIFY(Action(program, "ActionCopyPull")->isEnabled());
-        QVERIFY(!Action(program, "ActionCopySend")->isVisible());
-        ModalScript script;
-        script.On(QStringLiteral("CopyFileDialog"), [&](QDialog &D) {
-            static_cast<QFileDialog &>(D).selectFile(file);
-            return int(QDialog::Accepted);
-        });
-        script.On(QStringLiteral("TToolLogin"), LoginAs(Unit, DemoPassword(Unit)));
-        script.On(QStringLiteral("TToolMessage"), [](QDialog &D) {
-            return Interact(D, [&](QDialog &) {
-                QTest::qWait(50);
-                Shot(D, QStringLiteral("copy-pulled"));
-                D.close();
-            });
-        });
-        Action(program, "ActionCopyPull")->trigger();
-        QCOMPARE(script.Shown.size(), 3);
-        QVERIFY2(script.Shown[2].startsWith(QStringLiteral("TToolMessage")) &&
-                     script.Shown[2].contains(QStringLiteral("Хуулбар татагдлаа: ") + QDir::toNativeSeparators(file)),
-                 qPrintable(script.Shown.join(QStringLiteral(" / "))));
-        QVERIFY(QFile::exists(file));
-    }
+    PullThroughTheService(file);
+    if (QTest::currentTestFailed())
+        return;
 
     // The program on the copy's file.
     TAppCore core(std::make_unique<MemoryVault>());
@@ -324,6 +335,35 @@ void CopyProgramTests::pulledEditedSentAndChosen()
     w.CheckCopySource();
     QTRY_VERIFY_WITH_TIMEOUT(!Action(program, "ActionCopySend")->isEnabled(), 15000);
     QCOMPARE(panel->text(), QStringLiteral("Хуулбар: сервис холбогдоогүй"));
+}
+
+// A copy whose source is a database's own address (as lumir-cli pulls one for a single office) is not sent by
+// the desktop, which says how it is sent instead.
+void CopyProgramTests::aCopyOfADatabaseIsNotSentFromHere()
+{
+    const QString file = m_dir.filePath(QStringLiteral("direct.db"));
+    QFile::remove(file);
+    PullThroughTheService(file);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("update LUMIRCOPY set SERVICE = 'file:") + m_service->DatabaseFile() +
+                       QLatin1Char('\'')));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    TAppCore core(std::make_unique<MemoryVault>());
+    LumirProgram program(core, StartProfile{FileProfile(file), 2021});
+    program.MainWindow().show();
+    QVERIFY(program.MainWindow().Copy().has_value());
+    auto *panel = program.MainWindow().findChild<QLabel *>(QStringLiteral("MasterStatusCopy"));
+    QTRY_COMPARE(panel->text(), QStringLiteral("Хуулбар: сервисгүй, lumir-cli-ээр илгээнэ"));
+    QVERIFY(Action(program, "ActionCopySend")->isVisible());
+    QVERIFY(!Action(program, "ActionCopySend")->isEnabled());
+    QVERIFY(Action(program, "ActionCopyConflicts")->isVisible());
 }
 
 QTEST_MAIN(CopyProgramTests)

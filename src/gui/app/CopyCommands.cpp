@@ -73,7 +73,11 @@ void TAppLUMIR::UpdateCopyActions()
     ActionCopySend->setEnabled(answers);
     m_copyMenu->menuAction()->setVisible(service || m_copy);
     m_copyPanel->setVisible(bool(m_copy));
-    if (m_copy)
+    // A copy pulled from a database's own address (lumir-cli) is sent by lumir-cli: the desktop sends through
+    // the service only.
+    if (m_copy && !m_copy->Service.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        m_copyPanel->setText(QStringLiteral("Хуулбар: сервисгүй, lumir-cli-ээр илгээнэ"));
+    else if (m_copy)
         m_copyPanel->setText(answers ? QStringLiteral("Хуулбар: сервис холбогдсон")
                                      : QStringLiteral("Хуулбар: сервис холбогдоогүй"));
 }

@@ -96,6 +96,7 @@ private slots:
     void pulledEditedSentAndChosen_data();
     void pulledEditedSentAndChosen();
     void aCopyOfADatabaseIsNotSentFromHere();
+    void aStatisticsUserPullsNoCopy();
 
 private:
     // The program logged in through the service pulls the unit's copy into File.
@@ -364,6 +365,27 @@ void CopyProgramTests::aCopyOfADatabaseIsNotSentFromHere()
     QVERIFY(Action(program, "ActionCopySend")->isVisible());
     QVERIFY(!Action(program, "ActionCopySend")->isEnabled());
     QVERIFY(Action(program, "ActionCopyConflicts")->isVisible());
+}
+
+// A copy is a unit's: a statistics user is told so before any file is asked for.
+void CopyProgramTests::aStatisticsUserPullsNoCopy()
+{
+    TAppCore core(std::make_unique<MemoryVault>());
+    LumirProgram program(core, StartProfile{ParseDsn(m_service->Url()).Profile, 2021});
+    program.MainWindow().show();
+    const QString name = QStringLiteral("orkhon");
+    {
+        ModalScript script;
+        script.On(QStringLiteral("TToolLogin"), LoginAs(name, DemoPassword(name)));
+        Action(program, "ActionFileUser")->trigger();
+    }
+    QVERIFY(core.AppUser().UserLog());
+    ModalScript script;
+    Action(program, "ActionCopyPull")->trigger();
+    QCOMPARE(script.Shown.size(), 1);
+    QVERIFY2(script.Shown[0].startsWith(QStringLiteral("TToolMessage")) &&
+                 script.Shown[0].contains(QStringLiteral("Хуулбарыг зөвхөн байгууллагын хэрэглэгч татна.")),
+             qPrintable(script.Shown[0]));
 }
 
 QTEST_MAIN(CopyProgramTests)

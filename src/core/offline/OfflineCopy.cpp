@@ -444,6 +444,10 @@ PullSummary PullCopyInto(ReportStore &Service, const QString &ServiceAddress, co
     if (session.OrgKey < 1)
         Refuse(QStringLiteral("Хуулбарыг зөвхөн тайлан гаргадаг нэгжийн хэрэглэгч татна."));
 
+    // Asked before anything is registered: a folder, a link or a database the program has open is no copy's
+    // place.
+    if (const QString problem = WriteTargetProblem(File); !problem.isEmpty())
+        Refuse(QStringLiteral("Хуулбарыг %1 файлд бичих боломжгүй: %2").arg(QDir::toNativeSeparators(File), problem));
     // A refresh keeps the copy's id and key, and its reports not yet sent.
     std::optional<OldCopy> old;
     if (QFileInfo::exists(File))

@@ -95,7 +95,8 @@ std::vector<CopyConflict> CopyConflicts(const QString &File);
 // version from now on and is sent with the next push, which stores it and closes the service's conflict.
 void KeepMine(const QString &File, int FormKey);
 // The unit takes the server's values: they replace the copy's, the report is in step, and the service is
-// told (TakeServerVersion) now when Service is given, else with the next push.
+// told (TakeServerVersion) now when Service is given, else with the next push. When telling the service
+// fails, its error is thrown after the choice was made in the copy, and the next push tells it.
 void TakeServer(const QString &File, int FormKey, ReportStore *Service = nullptr);
 
 } // namespace lumir

@@ -805,6 +805,8 @@ std::vector<SendResult> SqlReportStore::ReceivePack(const QByteArray &File)
         RequireOwnPassword();
         if (m_db->Core().LoginOrgKey != 0)
             Refuse(QStringLiteral("Багцыг зөвхөн статистикч хүлээн авна."));
+        if (!VersionsReady(*m_db))
+            Refuse(VersionsMissingText());
         const std::optional<QString> copyId = PackCopyId(File);
         if (!copyId) {
             QString why;

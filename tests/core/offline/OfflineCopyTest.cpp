@@ -600,6 +600,19 @@ TEST_P(OfflineCopyTest, PullRefusesWhatIsNotThisUnitsCopyAndLeavesItAlone)
     EXPECT_EQ(ReadCopyInfo(m_copyFile)->CopyId, id);
     EXPECT_EQ(ReadCopyInfo(m_copyFile)->UserName, UnitName);
 
+    // A folder where the copy should go.
+    const QString folder = m_dir.filePath(QStringLiteral("folder.db"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    try {
+        PullCopyInto(Link(), Address(), QString(), UnitPassword, folder);
+        ADD_FAILURE() << "a copy was written over a folder";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.Kind(), StoreErrorKind::Refused);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("folder.db"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
     // Nothing left beside the copy (the source's own journal files aside).
     QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.removeIf([](const QString &Name) { return Name.startsWith(QStringLiteral("source.db")); });
@@ -735,6 +748,33 @@ TEST_P(OfflinePushCutTest, PullCutOffLeavesTheFileAsItWas)
     cutPull();
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(ChangedReports(m_copyFile).size(), 1u);
+}
+
+TEST_P(OfflinePushCutTest, TakingTheServersValuesWhenTheLinkDropsIsToldAtTheNextPush)
+{
+    Pull();
+    EditInCopy(2, 4, 4, 44);
+    EditOnServer(2, 4, 4, 45);
+    ASSERT_EQ(PushCopy(m_copyFile, Link()).at(0).State, SendState::Conflict);
+
+    Link();
+    m_cut->CutPath = QStringLiteral("/v1/conflicts/2/take-server");
+    m_cut->CutAt = 1;
+    EXPECT_THROW(TakeServer(m_copyFile, 2, m_link), StoreError);
+    // The choice is made in the copy all the same ...
+    EXPECT_TRUE(CopyConflicts(m_copyFile).empty());
+    EXPECT_TRUE(ChangedReports(m_copyFile).empty());
+    {
+        SqlReportStore &statistician = Server(Statistician, StatisticianPassword);
+        EXPECT_EQ(statistician.Conflicts({2, QString(), true, false}).size(), 1u);
+        m_server.reset();
+    }
+    // ... and the service hears of it with the next push.
+    EXPECT_TRUE(PushCopy(m_copyFile, Link()).empty());
+    SqlReportStore &statistician = Server(Statistician, StatisticianPassword);
+    const std::vector<ConflictRecord> all = statistician.Conflicts({2, QString(), false, false});
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].Choice, ConflictChoice::Server);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, OfflinePushCutTest, testing::Values(Source::Service), SourceName);

@@ -97,10 +97,11 @@ private slots:
     void pulledEditedSentAndChosen();
     void aCopyOfADatabaseIsNotSentFromHere();
     void aStatisticsUserPullsNoCopy();
+    void aRefreshSaysWhatItKept();
 
 private:
-    // The program logged in through the service pulls the unit's copy into File.
-    void PullThroughTheService(const QString &File);
+    // The program logged in through the service pulls the unit's copy into File; Said receives its message.
+    void PullThroughTheService(const QString &File, QString *Said = nullptr);
 
     QTemporaryDir m_dir;
     std::unique_ptr<ServiceProcess> m_service;
@@ -127,7 +128,7 @@ void CopyProgramTests::cleanup()
     m_service.reset();
 }
 
-void CopyProgramTests::PullThroughTheService(const QString &File)
+void CopyProgramTests::PullThroughTheService(const QString &File, QString *Said)
 {
     TAppCore core(std::make_unique<MemoryVault>());
     LumirProgram program(core, StartProfile{ParseDsn(m_service->Url()).Profile, 2021});
@@ -155,6 +156,8 @@ void CopyProgramTests::PullThroughTheService(const QString &File)
                  script.Shown[2].contains(QStringLiteral("Хуулбар татагдлаа: ") + QDir::toNativeSeparators(File)),
              qPrintable(script.Shown.join(QStringLiteral(" / "))));
     QVERIFY(QFile::exists(File));
+    if (Said)
+        *Said = script.Shown[2];
 }
 
 void CopyProgramTests::pulledEditedSentAndChosen_data()
@@ -386,6 +389,34 @@ void CopyProgramTests::aStatisticsUserPullsNoCopy()
     QVERIFY2(script.Shown[0].startsWith(QStringLiteral("TToolMessage")) &&
                  script.Shown[0].contains(QStringLiteral("Хуулбарыг зөвхөн байгууллагын хэрэглэгч татна.")),
              qPrintable(script.Shown[0]));
+}
+
+// Pulled again, the copy keeps the report changed in it and not sent, and the message names it.
+void CopyProgramTests::aRefreshSaysWhatItKept()
+{
+    const QString file = m_dir.filePath(QStringLiteral("refresh.db"));
+    QFile::remove(file);
+    QString said;
+    PullThroughTheService(file, &said);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!said.contains(QStringLiteral("хэвээр үлдсэн")), qPrintable(said));
+    QString title;
+    {
+        TAppCore core(std::make_unique<MemoryVault>());
+        LumirProgram program(core, StartProfile{FileProfile(file), 2021});
+        program.MainWindow().show();
+        QVERIFY(LogIn(program, core));
+        const ReportInfo info = FormInfo(program.Store());
+        title = info.Title();
+        EntryGrid values = Values(program.Store(), info);
+        values.SetValue(1, 1, 4321);
+        program.Store().SaveReport(info, values);
+    }
+    PullThroughTheService(file, &said);
+    QVERIFY2(said.contains(QStringLiteral("Илгээгээгүй тул хуулбарт хэвээр үлдсэн: ") + title + QLatin1Char('.')),
+             qPrintable(said));
+    QCOMPARE(ChangedReports(file).size(), std::size_t(1));
 }
 
 QTEST_MAIN(CopyProgramTests)

@@ -4,6 +4,7 @@
 #include "report/ReportNames.h"
 #include "store/StoreTexts.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace lumir::test {
@@ -615,6 +616,8 @@ SendResult MemoryReportStore::SendReport(const ReportSend &Send)
                    .arg(f->Columns));
     if (Send.Base < 0 || Send.CopyVersion < 0)
         Refuse(QStringLiteral("Хувилбарын дугаар сөрөг байж болохгүй."));
+    if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{16,64}$")).match(Send.CopyId).hasMatch())
+        Refuse(QStringLiteral("Хуулбарын дугаар буруу байна."));
     SendResult result;
     result.FormKey = f->Key;
     result.Title = f->Name;

@@ -33,6 +33,13 @@ QString ReportWhere(TAppDB &Db, const QString &Unit, int FormKey, const char *Un
     throw DataError(DataError::Kind::Usage, Why);
 }
 
+void RequireCopyId(const QString &Id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{16,64}$"));
+    if (!pattern.match(Id).hasMatch())
+        Refuse(QStringLiteral("Хуулбарын дугаар буруу байна: 16-64 латин үсэг, тоо, «_», «-» байх ёстой."));
+}
+
 // The status row's versions, read under the row's lock (taken by the lock's read just before).
 struct StatusVersions {
     bool Found = false;
@@ -158,6 +165,7 @@ SendResult StoreSend(TAppDB &Db, const ReportInfo &Form, const ReportSend &Send,
                    .arg(Send.Values.Columns()));
     if (Send.Base < 0 || Send.CopyVersion < 0)
         Refuse(QStringLiteral("Хувилбарын дугаар сөрөг байж болохгүй."));
+    RequireCopyId(Send.CopyId);
     const QString unit = Db.Core().AppUser().UserKey();
     const std::vector<FormulaTitle> columnFormulas = ReadFormulaTitles(Db, Form.Key(), 1);
     const std::vector<FormulaTitle> rowFormulas = ReadFormulaTitles(Db, Form.Key(), 2);
@@ -221,9 +229,7 @@ SendResult StoreSend(TAppDB &Db, const ReportInfo &Form, const ReportSend &Send,
 
 void RegisterCopy(TAppDB &Db, const QString &CopyId, const QByteArray &PublicKey)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{16,64}$"));
-    if (!pattern.match(CopyId).hasMatch())
-        Refuse(QStringLiteral("Хуулбарын дугаар буруу байна: 16-64 латин үсэг, тоо, «_», «-» байх ёстой."));
+    RequireCopyId(CopyId);
     if (PublicKey.size() != 32)
         Refuse(QStringLiteral("Хуулбарын нийтийн түлхүүр 32 байт байх ёстой."));
     if (!VersionsReady(Db))

@@ -825,9 +825,18 @@ std::vector<SendResult> SqlReportStore::ReceivePack(const QByteArray &File)
             Refuse(QStringLiteral("Багц өөр нэгжийн нэрээр үүсгэгдсэн байна."));
         if (pack->Year != m_db->Year())
             Refuse(QStringLiteral("Багц %1 оных; ажлын он %2.").arg(pack->Year).arg(m_db->Year()));
-        for (const ReportSend &send : pack->Reports) {
-            ReadScope(send.FormKey);
-            if (!m_scopeKeys[send.FormKey].contains(PackUpper(unit)))
+        // The receiver's scope must hold the unit by each form the pack carries; a pack that carries none is
+        // judged by the first form of the working year, so that it too is refused outside the scope.
+        QList<int> scopeForms;
+        for (const ReportSend &send : pack->Reports)
+            scopeForms << send.FormKey;
+        if (scopeForms.isEmpty())
+            for (const CatalogueEntry &e : Catalogue(m_db->Year()))
+                if (scopeForms.isEmpty())
+                    scopeForms << e.Key;
+        for (const int formKey : scopeForms) {
+            ReadScope(formKey);
+            if (!m_scopeKeys[formKey].contains(PackUpper(unit)))
                 Refuse(OutOfScopeText(unit));
         }
         // Each report is stored as the unit's, as its own push would store it; the audit rows name the receiver.

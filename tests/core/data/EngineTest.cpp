@@ -159,7 +159,8 @@ TEST(Schema, FixedTablesGetEachEnginesTypesAndKeys)
                                         "ORGKEY INT, REPORTKEY INT, REPORTYEAR INT, REPORTNAME NVARCHAR(250), "
                                         "REPORTCOL INT, REPORTROW INT, REPORTVALID INT, CONFIRM INT, ERRORMSG "
                                         "NVARCHAR(250), CREATED DATETIME2, CONFIRMBY NVARCHAR(20), CONFIRMED "
-                                        "DATETIME2, FORMCHANGED INT, constraint PK_LUMIRSTATUS primary key "
+                                        "DATETIME2, FORMCHANGED INT, VERSION INT, COPYID NVARCHAR(64), "
+                                        "COPYVERSION INT, constraint PK_LUMIRSTATUS primary key "
                                         "(STATUSKEY), constraint UQ_LUMIRSTATUS_1 unique (USERKEY, REPORTKEY, "
                                         "REPORTYEAR))"));
     EXPECT_EQ(server[1], QStringLiteral("create index IX_LUMIRSTATUS_1 on LUMIRSTATUS (REPORTKEY, REPORTYEAR)"));
@@ -167,15 +168,28 @@ TEST(Schema, FixedTablesGetEachEnginesTypesAndKeys)
     EXPECT_TRUE(maria.contains(QStringLiteral("USERKEY VARCHAR(20)")));
     EXPECT_TRUE(maria.contains(QStringLiteral("CREATED DATETIME(6)")));
     EXPECT_TRUE(maria.endsWith(QStringLiteral(") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_uca1400_as_ci")));
-    EXPECT_EQ(FixedTables().size(), 9);
+    EXPECT_EQ(FixedTables().size(), 12);
     // A column declared after the table was made is added without NOT NULL (the rows there have none).
-    const ColumnDef &confirmed = status->Columns.at(status->Columns.size() - 2);
+    const auto named = [&](const char *Name) {
+        const auto c = std::find_if(status->Columns.begin(), status->Columns.end(),
+                                    [&](const ColumnDef &C) { return C.Name == QLatin1String(Name); });
+        EXPECT_NE(c, status->Columns.end()) << Name;
+        return c == status->Columns.end() ? status->Columns.first() : *c;
+    };
+    const ColumnDef confirmed = named("CONFIRMED");
     EXPECT_EQ(AddColumnStatement(*status, confirmed, SqlServer),
               QStringLiteral("alter table LUMIRSTATUS add CONFIRMED DATETIME2"));
     EXPECT_EQ(AddColumnStatement(*status, confirmed, MariaDB),
               QStringLiteral("alter table LUMIRSTATUS add column CONFIRMED DATETIME(6)"));
     EXPECT_EQ(AddColumnStatement(*status, status->Columns.first(), MariaDB),
               QStringLiteral("alter table LUMIRSTATUS add column STATUSKEY INT"));
+    EXPECT_EQ(AddColumnStatement(*status, named("COPYID"), MariaDB),
+              QStringLiteral("alter table LUMIRSTATUS add column COPYID VARCHAR(64)"));
+    // A conflict's cells keep values as the value tables do: double precision on every engine.
+    const TableDef *cells = FindFixedTable(QStringLiteral("LUMIRCONFLICTCELL"));
+    ASSERT_NE(cells, nullptr);
+    EXPECT_TRUE(CreateTableStatements(*cells, SqlServer).first().contains(QStringLiteral("SERVERVALUE FLOAT")));
+    EXPECT_TRUE(CreateTableStatements(*cells, MariaDB).first().contains(QStringLiteral("UNITVALUE DOUBLE")));
 }
 
 TEST(Dsn, EveryFormBecomesAProfile)

@@ -1469,24 +1469,34 @@ TEST_P(StoreContract, ASendIsRefusedForAConfirmedReportAndForWhatIsNotTheUnitsRe
     EXPECT_EQ(locked.Why, Store().ReadLock(1, Store().Session().UserKey).Text());
     EXPECT_FALSE(locked.Why.isEmpty());
 
+    // A malformed send never leaves a well-made client: through the service it may be the program's fault (400).
     struct Bad {
         const char *label;
         const char *user;
         ReportSend send;
+        bool malformed;
     };
     ReportSend wrongShape = SendOf(EntryGrid(5, 5), before.Version, 2);
     ReportSend noSuchForm = SendOf(MarkedValues(41), 0, 3);
     noSuchForm.FormKey = 999;
     const Bad bad[] = {
-        {"a grid of another size", "erdmin", wrongShape},
-        {"a form the catalogue does not have", "erdmin", noSuchForm},
-        {"a statistics user has no report to send", "orkhon", SendOf(MarkedValues(42), before.Version, 4)},
+        {"a grid of another size", "erdmin", wrongShape, false},
+        {"a form the catalogue does not have", "erdmin", noSuchForm, false},
+        {"a statistics user has no report to send", "orkhon", SendOf(MarkedValues(42), before.Version, 4), false},
+        {"a copy id that is not one", "erdmin", SendOf(MarkedValues(43), before.Version, 5, QStringLiteral("x'")),
+         true},
+        {"a copy id too long for its column", "erdmin",
+         SendOf(MarkedValues(44), before.Version, 6, QString(65, QLatin1Char('c'))), true},
     };
+    const bool throughService = std::string(GetParam().Name).find("Service") != std::string::npos;
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.label);
         As(QString::fromLatin1(b.user));
         QString message;
-        EXPECT_EQ(ErrorOf([&] { Store().SendReport(b.send); }, &message), StoreErrorKind::Refused);
+        const std::optional<StoreErrorKind> kind = ErrorOf([&] { Store().SendReport(b.send); }, &message);
+        if (b.malformed && throughService && kind == StoreErrorKind::ProgramFault)
+            continue;
+        EXPECT_STREQ(KindName(kind), KindName(StoreErrorKind::Refused));
         EXPECT_FALSE(message.isEmpty());
     }
     As(Erdmin);
@@ -1579,6 +1589,8 @@ TEST_P(StoreAdminContract, APackIsReceivedWithinTheReceiversScopeOnly)
     altered[at] = altered[at] == 'A' ? 'B' : 'A';
     Pack otherYear = pack;
     otherYear.Year = 2022;
+    Pack empty = pack;
+    empty.Reports.clear();
 
     struct Refusal {
         const char *label;
@@ -1591,6 +1603,7 @@ TEST_P(StoreAdminContract, APackIsReceivedWithinTheReceiversScopeOnly)
         {"signed by a key the copy did not register", Orkhon, WritePack(pack, NewPackKeys().Secret)},
         {"of another year", Orkhon, WritePack(otherYear, keys.Secret)},
         {"a statistics user of another aimag", Darkhan, file},
+        {"an empty pack to a statistics user of another aimag", Darkhan, WritePack(empty, keys.Secret)},
         {"a unit receives nothing", Uurkhai, file},
     };
     for (const Refusal &r : refusals) {

@@ -253,15 +253,6 @@ struct Call {
 
 using Handler = std::function<ServiceReply(Call &)>;
 
-// A copy is pulled, sent from and chosen for by the unit it belongs to; anyone else is refused before the store
-// is asked.
-void RequireUnit(const Call &C)
-{
-    if (C.Store.Session().OrgKey < 1)
-        throw StoreError(StoreErrorKind::Refused,
-                         QStringLiteral("Хуулбартай зөвхөн тайлагнах нэгжийн хэрэглэгч ажиллана."));
-}
-
 // Who may call a route.
 enum class Access : std::uint8_t {
     Session, // a valid token
@@ -462,24 +453,19 @@ const std::vector<Route> &Routes()
             return JsonReply(ToJson(c.Store.ConfirmReport(key, unit, undo)));
         });
 
-        // ----- The unit's copy -----
+        // ----- The unit's copy (who may pull, send, receive a pack and choose is the store's to decide) -----
         add("POST", "copy", session, false, [](Call &c) {
             const CopyRegistration copy = FromJson<CopyRegistration>(c.WholeBody(), c.Place());
-            RequireUnit(c);
             return JsonReply(ToJson(c.Store.PullCopy(copy)));
         });
         // A conflict and a refusal are the send's results (200), not errors.
         add("POST", "copy/send", session, false, [](Call &c) {
             const ReportSend send = FromJson<ReportSend>(c.WholeBody(), c.Place());
-            RequireUnit(c);
             return JsonReply(ToJson(c.Store.SendReport(send)));
         });
         // The body is the pack file as the unit wrote it: its signature covers its payload's bytes, and the
         // store's reader of packs (strict, bounded) is the one to judge it, whatever it holds.
         addRaw("POST", "packs", session, [](Call &c) {
-            if (!c.Store.Session().StatisticsUser())
-                throw StoreError(StoreErrorKind::Refused,
-                                 QStringLiteral("Хуулбарын багцыг зөвхөн статистикийн хэрэглэгч хүлээн авна."));
             return JsonReply({{S("results"), ToJsonArray(c.Store.ReceivePack(c.Request.Body))}});
         });
         add("GET", "conflicts", session, false, [](Call &c) {
@@ -495,7 +481,6 @@ const std::vector<Route> &Routes()
         add("POST", "conflicts/{}/take-server", session, false, [](Call &c) {
             const int key = c.PathInt(0, 1, MaxKey);
             c.Body().Done();
-            RequireUnit(c);
             c.Store.TakeServerVersion(key);
             return NoContent();
         });

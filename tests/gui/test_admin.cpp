@@ -596,6 +596,8 @@ void AdminTests::helpOpensThePageOfTheActiveWindow_data()
                            << QStringLiteral("Хэрэглэгч, орон нутгийн код удирдах");
     QTest::newRow("overview") << QStringLiteral("TSubmissionOverviewWin") << QStringLiteral("overview.html")
                               << QStringLiteral("Тайлангийн ирц");
+    QTest::newRow("copy's conflicts") << QStringLiteral("ConflictWindow") << QStringLiteral("copy.html")
+                                      << QStringLiteral("Холбоогүй ажиллах хуулбар");
     QTest::newRow("unknown") << QStringLiteral("SomeOtherWindow") << QStringLiteral("index.html")
                              << QStringLiteral("Тусламж");
 }

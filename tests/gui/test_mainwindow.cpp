@@ -297,8 +297,12 @@ void MainWindowTests::actionTable()
 void MainWindowTests::menuAndToolBar()
 {
     TAppLUMIR &w = m_program->MainWindow();
-    QStringList menus;
+    QStringList menus, hidden;
     for (QAction *m : w.menuBar()->actions()) {
+        if (!m->isVisible()) {
+            hidden << m->text();
+            continue;
+        }
         QStringList items;
         for (QAction *i : m->menu()->actions())
             items << (i->isSeparator() ? QStringLiteral("-") : i->objectName());
@@ -313,6 +317,8 @@ void MainWindowTests::menuAndToolBar()
                                     "ActionReportOverview"),
                      QStringLiteral("&Мэдээллийн сан: ActionBaseRegion ActionBaseReport ActionBaseUsers ActionBaseAudit"),
                      QStringLiteral("Т&усламж: ActionHelpGuide ActionHelpAbout - ActionHelpCascade -")}));
+    // The unit's copy has its menu only through the service or on a copy, not on a database of its own.
+    QCOMPARE(hidden, QStringList{QStringLiteral("&Хуулбар")});
     QStringList tools;
     for (QAction *a : w.findChild<QToolBar *>(QStringLiteral("MasterToolBar"))->actions())
         tools << (a->isSeparator() ? QStringLiteral("-") : a->iconText());

@@ -1,6 +1,7 @@
 // Every window as a user sees it: each is shown for real and checked for text that does not fit (labels,
 // buttons, grid titles, status panels, tool-bar captions). With LUMIR_SHOTS_DIR set, each window is also
 // saved there as a PNG picture.
+#include "CopyFixture.h"
 #include "DemoFixture.h"
 
 #include "app/AppLook.h"
@@ -26,6 +27,8 @@
 #include "forms/dlgReportView.h"
 #include "forms/winReportAdd.h"
 #include "forms/winReportEdit.h"
+#include "offline/ConflictWindow.h"
+#include "offline/SendResultsWindow.h"
 #include "sqlstore/SqlReportStore.h"
 
 #include <QAbstractButton>
@@ -112,6 +115,7 @@ private slots:
     void dialogs();
     void entryWindow();
     void consolidation();
+    void copyWindows();
 
 private:
     // Shows the dialog, checks it and saves its picture, then closes it with Result.
@@ -401,6 +405,36 @@ void ScreenTests::entryWindow()
     QVERIFY(script.Shown.contains(QStringLiteral("TToolErrorText")));
     entry->setWindowModified(false);
     sub->close();
+    QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
+}
+
+// The unit's copy: its conflicts, and what a push did.
+void ScreenTests::copyWindows()
+{
+    TAppLUMIR &w = m_program->MainWindow();
+    ModalScript script;
+    script.On(QStringLiteral("ConflictWindow"), Look(QStringLiteral("copy-conflicts"), ModalClose));
+    ConflictWindow conflicts(&w);
+    ConflictWindow::Routes routes;
+    routes.Read = [] { return TwoConflicts(); };
+    conflicts.Browse(m_core->ColorBackground, routes);
+
+    SendResult sent;
+    sent.Title = QStringLiteral("Эмнэлгийн орны тоо, ор хоног");
+    sent.State = SendState::Sent;
+    sent.Check.Correct = true;
+    SendResult conflict;
+    conflict.Title = QStringLiteral("Өвчлөл, нас баралт");
+    conflict.State = SendState::Conflict;
+    conflict.Why = QStringLiteral("2 нүд ялгаатай");
+    SendResult refused;
+    refused.Title = QStringLiteral("Эх нялхсын эрүүл мэнд");
+    refused.State = SendState::Refused;
+    refused.Why = QStringLiteral("Тайланг Оюунчимэг 2021-03-02 10:15-д баталгаажуулсан тул өөрчлөх боломжгүй.");
+    script.On(QStringLiteral("SendResultsWindow"), Look(QStringLiteral("copy-send-results"), ModalClose));
+    SendResultsWindow results(&w);
+    results.Browse(m_core->ColorBackground, {sent, conflict, refused}, {});
+    QCOMPARE(script.Shown, (QStringList{QStringLiteral("ConflictWindow"), QStringLiteral("SendResultsWindow")}));
     QVERIFY2(m_clipped.isEmpty(), qPrintable(m_clipped.join(QStringLiteral("; "))));
 }
 

@@ -19,11 +19,28 @@ std::unique_ptr<ReportStore> MakeServiceStore(TAppCore &Core, const NolRecsBaseS
     shown.rcdPassword.clear();
     Core.AppServer().SetServerInfo(shown);
     Core.AppServer().SetBaseLog(false);
+    return std::make_unique<RemoteReportStore>(
+        std::make_unique<HttpsTransport>(ServiceAddress(Profile), Profile.rcdCaFile));
+}
+
+QString ServiceAddress(const NolRecsBaseServer &Profile)
+{
     QString address = Profile.rcdServerName.trimmed();
     // The dialog takes an address with or without its scheme; without one it is https.
     if (!address.contains(QLatin1String("://")))
         address.prepend(QLatin1String("https://"));
-    return std::make_unique<RemoteReportStore>(std::make_unique<HttpsTransport>(address, Profile.rcdCaFile));
+    return address;
+}
+
+QString ServiceCaFile(const NolRecsBaseServer &Profile)
+{
+    const QString own = Profile.rcdCaFile.trimmed();
+    return own.isEmpty() ? qEnvironmentVariable("LUMIR_CA_FILE").trimmed() : own;
+}
+
+std::unique_ptr<ReportStore> MakeServiceStore(const QString &Address, const QString &CaFile, int IdleSeconds)
+{
+    return std::make_unique<RemoteReportStore>(std::make_unique<HttpsTransport>(Address, CaFile, IdleSeconds));
 }
 
 QString ServiceNotDatabaseText(const QString &What, const QString &Address)

@@ -21,6 +21,16 @@ bool IsServiceProfile(const NolRecsBaseServer &Profile);
 // Core's connection profile becomes Profile, for the captions (no database account is in it).
 std::unique_ptr<ReportStore> MakeServiceStore(TAppCore &Core, const NolRecsBaseServer &Profile);
 
+// The service's address Profile names, as "https://host:port" (the connection dialog takes one without its
+// scheme), and the authority's certificate file then in force: the profile's, else LUMIR_CA_FILE (empty: the
+// system's trusted authorities). A copy pulled through the service remembers both for its sends.
+QString ServiceAddress(const NolRecsBaseServer &Profile);
+QString ServiceCaFile(const NolRecsBaseServer &Profile);
+
+// A store over the service at Address trusting CaFile, for a second session beside the program's own (a
+// copy's source); IdleSeconds as HttpsTransport takes it.
+std::unique_ptr<ReportStore> MakeServiceStore(const QString &Address, const QString &CaFile, int IdleSeconds = 60);
+
 // The sentence for what only a database's own program may do (set up, load the demo, trace statements) when
 // asked of the service at Address.
 QString ServiceNotDatabaseText(const QString &What, const QString &Address);

@@ -9,6 +9,7 @@
 #include "app/RememberedSizes.h"
 #include "dialogs/ModalRunner.h"
 #include "dialogs/NolMessage.h"
+#include "store/ReportStore.h"
 #include "store/StoreError.h"
 
 #include <QAbstractButton>
@@ -150,6 +151,13 @@ void TAppLUMIR::BuildStatus()
         m_panels[i]->setContentsMargins(4, 0, 4, 0);
         bar->addWidget(m_panels[i]);
     }
+    // Only a program on a unit's copy shows this one: the copy and whether its source answers.
+    m_copyPanel = new QLabel(bar);
+    m_copyPanel->setObjectName(QStringLiteral("MasterStatusCopy"));
+    m_copyPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_copyPanel->setContentsMargins(4, 0, 4, 0);
+    m_copyPanel->setVisible(false);
+    bar->addWidget(m_copyPanel);
     bar->setMinimumHeight(23);
 }
 
@@ -226,8 +234,12 @@ void TAppLUMIR::EventStatusRefresh()
         m_beforeStatus();
     m_panels[1]->setText(m_core.ServerStatusText());
     m_panels[2]->setText(m_core.UserStatusText());
-    setWindowTitle(m_core.MainTitleText());
+    QString title = m_core.MainTitleText();
+    if (m_copy)
+        title += QStringLiteral(" [хуулбар: ") + m_copy->Service + QLatin1Char(']');
+    setWindowTitle(title);
     ActionFileUserPass->setVisible(m_core.UserOnline());
+    UpdateCopyActions();
 }
 
 bool TAppLUMIR::AnyChildOpen() const

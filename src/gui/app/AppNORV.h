@@ -7,6 +7,7 @@
 
 #include "AppForms.h"
 #include "ReportWindows.h"
+#include "offline/OfflineCopy.h"
 #include "report/ClassReport.h"
 #include "report/FormDefinition.h"
 #include "store/StoreTypes.h"
@@ -14,6 +15,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -28,6 +31,7 @@ namespace lumir {
 class TAppCore;
 class HelpWindow;
 class ReportStore;
+class SourceWatch;
 struct LoginOutcome;
 
 class TAppLUMIR : public QMainWindow {
@@ -42,6 +46,14 @@ public:
     // shown again, so that the program's state may follow a store that does not keep it itself.
     void AttachModules(ReportStore &Store, const AppForms &Forms, std::function<void()> Reconnect,
                        std::function<void()> BeforeStatus = {});
+
+    // The program works on File, a unit's copy that Info describes (none: on a database of another kind): the
+    // caption and the status bar say so, and the copy's commands (send, conflicts) are offered; sending is
+    // enabled while the copy's source answers.
+    void AttachCopy(const QString &File, std::optional<CopyInfo> Info);
+    const std::optional<CopyInfo> &Copy() const { return m_copy; }
+    // Asks the copy's source at once whether it answers (as the timer does now and then).
+    void CheckCopySource();
 
     QMdiArea *MdiArea() const { return m_mdi; }
     // Where the background picture goes in an area of AreaSize: centred, 10 pixels above the middle,
@@ -114,6 +126,17 @@ private:
     void ActionHelpAboutExecute();
     void ActionHelpGuideExecute();
     void ActionBaseUsersExecute();
+    // The unit's copy (CopyCommands.cpp): pulled through the service, sent from a program opened on it, its
+    // conflicts chosen.
+    void ActionCopyPullExecute();
+    void ActionCopySendExecute();
+    void ActionCopyConflictsExecute();
+    void UpdateCopyActions();
+    // The copy's source logged in as the copy's user, asking the password when no session of it lives; null
+    // when the user cancelled or was refused (said already).
+    ReportStore *CopySource();
+    // Opens the entry window on the copy's report of form FormKey (or brings its open window forward).
+    void EditCopyReport(int FormKey);
     // The change dialog for the logged-in user's own password; true once it was changed.
     bool ChangeOwnPassword();
 
@@ -175,7 +198,19 @@ private:
     QAction *ActionHelpCascade = nullptr;
     QAction *ActionHelpGuide = nullptr;
     QAction *ActionBaseUsers = nullptr;
+    QAction *ActionCopyPull = nullptr;
+    QAction *ActionCopySend = nullptr;
+    QAction *ActionCopyConflicts = nullptr;
+    QMenu *m_copyMenu = nullptr;
+    QLabel *m_copyPanel = nullptr;
     HelpWindow *m_help = nullptr;
+
+    // The copy the program works on, where it lies, whether its source answers, and a session of the source
+    // kept from one send to the next.
+    QString m_copyFile;
+    std::optional<CopyInfo> m_copy;
+    SourceWatch *m_watch = nullptr;
+    std::unique_ptr<ReportStore> m_source;
 };
 
 } // namespace lumir

@@ -3,7 +3,9 @@
 #include "AppNORV.h"
 #include "app/AppCore.h"
 #include "client/ServiceClient.h"
+#include "offline/OfflineCopy.h"
 #include "sqlstore/SqlReportStore.h"
+#include "store/StoreError.h"
 
 namespace lumir {
 
@@ -34,6 +36,7 @@ void LumirProgram::MakeStore(const NolRecsBaseServer &Profile)
         m_direct = nullptr;
     }
     m_remembered = false;
+    m_copyFile.clear();
     if (IsServiceProfile(Profile)) {
         m_store = MakeServiceStore(m_core, Profile);
         return;
@@ -43,6 +46,20 @@ void LumirProgram::MakeStore(const NolRecsBaseServer &Profile)
     auto direct = std::make_unique<SqlReportStore>(m_core, start);
     m_direct = direct.get();
     m_store = std::move(direct);
+    if (Profile.rcdServerType == NolEnumBaseServer::VelBaseServerFile)
+        m_copyFile = Profile.rcdServerName;
+}
+
+void LumirProgram::AttachCopy()
+{
+    std::optional<CopyInfo> copy;
+    // A file that cannot be read as a database is the store's to report at its first use; it is no copy here.
+    if (!m_copyFile.isEmpty())
+        try {
+            copy = ReadCopyInfo(m_copyFile);
+        } catch (const StoreError &) {
+        }
+    m_main->AttachCopy(m_copyFile, std::move(copy));
 }
 
 void LumirProgram::AttachStore()
@@ -50,9 +67,11 @@ void LumirProgram::AttachStore()
     if (m_direct) {
         SqlReportStore &store = *m_direct;
         m_main->AttachModules(store, m_forms, [this] { ProfileChanged(); });
+        AttachCopy();
     } else {
         m_main->AttachModules(
             *m_store, m_forms, [this] { ProfileChanged(); }, [this] { FollowSession(); });
+        AttachCopy();
     }
 }
 
@@ -61,6 +80,9 @@ void LumirProgram::ProfileChanged()
     const NolRecsBaseServer profile = m_core.AppServer().ServerInfo();
     if (m_direct && !IsServiceProfile(profile)) {
         m_direct->SetConnected(true);
+        // The same kind of store on another file: that one may be a copy, or no longer one.
+        m_copyFile = profile.rcdServerType == NolEnumBaseServer::VelBaseServerFile ? profile.rcdServerName : QString();
+        AttachCopy();
         return;
     }
     MakeStore(profile);

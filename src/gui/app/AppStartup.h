@@ -42,6 +42,8 @@ private:
     void ProfileChanged();
     // Through the service the program's state follows the service's session.
     void FollowSession();
+    // The main window learns whether its database file is a unit's copy.
+    void AttachCopy();
 
     TAppCore &m_core;
     StartProfile m_start;
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<ReportStore> m_store;
     SqlReportStore *m_direct = nullptr;
     bool m_remembered = false; // the service's profile is kept as the one that last connected
+    QString m_copyFile;        // the embedded database's file, which may be a unit's copy
     AppForms m_forms;
 };
 

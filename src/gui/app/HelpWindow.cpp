@@ -60,6 +60,7 @@ QString HelpPageFor(const QWidget *Window)
         {QStringLiteral("UsersWindow"), QStringLiteral("admin.html")},
         {QStringLiteral("TSubmissionOverviewWin"), QStringLiteral("overview.html")},
         {QStringLiteral("TWindowAudit"), QStringLiteral("audit.html")},
+        {QStringLiteral("ConflictWindow"), QStringLiteral("copy.html")},
     };
     return Window ? pages.value(Window->objectName(), IndexPage) : IndexPage;
 }

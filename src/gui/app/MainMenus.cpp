@@ -83,6 +83,18 @@ void TAppLUMIR::MakeActions()
         MakeAction("ActionBaseUsers", base, QStringLiteral("&Хэрэглэгчид"), Qt::Key_F11,
                    QStringLiteral("Мэдээллийн сан|Хэрэглэгчдийг удирдах"), &TAppLUMIR::ActionBaseUsersExecute);
 
+    const QString copy = QStringLiteral("Copy");
+    ActionCopyPull = MakeAction("ActionCopyPull", copy, QStringLiteral("Хуулбар &татах"), {},
+                                QStringLiteral("Хуулбар|Байгууллагын тайлангуудыг холбоогүй ажиллах хуулбарт татах"),
+                                &TAppLUMIR::ActionCopyPullExecute);
+    ActionCopySend = MakeAction("ActionCopySend", copy, QStringLiteral("&Илгээх"), {},
+                                QStringLiteral("Илгээх|Хуулбарт өөрчилсөн тайлангуудыг сервер рүү илгээх"),
+                                &TAppLUMIR::ActionCopySendExecute);
+    ActionCopyConflicts =
+        MakeAction("ActionCopyConflicts", copy, QStringLiteral("&Зөрчил"), {},
+                   QStringLiteral("Зөрчил|Сервер дээр өөрчлөгдсөн тайлангийн утгыг хуулбарынхтай харьцуулж сонгох"),
+                   &TAppLUMIR::ActionCopyConflictsExecute);
+
     ActionFileUser->setIcon(ToolIcon(ToolPicture::User));
     ActionReportEntry->setIcon(ToolIcon(ToolPicture::Entry));
     ActionReportSave->setIcon(ToolIcon(ToolPicture::Save));
@@ -132,6 +144,12 @@ void TAppLUMIR::BuildMenu()
     base->addAction(ActionBaseUsers);
     base->addAction(ActionBaseAudit);
 
+    m_copyMenu = menuBar()->addMenu(QStringLiteral("&Хуулбар"));
+    m_copyMenu->setObjectName(QStringLiteral("MenuCopy"));
+    m_copyMenu->addAction(ActionCopyPull);
+    m_copyMenu->addAction(ActionCopySend);
+    m_copyMenu->addAction(ActionCopyConflicts);
+
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Т&усламж"));
     m_helpMenu->addAction(ActionHelpGuide);
     m_helpMenu->addAction(ActionHelpAbout);
@@ -140,7 +158,7 @@ void TAppLUMIR::BuildMenu()
     m_windowListStart = m_helpMenu->addSeparator();
     m_windowListStart->setVisible(false);
     connect(m_helpMenu, &QMenu::aboutToShow, this, &TAppLUMIR::RefreshWindowMenu);
-    for (QMenu *m : {file, report, base, m_helpMenu})
+    for (QMenu *m : {file, report, base, m_copyMenu, m_helpMenu})
         m->setToolTipsVisible(false);
 }
 

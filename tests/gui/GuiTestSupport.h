@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -114,6 +115,35 @@ inline QString FocusName()
 {
     QWidget *w = QApplication::focusWidget();
     return w ? w->objectName() : QStringLiteral("<none>");
+}
+
+// Whether the test runs on an X server (scripts/with-x11.sh), where keys travel through the server as a
+// user's do, rather than offscreen.
+inline bool OnXServer()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+// Presses a key as the user would: through the X server with xdotool (XName: the key in its words,
+// "ctrl+w"), else straight to the focused widget.
+inline void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers, const char *XName)
+{
+    if (OnXServer()) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(XName)});
+        QVERIFY2(xdotool.waitForFinished(5000) && xdotool.exitCode() == 0, "xdotool could not press the key");
+        // The key travels through the server; let it arrive.
+        QTest::qWait(150);
+    } else {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY2(target, "no widget has the focus");
+        QTest::keyClick(target, Key, Modifiers);
+    }
+}
+
+inline void Press(Qt::Key Key, const char *XName)
+{
+    Press(Key, Qt::NoModifier, XName);
 }
 
 } // namespace lumir::test

@@ -22,26 +22,6 @@ using namespace lumir::test;
 
 namespace {
 
-bool OnXServer()
-{
-    return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
-// Presses a key as the user would. XName is the key in xdotool's words.
-void Press(Qt::Key Key, const char *XName)
-{
-    if (OnXServer()) {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(XName)});
-        QVERIFY2(xdotool.waitForFinished(5000) && xdotool.exitCode() == 0, "xdotool could not press the key");
-        QTest::qWait(150);
-    } else {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "no widget has the focus");
-        QTest::keyClick(target, Key);
-    }
-}
-
 // The routes over a list the choices take from; every choice is written down as "keep 3", "take 8".
 struct Routed {
     std::vector<CopyConflict> Left = TwoConflicts();

@@ -56,27 +56,6 @@ QString Message(const QString &Caption, const QString &Text)
     return QStringLiteral("TToolMessage | ") + Caption + QStringLiteral(" | ") + Text;
 }
 
-bool OnXServer()
-{
-    return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
-// Presses a key as the user would. XName is the key in xdotool's words ("ctrl+w").
-void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers, const char *XName)
-{
-    if (OnXServer()) {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(XName)});
-        QVERIFY2(xdotool.waitForFinished(5000) && xdotool.exitCode() == 0, "xdotool could not press the key");
-        // The key travels through the server; let it arrive.
-        QTest::qWait(150);
-    } else {
-        QWidget *target = QApplication::focusWidget();
-        QVERIFY2(target, "no widget has the focus");
-        QTest::keyClick(target, Key, Modifiers);
-    }
-}
-
 // With LUMIR_SHOTS_DIR set, keeps a picture of W there to look at.
 void Shot(QWidget &W, const QString &Name)
 {

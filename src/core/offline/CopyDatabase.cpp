@@ -1,5 +1,6 @@
 #include "CopyDatabase.h"
 
+#include "data/StoreErrors.h"
 #include "data/StoredReport.h"
 #include "engine/Dsn.h"
 #include "foundation/NolCore.h"
@@ -17,33 +18,7 @@ namespace lumir {
 
 namespace {
 
-ColumnDef Int(const char *Name, bool NotNull = false)
-{
-    return {QString::fromLatin1(Name), ColumnType::Int, 0, NotNull};
-}
-ColumnDef Text(const char *Name, int Width, bool NotNull = false)
-{
-    return {QString::fromLatin1(Name), ColumnType::Text, Width, NotNull};
-}
-ColumnDef Stamp(const char *Name)
-{
-    return {QString::fromLatin1(Name), ColumnType::DateTime, 0, false};
-}
-
-StoreErrorKind KindOf(DataError::Kind Kind)
-{
-    switch (Kind) {
-    case DataError::Kind::Connection:
-    case DataError::Kind::ConnectionLost: return StoreErrorKind::Unavailable;
-    case DataError::Kind::DuplicateKey:
-    case DataError::Kind::Deadlock: return StoreErrorKind::Conflict;
-    case DataError::Kind::Statement:
-    case DataError::Kind::Conversion: return StoreErrorKind::Server;
-    case DataError::Kind::Usage: return StoreErrorKind::Refused;
-    case DataError::Kind::Locked: return StoreErrorKind::Locked;
-    }
-    return StoreErrorKind::ProgramFault;
-}
+using namespace columns;
 
 QDateTime Utc(const QVariant &V)
 {
@@ -96,7 +71,7 @@ void CopyGuarded(const std::function<void()> &Body)
     try {
         Body();
     } catch (const DataError &e) {
-        throw StoreError(KindOf(e.ErrorKind()), e.Message(), e.Details());
+        throw AsStoreError(e);
     }
 }
 

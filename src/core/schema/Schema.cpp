@@ -7,24 +7,26 @@
 
 namespace lumir {
 
-namespace {
-
-ColumnDef Int(const char *Name, bool NotNull = false)
+ColumnDef columns::Int(const char *Name, bool NotNull)
 {
     return {QString::fromLatin1(Name), ColumnType::Int, 0, NotNull};
 }
-ColumnDef Text(const char *Name, int Width, bool NotNull = false)
+ColumnDef columns::Text(const char *Name, int Width, bool NotNull)
 {
     return {QString::fromLatin1(Name), ColumnType::Text, Width, NotNull};
 }
-ColumnDef Real(const char *Name)
+ColumnDef columns::Real(const char *Name)
 {
     return {QString::fromLatin1(Name), ColumnType::Double, 0, false};
 }
-ColumnDef Stamp(const char *Name)
+ColumnDef columns::Stamp(const char *Name)
 {
     return {QString::fromLatin1(Name), ColumnType::DateTime, 0, false};
 }
+
+namespace {
+
+using namespace columns;
 
 QStringList Names(std::initializer_list<const char *> List)
 {

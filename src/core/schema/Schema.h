@@ -21,6 +21,15 @@ struct ColumnDef {
     bool NotNull = false;
 };
 
+// The columns of a declaration, by kind: tables declared elsewhere (the unit's copy keeps tables of its own)
+// are written the same way as the fixed ones.
+namespace columns {
+ColumnDef Int(const char *Name, bool NotNull = false);
+ColumnDef Text(const char *Name, int Width, bool NotNull = false);
+ColumnDef Real(const char *Name);
+ColumnDef Stamp(const char *Name);
+} // namespace columns
+
 struct TableDef {
     QString Name;
     QList<ColumnDef> Columns;

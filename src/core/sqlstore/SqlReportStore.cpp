@@ -10,6 +10,7 @@
 #include "data/RegionAdmin.h"
 #include "data/ReportApproval.h"
 #include "data/ReportScope.h"
+#include "data/StoreErrors.h"
 #include "data/StoredReport.h"
 #include "data/UserAdmin.h"
 #include "foundation/NolCore.h"
@@ -24,28 +25,13 @@ namespace lumir {
 
 namespace {
 
-StoreErrorKind KindOf(DataError::Kind Kind)
-{
-    switch (Kind) {
-    case DataError::Kind::Connection:
-    case DataError::Kind::ConnectionLost: return StoreErrorKind::Unavailable;
-    case DataError::Kind::DuplicateKey:
-    case DataError::Kind::Deadlock: return StoreErrorKind::Conflict;
-    case DataError::Kind::Statement:
-    case DataError::Kind::Conversion: return StoreErrorKind::Server;
-    case DataError::Kind::Usage: return StoreErrorKind::Refused;
-    case DataError::Kind::Locked: return StoreErrorKind::Locked;
-    }
-    return StoreErrorKind::ProgramFault;
-}
-
 // Runs one operation of the data module and words what it throws as the store's error.
 template <typename Body> auto Guarded(Body &&Run) -> decltype(Run())
 {
     try {
         return Run();
     } catch (const DataError &e) {
-        throw StoreError(KindOf(e.ErrorKind()), e.Message(), e.Details());
+        throw AsStoreError(e);
     }
 }
 
